@@ -1,0 +1,56 @@
+// The Z80 processor: the register record, reset and the run loop.
+#pragma once
+
+#include <cstdint>
+
+struct Z80State {
+    uint16_t af;
+    uint16_t bc;
+    uint16_t de;
+    uint16_t hl;
+    uint16_t ix;
+    uint16_t iy;
+    uint16_t sp;
+    uint16_t pc;
+    uint16_t af_alt;
+    uint16_t bc_alt;
+    uint16_t de_alt;
+    uint16_t hl_alt;
+    uint8_t i;
+    uint8_t iff1;
+    uint8_t iff2;
+    uint8_t im;
+    int32_t int_request;
+    int32_t nmi_request;
+    int32_t nmi_taken;
+    int32_t t_states;  // wraps; compare two counts only by their difference
+    uint32_t clock_hz;
+    int32_t wav_next_sample;
+};
+
+extern Z80State z80_state;
+
+// Program-start state: the record all zero.
+void cpu_power_on();
+void z80_reset();
+// Runs whole instructions until at least `budget` T-states have passed (at least one).
+int z80_run(int32_t budget);
+
+// True when time stamp `a` lies before `b` (valid across the counter's wrap).
+constexpr bool t_before(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)) < 0;
+}
+
+// What the processor calls outward. The machine links the real memory map, ports and
+// tape; the instruction exerciser shell links a flat RAM of its own.
+uint8_t mem_read(uint16_t address);
+void mem_write(uint16_t address, uint8_t value);
+uint16_t mem_read_word(uint16_t address);
+void mem_write_word(uint16_t address, uint16_t value);
+uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count);
+uint8_t z80_in(uint8_t port);
+void z80_out(uint8_t port, uint8_t value);
+uint8_t tape_load_byte();
+void tape_save_byte(uint8_t value);
+void tape_save_header();
+void tape_load_wav();

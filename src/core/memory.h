@@ -1,0 +1,35 @@
+// The 128 KB machine memory, its address decoding, the device page and the ports.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "cpu.h"  // mem_read, mem_write and friends, z80_in, z80_out
+
+inline constexpr uint32_t kMemorySize = 0x20000;
+inline constexpr int kRamMask16K = 0x77FF;
+inline constexpr int kRamMask64K = 0xF7FF;
+inline constexpr int kIoMap = 0x10000;
+inline constexpr int kRamMap = 0;
+
+extern std::array<uint8_t, kMemorySize> memory;
+extern int ram_mask;   // 0x77FF: 16 KB, 0xF7FF: 64 KB
+extern int ram_page;   // 0x10000: I/O map, 0: RAM map
+extern uint8_t sound_bit;  // output level of the last device page read, 0x00 or 0x80
+
+// Program-start state: memory zero, ram_mask 0, the I/O map, sound_bit 0.
+void memory_power_on();
+void memory_set_active_setup(int setup);  // 0: 16 KB, 2: 64 KB
+void memory_reset();
+uint8_t* rom_pointer();
+const uint8_t* source_rom_pointer();
+uint8_t* memory_get_ram();
+uint8_t* memory_get_video_ram();
+
+// Device page read (0xE000-0xEFFF), called by mem_read.
+uint8_t device_read(uint16_t address);
+
+// Raw memory image files; addresses wrap within bank 0.
+int memory_load_bin_from_file(const std::string& path, uint16_t start, uint32_t count);
+int memory_save_bin(const std::string& path, uint16_t start, uint32_t count);

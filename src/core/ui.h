@@ -1,0 +1,10 @@
+// File selection by numbered file kind.
+#pragma once
+
+#include <string>
+
+#include "host.h"
+
+// Empty when cancelled; save kinds get their extension when the name has no dot.
+std::string ui_select_file(int kind, RangeFields* range = nullptr);
+std::string get_ui_prompt_for_filename();

@@ -1,0 +1,21 @@
+// The character display: video RAM through a character generator into the frame buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+inline constexpr int kScreenWidth = 512;
+inline constexpr int kScreenHeight = 256;
+inline constexpr int kFrameBufferBytes = kScreenWidth / 8 * kScreenHeight;
+
+extern int single_dotclk;  // 1: 32-column mode
+extern std::array<uint8_t, 0x800> custom_charset;
+extern const uint8_t* charset;
+
+// Program-start state: built-in set selected, loadable set zero, 64 columns.
+void video_power_on();
+void video_render(uint8_t* back_buffer, const uint8_t* video_ram);
+void video_flip_charset(int selector);
+int video_set_charset(const std::string& path);
+void video_reset();

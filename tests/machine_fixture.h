@@ -1,0 +1,34 @@
+// The whole machine on the headless host, as the program brings it up.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cpu.h"
+#include "frame.h"
+#include "headless.h"
+#include "memory.h"
+
+class MachineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        machine_power_on();
+        memory_set_active_setup(2);
+        memory_reset();
+        z80_state.clock_hz = 3'000'000;
+        z80_reset();
+    }
+    void TearDown() override { machine_power_on(); }
+
+    // Video RAM row `row` as text: the character codes taken as ASCII, others as '.'.
+    static std::string screen_row(int row) {
+        std::string text;
+        for (int col = 0; col < 64; ++col) {
+            const uint8_t c = memory[0xF800 + 64 * row + col];
+            text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
+        }
+        return text;
+    }
+};
