@@ -15,10 +15,7 @@ protected:
     void SetUp() override {
         headless_reset();
         machine_power_on();
-        memory_set_active_setup(2);
-        memory_reset();
-        z80_state.clock_hz = 3'000'000;
-        z80_reset();
+        frame_startup();
     }
     void TearDown() override { machine_power_on(); }
 

@@ -1,0 +1,158 @@
+// The machine side of the frame loop. A frame is 312 scan lines of 50 Hz video:
+// 56 lines of vertical blanking, then 256 visible lines, split where the vertical-blank
+// bit that the ROM polls changes. The host's loop calls frame_emulate() once per pass.
+#include "frame.h"
+
+#include <cstdio>
+
+#include "cpu.h"
+#include "host.h"
+#include "memory.h"
+#include "sound.h"
+#include "tape.h"
+#include "video.h"
+
+int g_bActive = 1;
+int g_bPaused = 0;
+int g_bDebug = 0;
+int g_bSound = 1;
+int g_bUseGDI = 0;
+int g_Timer = 0;
+int loading = 0;
+int vblank = 0;
+
+std::array<uint8_t, kFrameBufferBytes> screenptr{};
+
+int64_t g_1sFreq = 0;
+int64_t g_50HzFreq = 0;
+int64_t g_CurrentSpeed = 0;
+int64_t g_ElapsedCounter = 0;
+int64_t g_ElapsedTemp = 0;
+int64_t g_NextMeasure = 0;
+uint32_t g_Ticks = 0;
+
+const uint8_t* video_ram_start = nullptr;
+
+namespace {
+
+constexpr uint32_t kClockHz = 3'000'000;
+constexpr uint32_t kLinesPerSecond = 15'600;  // 50 frames of 312 lines
+constexpr uint32_t kBlankingLines = 56;
+constexpr uint32_t kVisibleLines = 256;
+
+BitmapInfo back_info{};
+
+void put_le32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void prepare_bitmap_info() {
+    back_info = BitmapInfo{};
+    uint8_t* h = back_info.header.data();
+    put_le32(h + 0, 40);                          // header size
+    put_le32(h + 4, kScreenWidth);                // width
+    put_le32(h + 8, static_cast<uint32_t>(-kScreenHeight));  // negative: rows top-down
+    h[12] = 1;                                    // planes
+    h[14] = 1;                                    // bits per pixel
+    back_info.palette = CopyPalette;
+    g_pBackHeader = &back_info;
+    g_pBackPalette = back_info.palette.data();
+}
+
+}  // namespace
+
+BitmapInfo* g_pBackHeader = nullptr;
+uint8_t* g_pBackPalette = nullptr;
+
+void machine_power_on() {
+    g_bActive = 1;
+    g_bPaused = 0;
+    g_bDebug = 0;
+    g_bSound = 1;
+    g_bUseGDI = 0;
+    g_Timer = 0;
+    loading = 0;
+    vblank = 0;
+    screenptr = {};
+    g_1sFreq = g_50HzFreq = g_CurrentSpeed = 0;
+    g_ElapsedCounter = g_ElapsedTemp = g_NextMeasure = 0;
+    g_Ticks = 0;
+    video_ram_start = nullptr;
+    g_pBackHeader = nullptr;
+    g_pBackPalette = nullptr;
+    tape_power_on();
+    sound_power_on();
+    video_power_on();
+    memory_power_on();
+    cpu_power_on();
+}
+
+void frame_startup() {
+    g_1sFreq = host_counter_frequency();
+    g_50HzFreq = g_1sFreq / 50;
+    g_ElapsedCounter = host_counter();
+    g_Timer = 1;
+    g_CurrentSpeed = g_50HzFreq;
+    g_1sFreq *= 2;  // the speed is measured over two seconds
+    g_NextMeasure = g_ElapsedCounter + g_1sFreq;
+
+    memory_set_active_setup(2);
+    memory_reset();
+    z80_state.clock_hz = kClockHz;
+    sound_init();
+    sound_set_freq(kClockHz);
+    z80_reset();
+    video_ram_start = memory_get_video_ram();
+    tape_place_traps();
+
+    prepare_bitmap_info();
+    // The desktop's first size query restarts the clock; without a window, do it here.
+    frame_clock_reset();
+}
+
+uint32_t frame_blanking_budget(uint32_t clock_hz) { return clock_hz * kBlankingLines / kLinesPerSecond; }
+uint32_t frame_visible_budget(uint32_t clock_hz) { return clock_hz * kVisibleLines / kLinesPerSecond; }
+
+std::string frame_speed_title(uint32_t clock_hz, uint32_t ticks) {
+    char text[64];
+    std::snprintf(text, sizeof text, "Zilvart - %1.1f Mhz (%5d%%)", clock_hz / 1'000'000.0,
+                  static_cast<int>(ticks));
+    return text;
+}
+
+void frame_clock_reset() {
+    g_ElapsedCounter = host_counter();
+    g_ElapsedTemp = g_ElapsedCounter;
+    g_NextMeasure = g_ElapsedCounter + g_1sFreq;
+    g_Ticks = 0;
+}
+
+void frame_emulate() {
+    z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
+    vblank = 0;
+    z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
+    video_render(screenptr.data(), video_ram_start);
+    vblank = 1;
+    if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));
+
+    // Wait until less than one period remains before this frame's deadline. The
+    // deadline moves by exactly one period per frame, so a lag is caught up by running
+    // frames back to back, never by skipping one.
+    g_ElapsedCounter = host_counter();
+    if (g_Timer) {
+        while (g_ElapsedTemp - g_ElapsedCounter >= g_50HzFreq) {
+            host_sleep_1ms();
+            g_ElapsedCounter = host_counter();
+        }
+    }
+
+    ++g_Ticks;
+    if (g_ElapsedCounter >= g_NextMeasure) {
+        g_NextMeasure += g_1sFreq;
+        host_set_title(frame_speed_title(z80_state.clock_hz, g_Ticks));
+        g_Ticks = 0;
+    }
+
+    host_present_frame(screenptr.data());
+    g_ElapsedTemp += g_CurrentSpeed;
+}

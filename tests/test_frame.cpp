@@ -1,0 +1,149 @@
+// The frame split, the pacing rule and the speed title, on the headless host's
+// manual clock so that pacing is exact and takes no time.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "cpu.h"
+#include "frame.h"
+#include "headless.h"
+#include "machine_fixture.h"
+#include "memory.h"
+
+namespace {
+
+constexpr int64_t kFrequency = 1'000'000;  // manual clock: 1 tick per microsecond
+constexpr int64_t kPeriod = kFrequency / 50;
+
+class FrameTest : public MachineTest {
+protected:
+    void SetUp() override {
+        headless_reset();
+        headless_use_manual_clock(kFrequency);
+        machine_power_on();
+        frame_startup();
+    }
+
+    // A program in RAM that keeps storing the vertical-blank bit: each pass of
+    //   loop: LD A,(0xE802) ; LD (HL),A ; INC HL ; JR loop
+    // takes 13 + 7 + 6 + 12 = 38 T-states.
+    void run_vblank_recorder() {
+        const uint8_t program[] = {
+            0x3A, 0x02, 0xE8,  // LD A,(0xE802)
+            0x77,              // LD (HL),A
+            0x23,              // INC HL
+            0x18, 0xF9,        // JR loop
+        };
+        for (size_t i = 0; i < sizeof program; ++i) memory[0x4000 + i] = program[i];
+        z80_state.pc = 0x4000;
+        z80_state.hl = 0x4100;
+    }
+};
+
+TEST_F(FrameTest, SlicesFollowTheClock) {
+    EXPECT_EQ(frame_blanking_budget(3'000'000), 10'769u);
+    EXPECT_EQ(frame_visible_budget(3'000'000), 49'230u);
+}
+
+TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
+    const int32_t before = z80_state.t_states;
+    frame_emulate();
+    const int32_t used = z80_state.t_states - before;
+    // Each slice may overrun by part of one instruction.
+    EXPECT_GE(used, 10'769 + 49'230);
+    EXPECT_LT(used, 10'769 + 49'230 + 2 * 23);
+    EXPECT_EQ(vblank, 1);
+    EXPECT_EQ(headless_frames_presented(), 1);
+}
+
+TEST_F(FrameTest, BlankingSliceSeesTheFlagThePreviousFrameLeft) {
+    run_vblank_recorder();
+    constexpr int kPassesPerBlanking = 10'769 / 38;
+    frame_emulate();
+    // First frame: blanking slice with vblank still 0, then the visible slice.
+    EXPECT_EQ(memory[0x4100] & 1, 0);
+    EXPECT_EQ(memory[0x4100 + kPassesPerBlanking - 1] & 1, 0);
+    const uint16_t second_frame = z80_state.hl;
+    frame_emulate();
+    EXPECT_EQ(memory[second_frame] & 1, 1);
+    EXPECT_EQ(memory[second_frame + kPassesPerBlanking - 2] & 1, 1);
+    EXPECT_EQ(memory[second_frame + kPassesPerBlanking + 2] & 1, 0);
+}
+
+TEST_F(FrameTest, PacedFramesWaitForTheirSlot) {
+    frame_emulate();  // the first frame starts at its deadline and never waits
+    EXPECT_EQ(headless_sleep_count(), 0);
+    for (int i = 0; i < 10; ++i) frame_emulate();
+    // Emulation takes no manual time, so every later frame waits one period in 1 ms steps,
+    // until less than one period remains before its deadline.
+    EXPECT_EQ(headless_sleep_count(), 10 * 20 - 19);
+}
+
+TEST_F(FrameTest, LagIsCaughtUpWithoutSkippingFrames) {
+    frame_emulate();
+    headless_clock_advance(10 * kPeriod);  // the host was busy for ten frames
+    const int sleeps_before = headless_sleep_count();
+    for (int i = 0; i < 10; ++i) frame_emulate();
+    EXPECT_EQ(headless_sleep_count(), sleeps_before);
+    EXPECT_EQ(headless_frames_presented(), 11);
+    frame_emulate();
+    EXPECT_GT(headless_sleep_count(), sleeps_before);
+}
+
+TEST_F(FrameTest, ClockResetForgivesTheLag) {
+    frame_emulate();
+    headless_clock_advance(10 * kPeriod);
+    frame_clock_reset();
+    const int sleeps_before = headless_sleep_count();
+    frame_emulate();
+    frame_emulate();
+    EXPECT_GT(headless_sleep_count(), sleeps_before);
+}
+
+struct TitleCase {
+    bool paced;
+    int64_t host_ticks_per_frame;
+    const char* title;
+};
+
+class SpeedTitleTest : public FrameTest, public ::testing::WithParamInterface<TitleCase> {};
+
+TEST_P(SpeedTitleTest, ShowsFramesOverTwoSecondsAsPercent) {
+    const TitleCase& c = GetParam();
+    g_Timer = c.paced ? 1 : 0;
+    while (headless_title().empty()) {
+        frame_emulate();
+        headless_clock_advance(c.host_ticks_per_frame);
+    }
+    EXPECT_EQ(headless_title(), c.title);
+}
+
+// Paced, the interval's first frame starts on its deadline and each frame may run up to
+// one period ahead of its own, so two seconds hold two frames more than 100.
+INSTANTIATE_TEST_SUITE_P(Pacing, SpeedTitleTest,
+                         ::testing::Values(TitleCase{true, 0, "Zilvart - 3.0 Mhz (  102%)"},
+                                           TitleCase{false, kPeriod / 2, "Zilvart - 3.0 Mhz (  201%)"},
+                                           TitleCase{false, 4'444, "Zilvart - 3.0 Mhz (  452%)"}));
+
+TEST(SpeedTitle, Format) {
+    EXPECT_EQ(frame_speed_title(3'000'000, 100), "Zilvart - 3.0 Mhz (  100%)");
+    EXPECT_EQ(frame_speed_title(3'000'000, 123456), "Zilvart - 3.0 Mhz (123456%)");
+}
+
+TEST_F(FrameTest, StartupBringsUpTheMachine) {
+    EXPECT_EQ(ram_mask, 0xF7FF);
+    EXPECT_EQ(ram_page, 0x10000);
+    EXPECT_EQ(z80_state.clock_hz, 3'000'000u);
+    EXPECT_EQ(z80_state.pc, 0);
+    EXPECT_EQ(z80_state.sp, 0xFFFF);
+    EXPECT_EQ(g_Timer, 1);
+    EXPECT_EQ(g_50HzFreq, kPeriod);
+    EXPECT_EQ(g_1sFreq, 2 * kFrequency);
+    EXPECT_EQ(video_ram_start, memory.data() + 0xF800);
+    ASSERT_NE(g_pBackPalette, nullptr);
+    EXPECT_EQ(g_pBackPalette[4], 0xFF);
+    EXPECT_EQ(g_pBackHeader->header[0], 40);
+    EXPECT_EQ(headless_wave_is_open(), true);
+}
+
+}  // namespace
