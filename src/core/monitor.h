@@ -1,0 +1,39 @@
+// The monitor: a text view of registers and disassembly, or of a memory dump, that
+// replaces the machine's screen while the emulation is stopped for debugging.
+#pragma once
+
+#include <cstdint>
+
+// The first address shown on either page; it survives leaving the monitor.
+extern uint16_t monitor_addr;
+// 0: disassembly page, 1: memory dump page.
+extern int monitor_page;
+
+// Drawing state of a redraw, shared with the disassembler: the font's cell size in
+// pixels and the text row being drawn (row i at y = fontheight * i, x = 0).
+extern int fontwidth;
+extern int fontheight;
+extern int rowcount;
+
+// Program-start state: address 0, disassembly page.
+void monitor_power_on();
+
+// Redraws the whole view for the current page. With follow set on the disassembly
+// page, monitor_addr first becomes the program counter.
+void debug(int follow);
+// After a single step (z80_run(0)): with follow set, monitor_addr becomes the program
+// counter; then the view is redrawn as debug(0) does.
+void step(int follow);
+void set_monitor_page(int page);
+// Moves monitor_addr by a page (count 0), a line (count 1) or count lines, forwards
+// for direction +1 and backwards for -1. Returns the new monitor_addr.
+int debug_diff_page(int direction, int count);
+
+// Parts of a redraw, called by debug: the register rows 0 and 1 with the rule under
+// them, and the memory dump page.
+void regdump();
+void memdump();
+
+// The view's size from the client rectangle and font as last read by a redraw.
+int monitor_rows();
+int monitor_dump_bytes();  // bytes per dump line
