@@ -1,0 +1,154 @@
+// The monitor pages. Page 0: two register rows, a rule, then one disassembled
+// instruction per row from monitor_addr on. Page 1: hex and character dump from
+// monitor_addr on. Sizes follow the client rectangle and the font's cell, read afresh
+// at every redraw; memory is read through mem_read like the processor reads it.
+#include "monitor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "cpu.h"
+#include "dis.h"
+#include "host.h"
+
+uint16_t monitor_addr = 0;
+int monitor_page = 0;
+int fontwidth = 8;
+int fontheight = 8;
+int rowcount = 0;
+
+namespace {
+
+HostRect rc{};
+
+struct MonitorState {
+    std::string line;  // reused by every dump row; dump lines have no length cap
+};
+MonitorState mon;
+
+// The client rectangle and font as the host has them now.
+void read_view() {
+    rc = host_monitor_client_rect();
+    const HostFontMetrics font = host_monitor_font();
+    fontwidth = font.width;
+    fontheight = font.height;
+}
+
+// The flag bits as eight decimal digits, bit 7 first.
+int flag_digits(uint8_t f) {
+    int digits = 0;
+    for (int bit = 7; bit >= 0; --bit) digits = digits * 10 + ((f >> bit) & 1);
+    return digits;
+}
+
+void draw_row(int row, const std::string& text) {
+    host_monitor_text(0, fontheight * row, text);
+}
+
+void draw_disassembly() {
+    regdump();
+    const int rows = monitor_rows();
+    uint16_t a = monitor_addr;
+    for (rowcount = 2; rowcount < rows; ++rowcount) a = disassemble(a);
+}
+
+}  // namespace
+
+void monitor_power_on() {
+    monitor_addr = 0;
+    monitor_page = 0;
+    fontwidth = 8;
+    fontheight = 8;
+    rowcount = 0;
+    rc = HostRect{};
+    mon = MonitorState{};
+}
+
+int monitor_rows() {
+    if (fontheight <= 0) return 0;
+    return std::max(0, (rc.bottom - rc.top) / fontheight);
+}
+
+int monitor_dump_bytes() {
+    if (fontwidth <= 0) return 0;
+    const int columns = (rc.right - rc.left - 8) / fontwidth;
+    if (columns < 0) return 0;
+    return ((columns / 2) & ~7) / 2;
+}
+
+void regdump() {
+    const Z80State& r = z80_state;
+    char text[96];
+    std::snprintf(text, sizeof text, "AF:%04X,BC:%04X,DE:%04X,HL:%04X|SZ-H-PNC", r.af, r.bc, r.de,
+                  r.hl);
+    host_monitor_text(0, 0, text);
+    std::snprintf(text, sizeof text, "IX:%04X,IY:%04X,SP:%02X,I:%02X, F:%08i", r.ix, r.iy, r.sp, r.i,
+                  flag_digits(static_cast<uint8_t>(r.af)));
+    host_monitor_text(0, fontheight, text);
+    host_monitor_hline(0, rc.right - rc.left, 2 * fontheight - 1);
+}
+
+void memdump() {
+    const int n = monitor_dump_bytes();
+    const int rows = monitor_rows();
+    uint16_t a = monitor_addr;
+    char cell[8];
+    for (int i = 0; i < rows; ++i) {
+        std::snprintf(cell, sizeof cell, " %04X: ", a);
+        mon.line.assign(cell);
+        for (int j = 0; j < n; ++j) {
+            std::snprintf(cell, sizeof cell, "%02X ", mem_read(static_cast<uint16_t>(a + j)));
+            mon.line += cell;
+        }
+        mon.line += ':';
+        for (int j = 0; j < n; ++j) {
+            const uint8_t b = mem_read(static_cast<uint16_t>(a + j));
+            mon.line += (b >= 0x20 && b <= 0x7D) ? static_cast<char>(b) : '.';
+        }
+        draw_row(i, mon.line);
+        a = static_cast<uint16_t>(a + n);
+    }
+}
+
+void debug(int follow) {
+    read_view();
+    host_monitor_begin();
+    if (monitor_page == 0) {
+        if (follow) monitor_addr = z80_state.pc;
+        draw_disassembly();
+    } else if (monitor_page == 1) {
+        memdump();
+    }
+    host_monitor_end();
+}
+
+void step(int follow) {
+    if (follow) monitor_addr = z80_state.pc;
+    debug(0);
+}
+
+void set_monitor_page(int page) { monitor_page = page; }
+
+int debug_diff_page(int direction, int count) {
+    read_view();
+    if (direction == 0 || count < 0) return monitor_addr;
+    const bool forward = direction > 0;
+    if (count == 0) {
+        int bytes = monitor_rows();
+        if (monitor_page == 1) bytes *= monitor_dump_bytes();
+        monitor_addr = static_cast<uint16_t>(forward ? monitor_addr + bytes : monitor_addr - bytes);
+        return monitor_addr;
+    }
+    if (!forward || monitor_page == 1) {
+        // Fixed-size lines: the whole move at once, so a huge count takes no time.
+        const uint32_t bytes = static_cast<uint32_t>(count) *
+                               static_cast<uint32_t>(monitor_page == 1 ? monitor_dump_bytes() : 1);
+        monitor_addr = static_cast<uint16_t>(forward ? monitor_addr + bytes : monitor_addr - bytes);
+        return monitor_addr;
+    }
+    // Each forward line takes the length of the instruction the previous one reached.
+    for (int i = 0; i < count; ++i)
+        monitor_addr = static_cast<uint16_t>(monitor_addr + dis_length(monitor_addr));
+    return monitor_addr;
+}
