@@ -8,6 +8,7 @@
 #include "cpu.h"
 #include "host.h"
 #include "memory.h"
+#include "monitor.h"
 #include "sound.h"
 #include "tape.h"
 #include "video.h"
@@ -80,6 +81,7 @@ void machine_power_on() {
     video_ram_start = nullptr;
     g_pBackHeader = nullptr;
     g_pBackPalette = nullptr;
+    monitor_power_on();
     tape_power_on();
     sound_power_on();
     video_power_on();
