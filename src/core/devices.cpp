@@ -1,0 +1,64 @@
+// The device page (0xE000-0xEFFF, reads only) and the two port functions.
+//
+//   every read         address bit 7 is the speaker and cassette output level; a change
+//                      goes to sound and, while the transport runs, to tape recording
+//   0xE883             cassette input in bit 0, bits 1-7 set (both maps)
+//   0xE802             bit 0 vertical blank, bits 1-3 keyboard row 2, bits 4-7 clear
+//   0xE000-0xE00F,     keyboard row (address & 0x0F), 0 = pressed, bits 4-7 set
+//   0xE800-0xE80F
+//   anything else      0xFF
+//
+// In the RAM map of the 64 KB machine everything but the output level and 0xE883 reads
+// RAM. Writes to the page always go to RAM (mem_write) and touch no device.
+//
+// Ports: OUT 0x81 bit 0 selects the loadable character set. On the 64 KB machine bit 7
+// of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
+#include "frame.h"
+#include "keyboard.h"
+#include "memory.h"
+#include "sound.h"
+#include "tape.h"
+#include "video.h"
+
+uint8_t sound_bit = 0;
+
+namespace {
+
+constexpr uint16_t kCassetteIn = 0xE883;
+constexpr uint16_t kBlankingRow = 0xE802;
+
+void set_output_level(uint8_t level) {
+    sound_bit = level;
+    const auto now = static_cast<uint32_t>(z80_state.t_states);
+    sound_update(level, now);
+    if (loading) tape_save_wav(now, level);
+}
+
+void select_map(uint8_t port) {
+    if (ram_mask == kRamMask64K) ram_page = (port & 0x80) << 9;
+}
+
+}  // namespace
+
+uint8_t device_read(uint16_t address) {
+    const uint8_t level = address & 0x80;
+    if (level != sound_bit) set_output_level(level);
+    if (address == kCassetteIn) return tape_read_in | 0xFE;
+    if (ram_page == kIoMap || ram_mask == kRamMask16K) {
+        if (address == kBlankingRow)
+            return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (vblank ? 1 : 0));
+        if ((address & 0xF7F0) == 0xE000) return keyboard_read(address);
+        return 0xFF;
+    }
+    return memory[address];
+}
+
+void z80_out(uint8_t port, uint8_t value) {
+    if (port == 0x81) video_flip_charset(value & 1);
+    select_map(port);
+}
+
+uint8_t z80_in(uint8_t port) {
+    select_map(port);
+    return 0xFF;
+}

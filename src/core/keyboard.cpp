@@ -1,0 +1,79 @@
+// The key matrix: 16 rows of 4 keys, each position tied to one host virtual key.
+// The ROM numbers the keys from 0x28 upwards scanning rows 0, 1, 4-15, bit 0 first, so
+// rows 4-7 hold the digits and punctuation (0x30-0x3F) and rows 8-15 the letters in
+// Hungarian order (0x40-0x5F). Rows 2 and 3 carry shift, ALT and the function keys.
+#include "keyboard.h"
+
+#include "host.h"
+
+namespace {
+
+// Windows virtual-key codes, the language of the host's key state.
+constexpr uint32_t VK_BACK = 0x08;
+constexpr uint32_t VK_TAB = 0x09;
+constexpr uint32_t VK_RETURN = 0x0D;
+constexpr uint32_t VK_SHIFT = 0x10;
+constexpr uint32_t VK_CONTROL = 0x11;
+constexpr uint32_t VK_CAPITAL = 0x14;
+constexpr uint32_t VK_SPACE = 0x20;
+constexpr uint32_t VK_END = 0x23;
+constexpr uint32_t VK_LEFT = 0x25;
+constexpr uint32_t VK_UP = 0x26;
+constexpr uint32_t VK_RIGHT = 0x27;
+constexpr uint32_t VK_DOWN = 0x28;
+constexpr uint32_t VK_DELETE = 0x2E;
+constexpr uint32_t VK_OEM_1 = 0xBA;
+constexpr uint32_t VK_OEM_PLUS = 0xBB;
+constexpr uint32_t VK_OEM_COMMA = 0xBC;
+constexpr uint32_t VK_OEM_MINUS = 0xBD;
+constexpr uint32_t VK_OEM_PERIOD = 0xBE;
+constexpr uint32_t VK_OEM_2 = 0xBF;
+constexpr uint32_t VK_OEM_3 = 0xC0;
+constexpr uint32_t VK_OEM_4 = 0xDB;
+constexpr uint32_t VK_OEM_6 = 0xDD;
+constexpr uint32_t VK_OEM_7 = 0xDE;
+constexpr uint32_t VK_OEM_102 = 0xE2;
+constexpr uint32_t NONE = 0;
+
+constexpr uint32_t kLeftRowBit = 3;  // row 0 bit 3, also pressed by Backspace
+
+}  // namespace
+
+// clang-format off
+constexpr std::array<uint32_t, 64> kb_matrix = {
+    //   bit 0          bit 1          bit 2           bit 3
+    VK_DOWN,       VK_UP,         VK_RIGHT,       VK_LEFT,      // 0  arrows
+    VK_SPACE,      VK_RETURN,     NONE,           NONE,         // 1
+    NONE,          VK_OEM_PLUS,   VK_SHIFT,       VK_CONTROL,   // 2  (blanking) SH SH ALT
+    NONE,          VK_TAB,        VK_CAPITAL,     NONE,         // 3  F1 F2
+    '0',           '1',           '2',            '3',          // 4
+    '4',           '5',           '6',            '7',          // 5
+    '8',           '9',           VK_OEM_7,       VK_OEM_1,     // 6  : ;
+    VK_OEM_COMMA,  VK_OEM_MINUS,  VK_OEM_PERIOD,  VK_OEM_2,     // 7  , = . ?
+    VK_OEM_3,      'A',           VK_DELETE,      'B',          // 8  ^ A Á B
+    'C',           'D',           'E',            VK_END,       // 9  C D E É
+    'F',           'G',           'H',            'I',          // 10
+    'J',           'K',           'L',            'M',          // 11
+    'N',           'O',           VK_OEM_6,       VK_OEM_4,     // 12 N O Ó Ö
+    'P',           'Q',           'R',            'S',          // 13
+    'T',           'U',           VK_OEM_102,     'V',          // 14 T U Ü V
+    'W',           'X',           'Y',            'Z',          // 15
+};
+// clang-format on
+static_assert(kb_matrix[0 * 4 + kLeftRowBit] == VK_LEFT);
+static_assert(kb_matrix[8 * 4 + 1] == 'A' && kb_matrix[15 * 4 + 3] == 'Z');
+
+uint8_t keyboard_read(uint16_t address) {
+    const unsigned row = address & 0x0F;
+    unsigned pressed = 0;
+    if (row == 0 && host_key_is_down(VK_BACK)) pressed = 1u << kLeftRowBit;
+    for (unsigned bit = 0; bit < 4; ++bit) {
+        const uint32_t key = kb_matrix[row * 4 + bit];
+        if (key != NONE && host_key_is_down(key)) pressed |= 1u << bit;
+    }
+    return static_cast<uint8_t>(pressed ^ 0xFF);
+}
+
+void keyboard_reset() {
+    host_key_release_all();
+}

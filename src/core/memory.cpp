@@ -1,0 +1,156 @@
+// The machine memory and the processor's view of it.
+//
+// Array layout (128 KB):
+//   0x00000-0x03FFF  working copy of the system ROM (tape traps patch it here)
+//   0x04000-0x0FFFF  bank 0; video RAM at 0x0F800-0x0FFFF
+//   0x10000-0x1FFFF  bank 1
+//
+// Processor map, by 4 KB page. The I/O map (ram_page 0x10000) is the only map of the
+// 16 KB machine; the 64 KB machine switches to the RAM map (ram_page 0) through its ports.
+//
+//   page      I/O map read / write                    RAM map read / write
+//   0-3       ROM copy / dropped                      ROM copy / dropped
+//   4-7       bank 0                                  bank 0
+//   8-B       64 KB: bank 1, 16 KB: 0xFF / bank 1     bank 0
+//   C         ROM 0x3000-0x3FFF / dropped             bank 0
+//   D         0xFF / dropped                          bank 0
+//   E         device page / bank 0                    device side effects, bank 0 / bank 0
+//   F         video RAM (0x800 forced) / same         bank 1
+//
+// In 32-column mode bit 0 of every video RAM address is forced to 1 as well, so the
+// processor only reaches the odd bytes, the ones the renderer shows in that mode.
+#include "memory.h"
+
+#include <algorithm>
+
+#include "firmware.h"
+#include "tape.h"
+#include "video.h"
+
+std::array<uint8_t, kMemorySize> memory{};
+int ram_mask = 0;
+int ram_page = kIoMap;
+
+namespace {
+
+constexpr uint32_t kRomSize = 0x4000;
+constexpr uint32_t kBank1 = 0x10000;
+constexpr uint16_t kRomMirror = 0x3000;
+constexpr uint16_t kVideoFold = 0x0800;
+
+constinit const uint8_t* active_rom = ZV4eprom.data();
+
+uint16_t video_address(uint16_t address) {
+    return static_cast<uint16_t>(address | kVideoFold | single_dotclk);
+}
+
+}  // namespace
+
+// clang-format off
+uint8_t mem_read(uint16_t address) {
+    switch (address >> 12) {
+        case 0x0: case 0x1: case 0x2: case 0x3:
+        case 0x4: case 0x5: case 0x6: case 0x7:
+            return memory[address];
+        case 0x8: case 0x9: case 0xA: case 0xB:
+            if (ram_page != kIoMap) return memory[address];
+            return ram_mask == kRamMask64K ? memory[address + kBank1] : 0xFF;
+        case 0xC:
+            if (ram_page != kIoMap) return memory[address];
+            return memory[kRomMirror + (address & 0x0FFF)];
+        case 0xD:
+            return ram_page != kIoMap ? memory[address] : 0xFF;
+        case 0xE:
+            return device_read(address);
+        default:
+            if (ram_page != kIoMap) return memory[address + kBank1];
+            return memory[video_address(address)];
+    }
+}
+
+void mem_write(uint16_t address, uint8_t value) {
+    switch (address >> 12) {
+        case 0x0: case 0x1: case 0x2: case 0x3:
+            return;
+        case 0x4: case 0x5: case 0x6: case 0x7: case 0xE:
+            memory[address] = value;
+            return;
+        case 0x8: case 0x9: case 0xA: case 0xB:
+            memory[ram_page != kIoMap ? address : address + kBank1] = value;
+            return;
+        case 0xC: case 0xD:
+            if (ram_page != kIoMap) memory[address] = value;
+            return;
+        default:
+            if (ram_page != kIoMap)
+                memory[address + kBank1] = value;
+            else
+                memory[video_address(address)] = value;
+            return;
+    }
+}
+// clang-format on
+
+uint16_t mem_read_word(uint16_t address) {
+    const uint8_t low = mem_read(address);
+    const uint8_t high = mem_read(static_cast<uint16_t>(address + 1));
+    return static_cast<uint16_t>(low | high << 8);
+}
+
+void mem_write_word(uint16_t address, uint16_t value) {
+    mem_write(address, static_cast<uint8_t>(value));
+    mem_write(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
+    const uint16_t step = direction > 0 ? 1 : 0xFFFF;
+    uint32_t remaining = count == 0 ? 0x10000 : count;
+    uint8_t value = 0;
+    while (remaining-- > 0) {
+        value = mem_read(source);
+        mem_write(destination, value);
+        source = static_cast<uint16_t>(source + step);
+        destination = static_cast<uint16_t>(destination + step);
+    }
+    return value;
+}
+
+void memory_power_on() {
+    memory = {};
+    ram_mask = 0;
+    ram_page = kIoMap;
+    sound_bit = 0;
+    active_rom = ZV4eprom.data();
+}
+
+void memory_set_active_setup(int setup) {
+    active_rom = ZV4eprom.data();
+    // Only the two machines exist; any other number keeps the current one.
+    if (setup == 0)
+        ram_mask = kRamMask16K;
+    else if (setup == 2)
+        ram_mask = kRamMask64K;
+    else
+        return;
+    ram_page = kIoMap;
+}
+
+void memory_reset() {
+    active_rom = ZV4eprom.data();
+    std::copy_n(active_rom, kRomSize, memory.begin());
+    std::fill(memory.begin() + kRomSize, memory.end(), uint8_t{0});
+    tape_place_traps();
+}
+
+uint8_t* rom_pointer() {
+    return memory.data();
+}
+const uint8_t* source_rom_pointer() {
+    return active_rom;
+}
+uint8_t* memory_get_ram() {
+    return memory.data() + 0x4000;
+}
+uint8_t* memory_get_video_ram() {
+    return memory.data() + 0xF800;
+}

@@ -1,0 +1,122 @@
+// Screenshots: the frame buffer as a one-bit 512 x 256 bitmap file, bottom row first,
+// named zilvart0000.bmp, zilvart0001.bmp, ... in the current directory.
+#include "screenshot.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "frame.h"
+
+namespace {
+
+constexpr uint32_t kHeaderBytes = 54;
+constexpr uint32_t kPaletteBytes = 8;
+constexpr uint32_t kRowBytes = kScreenWidth / 8;
+constexpr uint32_t kPixelOffset = kHeaderBytes + kPaletteBytes;
+constexpr uint32_t kFileBytes = kPixelOffset + kFrameBufferBytes;
+static_assert(kFileBytes == 16446);
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+constexpr void put16(std::array<uint8_t, kHeaderBytes>& h, int at, uint32_t value) {
+    h[at] = static_cast<uint8_t>(value);
+    h[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+constexpr void put32(std::array<uint8_t, kHeaderBytes>& h, int at, uint32_t value) {
+    put16(h, at, value);
+    put16(h, at + 2, value >> 16);
+}
+
+constexpr std::array<uint8_t, kHeaderBytes> make_header() {
+    std::array<uint8_t, kHeaderBytes> h{};
+    h[0] = 'B';
+    h[1] = 'M';
+    put32(h, 2, kFileBytes);
+    put32(h, 10, kPixelOffset);
+    put32(h, 14, 40);  // size of the info header
+    put32(h, 18, kScreenWidth);
+    put32(h, 22, kScreenHeight);  // positive: rows bottom-up
+    put16(h, 26, 1);              // planes
+    put16(h, 28, 1);              // bits per pixel
+    put32(h, 34, kFrameBufferBytes);
+    return h;
+}
+constexpr std::array<uint8_t, kHeaderBytes> kHeader = make_header();
+
+// Each pixel of a byte doubled: 0b10... becomes 0b1100...
+constexpr std::array<uint16_t, 256> make_doubled() {
+    std::array<uint16_t, 256> table{};
+    for (int value = 0; value < 256; ++value)
+        for (int bit = 0; bit < 8; ++bit)
+            if (value & (1 << bit)) table[value] |= static_cast<uint16_t>(3 << (2 * bit));
+    return table;
+}
+constexpr std::array<uint16_t, 256> kDoubled = make_doubled();
+static_assert(kDoubled[0x80] == 0xC000 && kDoubled[0x01] == 0x0003);
+
+// In 32-column mode the renderer fills only the left half of each line; the right half
+// holds a stale 64-column frame. The screen shows the left half stretched across, so
+// the picture is saved that way.
+std::array<uint8_t, kRowBytes> row_as_shown(const uint8_t* row) {
+    std::array<uint8_t, kRowBytes> out;
+    if (!single_dotclk) {
+        std::copy_n(row, kRowBytes, out.begin());
+        return out;
+    }
+    for (uint32_t i = 0; i < kRowBytes / 2; ++i) {
+        out[2 * i] = static_cast<uint8_t>(kDoubled[row[i]] >> 8);
+        out[2 * i + 1] = static_cast<uint8_t>(kDoubled[row[i]]);
+    }
+    return out;
+}
+
+// A name counts as taken when anything exists under it, readable or not, so that an
+// unreadable file is never mistaken for a free name and overwritten.
+bool name_taken(const char* name) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(name, ec);
+    return ec ? ec != std::errc::no_such_file_or_directory : std::filesystem::exists(status);
+}
+
+// Opens the first free name, creating it exclusively; nullptr when none can be created.
+File create_numbered_file(char* name, size_t size) {
+    for (int n = 0; n < INT_MAX; ++n) {
+        std::snprintf(name, size, "zilvart%.4d.bmp", n);
+        if (name_taken(name)) continue;
+        File file(std::fopen(name, "wbx"));
+        if (file) return file;
+        if (errno != EEXIST) return nullptr;
+    }
+    return nullptr;
+}
+
+bool write_all(std::FILE* f, const uint8_t* data, size_t size) {
+    return std::fwrite(data, 1, size, f) == size;
+}
+
+}  // namespace
+
+void save_bitmap() {
+    char name[32];
+    File file = create_numbered_file(name, sizeof name);
+    if (!file) return;
+    const uint8_t* palette = g_pBackPalette ? g_pBackPalette : CopyPalette.data();
+    bool ok = write_all(file.get(), kHeader.data(), kHeader.size()) &&
+              write_all(file.get(), palette, kPaletteBytes);
+    for (int row = kScreenHeight - 1; ok && row >= 0; --row) {
+        const auto line = row_as_shown(screenptr.data() + row * kRowBytes);
+        ok = write_all(file.get(), line.data(), line.size());
+    }
+    ok = std::fclose(file.release()) == 0 && ok;
+    // A cut-off picture is of no use and would take a number of the series.
+    if (!ok) std::remove(name);
+}

@@ -1,0 +1,81 @@
+// The character display: 32 rows of 64 codes in video RAM, drawn through a 2 KB
+// character generator into the 512 x 256 one-bit frame buffer.
+//
+// The generator is 8 planes of 256 bytes, one plane per pixel line of the cell: byte
+// 256 * line + code is line `line` of character `code`, bit 7 leftmost. The frame buffer
+// has the same bit order, so drawing a cell line is a single byte copy.
+#include "video.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "firmware.h"
+
+int single_dotclk = 0;
+std::array<uint8_t, 0x800> custom_charset{};
+constinit const uint8_t* charset = ZV4chrg.data();
+
+namespace {
+
+constexpr int kColumns = 64;
+constexpr int kRows = 32;
+constexpr int kCellLines = 8;
+constexpr int kPlaneSize = 256;
+constexpr int kBytesPerLine = kScreenWidth / 8;
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opening a directory "works" on some systems and then reads nothing or garbage.
+bool is_readable_regular_file(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && !ec;
+}
+
+}  // namespace
+
+void video_power_on() {
+    single_dotclk = 0;
+    custom_charset = {};
+    charset = ZV4chrg.data();
+}
+
+// No clearing: in 32-column mode the right half of each line keeps the last
+// 64-column frame, and of each pair of columns the odd one is drawn last and wins.
+void video_render(uint8_t* back_buffer, const uint8_t* video_ram) {
+    const int shift = single_dotclk ? 1 : 0;
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const uint8_t code = video_ram[row * kColumns + column];
+            uint8_t* out = back_buffer + row * kCellLines * kBytesPerLine + (column >> shift);
+            for (int line = 0; line < kCellLines; ++line)
+                out[line * kBytesPerLine] = charset[line * kPlaneSize + code];
+        }
+    }
+}
+
+void video_flip_charset(int selector) {
+    charset = (selector & 1) ? custom_charset.data() : ZV4chrg.data();
+}
+
+int video_set_charset(const std::string& path) {
+    if (!is_readable_regular_file(path)) return 0;
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) return 0;
+    // Read aside first, so that a failing read cannot leave half-written garbage.
+    std::array<uint8_t, 0x800> loaded;
+    const size_t got = std::fread(loaded.data(), 1, loaded.size(), file.get());
+    std::copy_n(loaded.begin(), got, custom_charset.begin());
+    charset = custom_charset.data();
+    return 1;
+}
+
+void video_reset() {
+    charset = ZV4chrg.data();
+    custom_charset = ZV4chrg;
+}
