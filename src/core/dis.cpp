@@ -35,7 +35,7 @@ struct Text {
 };
 
 constexpr std::array<std::string_view, 8> kRegisters = {"b", "c", "d", "e", "h", "l", "(hl)", "a"};
-constexpr std::array<std::string_view, 8> kRotates = {"rlc", "rrc", "rl",  "rr",
+constexpr std::array<std::string_view, 8> kRotates = {"rlc", "rrc", "rl",   "rr",
                                                       "sla", "sra", "slia", "srl"};
 constexpr std::array<std::string_view, 8> kAccumulatorOps = {"add a,", "adc a,", "sub ", "sbc a,",
                                                              "and ",   "xor ",   "or ",  "cp "};
@@ -308,7 +308,6 @@ constexpr Row kEdRows[] = {
     {0xBB, "otdr", kDisNoOperand},
 };
 
-constexpr DisEntry kPrefix(int sub) { return {nullptr, sub}; }
 constexpr DisEntry kGap{undefined, kDisNoOperand};
 constexpr DisEntry kIndexGap{undefined, kDisUndefinedIndex};
 
@@ -316,42 +315,44 @@ constexpr DisEntry kIndexGap{undefined, kDisUndefinedIndex};
 constexpr std::array<DisEntry, 256> make_major() {
     constexpr int N = kDisNoOperand, B = kDisByte, W = kDisWord, R = kDisRelative;
     std::array<DisEntry, 256> t = {{
-        {"nop", N}, {"ld bc,%02x%02xh", W}, {"ld (bc),a", N}, {"inc bc", N},
-        {"inc b", N}, {"dec b", N}, {"ld b,%02xh", B}, {"rlca", N},
-        {"ex af,af'", N}, {"add hl,bc", N}, {"ld a,(bc)", N}, {"dec bc", N},
-        {"inc c", N}, {"dec c", N}, {"ld c,%02xh", B}, {"rrca", N},
-        {"djnz %04xh", R}, {"ld de,%02x%02xh", W}, {"ld (de),a", N}, {"inc de", N},
-        {"inc d", N}, {"dec d", N}, {"ld d,%02xh", B}, {"rla", N},
-        {"jr %04xh", R}, {"add hl,de", N}, {"ld a,(de)", N}, {"dec de", N},
-        {"inc e", N}, {"dec e", N}, {"ld e,%02xh", B}, {"rra", N},
+        {"nop", N},         {"ld bc,%02x%02xh", W}, {"ld (bc),a", N},         {"inc bc", N},
+        {"inc b", N},       {"dec b", N},           {"ld b,%02xh", B},        {"rlca", N},
+        {"ex af,af'", N},   {"add hl,bc", N},       {"ld a,(bc)", N},         {"dec bc", N},
+        {"inc c", N},       {"dec c", N},           {"ld c,%02xh", B},        {"rrca", N},
+        {"djnz %04xh", R},  {"ld de,%02x%02xh", W}, {"ld (de),a", N},         {"inc de", N},
+        {"inc d", N},       {"dec d", N},           {"ld d,%02xh", B},        {"rla", N},
+        {"jr %04xh", R},    {"add hl,de", N},       {"ld a,(de)", N},         {"dec de", N},
+        {"inc e", N},       {"dec e", N},           {"ld e,%02xh", B},        {"rra", N},
         {"jr nz,%04xh", R}, {"ld hl,%02x%02xh", W}, {"ld (%02x%02xh),hl", W}, {"inc hl", N},
-        {"inc h", N}, {"dec h", N}, {"ld h,%02xh", B}, {"daa", N},
-        {"jr z,%04xh", R}, {"add hl,hl", N}, {"ld hl,(%02x%02xh)", W}, {"dec hl", N},
-        {"inc l", N}, {"dec l", N}, {"ld l,%02xh", B}, {"cpl", N},
-        {"jr nc,%04xh", R}, {"ld sp,%02x%02xh", W}, {"ld (%02x%02xh),a", W}, {"inc sp", N},
-        {"inc (hl)", N}, {"dec (hl)", N}, {"ld (hl),%02xh", B}, {"scf", N},
-        {"jr c,%04xh", R}, {"add hl,sp", N}, {"ld a,(%02x%02xh)", W}, {"dec sp", N},
-        {"inc a", N}, {"dec a", N}, {"ld a,%02xh", B}, {"ccf", N},
+        {"inc h", N},       {"dec h", N},           {"ld h,%02xh", B},        {"daa", N},
+        {"jr z,%04xh", R},  {"add hl,hl", N},       {"ld hl,(%02x%02xh)", W}, {"dec hl", N},
+        {"inc l", N},       {"dec l", N},           {"ld l,%02xh", B},        {"cpl", N},
+        {"jr nc,%04xh", R}, {"ld sp,%02x%02xh", W}, {"ld (%02x%02xh),a", W},  {"inc sp", N},
+        {"inc (hl)", N},    {"dec (hl)", N},        {"ld (hl),%02xh", B},     {"scf", N},
+        {"jr c,%04xh", R},  {"add hl,sp", N},       {"ld a,(%02x%02xh)", W},  {"dec sp", N},
+        {"inc a", N},       {"dec a", N},           {"ld a,%02xh", B},        {"ccf", N},
     }};
     for (int i = 0; i < 128; ++i) t[0x40 + i] = {kRegisterTexts[i].s, N};
+    // clang-format off
     const DisEntry high[64] = {
         {"ret nz", N}, {"pop bc", N}, {"jp nz,%02x%02xh", W}, {"jp %02x%02xh", W},
         {"call nz,%02x%02xh", W}, {"push bc", N}, {"add a,%02xh", B}, {"rst 0", N},
-        {"ret z", N}, {"ret", N}, {"jp z,%02x%02xh", W}, kPrefix(kMinorCB),
+        {"ret z", N}, {"ret", N}, {"jp z,%02x%02xh", W}, {nullptr, kMinorCB},
         {"call z,%02x%02xh", W}, {"call %02x%02xh", W}, {"adc a,%02xh", B}, {"rst 8", N},
         {"ret nc", N}, {"pop de", N}, {"jp nc,%02x%02xh", W}, {"out (%02xh),a", B},
         {"call nc,%02x%02xh", W}, {"push de", N}, {"sub %02xh", B}, {"rst 10h", N},
         {"ret c", N}, {"exx", N}, {"jp c,%02x%02xh", W}, {"in a,(%02xh)", B},
-        {"call c,%02x%02xh", W}, kPrefix(kMinorDD), {"sbc a,%02xh", B}, {"rst 18h", N},
+        {"call c,%02x%02xh", W}, {nullptr, kMinorDD}, {"sbc a,%02xh", B}, {"rst 18h", N},
         {"ret po", N}, {"pop hl", N}, {"jp po,%02x%02xh", W}, {"ex (sp),hl", N},
         {"call po,%02x%02xh", W}, {"push hl", N}, {"and %02xh", B}, {"rst 20h", N},
         {"ret pe", N}, {"jp (hl)", N}, {"jp pe,%02x%02xh", W}, {"ex de,hl", N},
-        {"call pe,%02x%02xh", W}, kPrefix(kMinorED), {"xor %02xh", B}, {"rst 28h", N},
+        {"call pe,%02x%02xh", W}, {nullptr, kMinorED}, {"xor %02xh", B}, {"rst 28h", N},
         {"ret p", N}, {"pop af", N}, {"jp p,%02x%02xh", W}, {"di", N},
         {"call p,%02x%02xh", W}, {"push af", N}, {"or %02xh", B}, {"rst 30h", N},
         {"ret m", N}, {"ld sp,hl", N}, {"jp m,%02x%02xh", W}, {"ei", N},
-        {"call m,%02x%02xh", W}, kPrefix(kMinorFD), {"cp %02xh", B}, {"rst 38h", N},
+        {"call m,%02x%02xh", W}, {nullptr, kMinorFD}, {"cp %02xh", B}, {"rst 38h", N},
     };
+    // clang-format on
     for (int i = 0; i < 64; ++i) t[0xC0 + i] = high[i];
     return t;
 }
@@ -372,8 +373,8 @@ constexpr std::array<DisEntry, 6 * 256> make_minor() {
         sub(kMinorDD, row.opcode) = {row.format, row.kind};
         if (kIyTexts[i].s[0] != '\0') sub(kMinorFD, row.opcode) = {kIyTexts[i].s, row.kind};
     }
-    sub(kMinorDD, 0xCB) = kPrefix(kMinorDDCB);
-    sub(kMinorFD, 0xCB) = kPrefix(kMinorFDCB);
+    sub(kMinorDD, 0xCB) = {nullptr, kMinorDDCB};
+    sub(kMinorFD, 0xCB) = {nullptr, kMinorFDCB};
     for (const Row& row : kEdRows) sub(kMinorED, row.opcode) = {row.format, row.kind};
     return t;
 }
@@ -470,7 +471,9 @@ Decoded decode(uint16_t address) {
 
 }  // namespace
 
-int dis_length(uint16_t address) { return decode(address).length; }
+int dis_length(uint16_t address) {
+    return decode(address).length;
+}
 
 uint16_t disassemble_line(uint16_t address, std::string& line) {
     const Decoded d = decode(address);

@@ -15,11 +15,11 @@ struct DisEntry {
 
 // Operand kinds. The low byte read as a signed number is the count of operand bytes.
 inline constexpr int kDisNoOperand = 0;
-inline constexpr int kDisByte = 1;          // n or d
-inline constexpr int kDisWord = 2;          // high byte, then low byte
-inline constexpr int kDisIndexedBit = 0x100;  // d of DD CB d op, two bytes back
-inline constexpr int kDisRelative = 0x101;  // jump target of a displacement
-inline constexpr int kDisIndexByte = 0x102;  // d, then n
+inline constexpr int kDisByte = 1;               // n or d
+inline constexpr int kDisWord = 2;               // high byte, then low byte
+inline constexpr int kDisIndexedBit = 0x100;     // d of DD CB d op, two bytes back
+inline constexpr int kDisRelative = 0x101;       // jump target of a displacement
+inline constexpr int kDisIndexByte = 0x102;      // d, then n
 inline constexpr int kDisUndefinedIndex = 0xFF;  // a lone DD or FD prefix
 
 // Sub-tables of `minor`, each 256 entries: minor[sub * 256 + byte].

@@ -83,8 +83,8 @@ void regdump() {
     std::snprintf(text, sizeof text, "AF:%04X,BC:%04X,DE:%04X,HL:%04X|SZ-H-PNC", r.af, r.bc, r.de,
                   r.hl);
     host_monitor_text(0, 0, text);
-    std::snprintf(text, sizeof text, "IX:%04X,IY:%04X,SP:%02X,I:%02X, F:%08i", r.ix, r.iy, r.sp, r.i,
-                  flag_digits(static_cast<uint8_t>(r.af)));
+    std::snprintf(text, sizeof text, "IX:%04X,IY:%04X,SP:%02X,I:%02X, F:%08i", r.ix, r.iy, r.sp,
+                  r.i, flag_digits(static_cast<uint8_t>(r.af)));
     host_monitor_text(0, fontheight, text);
     host_monitor_hline(0, rc.right - rc.left, 2 * fontheight - 1);
 }
@@ -113,13 +113,13 @@ void memdump() {
 
 void debug(int follow) {
     read_view();
+    if (follow && monitor_page == 0) monitor_addr = z80_state.pc;
     host_monitor_begin();
-    if (monitor_page == 0) {
-        if (follow) monitor_addr = z80_state.pc;
+    const bool has_cells = fontwidth > 0 && fontheight > 0;  // else no row has a place
+    if (has_cells && monitor_page == 0)
         draw_disassembly();
-    } else if (monitor_page == 1) {
+    else if (has_cells && monitor_page == 1)
         memdump();
-    }
     host_monitor_end();
 }
 
@@ -128,7 +128,9 @@ void step(int follow) {
     debug(0);
 }
 
-void set_monitor_page(int page) { monitor_page = page; }
+void set_monitor_page(int page) {
+    monitor_page = page;
+}
 
 int debug_diff_page(int direction, int count) {
     read_view();
