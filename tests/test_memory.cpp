@@ -1,0 +1,249 @@
+// The processor's view of memory: both machines, both maps, 32-column mode.
+#include <algorithm>
+#include <vector>
+
+#include "firmware.h"
+#include "machine_fixture.h"
+#include "video.h"
+
+namespace {
+
+constexpr int kNone = -1;  // the access reaches no array byte
+constexpr int k16K = 0;
+constexpr int k64K = 2;
+
+struct DecodeCase {
+    int setup;
+    int map;
+    int dotclk;
+    uint16_t address;
+    int index;  // array index reached, or kNone
+};
+
+// clang-format off
+constexpr DecodeCase kReads[] = {
+    // 16 KB machine (I/O map only)
+    {k16K, kIoMap, 0, 0x0000, 0x0000},  {k16K, kIoMap, 0, 0x3FFF, 0x3FFF},
+    {k16K, kIoMap, 0, 0x4000, 0x4000},  {k16K, kIoMap, 0, 0x7FFF, 0x7FFF},
+    {k16K, kIoMap, 0, 0x8000, kNone},   {k16K, kIoMap, 0, 0xBFFF, kNone},
+    {k16K, kIoMap, 0, 0xC000, 0x3000},  {k16K, kIoMap, 0, 0xC123, 0x3123},
+    {k16K, kIoMap, 0, 0xCFFF, 0x3FFF},  {k16K, kIoMap, 0, 0xD000, kNone},
+    {k16K, kIoMap, 0, 0xDFFF, kNone},   {k16K, kIoMap, 0, 0xF012, 0xF812},
+    {k16K, kIoMap, 0, 0xF812, 0xF812},  {k16K, kIoMap, 0, 0xFFFF, 0xFFFF},
+    // 64 KB machine, I/O map: bank 1 behind 0x8000-0xBFFF
+    {k64K, kIoMap, 0, 0x0000, 0x0000},  {k64K, kIoMap, 0, 0x4000, 0x4000},
+    {k64K, kIoMap, 0, 0x8000, 0x18000}, {k64K, kIoMap, 0, 0xBFFF, 0x1BFFF},
+    {k64K, kIoMap, 0, 0xC123, 0x3123},  {k64K, kIoMap, 0, 0xD000, kNone},
+    {k64K, kIoMap, 0, 0xF000, 0xF800},  {k64K, kIoMap, 0, 0xF7FF, 0xFFFF},
+    // 64 KB machine, RAM map
+    {k64K, kRamMap, 0, 0x0000, 0x0000}, {k64K, kRamMap, 0, 0x3FFF, 0x3FFF},
+    {k64K, kRamMap, 0, 0x8000, 0x8000}, {k64K, kRamMap, 0, 0xBFFF, 0xBFFF},
+    {k64K, kRamMap, 0, 0xC123, 0xC123}, {k64K, kRamMap, 0, 0xD000, 0xD000},
+    {k64K, kRamMap, 0, 0xE123, 0xE123}, {k64K, kRamMap, 0, 0xE805, 0xE805},
+    {k64K, kRamMap, 0, 0xF000, 0x1F000}, {k64K, kRamMap, 0, 0xFFFF, 0x1FFFF},
+    // 32-column mode forces bit 0 of video RAM addresses, in the I/O map only
+    {k64K, kIoMap, 1, 0xF800, 0xF801},  {k64K, kIoMap, 1, 0xF801, 0xF801},
+    {k64K, kIoMap, 1, 0xF012, 0xF813},  {k16K, kIoMap, 1, 0xFFFE, 0xFFFF},
+    {k64K, kRamMap, 1, 0xF800, 0x1F800}, {k64K, kIoMap, 1, 0x4000, 0x4000},
+};
+
+constexpr DecodeCase kWrites[] = {
+    // 16 KB machine: 0x8000-0xBFFF still stores into bank 1 although it reads 0xFF
+    {k16K, kIoMap, 0, 0x0000, kNone},   {k16K, kIoMap, 0, 0x3FFF, kNone},
+    {k16K, kIoMap, 0, 0x4000, 0x4000},  {k16K, kIoMap, 0, 0x7FFF, 0x7FFF},
+    {k16K, kIoMap, 0, 0x8000, 0x18000}, {k16K, kIoMap, 0, 0xBFFF, 0x1BFFF},
+    {k16K, kIoMap, 0, 0xC000, kNone},   {k16K, kIoMap, 0, 0xD000, kNone},
+    {k16K, kIoMap, 0, 0xE800, 0xE800},  {k16K, kIoMap, 0, 0xEFFF, 0xEFFF},
+    {k16K, kIoMap, 0, 0xF012, 0xF812},  {k16K, kIoMap, 0, 0xF812, 0xF812},
+    // 64 KB machine, I/O map
+    {k64K, kIoMap, 0, 0x0000, kNone},   {k64K, kIoMap, 0, 0x8000, 0x18000},
+    {k64K, kIoMap, 0, 0xC123, kNone},   {k64K, kIoMap, 0, 0xDFFF, kNone},
+    {k64K, kIoMap, 0, 0xE883, 0xE883},  {k64K, kIoMap, 0, 0xF000, 0xF800},
+    // 64 KB machine, RAM map
+    {k64K, kRamMap, 0, 0x0000, kNone},  {k64K, kRamMap, 0, 0x3FFF, kNone},
+    {k64K, kRamMap, 0, 0x8000, 0x8000}, {k64K, kRamMap, 0, 0xC000, 0xC000},
+    {k64K, kRamMap, 0, 0xD000, 0xD000}, {k64K, kRamMap, 0, 0xE800, 0xE800},
+    {k64K, kRamMap, 0, 0xF000, 0x1F000}, {k64K, kRamMap, 0, 0xF812, 0x1F812},
+    // 32-column mode
+    {k64K, kIoMap, 1, 0xF800, 0xF801},  {k64K, kIoMap, 1, 0xF012, 0xF813},
+    {k64K, kRamMap, 1, 0xF800, 0x1F800},
+};
+// clang-format on
+
+class MemoryTest : public MachineTest {
+  protected:
+    void select(const DecodeCase& c) {
+        memory_set_active_setup(c.setup);
+        memory.fill(0);
+        ram_page = c.map;
+        single_dotclk = c.dotclk;
+    }
+    static std::vector<int> changed_indexes() {
+        std::vector<int> changed;
+        for (uint32_t i = 0; i < kMemorySize; ++i)
+            if (memory[i] != 0) changed.push_back(static_cast<int>(i));
+        return changed;
+    }
+};
+
+std::string describe(const DecodeCase& c) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%s %s map, dotclk %d, address %04X",
+                  c.setup == k16K ? "16K" : "64K", c.map == kIoMap ? "I/O" : "RAM", c.dotclk,
+                  c.address);
+    return text;
+}
+
+TEST_F(MemoryTest, ReadsReachTheDecodedArrayByteOrGiveFF) {
+    for (const auto& c : kReads) {
+        SCOPED_TRACE(describe(c));
+        select(c);
+        if (c.index == kNone) {
+            // Whatever lies under the address or its bank 1 twin must stay hidden.
+            memory[c.address] = 0x5A;
+            memory[c.address + 0x10000] = 0x5A;
+            EXPECT_EQ(mem_read(c.address), 0xFF);
+        } else {
+            memory[c.index] = 0x5A;
+            EXPECT_EQ(mem_read(c.address), 0x5A);
+        }
+    }
+}
+
+TEST_F(MemoryTest, WritesLandInTheDecodedArrayByteOnly) {
+    for (const auto& c : kWrites) {
+        SCOPED_TRACE(describe(c));
+        select(c);
+        mem_write(c.address, 0x5A);
+        const auto changed = changed_indexes();
+        if (c.index == kNone)
+            EXPECT_TRUE(changed.empty());
+        else
+            EXPECT_EQ(changed, std::vector<int>{c.index});
+    }
+}
+
+TEST_F(MemoryTest, TheRomCopyCannotBeWrittenByTheProcessor) {
+    const uint8_t first = memory[0x0000];
+    EXPECT_EQ(first, ZV4eprom[0]);
+    for (int map : {kIoMap, kRamMap}) {
+        ram_page = map;
+        mem_write(0x0000, static_cast<uint8_t>(first ^ 0xFF));
+        mem_write_word(0x1FFF, 0x1234);
+        EXPECT_EQ(mem_read(0x0000), first);
+    }
+    EXPECT_TRUE(
+        std::equal(memory.begin() + 0x1FFF, memory.begin() + 0x2001, ZV4eprom.begin() + 0x1FFF));
+}
+
+TEST_F(MemoryTest, BanksKeepTheirContentsAcrossMapSwitches) {
+    mem_write(0x8000, 0x12);  // I/O map: bank 1
+    EXPECT_EQ(memory[0x18000], 0x12);
+    z80_out(0x00, 0);  // RAM map
+    EXPECT_EQ(mem_read(0x8000), 0x00);
+    mem_write(0x8000, 0x34);
+    z80_in(0x80);  // I/O map
+    EXPECT_EQ(mem_read(0x8000), 0x12);
+    EXPECT_EQ(memory[0x8000], 0x34);
+}
+
+TEST_F(MemoryTest, WordAccessesAreLowByteFirstAndWrap) {
+    memory[0xFFFF] = 0x34;  // video RAM, last byte
+    EXPECT_EQ(mem_read_word(0xFFFF), 0x34 | ZV4eprom[0] << 8);
+
+    ram_page = kRamMap;
+    mem_write_word(0xFFFF, 0xABCD);  // 0xFFFF is bank 1 here, 0x0000 the ROM
+    EXPECT_EQ(memory[0x1FFFF], 0xCD);
+    EXPECT_EQ(memory[0x0000], ZV4eprom[0]);
+
+    mem_write_word(0x5000, 0xBEEF);
+    EXPECT_EQ(memory[0x5000], 0xEF);
+    EXPECT_EQ(memory[0x5001], 0xBE);
+    EXPECT_EQ(mem_read_word(0x5000), 0xBEEF);
+
+    // The order shows on the device page: the low byte's read comes first, so the
+    // output level ends at the high byte's address bit 7.
+    sound_bit = 0;
+    mem_read_word(0xE87F);
+    EXPECT_EQ(sound_bit, 0x80);
+}
+
+TEST_F(MemoryTest, BlockTransferStepsBothWaysAndReturnsTheLastByte) {
+    struct Case {
+        int direction;
+        uint16_t source, destination;
+        std::array<uint8_t, 3> moved;  // destination, destination +- 1, +- 2
+    };
+    for (const Case& c : {Case{1, 0x4000, 0x5000, {1, 2, 3}}, Case{0, 0x4002, 0x5002, {3, 2, 1}},
+                          Case{-1, 0x4002, 0x5002, {3, 2, 1}}}) {
+        SCOPED_TRACE(c.direction);
+        memory[0x4000] = 1;
+        memory[0x4001] = 2;
+        memory[0x4002] = 3;
+        std::fill_n(memory.begin() + 0x4FFF, 5, uint8_t{0});
+        EXPECT_EQ(mem_block_transfer(c.destination, c.source, c.direction, 3), c.moved[2]);
+        const int step = c.direction > 0 ? 1 : -1;
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(memory[c.destination + step * i], c.moved[i]);
+        EXPECT_EQ(memory[c.destination + step * 3], 0) << "moved one byte too many";
+    }
+}
+
+TEST_F(MemoryTest, BlockTransferWrapsAndCountZeroMovesTheWholeSpace) {
+    ram_page = kRamMap;
+    memory[0x1FFFF] = 0x11;  // 0xFFFF in the RAM map
+    EXPECT_EQ(mem_block_transfer(0x6000, 0xFFFF, 1, 2), ZV4eprom[0]);
+    EXPECT_EQ(memory[0x6000], 0x11);
+    EXPECT_EQ(memory[0x6001], ZV4eprom[0]);
+
+    // A fill that runs once round the whole space: the last of its 65536 steps copies
+    // the ROM's last byte onto the fill's own first byte.
+    memory[0x3FFE] = 0x21;
+    memory[0x3FFF] = 0x42;
+    memory[0x4000] = 0x77;
+    EXPECT_EQ(mem_block_transfer(0x4001, 0x4000, 1, 0), 0x42);
+    EXPECT_EQ(memory[0x4000], 0x42);
+    EXPECT_EQ(memory[0x4001], 0x77);
+    EXPECT_EQ(memory[0xE883], 0x77);
+    // From the cassette input on, the fill carries what 0xE883 reads in both maps.
+    EXPECT_EQ(memory[0xE884], 0xFE);
+    EXPECT_EQ(memory[0x1FFFF], 0xFE);
+}
+
+TEST_F(MemoryTest, ResetReloadsTheRomClearsBothBanksAndKeepsTheSelection) {
+    memory[0x0100] ^= 0xFF;
+    memory[0x4000] = 1;
+    memory[0xF900] = 2;
+    memory[0x10000] = 3;
+    memory[0x1FFFF] = 4;
+    ram_page = kRamMap;
+    single_dotclk = 1;
+    memory_reset();
+    EXPECT_EQ(memory[0x0100], ZV4eprom[0x0100]);
+    EXPECT_TRUE(
+        std::all_of(memory.begin() + 0x4000, memory.end(), [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(ram_page, kRamMap);
+    EXPECT_EQ(ram_mask, kRamMask64K);
+    EXPECT_EQ(single_dotclk, 1);
+    EXPECT_EQ(source_rom_pointer(), ZV4eprom.data());
+}
+
+TEST_F(MemoryTest, SetupChoosesTheMachineAndReturnsToTheIoMap) {
+    struct Case {
+        int setup;
+        int mask;
+    };
+    for (const Case& c : {Case{0, kRamMask16K}, Case{2, kRamMask64K}}) {
+        SCOPED_TRACE(c.setup);
+        ram_page = kRamMap;
+        memory[0x4000] = 9;
+        memory_set_active_setup(c.setup);
+        EXPECT_EQ(ram_mask, c.mask);
+        EXPECT_EQ(ram_page, kIoMap);
+        EXPECT_EQ(memory[0x4000], 9) << "contents are the reset's business";
+    }
+    // No other machine exists: an unknown number keeps the one there is.
+    memory_set_active_setup(1);
+    EXPECT_EQ(ram_mask, kRamMask64K);
+}
+
+}  // namespace
