@@ -1,0 +1,158 @@
+// The character renderer and the two character generators.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "firmware.h"
+#include "video.h"
+
+namespace {
+
+constexpr int kLine = 64;  // bytes per pixel line
+
+// A generator whose line l of code c is (c + 37 l) & 0xFF: every line of a cell differs.
+uint8_t glyph(int code, int line) {
+    return static_cast<uint8_t>(code + 37 * line);
+}
+
+class VideoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        video_power_on();
+        fill_loadable_set();
+        video_flip_charset(1);
+        char name[] = "/tmp/zilvart-video-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+    }
+    void TearDown() override {
+        video_power_on();
+        std::error_code ec;
+        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    static void fill_loadable_set() {
+        for (int line = 0; line < 8; ++line)
+            for (int code = 0; code < 256; ++code)
+                custom_charset[256 * line + code] = glyph(code, line);
+    }
+
+    std::string file_of(const std::string& name, size_t size, uint8_t first) {
+        const std::string path = dir + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        for (size_t i = 0; i < size; ++i) out.put(static_cast<char>(first + i * 7));
+        return path;
+    }
+
+    std::string dir;
+    std::array<uint8_t, 0x800> video_ram{};
+    std::array<uint8_t, kFrameBufferBytes> frame{};
+};
+
+TEST_F(VideoTest, EveryCellLineLandsInItsOwnByte) {
+    for (int i = 0; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i * 5 + i / 64);
+    video_render(frame.data(), video_ram.data());
+    for (int row = 0; row < 32; ++row)
+        for (int line = 0; line < 8; ++line)
+            for (int column = 0; column < 64; ++column) {
+                const uint8_t code = video_ram[64 * row + column];
+                ASSERT_EQ(frame[(8 * row + line) * kLine + column], glyph(code, line))
+                    << "row " << row << " line " << line << " column " << column;
+            }
+}
+
+TEST_F(VideoTest, ThirtyTwoColumnsShowTheOddColumnsAndLeaveTheRightHalf) {
+    video_ram[0] = 'A';
+    video_ram[1] = 'B';
+    for (int i = 2; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i);
+    frame.fill(0xAA);
+    single_dotclk = 1;
+    video_render(frame.data(), video_ram.data());
+    for (int line = 0; line < 8; ++line) EXPECT_EQ(frame[line * kLine], glyph('B', line));
+    for (int y = 0; y < 256; ++y) {
+        const int row = y / 8, line = y % 8;
+        for (int x = 0; x < 32; ++x)
+            ASSERT_EQ(frame[y * kLine + x], glyph(video_ram[64 * row + 2 * x + 1], line))
+                << "line " << y << " byte " << x;
+        for (int x = 32; x < 64; ++x) ASSERT_EQ(frame[y * kLine + x], 0xAA) << "line " << y;
+    }
+}
+
+TEST_F(VideoTest, OnlyBit0OfTheSelectorCounts) {
+    struct Case {
+        int selector;
+        bool loadable;
+    };
+    for (const Case& c :
+         {Case{1, true}, Case{0, false}, Case{2, false}, Case{3, true}, Case{-1, true}}) {
+        video_flip_charset(c.selector);
+        EXPECT_EQ(charset, c.loadable ? custom_charset.data() : ZV4chrg.data()) << c.selector;
+    }
+}
+
+TEST_F(VideoTest, BeforeAnyLoadTheLoadableSetIsBlank) {
+    video_power_on();
+    video_flip_charset(1);
+    video_ram.fill('A');
+    frame.fill(0x55);
+    video_render(frame.data(), video_ram.data());
+    EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(VideoTest, ResetCopiesTheBuiltInSetAndSelectsIt) {
+    video_reset();
+    EXPECT_EQ(charset, ZV4chrg.data());
+    EXPECT_EQ(custom_charset, ZV4chrg);
+    for (int i = 0; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i);
+    video_render(frame.data(), video_ram.data());
+    const auto built_in = frame;
+    video_flip_charset(1);
+    video_render(frame.data(), video_ram.data());
+    EXPECT_EQ(frame, built_in);
+}
+
+TEST_F(VideoTest, LoadingASetFileReplacesWhatTheFileHolds) {
+    struct Case {
+        size_t size;
+        size_t replaced;
+    };
+    for (const Case& c : {Case{0, 0}, Case{1024, 1024}, Case{2048, 2048}, Case{3000, 2048}}) {
+        SCOPED_TRACE(c.size);
+        fill_loadable_set();
+        video_flip_charset(0);
+        const auto before = custom_charset;
+        const std::string path = file_of("set" + std::to_string(c.size), c.size, 0x11);
+        ASSERT_EQ(video_set_charset(path), 1);
+        EXPECT_EQ(charset, custom_charset.data());
+        for (size_t i = 0; i < 0x800; ++i) {
+            const uint8_t expected =
+                i < c.replaced ? static_cast<uint8_t>(0x11 + i * 7) : before[i];
+            ASSERT_EQ(custom_charset[i], expected) << "offset " << i;
+        }
+    }
+}
+
+TEST_F(VideoTest, ASetThatCannotBeLoadedChangesNothing) {
+    std::filesystem::create_directory(dir + "/folder");
+    const std::string locked = file_of("locked", 2048, 0x22);
+    chmod(locked.c_str(), 0);
+    std::vector<std::string> paths = {dir + "/missing", dir + "/folder", dir, ""};
+    if (geteuid() != 0) paths.push_back(locked);  // root reads it regardless
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        video_flip_charset(0);
+        const auto before = custom_charset;
+        EXPECT_EQ(video_set_charset(path), 0);
+        EXPECT_EQ(custom_charset, before);
+        EXPECT_EQ(charset, ZV4chrg.data());
+    }
+}
+
+}  // namespace
