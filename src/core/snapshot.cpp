@@ -1,0 +1,92 @@
+// Snapshot files (.zvs): the twelve register pairs and the RAM part of the memory
+// array (bank 0 from 0x4000 and all of bank 1), 115 238 bytes, words low byte first:
+//
+//   0 "ZV01"   4 BC   6 DE   8 HL  10 AF  12 BC'  14 DE'  16 HL'  18 AF'
+//  20 PC      22 SP  24 0    26 IX  28 IY  30 eight zero bytes
+//  38 memory 0x4000-0x1FFFF (0x1C000 bytes)   0x1C026 512 zero bytes
+//
+// Nothing else of the machine is stored. The magic is written but not checked.
+#include "snapshot.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "cpu.h"
+
+namespace {
+
+constexpr size_t kRamBytes = 0x1C000;
+constexpr size_t kRamOffset = 38;
+static_assert(kRamOffset + kRamBytes + 512 == kSnapshotSize);
+
+struct RegisterSlot {
+    size_t offset;
+    uint16_t Z80State::*reg;
+};
+constexpr std::array<RegisterSlot, 12> kRegisters = {{
+    {4, &Z80State::bc},
+    {6, &Z80State::de},
+    {8, &Z80State::hl},
+    {10, &Z80State::af},
+    {12, &Z80State::bc_alt},
+    {14, &Z80State::de_alt},
+    {16, &Z80State::hl_alt},
+    {18, &Z80State::af_alt},
+    {20, &Z80State::pc},
+    {22, &Z80State::sp},
+    {26, &Z80State::ix},
+    {28, &Z80State::iy},
+}};
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File open_file(const std::string& path, const char* mode) {
+    std::error_code ec;
+    if (path.empty() || std::filesystem::is_directory(path, ec)) return nullptr;
+    return File(std::fopen(path.c_str(), mode));
+}
+
+}  // namespace
+
+int snapshot_save(const std::string& path, const uint8_t* ram) {
+    File pssfile = open_file(path, "wb");
+    if (!pssfile) return 0;
+
+    std::vector<uint8_t> record(kSnapshotSize, 0);
+    std::memcpy(record.data(), "ZV01", 4);
+    for (const auto& slot : kRegisters) {
+        const uint16_t value = z80_state.*slot.reg;
+        record[slot.offset] = static_cast<uint8_t>(value);
+        record[slot.offset + 1] = static_cast<uint8_t>(value >> 8);
+    }
+    std::memcpy(record.data() + kRamOffset, ram, kRamBytes);
+
+    // A full disk shows up in the write or only when the buffer is flushed on close.
+    const bool written =
+        std::fwrite(record.data(), 1, record.size(), pssfile.get()) == record.size();
+    const bool closed = std::fclose(pssfile.release()) == 0;
+    return written && closed ? 1 : 0;
+}
+
+int snapshot_load(const std::string& path, uint8_t* ram) {
+    File pssfile = open_file(path, "rb");
+    if (!pssfile) return 0;
+
+    // The whole record first, so that a short file changes nothing.
+    std::vector<uint8_t> record(kSnapshotSize);
+    if (std::fread(record.data(), 1, record.size(), pssfile.get()) != record.size()) return 0;
+
+    for (const auto& slot : kRegisters)
+        z80_state.*slot.reg =
+            static_cast<uint16_t>(record[slot.offset] | record[slot.offset + 1] << 8);
+    std::memcpy(ram, record.data() + kRamOffset, kRamBytes);
+    return 1;
+}
