@@ -14,6 +14,8 @@ void tape_place_traps();
 void tape_remove_traps();
 void tape_attach_ztp(const std::string& path);
 void tape_detach_ztp();
+// Back to the image's first byte (part of tape_rewind).
+void tape_rewind_ztp();
 
 void tape_open_wav(const std::string& path);
 void tape_create_wav(const std::string& path, uint32_t sample_rate);

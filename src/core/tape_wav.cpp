@@ -1,0 +1,228 @@
+// WAV tapes: the cassette signal itself, played into and recorded from the machine.
+//
+// While a WAV tape is attached the ROM traps are out, so the ROM's own routines time
+// the bits. Playback reads one byte per sample period of the file's rate (68 T-states
+// at 44 100 Hz and 3 MHz) and turns it into the cassette input bit, with a small dead
+// band around the mid level. Recording writes, at every change of the output bit, the
+// samples of the stretch since the previous change, all with the new bit's value
+// (0xF8 for 1, 0x08 for 0); playing such a recording back gives the input bit the
+// sequence the output bit had. The transport (Play/Record) gates both.
+//
+// t_states wraps, so every time here is compared only by difference.
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "cpu.h"
+#include "sound.h"
+#include "tape.h"
+
+uint8_t tape_read_in = 0;
+
+namespace {
+
+constexpr uint32_t kDefaultRate = 44'100;
+constexpr uint8_t wav_comp_level = 1;
+constexpr uint8_t kMidLevel = 128;
+constexpr uint8_t kHighSample = 0xF8;
+constexpr uint8_t kLowSample = 0x08;
+constexpr size_t kHeaderSize = 44;
+constexpr size_t kRateOffset = 24;
+constexpr long kRiffSizeOffset = 4;
+constexpr long kDataSizeOffset = 40;
+
+constexpr size_t kChunk = 4096;
+constexpr std::array<uint8_t, kChunk> filled(uint8_t value) {
+    std::array<uint8_t, kChunk> chunk{};
+    for (auto& b : chunk) b = value;
+    return chunk;
+}
+constexpr std::array<uint8_t, kChunk> kHighChunk = filled(kHighSample);
+constexpr std::array<uint8_t, kChunk> kLowChunk = filled(kLowSample);
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File open_file(const std::string& path, const char* mode) {
+    std::error_code ec;
+    if (path.empty() || std::filesystem::is_directory(path, ec)) return nullptr;
+    return File(std::fopen(path.c_str(), mode));
+}
+
+// The header fields that are not fixed by the template.
+struct WaveFormat {
+    uint32_t sample_rate = kDefaultRate;
+    uint32_t byte_rate = kDefaultRate;
+};
+
+struct WavTape {
+    File wav;
+    bool recording = false;  // wav was created, not opened for playback
+    int rolling = 0;
+    long tape_start_pos = 0;
+    uint32_t prev_clock = 0;
+    WaveFormat wave;
+};
+
+WavTape tape;
+
+void put_le32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+void put_le16(uint8_t* at, uint16_t value) {
+    at[0] = static_cast<uint8_t>(value);
+    at[1] = static_cast<uint8_t>(value >> 8);
+}
+uint32_t get_le32(const uint8_t* at) {
+    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
+}
+
+// 8-bit mono PCM with both size fields 0; closing the recording fills them in.
+std::array<uint8_t, kHeaderSize> header_bytes(const WaveFormat& format) {
+    std::array<uint8_t, kHeaderSize> h{};
+    uint8_t* p = h.data();
+    std::copy_n("RIFF", 4, p);
+    std::copy_n("WAVE", 4, p + 8);
+    std::copy_n("fmt ", 4, p + 12);
+    put_le32(p + 16, 16);  // format chunk size
+    put_le16(p + 20, 1);   // PCM
+    put_le16(p + 22, 1);   // channels
+    put_le32(p + 24, format.sample_rate);
+    put_le32(p + 28, format.byte_rate);
+    put_le16(p + 32, 1);  // block align
+    put_le16(p + 34, 8);  // bits per sample
+    std::copy_n("data", 4, p + 36);
+    return h;
+}
+
+void write_le32_at(std::FILE* f, long offset, uint32_t value) {
+    uint8_t bytes[4];
+    put_le32(bytes, value);
+    std::fseek(f, offset, SEEK_SET);
+    std::fwrite(bytes, 1, sizeof bytes, f);
+    std::fflush(f);
+}
+
+// Closes the WAV tape; a recording gets its two size fields from where it stands.
+void close_stream() {
+    if (!tape.wav) return;
+    if (tape.recording) {
+        std::FILE* f = tape.wav.get();
+        const long p = std::ftell(f);
+        const uint32_t end =
+            p > static_cast<long>(kHeaderSize) ? static_cast<uint32_t>(p) : uint32_t{kHeaderSize};
+        write_le32_at(f, kRiffSizeOffset, end - 8);
+        write_le32_at(f, kDataSizeOffset, end - static_cast<uint32_t>(kHeaderSize));
+    }
+    tape.wav.reset();
+    tape.recording = false;
+}
+
+// 0 in the mark means "not sampling", so a mark that lands on 0 moves on by one.
+int32_t sample_mark(uint32_t t) {
+    return static_cast<int32_t>(t != 0 ? t : 1);
+}
+
+void write_samples(uint64_t count, int bit) {
+    const auto& chunk = bit ? kHighChunk : kLowChunk;
+    while (count > 0) {
+        const size_t n = count < kChunk ? static_cast<size_t>(count) : kChunk;
+        std::fwrite(chunk.data(), 1, n, tape.wav.get());
+        count -= n;
+    }
+}
+
+}  // namespace
+
+void tape_power_on() {
+    close_stream();
+    tape = WavTape{};
+    tape_read_in = 0;
+    tape_detach_ztp();
+}
+
+void tape_open_wav(const std::string& path) {
+    close_stream();
+    if (path.empty()) return;
+    File f = open_file(path, "rb");
+    if (!f) return;
+    tape_read_in = 0;
+    tape_remove_traps();
+
+    std::array<uint8_t, kHeaderSize> header{};
+    const size_t got = std::fread(header.data(), 1, header.size(), f.get());
+    // A rate of 0 has no sample period; the rate in effect stays.
+    if (got >= kRateOffset + 4) {
+        const uint32_t rate = get_le32(header.data() + kRateOffset);
+        if (rate != 0) tape.wave.sample_rate = rate;
+    }
+    tape.tape_start_pos = std::ftell(f.get());
+    tape.wav = std::move(f);
+    tape.recording = false;
+    z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
+}
+
+void tape_create_wav(const std::string& path, uint32_t sample_rate) {
+    close_stream();
+    if (sample_rate != 0) tape.wave.sample_rate = sample_rate;
+    tape.wave.byte_rate = tape.wave.sample_rate;  // 1 channel of 8 bits
+    tape_read_in = 0;
+    if (path.empty()) return;
+    File f = open_file(path, "wb");
+    if (!f) return;
+    tape_remove_traps();
+    const auto header = header_bytes(tape.wave);
+    std::fwrite(header.data(), 1, header.size(), f.get());
+    std::fflush(f.get());
+    tape.wav = std::move(f);
+    tape.recording = true;
+    // A rewind starts again at the first sample, never over the header.
+    tape.tape_start_pos = static_cast<long>(kHeaderSize);
+}
+
+void tape_close_wav() {
+    tape_read_in = 0;
+    if (!tape.wav) return;
+    close_stream();
+    tape_place_traps();
+}
+
+int tape_press_play() {
+    tape.rolling = tape.rolling ? 0 : 1;
+    return tape.rolling;
+}
+
+void tape_rewind() {
+    if (tape.wav) std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
+    tape_rewind_ztp();
+}
+
+void tape_load_wav() {
+    const uint32_t step = z80_state.clock_hz / tape.wave.sample_rate;
+    z80_state.wav_next_sample =
+        sample_mark(static_cast<uint32_t>(z80_state.wav_next_sample) + step);
+    if (!tape.wav || tape.recording || !tape.rolling) return;
+
+    // The end-of-file code reads as 255, which keeps the input bit at 0.
+    const uint8_t s = static_cast<uint8_t>(std::fgetc(tape.wav.get()));
+    if (s > kMidLevel + wav_comp_level)
+        tape_read_in = 0;
+    else if (s < kMidLevel - wav_comp_level)
+        tape_read_in = 1;
+    sound_update(static_cast<uint8_t>(tape_read_in * 0x80),
+                 static_cast<uint32_t>(z80_state.t_states));
+}
+
+void tape_save_wav(uint32_t now, int bit) {
+    const uint32_t elapsed = now - tape.prev_clock;
+    tape.prev_clock = now;
+    if (!tape.wav || !tape.recording || !tape.rolling || z80_state.clock_hz == 0) return;
+    // The fraction of a sample is not carried into the next stretch.
+    write_samples(uint64_t{elapsed} * tape.wave.sample_rate / z80_state.clock_hz, bit);
+}
