@@ -1,10 +1,13 @@
-; Placeholder boot ROM (replaced by the real boot ROM).
-        org 0x0000
-        di
-        ld sp,0x8000
-        jp boot
-        ds 0x0066 - $, 0
-        retn
-boot:   halt
-        jr boot
+; The Zilvart 4 system ROM: 16 KB at 0x0000. Assembled with z80asm; the sources
+; are split by concern and included here in address order.
+
+        include "sysvars.asm"
+
+        include "start.asm"         ; 0x0000: reset, restarts, NMI, start-up
+        include "screen.asm"
+        include "idle.asm"
+        include "messages.asm"
+
+        include "tape.asm"          ; 0x067C-0x06E7: fixed by the tape traps
+
         ds 0x4000 - $, 0xFF

@@ -1,0 +1,240 @@
+; The screen: 64 x 32 characters at 0xF800, reached in the I/O map. scr_out is
+; what the output vector normally holds.
+
+; Prints A or obeys it as a control code. Keeps every register; leaves the RAM map.
+scr_out:
+        push af
+        push bc
+        push de
+        push hl
+        out (PORT_IO_MAP),a
+        call scr_put
+        out (PORT_RAM_MAP),a
+        pop hl
+        pop de
+        pop bc
+        pop af
+        ret
+
+scr_put:
+        cp 0x20
+        jr c,.ctrl
+        ld c,a
+        call cur_addr
+        ld (hl),c
+        jp cur_right
+.ctrl:  ld hl,ctrl_table
+        ld b,a
+.find:  ld a,(hl)
+        inc hl
+        or a
+        ret z                       ; codes not in the table print nothing
+        cp b
+        jr z,.found
+        inc hl
+        inc hl
+        jr .find
+.found: ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        jp (hl)
+
+ctrl_table:
+        db CTL_CR
+        dw newline
+        db CTL_LEFT
+        dw cur_left
+        db CTL_RIGHT
+        dw cur_right
+        db CTL_DOWN
+        dw line_down
+        db CTL_UP
+        dw cur_up
+        db CTL_CLS
+        dw cls_io
+        db CTL_TAB
+        dw tab
+        db CTL_BELL
+        dw bell
+        db 0
+
+newline:
+        xor a
+        ld (CURX),a
+line_down:
+        ld a,(CURY)
+        inc a
+        cp ROWS
+        jr c,.down
+        call scroll
+        ld a,ROWS - 1
+.down:  ld (CURY),a
+        ret
+
+cur_left:
+        ld a,(CURX)
+        dec a
+        jp p,.left
+        ld a,(CURY)                 ; from column 0 to the end of the row above
+        or a
+        ret z
+        dec a
+        ld (CURY),a
+        ld a,COLS - 1
+.left:  ld (CURX),a
+        ret
+
+cur_right:
+        ld a,(CURX)
+        inc a
+        cp COLS
+        jr nc,newline
+        ld (CURX),a
+        ret
+
+cur_up:
+        ld a,(CURY)
+        or a
+        ret z
+        dec a
+        ld (CURY),a
+        ret
+
+tab:
+        ld a,(CURX)
+        or 7
+        inc a
+        cp COLS
+        jr nc,newline
+        ld (CURX),a
+        ret
+
+; Clears the screen and puts the cursor top left (the CTL_CLS code).
+cls:
+        out (PORT_IO_MAP),a
+        call cls_io
+        out (PORT_RAM_MAP),a
+        ret
+cls_io:
+        ld hl,VRAM
+        ld de,VRAM + 1
+        ld bc,ROWS * COLS - 1
+        ld (hl),' '
+        ldir
+        xor a
+        ld (CURX),a
+        ld (CURY),a
+        ret
+
+scroll:
+        ld hl,VRAM + COLS
+        ld de,VRAM
+        ld bc,(ROWS - 1) * COLS
+        ldir
+        ld h,d
+        ld l,e
+        inc de
+        ld bc,COLS - 1
+        ld (hl),' '
+        ldir
+        ret
+
+; HL = video RAM address of the cursor cell. The masks keep a cursor that a
+; program scribbled over inside the screen.
+cur_addr:
+        ld a,(CURY)
+        and ROWS - 1
+        ld l,a
+        ld h,0
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        ld a,(CURX)
+        and COLS - 1
+        or l
+        ld l,a
+        ld de,VRAM
+        add hl,de
+        ret
+
+; Prints the text at HL up to its zero; HL ends after the zero.
+print_str:
+        ld a,(hl)
+        inc hl
+        or a
+        ret z
+        rst 8
+        jr print_str
+
+; Prints HL in decimal without leading zeros.
+print_dec:
+        push hl
+        push de
+        push bc
+        ld b,0                      ; 1 once a digit has been printed
+        ld de,10000
+        call .digit
+        ld de,1000
+        call .digit
+        ld de,100
+        call .digit
+        ld de,10
+        call .digit
+        ld a,l
+        add a,'0'
+        rst 8
+        pop bc
+        pop de
+        pop hl
+        ret
+.digit: ld a,'0' - 1
+.sub:   inc a
+        or a
+        sbc hl,de
+        jr nc,.sub
+        add hl,de
+        cp '0'
+        jr nz,.put
+        inc b
+        dec b
+        ret z                       ; still a leading zero
+.put:   ld b,1
+        rst 8
+        ret
+
+; Prints HL, or A, as hexadecimal digits.
+print_hex16:
+        ld a,h
+        call print_hex8
+        ld a,l
+print_hex8:
+        push af
+        rrca
+        rrca
+        rrca
+        rrca
+        call .nib
+        pop af
+.nib:   push af
+        and 0x0F
+        add a,0x90                  ; 0-9 to '0'-'9', 10-15 to 'A'-'F'
+        daa
+        adc a,0x40
+        daa
+        rst 8
+        pop af
+        ret
+
+print_space:
+        ld a,' '
+        rst 8
+        ret
+
+print_cr:
+        ld a,CTL_CR
+        rst 8
+        ret
