@@ -1,0 +1,148 @@
+// Screenshots: the bitmap's bytes and the choice of file name.
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "machine_fixture.h"
+#include "screenshot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+// clang-format off
+constexpr uint8_t kExpectedHeader[54] = {
+    'B', 'M', 0x3E, 0x40, 0x00, 0x00,  0, 0, 0, 0,  0x3E, 0, 0, 0,  // file: 16446 bytes, pixels at 62
+    40, 0, 0, 0,  0x00, 0x02, 0, 0,  0x00, 0x01, 0, 0,              // 40-byte info, 512 x 256
+    1, 0,  1, 0,  0, 0, 0, 0,  0x00, 0x40, 0, 0,                    // 1 plane, 1 bit, raw, 16384
+    0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0,
+};
+// clang-format on
+
+class ScreenshotTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        char name[] = "/tmp/zilvart-shots-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        dir = name;
+        old_dir = fs::current_path();
+        fs::current_path(dir);
+    }
+    void TearDown() override {
+        fs::current_path(old_dir);
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir, ec);
+        MachineTest::TearDown();
+    }
+
+    static Bytes read_file(const std::string& name) {
+        std::ifstream in(name, std::ios::binary);
+        return Bytes{std::istreambuf_iterator<char>(in), {}};
+    }
+    static void put_file(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    static std::vector<std::string> names_in_dir() {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(fs::current_path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string dir;
+    fs::path old_dir;
+};
+
+TEST_F(ScreenshotTest, TheFileIsTheHeaderThePaletteAndTheRowsBottomUp) {
+    for (int i = 0; i < kFrameBufferBytes; ++i) screenptr[i] = static_cast<uint8_t>(i * 7 + i / 64);
+    // The palette is whatever the frame buffer's description holds.
+    for (int i = 0; i < 8; ++i) g_pBackPalette[i] = static_cast<uint8_t>(0x10 + i);
+    save_bitmap();
+
+    const Bytes file = read_file("zilvart0000.bmp");
+    ASSERT_EQ(file.size(), 16446u);
+    EXPECT_TRUE(std::equal(file.begin(), file.begin() + 54, kExpectedHeader));
+    EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 62),
+              (Bytes{0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17}));
+    for (int k = 0; k < 256; ++k) {
+        const int row = 255 - k;
+        ASSERT_TRUE(std::equal(file.begin() + 62 + 64 * k, file.begin() + 62 + 64 * (k + 1),
+                               screenptr.begin() + 64 * row))
+            << "file row " << k;
+    }
+}
+
+TEST_F(ScreenshotTest, TheDefaultPaletteIsBlackThenWhite) {
+    save_bitmap();
+    const Bytes file = read_file("zilvart0000.bmp");
+    ASSERT_EQ(file.size(), 16446u);
+    EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 62),
+              (Bytes{0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00}));
+}
+
+TEST_F(ScreenshotTest, NamesCountUpFromZeroAndFillGaps) {
+    save_bitmap();
+    save_bitmap();
+    EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"zilvart0000.bmp", "zilvart0001.bmp"}));
+
+    fs::remove("zilvart0001.bmp");
+    put_file("zilvart0002.bmp", "keep");
+    save_bitmap();  // fills the gap at 0001
+    save_bitmap();  // then goes on after 0002
+    EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"zilvart0000.bmp", "zilvart0001.bmp",
+                                                        "zilvart0002.bmp", "zilvart0003.bmp"}));
+    EXPECT_EQ(read_file("zilvart0002.bmp"), (Bytes{'k', 'e', 'e', 'p'}));
+    EXPECT_EQ(read_file("zilvart0003.bmp").size(), 16446u);
+}
+
+// Whatever already has a name, even if it cannot be read, is passed over and kept.
+TEST_F(ScreenshotTest, ANameThatIsTakenInAnyWayIsNeverOverwritten) {
+    put_file("zilvart0000.bmp", "write-only");
+    chmod("zilvart0000.bmp", 0200);
+    fs::create_directory("zilvart0001.bmp");
+    fs::create_symlink("nowhere", "zilvart0002.bmp");
+    save_bitmap();
+    chmod("zilvart0000.bmp", 0600);
+    EXPECT_EQ(read_file("zilvart0000.bmp").size(), 10u);
+    EXPECT_TRUE(fs::is_directory("zilvart0001.bmp"));
+    EXPECT_FALSE(fs::exists("nowhere"));
+    EXPECT_EQ(read_file("zilvart0003.bmp").size(), 16446u);
+}
+
+TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
+    screenptr.fill(0xFF);  // the right half is a stale 64-column frame
+    screenptr[0] = 0x80;   // top row, leftmost pixel
+    screenptr[1] = 0x0F;
+    for (int x = 2; x < 32; ++x) screenptr[x] = 0x00;
+    single_dotclk = 1;
+    save_bitmap();
+    single_dotclk = 0;
+    const Bytes file = read_file("zilvart0000.bmp");
+    ASSERT_EQ(file.size(), 16446u);
+    const Bytes top(file.end() - 64, file.end());  // the last row in the file
+    Bytes expected(64, 0x00);
+    expected[0] = 0xC0;
+    expected[2] = 0x00;
+    expected[3] = 0xFF;
+    EXPECT_EQ(top, expected);
+}
+
+TEST_F(ScreenshotTest, AnUnwritableDirectoryGetsNoFileAndNoCrash) {
+    if (geteuid() == 0) GTEST_SKIP() << "running as root, which writes the directory anyway";
+    chmod(dir.c_str(), 0500);
+    save_bitmap();
+    chmod(dir.c_str(), 0700);
+    EXPECT_TRUE(names_in_dir().empty());
+}
+
+}  // namespace
