@@ -1,0 +1,158 @@
+#include "cpm_shell.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+std::array<uint8_t, 0x10000> shell_ram;
+ShellControls shell;
+
+namespace {
+
+// Kept out of line so that the accessors stay small enough to inline into the processor.
+[[gnu::noinline, gnu::cold]] void record(char kind, uint16_t address, uint8_t value) {
+    shell.accesses.push_back({kind, address, value, z80_state.t_states});
+}
+
+constexpr uint16_t kBdos = 0xFF00;
+constexpr uint8_t kConsolePort = 0x00;
+
+// BDOS: C=2 prints E, C=9 prints the '$'-terminated string at DE, through the console port.
+constexpr std::array<uint8_t, 21> kBdosStub = {
+    0x79,              // FF00 ld a,c
+    0xFE, 0x02,        // FF01 cp 2
+    0x28, 0x0C,        // FF03 jr z,FF11
+    0xFE, 0x09,        // FF05 cp 9
+    0xC0,              // FF07 ret nz
+    0x1A,              // FF08 ld a,(de)
+    0xFE, 0x24,        // FF09 cp '$'
+    0xC8,              // FF0B ret z
+    0xD3, kConsolePort,  // FF0C out (console),a
+    0x13,              // FF0E inc de
+    0x18, 0xF7,        // FF0F jr FF08
+    0x7B,              // FF11 ld a,e
+    0xD3, kConsolePort,  // FF12 out (console),a
+    0xC9,              // FF14 ret
+};
+
+}  // namespace
+
+uint8_t mem_read(uint16_t address) {
+    const uint8_t v = shell_ram[address];
+    if (shell.trace) [[unlikely]]
+        record('r', address, v);
+    return v;
+}
+
+void mem_write(uint16_t address, uint8_t value) {
+    shell_ram[address] = value;
+    if (shell.trace) [[unlikely]]
+        record('w', address, value);
+}
+
+uint16_t mem_read_word(uint16_t address) {
+    const uint8_t low = mem_read(address);
+    return static_cast<uint16_t>(low | mem_read(static_cast<uint16_t>(address + 1)) << 8);
+}
+
+void mem_write_word(uint16_t address, uint16_t value) {
+    mem_write(address, static_cast<uint8_t>(value));
+    mem_write(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
+    uint8_t v = 0;
+    uint32_t n = count == 0 ? 0x10000 : count;
+    while (n-- > 0) {
+        v = mem_read(source);
+        mem_write(destination, v);
+        source = static_cast<uint16_t>(source + direction);
+        destination = static_cast<uint16_t>(destination + direction);
+    }
+    return v;
+}
+
+uint8_t z80_in(uint8_t port) {
+    if (shell.trace) record('i', port, shell.in_value);
+    return shell.in_value;
+}
+
+void z80_out(uint8_t port, uint8_t value) {
+    if (shell.trace) record('o', port, value);
+    if (port == kConsolePort && shell.console) shell.console(static_cast<char>(value));
+}
+
+uint8_t tape_load_byte() {
+    if (shell.tape_in.empty()) return 0;
+    const uint8_t v = shell.tape_in.front();
+    shell.tape_in.pop_front();
+    return v;
+}
+
+void tape_save_byte(uint8_t value) { shell.tape_out.push_back(value); }
+
+void tape_save_header() {
+    ++shell.headers;
+    shell.hl_at_header = z80_state.hl;
+    shell.word_at_header = {shell_ram[0x400C], shell_ram[0x400D]};
+}
+
+void tape_load_wav() {
+    ++shell.wav_calls;
+    shell.wav_call_times.push_back(z80_state.t_states);
+    z80_state.wav_next_sample += shell.wav_period;
+}
+
+void shell_reset() {
+    shell_ram.fill(0);
+    shell = ShellControls{};
+    cpu_power_on();
+    z80_reset();
+}
+
+void shell_poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
+    for (const uint8_t b : bytes) shell_ram[address++] = b;
+}
+
+int32_t shell_step() {
+    const int32_t before = z80_state.t_states;
+    z80_run(0);
+    return static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) -
+                                static_cast<uint32_t>(before));
+}
+
+bool cpm_load(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return false;
+    std::vector<char> bytes(std::istreambuf_iterator<char>(file), {});
+    if (bytes.empty() || bytes.size() > kBdos - 0x0100 - 0x1000) return false;  // room for a stack
+
+    shell_ram.fill(0);
+    std::copy(bytes.begin(), bytes.end(), shell_ram.begin() + 0x0100);
+    shell_ram[0x0000] = 0x76;  // HALT: the program has ended
+    shell_ram[0x0005] = 0xC3;  // JP BDOS; the word at 0x0006 is also the top of free memory
+    shell_ram[0x0006] = kBdos & 0xFF;
+    shell_ram[0x0007] = kBdos >> 8;
+    std::copy(kBdosStub.begin(), kBdosStub.end(), shell_ram.begin() + kBdos);
+
+    cpu_power_on();
+    z80_reset();
+    z80_state.pc = 0x0100;
+    z80_state.sp = kBdos - 2;  // holding 0x0000, so that a plain RET also ends the program
+    return true;
+}
+
+bool cpm_finished() { return z80_state.pc == 0x0000 && shell_ram[0x0000] == 0x76; }
+
+uint64_t cpm_run(uint64_t limit) {
+    constexpr int32_t kSlice = 59999;  // one frame of the machine
+    uint64_t elapsed = 0;
+    while (!cpm_finished() && elapsed < limit) {
+        const uint32_t before = static_cast<uint32_t>(z80_state.t_states);
+        z80_run(kSlice);
+        elapsed += static_cast<uint32_t>(z80_state.t_states) - before;
+    }
+    return elapsed;
+}
