@@ -259,6 +259,25 @@ TEST_F(SoundTest, PauseResumeAndClose) {
     EXPECT_EQ(blocks(), 2u);
 }
 
+TEST_F(SoundTest, FailedResetPauseRestartAndCloseAreNotLogged) {
+    headless_wave_auto_complete(false);
+    uint32_t now = 0;
+    render_frames(2, now);
+    for (WaveCall call : {WaveCall::Reset, WaveCall::Pause, WaveCall::Restart, WaveCall::Close})
+        headless_wave_fail(call, 8);
+    sound_pause();
+    sound_resume();
+    sound_reset();  // the frame state is cleared all the same: next frame to slot 0
+    render_frames(1, now);
+    EXPECT_EQ(headless_log(), "wave header 0 is in use!\n");
+
+    headless_log_clear();
+    sound_close();  // the device counts as closed afterwards
+    render_frames(1, now);
+    EXPECT_EQ(headless_log(), "");
+    EXPECT_EQ(blocks(), 2u);
+}
+
 TEST_F(SoundTest, WithoutAClockChangesTakeEffectButPlaceNoSamples) {
     sound_set_freq(0);
     sound_update(0x80, 1'000);

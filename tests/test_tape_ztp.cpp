@@ -196,10 +196,10 @@ class TapeTrapRunTest : public TapeZtpTest {
     static void put(uint16_t at, const Bytes& bytes) {
         std::copy(bytes.begin(), bytes.end(), memory.begin() + at);
     }
-    // Runs `program` at 0x4000 until it halts.
+    // Runs `program` at 0x5000 (clear of the ROM's variables at 0x4000) until it halts.
     static void run(const Bytes& program) {
-        put(0x4000, program);
-        z80_state.pc = 0x4000;
+        put(0x5000, program);
+        z80_state.pc = 0x5000;
         z80_state.sp = 0x7F00;
         for (int i = 0; i < 100 && memory[z80_state.pc] != 0x76; ++i) z80_run(1'000);
         ASSERT_EQ(memory[z80_state.pc], 0x76) << "the program did not reach its HALT";
@@ -229,7 +229,7 @@ TEST_F(TapeTrapRunTest, TheSaveRoutinesWriteTheImage) {
 TEST_F(TapeTrapRunTest, TheReadRoutineReturnsEachByteWithCarryAndZero) {
     write_file(path("in.ztp"), {0x00, 0x3C});
     tape_attach_ztp(path("in.ztp"));
-    Bytes program = {0x21, 0x00, 0x50};  // LD HL,0x5000
+    Bytes program = {0x21, 0x00, 0x60};  // LD HL,0x6000
     for (int i = 0; i < 3; ++i) {
         program.insert(program.end(), {
                                           0xCD, 0x7C, 0x06,  // CALL 0x067C   read byte
@@ -248,8 +248,8 @@ TEST_F(TapeTrapRunTest, TheReadRoutineReturnsEachByteWithCarryAndZero) {
     const Bytes expected_a = {0x00, 0x3C, 0xFF};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const uint8_t a = memory[0x5000 + 2 * i];
-        const uint8_t f = memory[0x5001 + 2 * i];
+        const uint8_t a = memory[0x6000 + 2 * i];
+        const uint8_t f = memory[0x6001 + 2 * i];
         EXPECT_EQ(a, expected_a[i]);
         EXPECT_TRUE(f & kCarry);
         EXPECT_EQ((f & kZero) != 0, a == 0);
