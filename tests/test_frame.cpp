@@ -46,12 +46,15 @@ TEST_F(FrameTest, SlicesFollowTheClock) {
 }
 
 TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
+    memory[0x4000] = 0x18;  // JR 0x4000
+    memory[0x4001] = 0xFE;
+    z80_state.pc = 0x4000;
     const int32_t before = z80_state.t_states;
     frame_emulate();
     const int32_t used = z80_state.t_states - before;
     // Each slice may overrun by part of one instruction.
     EXPECT_GE(used, 10'769 + 49'230);
-    EXPECT_LT(used, 10'769 + 49'230 + 2 * 23);
+    EXPECT_LT(used, 10'769 + 49'230 + 2 * 12);
     EXPECT_EQ(vblank, 1);
     EXPECT_EQ(headless_frames_presented(), 1);
 }
@@ -65,7 +68,8 @@ TEST_F(FrameTest, BlankingSliceSeesTheFlagThePreviousFrameLeft) {
     EXPECT_EQ(memory[0x4100 + kPassesPerBlanking - 1] & 1, 0);
     const uint16_t second_frame = z80_state.hl;
     frame_emulate();
-    EXPECT_EQ(memory[second_frame] & 1, 1);
+    // The first store of this frame may still hold the last read of the previous one.
+    EXPECT_EQ(memory[second_frame + 1] & 1, 1);
     EXPECT_EQ(memory[second_frame + kPassesPerBlanking - 2] & 1, 1);
     EXPECT_EQ(memory[second_frame + kPassesPerBlanking + 2] & 1, 0);
 }
