@@ -40,7 +40,9 @@ void select_map(uint8_t port) {
 
 }  // namespace
 
-uint8_t device_read(uint16_t address) {
+// Kept out of line: it is rare next to plain memory accesses, and inlined it would make
+// mem_read too large to inline into the processor.
+[[gnu::noinline]] uint8_t device_read(uint16_t address) {
     const uint8_t level = address & 0x80;
     if (level != sound_bit) set_output_level(level);
     if (address == kCassetteIn) return tape_read_in | 0xFE;
