@@ -1,0 +1,31 @@
+// What the main window does with its menu, accelerators, reserved keys, mouse wheel,
+// activation and menu loop: the machine's side of the window procedure.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A menu or accelerator command; afterwards the frame clock restarts (except on Exit).
+void window_command(int id);
+// The command alone.
+void command(int id);
+// The accelerator table: true when the key with these modifiers is one, and its
+// command has been carried out.
+bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift);
+// A key-down that the window claims, by virtual-key code.
+void reserved_key(unsigned vk);
+void app_activated(bool active);
+// The signed wheel distance, 120 per notch.
+void mouse_wheel(int delta);
+void menu_loop_entered();
+void menu_loop_left();
+bool in_menu_loop();
+
+// Reads a range field as at most four hexadecimal digits; false when it holds none.
+bool parse_range_field(const std::string& text, uint16_t& value);
+
+// The snapshot, About and keyboard layout commands.
+int ui_load_pss(uint8_t* ram);
+int ui_save_pss(uint8_t* ram);
+void ui_about_dialog();
+void ui_show_keyboard();

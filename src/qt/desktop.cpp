@@ -1,0 +1,106 @@
+#include "desktop.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <cstdio>
+#if defined(_WIN32)
+#include <io.h>
+#define dup _dup
+#define write _write
+#define STDERR_FILENO 2
+#else
+#include <unistd.h>
+#endif
+
+#include "commands.h"
+#include "display.h"
+#include "frame.h"
+#include "host.h"
+#include "icon.h"
+#include "menu.h"
+#include "sound.h"
+#include "tape.h"
+#include "window.h"
+
+namespace {
+
+bool quit = false;
+int console_fd = -1;  // the standard error the program was started with
+
+// Qt's own warnings stay on the console: the log holds the program's lines only.
+void to_console(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (console_fd < 0) return;
+    const QByteArray line = message.toLocal8Bit() + '\n';
+    if (::write(console_fd, line.constData(), static_cast<unsigned>(line.size())) < 0) {
+    }
+}
+
+bool running() { return g_bActive && !in_menu_loop(); }
+
+}  // namespace
+
+bool desktop_startup() {
+    quit = false;
+    // The window system's class: its name (the second half of the X11 WM_CLASS), the
+    // desktop entry it belongs to, and its icon.
+    QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClassName));
+    QGuiApplication::setDesktopFileName(QStringLiteral("zilvart"));
+    QApplication::setWindowIcon(zilvart_icon());
+    if (!window_create()) return false;
+
+    // Each run starts an empty log in the current directory; without it the
+    // diagnostics are lost and the program runs on.
+    std::fflush(stderr);
+    if (console_fd < 0) console_fd = ::dup(STDERR_FILENO);
+    qInstallMessageHandler(to_console);
+    if (!std::freopen("log.txt", "w+", stderr)) {
+    }
+    frame_startup();
+    window_place();
+    window_widget()->show();
+
+    if (InitSurfaces() != 0) {
+        host_log("DirectDraw Init failed!");
+        g_bUseGDI = 1;
+        window_gray(cmd::PlainDisplay);
+    }
+    ResizeWindow();
+
+    QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window_widget(),
+                     [](Qt::ApplicationState s) { app_activated(s == Qt::ApplicationActive); });
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
+    return true;
+}
+
+bool desktop_pass() {
+    if (!running()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (quit) return false;
+        frame_clock_reset();
+        return true;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    if (quit) return false;
+    // An event may have paused the machine or shown the monitor: then no frame, so the
+    // monitor shows the state it was entered with.
+    if (running()) frame_emulate();
+    return true;
+}
+
+int desktop_run() {
+    while (desktop_pass()) {
+    }
+    return 0;
+}
+
+void desktop_shutdown() {
+    ReleaseAllObjects();
+    // A recording still open gets its size fields, or the file would not play.
+    tape_close_wav();
+    sound_close();
+    window_destroy();
+}
+
+void desktop_request_quit() { quit = true; }
+bool desktop_quit_requested() { return quit; }

@@ -1,0 +1,195 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <array>
+
+#include "window.h"
+
+namespace {
+
+std::function<void(QDialog&)> answerer;
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Save kinds that ask before replacing a file.
+bool confirms_overwrite(int kind) { return kind == 5 || kind == 12; }
+
+QWidget* range_row(const RangeFields& range) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const auto field = [&](const char* label, const char* name, const std::string& text) {
+        auto* l = new QLabel(QString::fromUtf8(label));
+        l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* edit = new QLineEdit(QString::fromStdString(text));
+        edit->setObjectName(QString::fromLatin1(name));
+        edit->setMaxLength(5);
+        l->setBuddy(edit);
+        layout->addWidget(l);
+        layout->addWidget(edit);
+    };
+    field("Memóriacím eleje: $", kRangeStartName, range.start);
+    field("vége: $", kRangeEndName, range.end);
+    return row;
+}
+
+std::string field_text(const QDialog& d, const char* name) {
+    const auto* edit = d.findChild<QLineEdit*>(QString::fromLatin1(name));
+    return edit ? edit->text().left(5).toStdString() : std::string{};
+}
+
+// One key of the layout picture: identifier, label (shifted meaning above the plain
+// one), position in dialog units.
+struct Key {
+    int id;
+    const char* label;
+    int x, y;
+};
+constexpr std::array<Key, 58> kKeys = {{
+    {1002, "!\n1", 20, 7},      {1014, "\"\n2", 47, 7},    {1015, "#\n3", 74, 7},
+    {1016, "$\n4", 101, 7},     {1017, "%\n5", 128, 7},    {1018, "&&\n6", 155, 7},
+    {1019, "'\n7", 183, 7},     {1020, "(\n8", 211, 7},    {1021, ")\n9", 238, 7},
+    {1022, " \n0", 265, 7},     {1023, "*\n:", 293, 7},    {1024, "ALT\n", 321, 7},
+    {1025, "BELL\nfel", 349, 7}, {1026, "TAB\nle", 376, 7},
+    {1012, "F1", 7, 29},        {1027, "Q", 34, 29},       {1028, "W", 60, 29},
+    {1029, "E", 87, 29},        {1030, "R", 115, 29},      {1031, "T", 142, 29},
+    {1032, "Y", 169, 29},       {1033, "U", 197, 29},      {1034, "I", 225, 29},
+    {1035, "O", 253, 29},       {1036, "P", 280, 29},      {1037, "Ö", 307, 29},
+    {1038, "Ó", 335, 29},       {1039, "INS\nbal", 363, 29}, {1040, "DEL\njobb", 389, 29},
+    {1013, "F2", 7, 51},        {1041, "A", 35, 51},       {1042, "S", 61, 51},
+    {1043, "D", 89, 51},        {1044, "F", 117, 51},      {1045, "G", 143, 51},
+    {1046, "H", 171, 51},       {1047, "J", 199, 51},      {1048, "K", 227, 51},
+    {1049, "L", 255, 51},       {1050, "Ü", 281, 51},      {1051, "^", 309, 51},
+    {1052, "-\n=", 335, 51},    {1053, "+\n;", 362, 51},   {1054, "CR", 390, 51},
+    {1055, "SH", 17, 73},       {1056, "Z", 45, 73},       {1057, "X", 71, 73},
+    {1058, "C", 99, 73},        {1059, "V", 127, 73},      {1060, "B", 153, 73},
+    {1061, "N", 181, 73},       {1062, "M", 209, 73},      {1063, "Á", 237, 73},
+    {1064, "É", 265, 73},       {1065, "<\n,", 291, 73},   {1066, ">\n.", 319, 73},
+    {1067, "/\n?", 345, 73},    {1068, "SH", 371, 73},
+}};
+
+// Dialog units to pixels: a quarter of the font's average width across, an eighth of
+// its height down, as dialog templates measure.
+struct Units {
+    int bx, by;
+    int x(int du) const { return du * bx / 4; }
+    int y(int du) const { return du * by / 8; }
+};
+
+QDialog* modal_dialog(const char* title) {
+    auto* d = new QDialog(window_widget());
+    d->setWindowTitle(QString::fromUtf8(title));
+    d->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    d->setAttribute(Qt::WA_DeleteOnClose, false);
+    return d;
+}
+
+}  // namespace
+
+int run_modal(QDialog& dialog) {
+    if (answerer) {
+        QTimer::singleShot(0, &dialog, [&dialog] {
+            if (answerer && dialog.isVisible()) answerer(dialog);
+        });
+    }
+    return dialog.exec();
+}
+
+void dialogs_set_answerer(std::function<void(QDialog&)> a) { answerer = std::move(a); }
+
+void show_message(std::string_view text, std::string_view caption) {
+    QMessageBox box(QMessageBox::NoIcon, qs(caption), qs(text), QMessageBox::Ok, window_widget());
+    run_modal(box);
+}
+
+std::string qt_name_filters(std::string_view filters) {
+    QStringList out;
+    for (const QString& pair : qs(filters).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const qsizetype bar = pair.indexOf(QLatin1Char('|'));
+        QString description = bar < 0 ? pair : pair.left(bar);
+        QStringList patterns = (bar < 0 ? QString() : pair.mid(bar + 1))
+                                   .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        // Qt reads the patterns from the description's parentheses; "*.*" means every
+        // file, as it does on the system these filters come from.
+        for (QString& p : patterns)
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        const qsizetype paren = description.lastIndexOf(QLatin1Char('('));
+        if (paren > 0) description = description.left(paren).trimmed();
+        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                   QLatin1Char(')');
+    }
+    return out.join(QStringLiteral(";;")).toStdString();
+}
+
+std::string choose_file(int kind, bool save, std::string_view title, std::string_view filters,
+                        RangeFields* range) {
+    QFileDialog dialog(window_widget(), qs(title));
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(QString::fromStdString(qt_name_filters(filters)).split(QStringLiteral(";;")));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirms_overwrite(kind));
+    // The range fields live inside the dialog, which only Qt's own dialog allows.
+    if (range) {
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+            grid->addWidget(range_row(*range), grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    const bool accepted = run_modal(dialog) == QDialog::Accepted;
+    if (range) {
+        range->start = field_text(dialog, kRangeStartName);
+        range->end = field_text(dialog, kRangeEndName);
+    }
+    if (!accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front().toStdString();
+}
+
+void about_dialog() {
+    QDialog* d = modal_dialog("A Zilvart programról");
+    auto* layout = new QVBoxLayout(d);
+    auto* text = new QLabel(QString::fromUtf8(
+        "<b>Zilvart 4 emulátor</b><br>"
+        "A Zilvart 4 otthoni számítógép emulátora.<br><br>"
+        "Írta: a Zilvart emulátor fejlesztői<br>"
+        "Köszönet mindenkinek, aki a gépet életben tartja."));
+    text->setObjectName(QStringLiteral("about_text"));
+    layout->addWidget(text);
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("button_1"));
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    run_modal(*d);
+    delete d;
+}
+
+void keyboard_dialog() {
+    QDialog* d = modal_dialog("Zilvart 4 tasztatúra-kiosztás");
+    const QFontMetrics fm(d->font());
+    const Units u{fm.averageCharWidth(), fm.height()};
+    d->setFixedSize(u.x(424), u.y(127));
+    for (const Key& k : kKeys) {
+        auto* b = new QPushButton(QString::fromUtf8(k.label), d);
+        b->setObjectName(QStringLiteral("key_%1").arg(k.id));
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setGeometry(u.x(k.x), u.y(k.y), u.x(27), u.y(22));
+    }
+    auto* ok = new QPushButton(QStringLiteral("OK"), d);
+    ok->setObjectName(QStringLiteral("button_1"));
+    ok->setDefault(true);
+    ok->setGeometry(u.x(184), u.y(106), u.x(50), u.y(14));
+    QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    run_modal(*d);
+    delete d;
+}

@@ -1,0 +1,35 @@
+// The program's modal dialogs: message boxes, the file dialogs with their range
+// fields, the About box and the keyboard layout picture.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "host.h"
+
+class QDialog;
+class QWidget;
+
+// Runs a dialog modally over the main window and returns its result.
+int run_modal(QDialog& dialog);
+
+// Test control: called with every modal dialog once it is up, to answer it as a user
+// would (none: the user answers).
+void dialogs_set_answerer(std::function<void(QDialog&)> answerer);
+
+void show_message(std::string_view text, std::string_view caption);
+
+// The open or save dialog of a file kind; with `range`, the two address fields ride in
+// it and come back edited (also when the dialog was cancelled).
+std::string choose_file(int kind, bool save, std::string_view title, std::string_view filters,
+                        RangeFields* range);
+// "Description|*.a;*.b" pairs joined by '\n', in the form Qt's dialogs take.
+std::string qt_name_filters(std::string_view filters);
+
+void about_dialog();
+void keyboard_dialog();
+
+// Object names of the dialogs' parts, for tests and accessibility tools.
+inline constexpr const char* kRangeStartName = "range_1002";
+inline constexpr const char* kRangeEndName = "range_1003";

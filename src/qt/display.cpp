@@ -1,0 +1,219 @@
+#include "display.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <array>
+#include <cstdio>
+
+#include "dialogs.h"
+#include "frame.h"
+#include "host.h"
+#include "monitor.h"
+#include "video.h"
+#include "window.h"
+
+WinRect g_rcScreen;
+WinRect g_rcViewport{0, 0, kScreenWidth, kScreenHeight};
+WinRect g_rcWindow;
+
+namespace {
+
+struct DisplayState {
+    QWidget* view = nullptr;
+    QImage back;   // the accelerated path's back surface; null while released
+    QImage plain;  // the plain path's copy of the frame buffer
+    QImage monitor;
+    QPainter monitor_painter;
+    bool presenting = false;  // a paint that the frame loop itself asked for
+    bool monitor_fresh = false;
+    int fail_at = 0;
+};
+DisplayState& disp() {
+    static DisplayState d;
+    return d;
+}
+
+uint32_t palette_colour(int entry) {
+    const uint8_t* p = g_pBackPalette ? g_pBackPalette : CopyPalette.data();
+    const uint8_t* e = p + 4 * entry;  // blue, green, red, reserved
+    return 0xFF000000u | uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0];
+}
+
+// One bit per pixel into 32 bits per pixel through the two-colour table.
+void convert(const uint8_t* pixels, QImage& into) {
+    const uint32_t colour[2] = {palette_colour(0), palette_colour(1)};
+    for (int y = 0; y < kScreenHeight; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(into.scanLine(y));
+        const uint8_t* row = pixels + y * (kScreenWidth / 8);
+        for (int x = 0; x < kScreenWidth / 8; ++x) {
+            const uint8_t b = row[x];
+            for (int bit = 0; bit < 8; ++bit) *out++ = colour[(b >> (7 - bit)) & 1];
+        }
+    }
+}
+
+QRect qrect(const WinRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+
+void repaint_view() {
+    DisplayState& d = disp();
+    if (!d.view || !d.view->isVisible()) return;
+    d.presenting = true;
+    d.view->repaint();
+    d.presenting = false;
+}
+
+int InitFail(int code, const char* message) {
+    ReleaseAllObjects();
+    show_message(message, "Error");
+    return code;
+}
+
+QFont monitor_font() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+
+}  // namespace
+
+void display_attach(QWidget* view) {
+    DisplayState& d = disp();
+    d.view = view;
+    d.plain = QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+    d.plain.fill(Qt::black);
+}
+
+void display_fail_at(int step) { disp().fail_at = step; }
+
+int InitSurfaces() {
+    DisplayState& d = disp();
+    if (d.fail_at == 1 || !QGuiApplication::primaryScreen() || !d.view)
+        return InitFail(1, "DirectDrawCreate FAILED");
+    host_log("DirectDrawCreate initialised.\n");
+    if (d.fail_at == 2 || !d.view->window()->windowHandle())
+        return InitFail(2, "SetCooperativeLevel FAILED");
+    display_update_rects();
+    if (d.fail_at == 3 || !d.view->window()->backingStore())
+        return InitFail(3, "CreateSurface (primary) FAILED");
+    host_log("CreateSurface (primary) success!\n");
+    // The view's own clip region bounds every paint: nothing to set up beyond it.
+    if (d.fail_at == 4) return InitFail(4, "CreateClipper FAILED");
+    host_log("CreateClipper success!\n");
+    d.back = d.fail_at == 5 ? QImage() : QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+    if (d.back.isNull()) return InitFail(5, "CreateSurface (back) FAILED");
+    d.back.fill(Qt::black);
+    host_log("CreateSurface (back) success!\n");
+    return 0;
+}
+
+void ReleaseAllObjects() { disp().back = QImage(); }
+
+bool display_accelerated_ready() { return !disp().back.isNull(); }
+
+void UpdateFrameDX(const uint8_t* pixels) {
+    DisplayState& d = disp();
+    if (d.back.isNull()) return;
+    convert(pixels, d.back);
+    repaint_view();
+}
+
+void UpdateFrameGDI(const uint8_t* pixels) {
+    convert(pixels, disp().plain);
+    repaint_view();
+}
+
+void display_update_rects() {
+    DisplayState& d = disp();
+    g_rcViewport = viewport_rect(single_dotclk);
+    if (d.view) g_rcScreen = screen_rect({0, 0, d.view->width(), d.view->height()});
+}
+
+void ResizeWindow() {
+    window_apply_size_limits();
+    g_rcWindow = window_outer_rect();
+    display_update_rects();
+    if (disp().view) disp().view->update();
+}
+
+void display_paint(QPainter& painter) {
+    DisplayState& d = disp();
+    if (g_bDebug) {
+        // A redraw that the window system asked for draws the monitor page again.
+        if (!d.monitor_fresh) debug(0);
+        d.monitor_fresh = false;
+        painter.drawImage(0, 0, d.monitor);
+        return;
+    }
+    if (!d.presenting) {
+        if (g_bUseGDI)
+            convert(screenptr.data(), d.plain);
+        else if (!d.back.isNull())
+            convert(screenptr.data(), d.back);
+    }
+    if (g_bUseGDI) {
+        painter.drawImage(QPoint(0, 0), d.plain, qrect(viewport_rect(single_dotclk)));
+    } else if (!d.back.isNull()) {
+        painter.drawImage(qrect(g_rcScreen), d.back, qrect(g_rcViewport));
+    }
+    if (!d.presenting) frame_clock_reset();
+}
+
+// ---- host.h: presentation and the monitor's text ----
+
+void host_present_frame(const uint8_t* frame_buffer) {
+    if (g_bUseGDI)
+        UpdateFrameGDI(frame_buffer);
+    else
+        UpdateFrameDX(frame_buffer);
+}
+
+HostRect host_monitor_client_rect() {
+    const QWidget* v = disp().view;
+    return v ? HostRect{0, 0, v->width(), v->height()} : HostRect{0, 0, 512, 384};
+}
+
+HostFontMetrics host_monitor_font() {
+    const QFontMetrics fm(monitor_font());
+    // A fixed-pitch font: every cell is as wide as any character.
+    return {fm.horizontalAdvance(QLatin1Char('W')), fm.height()};
+}
+
+void host_monitor_begin() {
+    DisplayState& d = disp();
+    const HostRect r = host_monitor_client_rect();
+    const QSize size(r.right > 0 ? r.right : 1, r.bottom > 0 ? r.bottom : 1);
+    if (d.monitor.size() != size) d.monitor = QImage(size, QImage::Format_RGB32);
+    const QPalette pal = d.view ? d.view->palette() : QPalette();
+    d.monitor.fill(pal.color(QPalette::Base));
+    d.monitor_painter.begin(&d.monitor);
+    d.monitor_painter.setFont(monitor_font());
+    d.monitor_painter.setPen(pal.color(QPalette::Text));
+    d.monitor_painter.setBackground(pal.color(QPalette::Base));
+    d.monitor_painter.setBackgroundMode(Qt::OpaqueMode);
+}
+
+void host_monitor_text(int x, int y, std::string_view text) {
+    QPainter& p = disp().monitor_painter;
+    if (!p.isActive()) return;
+    p.drawText(x, y + p.fontMetrics().ascent(),
+               QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void host_monitor_hline(int x0, int x1, int y) {
+    QPainter& p = disp().monitor_painter;
+    if (p.isActive()) p.drawLine(x0, y, x1, y);
+}
+
+void host_monitor_end() {
+    DisplayState& d = disp();
+    if (d.monitor_painter.isActive()) d.monitor_painter.end();
+    if (!d.view || !d.view->isVisible()) return;
+    // Shown at once, as drawing straight into the window would be; a redraw from
+    // inside a paint is painted by that paint.
+    if (d.view->paintingActive()) return;
+    d.monitor_fresh = true;
+    d.view->repaint();
+    d.monitor_fresh = false;
+}

@@ -1,0 +1,302 @@
+#include "window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <array>
+#include <vector>
+
+#include "commands.h"
+#include "desktop.h"
+#include "display.h"
+#include "frame.h"
+#include "icon.h"
+#include "keymap.h"
+#include "menu.h"
+#include "video.h"
+
+namespace {
+
+// The client area: the machine's screen or the monitor, and the keyboard's way in.
+class ScreenView final : public QWidget {
+public:
+    ScreenView() {
+        setObjectName(QStringLiteral("screen"));
+        setFocusPolicy(Qt::StrongFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent, false);
+        setAutoFillBackground(true);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, Qt::black);
+        setPalette(pal);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        setMinimumSize(0, 0);
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        // Tab and Backtab are machine keys here, not focus moves.
+        if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
+            key(static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        display_paint(painter);
+    }
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        display_update_rects();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        keys_release_all();
+        QWidget::focusOutEvent(e);
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        mouse_wheel(e->angleDelta().y());
+        e->accept();
+    }
+
+private:
+    static void key(QKeyEvent* e, bool down) {
+        const uint32_t scan = e->nativeScanCode();
+        const unsigned code = vk_for_key_event(scan, e->key());
+        const uint32_t physical = scan != 0 ? scan : 0x80000000u | static_cast<uint32_t>(e->key());
+        if (!down) {
+            if (!e->isAutoRepeat()) keys_release(physical, code);
+            return;
+        }
+        if (!e->isAutoRepeat()) keys_press(physical, code);
+        const Qt::KeyboardModifiers m = e->modifiers();
+        const bool alt = m & Qt::AltModifier;
+        // Accelerators only while the machine runs; a key they take goes no further.
+        if (g_bActive && !in_menu_loop() &&
+            translate_accelerator(code, alt, m & Qt::ControlModifier, m & Qt::ShiftModifier))
+            return;
+        // With Alt held a key is a system key, which the reserved keys ignore.
+        if (!alt) reserved_key(code);
+    }
+};
+
+class MainWindow final : public QMainWindow {
+public:
+    MainWindow() {
+        setObjectName(QString::fromLatin1(kWindowClassName));
+        setAttribute(Qt::WA_DeleteOnClose, false);
+    }
+    void adjusting(bool on) { adjusting_ = on; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        desktop_request_quit();
+        e->accept();
+    }
+    void moveEvent(QMoveEvent* e) override {
+        QMainWindow::moveEvent(e);
+        last_ = window_outer_rect();
+    }
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override {
+        QMainWindow::changeEvent(e);
+        if (e->type() == QEvent::WindowStateChange) last_ = window_outer_rect();
+    }
+
+private:
+    WinRect last_;
+    bool adjusting_ = false;
+};
+
+struct Window {
+    MainWindow* main = nullptr;
+    ScreenView* view = nullptr;
+    std::vector<QAction*> actions;  // one per menu item
+    std::array<int, 16> checked_ids{};
+    int checked_count = 0;
+};
+Window win;
+
+QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+bool recorded_check(int id) {
+    for (int i = 0; i < win.checked_count; ++i)
+        if (win.checked_ids[i] == id) return true;
+    return false;
+}
+
+void record_check(int id, bool on) {
+    for (int i = 0; i < win.checked_count; ++i) {
+        if (win.checked_ids[i] == id) {
+            if (!on) win.checked_ids[i] = win.checked_ids[--win.checked_count];
+            return;
+        }
+    }
+    if (on && win.checked_count < static_cast<int>(win.checked_ids.size()))
+        win.checked_ids[win.checked_count++] = id;
+}
+
+// Qt flips a checkable item when it is chosen; the commands alone decide the marks.
+void restore_checks() {
+    for (QAction* a : win.actions)
+        if (a->isCheckable()) a->setChecked(recorded_check(a->data().toInt()));
+}
+
+void build_menu(QMenuBar* bar) {
+    std::vector<QMenu*> open;
+    for (const MenuEntry& e : menu_table()) {
+        switch (e.kind) {
+            case MenuKind::Popup: {
+                QMenu* m = open.empty() ? bar->addMenu(qs(e.text)) : open.back()->addMenu(qs(e.text));
+                if (open.empty()) {
+                    QObject::connect(m, &QMenu::aboutToShow, [] { menu_loop_entered(); });
+                    QObject::connect(m, &QMenu::aboutToHide, [] { menu_loop_left(); });
+                }
+                open.push_back(m);
+                break;
+            }
+            case MenuKind::End: open.pop_back(); break;
+            case MenuKind::Separator: open.back()->addSeparator(); break;
+            case MenuKind::Item: {
+                QAction* a = open.back()->addAction(qs(e.text));
+                const int id = e.id;
+                a->setData(id);
+                a->setObjectName(QStringLiteral("menu_%1").arg(id));
+                a->setCheckable(menu_item_checkable(id));
+                a->setEnabled(!e.grayed);
+                record_check(id, e.checked);
+                // 129 is a grayed item without a command.
+                if (id != cmd::SavePictureAs)
+                    QObject::connect(a, &QAction::triggered, [id] {
+                        window_command(id);
+                        restore_checks();
+                    });
+                win.actions.push_back(a);
+                break;
+            }
+        }
+    }
+    restore_checks();
+}
+
+WinRect to_win(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+
+void MainWindow::resizeEvent(QResizeEvent* e) {
+    QMainWindow::resizeEvent(e);
+    const WinRect now = window_outer_rect();
+    // The client area keeps 512 : 384 while an edge is dragged. Qt tells no edge, so it
+    // is read from which sides moved; a maximised or full-screen window is left alone.
+    if (!adjusting_ && !g_bUseGDI && last_.width() > 0 &&
+        !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
+        const WinSize extra = window_frame_extra(kScreenWidth);
+        const WinRect target = aspect_adjust(sizing_edge(last_, now), now, extra.width, extra.height);
+        if (target != now) {
+            adjusting_ = true;
+            window_move(target);
+            adjusting_ = false;
+            UpdateFrameDX(screenptr.data());
+        }
+    }
+    last_ = window_outer_rect();
+    ResizeWindow();
+    frame_clock_reset();
+}
+
+}  // namespace
+
+bool window_create() {
+    win = Window{};
+    win.main = new MainWindow;
+    win.main->setWindowTitle(QString::fromUtf8("Zilvart emulátor"));
+    win.main->setWindowIcon(zilvart_icon());
+    build_menu(win.main->menuBar());
+    win.view = new ScreenView;
+    win.main->setCentralWidget(win.view);
+    display_attach(win.view);
+    win.view->setFocus();
+    return true;
+}
+
+void window_destroy() {
+    display_attach(nullptr);
+    delete win.main;
+    win = Window{};
+}
+
+QMainWindow* window_widget() { return win.main; }
+QWidget* window_view() { return win.view; }
+
+QAction* window_action(int id) {
+    for (QAction* a : win.actions)
+        if (a->data().toInt() == id) return a;
+    return nullptr;
+}
+
+void window_set_title(std::string_view title) {
+    if (win.main) win.main->setWindowTitle(qs(title));
+}
+
+void window_check(int id, bool on) {
+    record_check(id, on);
+    if (QAction* a = window_action(id)) {
+        a->setCheckable(true);
+        a->setChecked(on);
+    }
+}
+
+void window_gray(int id) {
+    if (QAction* a = window_action(id)) a->setEnabled(false);
+}
+
+void window_invalidate(bool erase) {
+    if (!win.view) return;
+    // Without erasing, the paint draws over what is there.
+    win.view->setAttribute(Qt::WA_OpaquePaintEvent, !erase);
+    win.view->update();
+}
+
+void window_post_close() {
+    if (win.main) QMetaObject::invokeMethod(win.main, &QWidget::close, Qt::QueuedConnection);
+}
+
+WinRect window_outer_rect() { return win.main ? to_win(win.main->geometry()) : WinRect{}; }
+
+void window_move(const WinRect& r) {
+    if (!win.main) return;
+    window_apply_size_limits();
+    win.main->adjusting(true);
+    win.main->setGeometry(r.left, r.top, r.width(), r.height());
+    win.main->adjusting(false);
+    display_update_rects();
+}
+
+WinSize window_frame_extra(int client_width) {
+    if (!win.main) return {};
+    QMenuBar* bar = win.main->menuBar();
+    if (bar->isNativeMenuBar()) return {0, 0};
+    const int h = bar->heightForWidth(client_width);
+    return {0, h > 0 ? h : bar->sizeHint().height()};
+}
+
+void window_apply_size_limits() {
+    if (!win.main) return;
+    const ClientLimits lim = client_limits(g_bUseGDI != 0, single_dotclk);
+    const WinSize extra = window_frame_extra(lim.minimum.width);
+    const QSize minimum(lim.minimum.width + extra.width, lim.minimum.height + extra.height);
+    win.main->setMinimumSize(minimum);
+    win.main->setMaximumSize(lim.fixed ? minimum : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+void window_place() {
+    if (!win.main) return;
+    window_apply_size_limits();
+    win.main->resize(0, 0);  // raised to the minimum that the limits allow
+}
