@@ -358,6 +358,16 @@ TEST_F(TapeWavTest, TheRunLoopConsumesOneSamplePer68Cycles) {
         EXPECT_GE(sampled, ran);
         EXPECT_LE(sampled, ran + 68 + 1);
     }
+
+    // A processor reset stops the sampling; the input bit keeps its value.
+    tape_press_play();
+    z80_run(200);
+    ASSERT_EQ(tape_read_in, 1);
+    z80_reset();
+    z80_state.pc = 0x4000;
+    z80_run(6'800);
+    EXPECT_EQ(z80_state.wav_next_sample, 0);
+    EXPECT_EQ(tape_read_in, 1);
 }
 
 }  // namespace
