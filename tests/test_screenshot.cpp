@@ -146,3 +146,12 @@ TEST_F(ScreenshotTest, AnUnwritableDirectoryGetsNoFileAndNoCrash) {
 }
 
 }  // namespace
+
+TEST_F(ScreenshotTest, AGivenPathGetsTheSamePicture) {
+    for (size_t i = 0; i < screenptr.size(); ++i) screenptr[i] = static_cast<uint8_t>(i * 7);
+    save_bitmap();
+    EXPECT_EQ(save_bitmap_to("picture.bmp"), 1);
+    EXPECT_EQ(read_file("picture.bmp"), read_file("zilvart0000.bmp"));
+    EXPECT_EQ(save_bitmap_to("no-such-folder/picture.bmp"), 0);
+    EXPECT_EQ(save_bitmap_to("/dev/full"), 0);
+}

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <system_error>
+#include <utility>
 
 #include "frame.h"
 
@@ -103,20 +105,39 @@ bool write_all(std::FILE* f, const uint8_t* data, size_t size) {
     return std::fwrite(data, 1, size, f) == size;
 }
 
+// Header, palette and the rows bottom-up; false at the first failed write.
+bool write_bitmap(std::FILE* f) {
+    const uint8_t* palette = g_pBackPalette ? g_pBackPalette : CopyPalette.data();
+    bool ok = write_all(f, kHeader.data(), kHeader.size()) && write_all(f, palette, kPaletteBytes);
+    for (int row = kScreenHeight - 1; ok && row >= 0; --row) {
+        const auto line = row_as_shown(screenptr.data() + row * kRowBytes);
+        ok = write_all(f, line.data(), line.size());
+    }
+    return ok;
+}
+
+// Closes the file; a cut-off picture is of no use and is removed.
+bool finish(File file, const char* name, bool ok) {
+    ok = std::fclose(file.release()) == 0 && ok;
+    if (!ok) std::remove(name);
+    return ok;
+}
+
 }  // namespace
 
 void save_bitmap() {
     char name[32];
     File file = create_numbered_file(name, sizeof name);
     if (!file) return;
-    const uint8_t* palette = g_pBackPalette ? g_pBackPalette : CopyPalette.data();
-    bool ok = write_all(file.get(), kHeader.data(), kHeader.size()) &&
-              write_all(file.get(), palette, kPaletteBytes);
-    for (int row = kScreenHeight - 1; ok && row >= 0; --row) {
-        const auto line = row_as_shown(screenptr.data() + row * kRowBytes);
-        ok = write_all(file.get(), line.data(), line.size());
-    }
-    ok = std::fclose(file.release()) == 0 && ok;
-    // A cut-off picture is of no use and would take a number of the series.
-    if (!ok) std::remove(name);
+    const bool ok = write_bitmap(file.get());
+    finish(std::move(file), name, ok);
+}
+
+int save_bitmap_to(const std::string& path) {
+    File file(std::fopen(path.c_str(), "wb"));
+    if (!file) return 0;
+    // A path the user named is left as the write left it; only the numbered series
+    // removes its cut-off pictures.
+    const bool ok = write_bitmap(file.get());
+    return std::fclose(file.release()) == 0 && ok ? 1 : 0;
 }
