@@ -9,6 +9,7 @@
 
 // Key state, indexed by Windows virtual-key codes (the key matrix is defined in them).
 bool host_key_is_down(unsigned vk);
+void host_key_set(unsigned vk, bool down);  // text typed into the machine presses keys
 void host_key_release_all();
 
 // Monotonic counter in ticks of host_counter_frequency() per second.

@@ -2,6 +2,7 @@
 // plane layout, and embeds a binary image as a C++ array of the exact expected size.
 //   fwtool chargen ART.txt OUT.bin
 //   fwtool embed NAME SIZE IN.bin OUT.cpp
+//   fwtool symbols ROM.sym OUT.h NAME...   (the named labels as constants for C++)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -86,11 +87,44 @@ int embed(const char* name, const char* size_text, const char* in_path, const ch
     return out ? 0 : fail(std::string("cannot write ") + out_path);
 }
 
+// The assembler's label file has lines "name:\tequ $XXXX".
+int symbols(const char* sym_path, const char* out_path, char** names, int count) {
+    std::ifstream in(sym_path);
+    if (!in) return fail(std::string("cannot read ") + sym_path);
+    std::vector<std::pair<std::string, unsigned long>> table;
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto colon = line.find(':');
+        const auto dollar = line.find('$');
+        if (colon == std::string::npos || dollar == std::string::npos) continue;
+        table.emplace_back(line.substr(0, colon), std::strtoul(line.c_str() + dollar + 1, nullptr, 16));
+    }
+    std::ostringstream text;
+    text << "// Generated from " << sym_path << " by fwtool; do not edit.\n"
+         << "#pragma once\n\n#include <cstdint>\n\nnamespace rom_symbol {\n";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = names[i];
+        auto it = table.begin();
+        while (it != table.end() && it->first != name) ++it;
+        if (it == table.end()) return fail("the ROM has no label " + name);
+        char value[16];
+        std::snprintf(value, sizeof value, "0x%04lX", it->second);
+        text << "inline constexpr uint16_t " << name << " = " << value << ";\n";
+    }
+    text << "}  // namespace rom_symbol\n";
+    std::ofstream out(out_path);
+    out << text.str();
+    return out ? 0 : fail(std::string("cannot write ") + out_path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "chargen" && argc == 4) return chargen(argv[2], argv[3]);
     if (command == "embed" && argc == 6) return embed(argv[2], argv[3], argv[4], argv[5]);
-    return fail("usage: fwtool chargen ART.txt OUT.bin | fwtool embed NAME SIZE IN.bin OUT.cpp");
+    if (command == "symbols" && argc >= 5) return symbols(argv[2], argv[3], argv + 4, argc - 4);
+    return fail(
+        "usage: fwtool chargen ART.txt OUT.bin | fwtool embed NAME SIZE IN.bin OUT.cpp | "
+        "fwtool symbols ROM.sym OUT.h NAME...");
 }

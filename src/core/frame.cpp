@@ -11,6 +11,7 @@
 #include "monitor.h"
 #include "sound.h"
 #include "tape.h"
+#include "typing.h"
 #include "video.h"
 
 int g_bActive = 1;
@@ -81,6 +82,7 @@ void machine_power_on() {
     video_ram_start = nullptr;
     g_pBackHeader = nullptr;
     g_pBackPalette = nullptr;
+    typing_power_on();
     monitor_power_on();
     tape_power_on();
     sound_power_on();

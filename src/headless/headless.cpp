@@ -115,6 +115,7 @@ const std::vector<int>& headless_monitor_lines() { return state().monitor_lines;
 // ---- host.h ----
 
 bool host_key_is_down(unsigned vk) { return vk < 256 && state().keys[vk]; }
+void host_key_set(unsigned vk, bool down) { state().keys[vk & 0xFF] = down; }
 void host_key_release_all() { state().keys = {}; }
 
 int64_t host_counter() {

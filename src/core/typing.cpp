@@ -1,0 +1,199 @@
+// Text typed into the machine. The keyboard scan in the ROM numbers the keys through
+// its table `key_rows` (pairs of row address and the number of the row's bit 0,
+// ended by 0xFF) and turns a key number into a character through `keys_plain`,
+// `keys_shifted` (with SH) and `keys_alt` (records of key number, code, code with SH,
+// ended by 0). Reading those tables from the ROM image keeps typing in step with
+// whatever layout the firmware has.
+#include "typing.h"
+
+#include <array>
+#include <vector>
+
+#include "firmware.h"
+#include "host.h"
+#include "keyboard.h"
+#include "rom_symbols.h"
+
+namespace {
+
+struct Letter {
+    char32_t unicode;
+    uint8_t code;
+};
+
+// The Hungarian letters, at their Latin-2 codes.
+constexpr std::array<Letter, 18> kHungarian = {{
+    {U'Á', 0xC1}, {U'É', 0xC9}, {U'Í', 0xCD}, {U'Ó', 0xD3}, {U'Ö', 0xD6}, {U'Ő', 0xD5},
+    {U'Ú', 0xDA}, {U'Ü', 0xDC}, {U'Ű', 0xDB}, {U'á', 0xE1}, {U'é', 0xE9}, {U'í', 0xED},
+    {U'ó', 0xF3}, {U'ö', 0xF6}, {U'ő', 0xF5}, {U'ú', 0xFA}, {U'ü', 0xFC}, {U'ű', 0xFB},
+}};
+
+// The 2 x 2 mosaic (bit 0 top left, 1 top right, 2 bottom left, 3 bottom right) and
+// the box-drawing pieces, as the terminal's block and box characters.
+constexpr std::array<char32_t, 16> kMosaic = {
+    U' ', U'▘', U'▝', U'▀', U'▖', U'▌', U'▞', U'▛', U'▗', U'▚', U'▐', U'▜', U'▄', U'▙', U'▟', U'█',
+};
+constexpr std::array<char32_t, 12> kBox = {
+    U'─', U'│', U'┌', U'┐', U'└', U'┘', U'├', U'┤', U'┬', U'┴', U'┼', U'▒',
+};
+constexpr uint8_t kMosaicCode = 0x80;
+constexpr uint8_t kBoxCode = 0x90;
+constexpr uint8_t kCursorCode = 0x7F;
+constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kTab = 0x09;
+
+struct Typing {
+    std::vector<KeyStroke> strokes;
+    size_t next = 0;
+    int frames_left = 0;
+    bool pressed = false;
+};
+Typing typing;
+
+uint8_t rom(uint16_t address) { return ZV4eprom[address & 0x3FFF]; }
+
+void set_keys(const KeyStroke& k, bool down) {
+    host_key_set(k.vk, down);
+    if (k.shift) host_key_set(kTypingShiftKey, down);
+    if (k.alt) host_key_set(kTypingAltKey, down);
+}
+
+// The host key of a machine key number, 0 when the matrix has none.
+unsigned host_key_of(uint8_t number) {
+    for (uint16_t at = rom_symbol::key_rows; rom(at) != 0xFF; at += 2) {
+        const uint8_t row = rom(at) & 0x0F;
+        const uint8_t base = rom(at + 1);
+        if (number >= base && number < base + 4) return kb_matrix[row * 4 + (number - base)];
+    }
+    return 0;
+}
+
+std::optional<KeyStroke> plain_or_shifted(uint8_t code) {
+    constexpr int kKeys = rom_symbol::keys_shifted - rom_symbol::keys_plain;
+    for (const bool shift : {false, true}) {
+        const uint16_t table = shift ? rom_symbol::keys_shifted : rom_symbol::keys_plain;
+        for (int i = 0; i < kKeys; ++i) {
+            if (rom(table + i) != code) continue;
+            const unsigned vk = host_key_of(static_cast<uint8_t>(rom_symbol::FIRST_KEY + i));
+            if (vk != 0) return KeyStroke{vk, shift, false};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<KeyStroke> with_alt(uint8_t code) {
+    for (const bool shift : {false, true}) {
+        for (uint16_t at = rom_symbol::keys_alt; rom(at) != 0; at += 3) {
+            if (rom(at + (shift ? 2 : 1)) != code) continue;
+            const unsigned vk = host_key_of(rom(at));
+            if (vk != 0) return KeyStroke{vk, shift, true};
+        }
+    }
+    return std::nullopt;
+}
+
+void put_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Next code point of UTF-8 text; malformed bytes come out as themselves (never typable).
+char32_t next_code_point(std::string_view text, size_t& i) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t first = byte(i++);
+    int extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+    char32_t c = extra == 3 ? first & 0x07 : extra == 2 ? first & 0x0F : extra == 1 ? first & 0x1F : first;
+    for (; extra > 0; --extra) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
+        c = (c << 6) | (byte(i++) & 0x3F);
+    }
+    return c;
+}
+
+}  // namespace
+
+std::optional<uint8_t> typing_machine_code(char32_t c) {
+    if (c == U'\n' || c == U'\r') return kCarriageReturn;
+    if (c == U'\t') return kTab;
+    if (c >= 0x20 && c < 0x7F) return static_cast<uint8_t>(c);
+    for (const Letter& l : kHungarian)
+        if (l.unicode == c) return l.code;
+    return std::nullopt;
+}
+
+std::optional<KeyStroke> typing_stroke(char32_t c) {
+    const auto code = typing_machine_code(c);
+    if (!code) return std::nullopt;
+    if (auto k = plain_or_shifted(*code)) return k;
+    return with_alt(*code);
+}
+
+bool typing_begin(std::string_view utf8, std::string* error) {
+    std::vector<KeyStroke> strokes;
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t start = i;
+        const char32_t c = next_code_point(utf8, i);
+        const auto stroke = typing_stroke(c);
+        if (!stroke) {
+            if (error)
+                *error = "the keyboard cannot type '" + std::string(utf8.substr(start, i - start)) +
+                         "' (character " + std::to_string(start + 1) + ")";
+            return false;
+        }
+        strokes.push_back(*stroke);
+    }
+    typing.strokes.insert(typing.strokes.end(), strokes.begin(), strokes.end());
+    return true;
+}
+
+bool typing_busy() { return typing.next < typing.strokes.size() || typing.frames_left > 0; }
+
+void typing_frame() {
+    if (typing.frames_left == 0) {
+        if (typing.pressed) {
+            set_keys(typing.strokes[typing.next++], false);
+            typing.pressed = false;
+            typing.frames_left = kTypingGapFrames;
+        } else if (typing.next < typing.strokes.size()) {
+            set_keys(typing.strokes[typing.next], true);
+            typing.pressed = true;
+            typing.frames_left = kTypingHoldFrames;
+        } else {
+            typing.strokes.clear();
+            typing.next = 0;
+            return;
+        }
+    }
+    --typing.frames_left;
+}
+
+void typing_power_on() { typing = Typing{}; }
+
+std::string typing_code_to_utf8(uint8_t code) {
+    std::string out;
+    if (code >= 0x20 && code < 0x7F) {
+        out += static_cast<char>(code);
+    } else if (code == 0) {
+        out += ' ';
+    } else if (code == kCursorCode) {
+        out += '_';
+    } else if (code >= kMosaicCode && code < kMosaicCode + kMosaic.size()) {
+        put_utf8(out, kMosaic[code - kMosaicCode]);
+    } else if (code >= kBoxCode && code < kBoxCode + kBox.size()) {
+        put_utf8(out, kBox[code - kBoxCode]);
+    } else {
+        char32_t c = U'·';
+        for (const Letter& l : kHungarian)
+            if (l.code == code) c = l.unicode;
+        put_utf8(out, c);
+    }
+    return out;
+}
