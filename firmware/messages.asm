@@ -8,7 +8,9 @@ msg_16k:
         db "16 KB RAM, ", 0
 msg_free:
         db " b", CH_aa
-        db "jt szabad", CTL_CR, CTL_CR, 0
+        db "jt szabad  (? = s", CH_uu
+        db "g", CH_oo
+        db ")", CTL_CR, CTL_CR, 0
 msg_warm:
         db "Melegind", CH_ii
         db "t", CH_aa
@@ -16,3 +18,91 @@ msg_warm:
         db "ria megmaradt", CTL_CR, 0
 msg_prompt:
         db "> ", 0
+msg_unknown:
+        db "Ismeretlen parancs (? = s", CH_uu
+        db "g", CH_oo
+        db ")", CTL_CR, 0
+msg_param:
+        db "Hib", CH_aa
+        db "s param", CH_ee
+        db "ter", CTL_CR, 0
+msg_addr:
+        db "Hib", CH_aa
+        db "s c", CH_ii
+        db "m", CTL_CR, 0
+msg_seek:
+        db "Keres", CH_ee
+        db "s...", CTL_CR, 0
+msg_skipped:
+        db CH_AA
+        db "tugorva: ", 0
+msg_found:
+        db "Bet", CH_oe
+        db "lt", CH_ee
+        db "s: ", 0
+msg_loaded:
+        db "Bet", CH_oe
+        db "ltve: ", 0
+msg_bad_sum:
+        db "Hib", CH_aa
+        db "s ellen", CH_oee
+        db "rz", CH_oee
+        db " ", CH_oe
+        db "sszeg", CTL_CR, 0
+msg_stopped:
+        db "Megszak", CH_ii
+        db "tva", CTL_CR, 0
+msg_saved:
+        db "R", CH_oe
+        db "gz", CH_ii
+        db "tve: ", 0
+msg_help:
+        db "LIST", CH_AA
+        db "Z a [b]          mem", CH_oo
+        db "ria ki", CH_ii
+        db "r", CH_aa
+        db "sa", CTL_CR
+        db "BE", CH_II
+        db "R a n ...        b", CH_aa
+        db "jtok be", CH_ii
+        db "r", CH_aa
+        db "sa", CTL_CR
+        db "KIT", CH_OE
+        db "LT a b n         kit", CH_oe
+        db "lt", CH_ee
+        db "s", CTL_CR
+        db "M", CH_AA
+        db "SOL a b c         m", CH_aa
+        db "sol", CH_aa
+        db "s c-re", CTL_CR
+        db "IND", CH_II
+        db "T a              program ind", CH_ii
+        db "t", CH_aa
+        db "sa", CTL_CR
+        db "T", CH_OE
+        db "LT [", 0x22
+        db "n", CH_ee
+        db "v", 0x22
+        db "]          bet", CH_oe
+        db "lt", CH_ee
+        db "s kazett", CH_aa
+        db "r", CH_oo
+        db "l", CTL_CR
+        db "R", CH_OE
+        db "GZ", CH_II
+        db "T ", 0x22
+        db "n", CH_ee
+        db "v", 0x22
+        db " a b     ment", CH_ee
+        db "s kazett", CH_aa
+        db "ra", CTL_CR
+        db "?                   s", CH_uu
+        db "g", CH_oo
+        db CTL_CR
+        db "A sz", CH_aa
+        db "mok hexadecim", CH_aa
+        db "lisak, a parancsb", CH_oo
+        db "l el", CH_ee
+        db "g az els", CH_oee
+        db " bet", CH_uu
+        db ".", CTL_CR, 0

@@ -5,9 +5,15 @@
 
         include "start.asm"         ; 0x0000: reset, restarts, NMI, start-up
         include "screen.asm"
-        include "idle.asm"
-        include "messages.asm"
+        include "keyboard.asm"
+        include "sound.asm"
 
         include "tape.asm"          ; 0x067C-0x06E7: fixed by the tape traps
 
+        include "editor.asm"
+        include "monitor.asm"
+        include "tapecmd.asm"
+        include "messages.asm"
+
+rom_end:                            ; the rest is free for what comes next
         ds 0x4000 - $, 0xFF

@@ -23,22 +23,8 @@ scr_put:
         call cur_addr
         ld (hl),c
         jp cur_right
-.ctrl:  ld hl,ctrl_table
-        ld b,a
-.find:  ld a,(hl)
-        inc hl
-        or a
-        ret z                       ; codes not in the table print nothing
-        cp b
-        jr z,.found
-        inc hl
-        inc hl
-        jr .find
-.found: ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-        jp (hl)
+.ctrl:  ld hl,ctrl_table             ; codes not in the table print nothing
+        jp dispatch
 
 ctrl_table:
         db CTL_CR

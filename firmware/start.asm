@@ -68,6 +68,7 @@ warm_start:
         di
         ld sp,STACK_TOP
         out (PORT_IO_MAP),a
+        call cursor_off
         call sys_init
         ld a,CTL_CR
         rst 8
@@ -84,6 +85,8 @@ sys_init:
         ld (KEY_COUNT),a
         ld (CUR_SHOWN),a
         ld (LINE_HIST),a
+        ld (ED_LEN),a
+        ld (LINE_BUF),a
         ld a,(CURX)
         and COLS - 1
         ld (CURX),a
@@ -109,3 +112,23 @@ detect_ram:
         ld hl,0
 .small: ld (RAMTOP),hl
         ret
+
+; Jumps to the handler of the code in A in the table at HL (code, address pairs,
+; closed by 0); returns when the code is not there.
+dispatch:
+        ld b,a
+.find:  ld a,(hl)
+        inc hl
+        or a
+        ret z
+        cp b
+        jr z,.found
+        inc hl
+        inc hl
+        jr .find
+.found: ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        ld a,b
+        jp (hl)

@@ -31,7 +31,7 @@ BLINK:          equ 0x4008          ; frames left in this cursor phase
 CUR_SAVE:       equ 0x4009          ; character under the blinking cursor
 CUR_SHOWN:      equ 0x400A          ; 1 while the cursor glyph is on screen
 OUTVEC:         equ 0x400C          ; word: where every output byte goes
-ED_START:       equ 0x400E          ; line editor: column where the line starts
+TAPE_POLL:      equ 0x400E          ; bytes since the tape search last looked at the keys
 ED_LEN:         equ 0x400F          ; length of the line
 ED_POS:         equ 0x4010          ; cursor index in the line
 ED_MAX:         equ 0x4011          ; room on the row

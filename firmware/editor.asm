@@ -1,0 +1,278 @@
+; The line editor. A line stays on its screen row: typing inserts at the cursor,
+; the left arrow goes back over a character, INS opens a space and DEL closes
+; one, ALT with the left arrow and the right arrow move, the up arrow fetches the
+; previous line, the down arrow goes to the end, TAB inserts spaces to the next
+; multiple of 8, F1 erases the line and F2 clears the screen around it.
+; LINE_BUF always holds the line with its closing zero.
+
+; Prints the prompt at HL and edits a line. Out: HL = LINE_BUF, A = its length.
+getline:
+        ld (ED_PROMPT),hl
+        call print_str
+        ld a,(CURX)
+        ld b,a
+        ld a,COLS - 2               ; the cursor may stand after the last character
+        sub b
+        jr nc,.room
+        xor a
+.room:  ld (ED_MAX),a
+        xor a
+        ld (ED_LEN),a
+        ld (ED_POS),a
+        ld (LINE_BUF),a
+.key:   rst 0x10
+        cp CTL_CR
+        jr z,ed_enter
+        ld hl,.key
+        push hl                     ; every handler returns to .key
+        cp 0x20
+        jr nc,ed_insert
+        ld hl,ed_keys
+        jp dispatch
+
+ed_keys:
+        db K_BS
+        dw ed_back
+        db K_CLEFT
+        dw ed_left
+        db K_RIGHT
+        dw ed_right
+        db K_UP
+        dw ed_recall
+        db K_DOWN
+        dw ed_end
+        db K_INS
+        dw ed_open
+        db K_DEL
+        dw ed_delete
+        db CTL_TAB
+        dw ed_tab
+        db CTL_BELL
+        dw ed_bell
+        db K_F1
+        dw ed_erase
+        db K_F2
+        dw ed_clear
+        db 0
+
+ed_enter:
+        rst 8
+        call wait_release
+        ld hl,LINE_BUF
+        ld a,(ED_LEN)
+        or a
+        ret z
+        ld de,LINE_HIST
+        ld bc,LINE_MAX + 1
+        ldir
+        ld hl,LINE_BUF
+        ld a,(ED_LEN)
+        ret
+
+; HL = LINE_BUF + ED_POS (the buffer does not cross a page).
+ed_at:
+        ld a,(ED_POS)
+        ld hl,LINE_BUF
+        add a,l
+        ld l,a
+        ret
+
+; Carry clear when the line is full.
+ed_room:
+        ld a,(ED_MAX)
+        ld b,a
+        ld a,(ED_LEN)
+        cp b
+        ret
+
+; Inserts the character in A at the cursor and moves past it.
+ed_insert:
+        ld c,a
+        call ed_room
+        ret nc
+        ld hl,ED_POS
+        sub (hl)
+        inc a                       ; the rest of the line with its zero
+        push bc
+        ld c,a
+        ld b,0
+        ld a,(ED_LEN)
+        ld hl,LINE_BUF
+        add a,l
+        ld l,a
+        ld d,h
+        ld e,l
+        inc de
+        lddr
+        pop bc
+        call ed_at
+        ld (hl),c
+        ld hl,ED_LEN
+        inc (hl)
+        call ed_redraw
+        jr ed_right
+
+; Prints the line from the cursor on and a space after it, then steps back.
+ed_redraw:
+        call ed_at
+        ld b,1
+.text:  ld a,(hl)
+        or a
+        jr z,.tail
+        rst 8
+        inc hl
+        inc b
+        jr .text
+.tail:  ld a,' '
+        rst 8
+        jp ed_lefts
+
+; B times CTL_LEFT.
+ed_lefts:
+        ld a,CTL_LEFT
+        rst 8
+        djnz ed_lefts
+        ret
+
+ed_right:
+        ld hl,ED_POS
+        ld a,(ED_LEN)
+        cp (hl)
+        ret z
+        inc (hl)
+        ld a,CTL_RIGHT
+        rst 8
+        ret
+
+ed_left:
+        ld hl,ED_POS
+        ld a,(hl)
+        or a
+        ret z
+        dec (hl)
+        ld a,CTL_LEFT
+        rst 8
+        ret
+
+; DEL: removes the character under the cursor.
+ed_delete:
+        ld a,(ED_LEN)
+        ld hl,ED_POS
+        sub (hl)
+        ret z
+        ld c,a
+        ld b,0
+        call ed_at
+        ld d,h
+        ld e,l
+        inc hl
+        ldir
+        ld hl,ED_LEN
+        dec (hl)
+        jr ed_redraw
+
+; The left arrow: back over the character before the cursor.
+ed_back:
+        ld a,(ED_POS)
+        or a
+        ret z
+        call ed_left
+        jr ed_delete
+
+; INS: a space under the cursor, which stays.
+ed_open:
+        call ed_room
+        ret nc
+        ld a,' '
+        call ed_insert
+        jr ed_left
+
+ed_end:
+        ld a,(ED_POS)
+        ld hl,ED_LEN
+        cp (hl)
+        ret z
+        call ed_right
+        jr ed_end
+
+ed_home:
+        ld a,(ED_POS)
+        or a
+        ret z
+        call ed_left
+        jr ed_home
+
+; F1: the line goes, the cursor returns to its start.
+ed_erase:
+        call ed_home
+        ld a,(ED_LEN)
+        or a
+        ret z
+        ld b,a
+        push bc
+.blank: ld a,' '
+        rst 8
+        djnz .blank
+        pop bc
+        call ed_lefts
+        xor a
+        ld (ED_LEN),a
+        ld (LINE_BUF),a
+        ret
+
+; The up arrow: the previous line again, as far as it fits.
+ed_recall:
+        call ed_erase
+        ld hl,LINE_HIST
+        ld de,LINE_BUF
+        ld a,(ED_MAX)
+        ld b,a
+        ld c,0
+.copy:  ld a,c
+        cp b
+        jr nc,.done
+        ld a,(hl)
+        or a
+        jr z,.done
+        ld (de),a
+        rst 8
+        inc hl
+        inc de
+        inc c
+        jr .copy
+.done:  xor a
+        ld (de),a
+        ld a,c
+        ld (ED_LEN),a
+        ld (ED_POS),a
+        ret
+
+ed_tab:
+        call ed_room
+        ret nc
+        ld a,' '
+        call ed_insert
+        ld a,(CURX)
+        and 7
+        jr nz,ed_tab
+        ret
+
+ed_bell:
+        ld a,CTL_BELL
+        rst 8
+        ret
+
+; F2: a clear screen with the prompt and the line at the top.
+ed_clear:
+        ld a,CTL_CLS
+        rst 8
+        ld hl,(ED_PROMPT)
+        call print_str
+        ld hl,LINE_BUF
+        call print_str
+        ld a,(ED_LEN)
+        ld hl,ED_POS
+        sub (hl)
+        ret z
+        ld b,a
+        jp ed_lefts

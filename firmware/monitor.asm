@@ -1,0 +1,464 @@
+; The machine-code monitor at the prompt. A command is a word, of which any
+; beginning will do (the table's order decides, so one letter is enough for
+; each), followed by hexadecimal numbers or a quoted name, separated by spaces
+; or commas. New commands go into cmd_table.
+
+DUMP_LINES:     equ 16              ; a bare dump shows 128 bytes
+
+; RST 28 and the end of every command: a fresh stack and the prompt.
+monitor:
+        ld sp,STACK_TOP
+        ld hl,msg_prompt
+        call getline
+        call run_line
+        jr monitor
+
+run_line:
+        ld (PARSE_PTR),hl
+        call skip_sep
+        or a
+        ret z
+        ld de,cmd_table
+.entry: ld a,(de)
+        or a
+        jr z,.unknown
+        call match_word
+        jr z,.found
+.skip:  ld a,(de)                   ; past the name and the handler address
+        inc de
+        or a
+        jr nz,.skip
+        inc de
+        inc de
+        jr .entry
+.found: ld a,(de)
+        inc de
+        or a
+        jr nz,.found
+        ex de,hl
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        jp (hl)
+.unknown:
+        ld hl,msg_unknown
+        jp error
+
+cmd_table:
+        db "LIST", CH_AA
+        db "Z", 0
+        dw cmd_dump
+        db "BE", CH_II
+        db "R", 0
+        dw cmd_enter
+        db "KIT", CH_OE
+        db "LT", 0
+        dw cmd_fill
+        db "M", CH_AA
+        db "SOL", 0
+        dw cmd_copy
+        db "IND", CH_II
+        db "T", 0
+        dw cmd_run
+        db "T", CH_OE
+        db "LT", 0
+        dw cmd_load
+        db "R", CH_OE
+        db "GZ", CH_II
+        db "T", 0
+        dw cmd_save
+        db "?", 0
+        dw cmd_help
+        db 0
+
+; Z when the word at PARSE_PTR is a beginning of the name at DE; then PARSE_PTR
+; moves past it. Keeps DE.
+match_word:
+        push de
+        ld hl,(PARSE_PTR)
+        ld a,(hl)
+        cp '?'
+        jr z,.same                  ; "?" is a word of its own
+        ld b,0                      ; characters matched
+.char:  ld a,(hl)
+        call to_upper
+        call is_letter
+        jr nc,.end
+        ld c,a
+        ld a,(de)
+        cp c
+        jr nz,.differ
+        inc hl
+        inc de
+        inc b
+        jr .char
+.same:  ld a,(de)
+        cp '?'
+        jr nz,.differ
+        inc hl
+        jr .match
+.end:   inc b
+        dec b
+        jr z,.differ
+.match: ld (PARSE_PTR),hl
+        pop de
+        xor a
+        ret
+.differ:
+        pop de
+        or 1
+        ret
+
+; Capitals for small letters, the accented ones included.
+to_upper:
+        cp 'a'
+        ret c
+        cp 'z' + 1
+        jr c,.up
+        cp 0xE0
+        ret c
+        cp 0xFF
+        ret z
+.up:    sub 0x20
+        ret
+
+; Carry when A is a capital letter.
+is_letter:
+        cp 'A'
+        ccf
+        ret nc
+        cp 'Z' + 1
+        ret c
+        cp 0xC0
+        ccf
+        ret nc
+        cp 0xDF
+        ret
+
+; A = the next character that is not a space or comma; PARSE_PTR points at it.
+skip_sep:
+        ld hl,(PARSE_PTR)
+.next:  ld a,(hl)
+        cp ' '
+        jr z,.over
+        cp ','
+        jr nz,.here
+.over:  inc hl
+        jr .next
+.here:  ld (PARSE_PTR),hl
+        ret
+
+; A hexadecimal number of one to four digits: HL = its value, carry clear; carry
+; set when the line has ended. Anything else is an error.
+arg_hex:
+        call skip_sep
+        or a
+        scf
+        ret z
+        ex de,hl
+        ld hl,0
+        ld b,0
+.digit: ld a,(de)
+        call hex_value
+        jr c,.last
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        or l
+        ld l,a
+        inc de
+        inc b
+        ld a,b
+        cp 5
+        jr c,.digit
+        jr err_param
+.last:   inc b
+        dec b
+        jr z,err_param
+        ld a,(de)
+        cp ' '
+        jr z,.ok
+        cp ','
+        jr z,.ok
+        or a
+        jr nz,err_param
+.ok:    ld (PARSE_PTR),de
+        ret
+
+; A = 0-15 for a hexadecimal digit (small letters too), else carry.
+hex_value:
+        call to_upper
+        sub '0'
+        ret c
+        cp 10
+        ccf
+        ret nc
+        sub 'A' - '0'
+        ret c
+        cp 6
+        ccf
+        ret c
+        add a,10
+        ret
+
+need_hex:
+        call arg_hex
+        ret nc
+err_param:
+        ld hl,msg_param
+; Prints the message at HL and returns to the prompt.
+error:
+        call print_str
+        jp monitor
+
+; A = a byte argument.
+need_byte:
+        call need_hex
+        ld a,h
+        or a
+        jr nz,err_param
+        ld a,l
+        ret
+
+; Nothing may follow. Keeps HL.
+arg_end:
+        push hl
+        call skip_sep
+        pop hl
+        or a
+        ret z
+        jr err_param
+
+; A quoted name into the buffer at DE, at most NAME_MAX characters and closed by
+; a zero. Carry set when the line has ended.
+arg_name:
+        push de
+        call skip_sep
+        pop de
+        or a
+        scf
+        ret z
+        cp '"'
+        jr nz,err_param
+        inc hl
+        ld b,NAME_MAX
+.namech:  ld a,(hl)
+        inc hl
+        cp '"'
+        jr z,.close
+        or a
+        jr z,err_param
+        inc b
+        dec b
+        jr z,err_param
+        ld (de),a
+        inc de
+        dec b
+        jr .namech
+.close: xor a
+        ld (de),a
+        ld (PARSE_PTR),hl
+        ret
+
+; An error unless HL <= DE.
+check_order:
+        ld a,e
+        sub l
+        ld a,d
+        sbc a,h
+        ret nc
+        jr err_param
+
+; An error when the range HL-DE touches the system's own RAM.
+check_dest:
+        ld a,h
+        cp USER_RAM >> 8
+        ret nc
+        ld a,d
+        cp SYSVARS >> 8
+        ret c
+        ld hl,msg_addr
+        jr error
+
+; LISTÁZ [a [b]]: bytes and characters, 8 to a line, from a to b, or 128 bytes
+; from a, or the next 128. A key stops a long listing.
+cmd_dump:
+        call arg_hex
+        jr c,.cont
+        push hl
+        call arg_hex
+        pop de
+        jr c,.short
+        ex de,hl
+        call arg_end
+        call check_order
+        jr .line
+.cont:  ld de,(DUMP_NEXT)
+.short: ld hl,DUMP_LINES * 8 - 1
+        add hl,de
+        jr nc,.fits
+        ld hl,0xFFFF
+.fits:  ex de,hl
+.line:  push de
+        call dump_line
+        pop de
+        ld (DUMP_NEXT),hl
+        ld a,h
+        or l
+        ret z                       ; past the top of memory
+        push hl
+        dec hl
+        or a
+        sbc hl,de
+        pop hl
+        ret nc
+        call any_key
+        ret nz
+        jr .line
+
+; "AAAA  XX XX XX XX XX XX XX XX  cccccccc" for the 8 bytes at HL; HL moves on.
+dump_line:
+        call print_hex16
+        call print_space
+        push hl
+        ld b,8
+.hex:   call print_space
+        ld a,(hl)
+        call print_hex8
+        inc hl
+        djnz .hex
+        pop hl
+        call print_space
+        call print_space
+        ld b,8
+.text:  ld a,(hl)
+        cp 0x20
+        jr c,.dot
+        cp CH_CURSOR
+        jr c,.put
+.dot:   ld a,'.'
+.put:   rst 8
+        inc hl
+        djnz .text
+        jp print_cr
+
+; BEÍR a n ...: the bytes from a on. All are checked before any is written.
+cmd_enter:
+        call need_hex
+        push hl
+        ld hl,(PARSE_PTR)
+        push hl
+        ld c,0
+.check: call arg_hex
+        jr c,.counted
+        ld a,h
+        or a
+        jp nz,err_param
+        inc c
+        jr .check
+.counted:
+        ld a,c
+        or a
+        jp z,err_param
+        pop hl
+        ld (PARSE_PTR),hl
+        pop hl
+        push hl
+        ld b,0
+        dec c
+        add hl,bc
+        jp c,err_param              ; past the top of memory
+        ex de,hl
+        pop hl
+        call check_dest
+.write: push hl
+        call arg_hex
+        ld a,l
+        pop hl
+        ret c
+        ld (hl),a
+        inc hl
+        jr .write
+
+; KITÖLT a b n: a to b filled with n.
+cmd_fill:
+        call need_hex
+        push hl
+        call need_hex
+        push hl
+        call need_byte
+        ld c,a
+        call arg_end
+        pop de
+        pop hl
+        call check_order
+        call check_dest
+.store: ld (hl),c
+        ld a,l
+        cp e
+        jr nz,.on
+        ld a,h
+        cp d
+        ret z
+.on:    inc hl
+        jr .store
+
+; MÁSOL a b c: a to b copied to c; overlapping ranges come out right.
+cmd_copy:
+        call need_hex
+        push hl                     ; first source byte
+        call need_hex
+        push hl                     ; last source byte
+        call need_hex               ; destination
+        call arg_end
+        pop de
+        ex (sp),hl                  ; HL = first, the destination on the stack
+        call check_order
+        ex de,hl
+        or a
+        sbc hl,de
+        ld b,h
+        ld c,l                      ; BC = length - 1
+        pop hl
+        push hl
+        add hl,bc
+        jp c,err_param              ; the copy would run past the top
+        ex de,hl                    ; DE = destination end, HL = first
+        ex (sp),hl                  ; HL = destination, the first on the stack
+        call check_dest
+        inc bc
+        ld a,b
+        or c
+        jp z,err_param              ; all 64 KB
+        ex de,hl
+        pop hl                      ; HL = source, DE = destination
+        ld a,e
+        sub l
+        ld a,d
+        sbc a,h
+        jr c,.fwd                    ; destination below the source: forwards
+        add hl,bc                   ; else backwards from the ends
+        dec hl
+        ex de,hl
+        add hl,bc
+        dec hl
+        ex de,hl
+        lddr
+        ret
+.fwd:    ldir
+        ret
+
+; INDÍT a: calls a; a program that returns comes back to the prompt.
+cmd_run:
+        call need_hex
+        call arg_end
+        ld de,monitor
+        push de
+        jp (hl)
+
+cmd_help:
+        call arg_end
+        ld hl,msg_help
+        jp print_str

@@ -1,0 +1,231 @@
+; The tape commands. A recording is
+;   256 x 0x00, 0xA5, the name, 0x00, start (2 bytes), length (2 bytes),
+;   the data, the sum of the data bytes modulo 256, 0x00, 0x00
+; with every number low byte first.
+
+LEADER:         equ 256
+LEADER_SEEN:    equ 128             ; zeros the loader wants before the sync byte
+SYNC:           equ 0xA5
+
+; TÖLT ["név"]: loads the named recording, or the first one.
+cmd_load:
+        ld de,TAPE_WANT
+        xor a
+        ld (de),a
+        call arg_name
+        call arg_end
+        ld hl,msg_seek
+        call print_str
+        xor a
+        ld (TAPE_POLL),a
+.next:  call find_header
+        ld hl,TAPE_WANT
+        ld a,(hl)
+        or a
+        jr z,.take
+        ld de,TAPE_NAME
+        call str_equal
+        jr z,.take
+        ld hl,msg_skipped
+        call print_named
+        call print_cr
+        ld bc,(TAPE_LEN)            ; its data and checksum go by
+        inc bc
+.skip:  call tape_get
+        dec bc
+        ld a,b
+        or c
+        jr nz,.skip
+        jr .next
+.take:  ld hl,msg_found
+        call print_named
+        call print_cr
+        call tape_range
+        call check_dest
+        ld bc,(TAPE_LEN)
+        ld e,0
+.data:  ld a,b
+        or c
+        jr z,.sum
+        call tape_get
+        ld (hl),a
+        add a,e
+        ld e,a
+        inc hl
+        dec bc
+        jr .data
+.sum:   call tape_get
+        cp e
+        ld hl,msg_bad_sum
+        jp nz,error
+        ld hl,msg_loaded
+        call print_str
+        call tape_range
+        jp print_range
+
+; HL = start, DE = last byte of the recording in TAPE_ADDR, TAPE_LEN; an error
+; when it runs past the top of memory.
+tape_range:
+        ld hl,(TAPE_ADDR)
+        ld de,(TAPE_LEN)
+        dec de
+        ex de,hl
+        add hl,de
+        ex de,hl
+        ret nc
+        ld a,(TAPE_LEN)
+        ld b,a
+        ld a,(TAPE_LEN + 1)
+        or b
+        ret z                       ; an empty recording
+        ld hl,msg_addr
+        jp error
+
+; "AAAA-BBBB" and a new line, for HL and DE.
+print_range:
+        call print_hex16
+        ld a,'-'
+        rst 8
+        ex de,hl
+        call print_hex16
+        jp print_cr
+
+; The message at HL, then TAPE_NAME in quotes and a space.
+print_named:
+        call print_str
+        ld a,'"'
+        rst 8
+        ld hl,TAPE_NAME
+        call print_str
+        ld a,'"'
+        rst 8
+        jp print_space
+
+; Z when the texts at HL and DE are equal.
+str_equal:
+        ld a,(de)
+        cp (hl)
+        ret nz
+        or a
+        ret z
+        inc hl
+        inc de
+        jr str_equal
+
+; Skips to 128 zeros in a row and the sync byte after them, then reads the name
+; (a long one is cut to NAME_MAX), the start and the length.
+find_header:
+.lead:  ld b,LEADER_SEEN
+.zero:  call tape_get_poll
+        jr nz,.lead
+        djnz .zero
+.sync:  call tape_get_poll
+        cp SYNC
+        jr nz,.sync
+        ld hl,TAPE_NAME
+        ld b,NAME_MAX
+.name:  call tape_get
+        or a
+        jr z,.named
+        inc b
+        dec b
+        jr z,.name
+        ld (hl),a
+        inc hl
+        dec b
+        jr .name
+.named: ld (hl),a
+        call tape_get
+        ld l,a
+        call tape_get
+        ld h,a
+        ld (TAPE_ADDR),hl
+        call tape_get
+        ld l,a
+        call tape_get
+        ld h,a
+        ld (TAPE_LEN),hl
+        ret
+
+; A = the next byte from the tape (Z when 0). While no signal comes, a key
+; press abandons the load.
+tape_get:
+        call tape_read_byte
+        ret c
+        call any_key
+        jr z,tape_get
+tape_stopped:
+        ld hl,msg_stopped
+        jp error
+
+; The same, and every 256 bytes a look at the keys, for a search through a tape
+; that never ends (the traps deliver bytes without pause).
+tape_get_poll:
+        call tape_get
+        push af
+        ld a,(TAPE_POLL)
+        inc a
+        ld (TAPE_POLL),a
+        jr z,.look
+        pop af
+        ret
+.look:  call any_key
+        jr nz,tape_stopped
+        pop af
+        ret
+
+; RÖGZÍT "név" a b: records a to b under the name.
+cmd_save:
+        ld de,TAPE_NAME
+        call arg_name
+        jp c,err_param
+        call need_hex
+        push hl
+        call need_hex
+        ex de,hl
+        call arg_end
+        pop hl
+        call check_order
+        ld (TAPE_ADDR),hl
+        ex de,hl
+        or a
+        sbc hl,de
+        inc hl
+        ld a,h
+        or l
+        jp z,err_param              ; 64 KB do not fit the length field
+        ld (TAPE_LEN),hl
+        call tape_header
+        ld hl,(TAPE_ADDR)
+        ld a,l
+        rst 8
+        ld a,h
+        rst 8
+        ld bc,(TAPE_LEN)
+        ld a,c
+        rst 8
+        ld a,b
+        rst 8
+        ld e,0
+.send:  ld d,(hl)
+        ld a,(LEVEL_LOW)            ; a byte of the device page may have raised the level
+        ld a,d
+        rst 8
+        add a,e
+        ld e,a
+        inc hl
+        dec bc
+        ld a,b
+        or c
+        jr nz,.send
+        ld a,e
+        rst 8
+        xor a
+        rst 8
+        rst 8
+        ld hl,scr_out
+        ld (OUTVEC),hl
+        ld hl,msg_saved
+        call print_named
+        call tape_range
+        jp print_range
