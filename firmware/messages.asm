@@ -104,5 +104,5 @@ msg_help:
         db "lisak, a parancsb", CH_oo
         db "l el", CH_ee
         db "g az els", CH_oee
-        db " bet", CH_uu
+        db " bet", CH_uee
         db ".", CTL_CR, 0

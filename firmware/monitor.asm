@@ -8,6 +8,9 @@ DUMP_LINES:     equ 16              ; a bare dump shows 128 bytes
 ; RST 28 and the end of every command: a fresh stack and the prompt.
 monitor:
         ld sp,STACK_TOP
+        ld a,(CURX)                 ; a program may have left the cursor mid-row
+        or a
+        call nz,print_cr
         ld hl,msg_prompt
         call getline
         call run_line
@@ -315,7 +318,7 @@ cmd_dump:
         pop hl
         ret nc
         call any_key
-        ret nz
+        jp nz,wait_release          ; the key that stopped it is not typed
         jr .line
 
 ; "AAAA  XX XX XX XX XX XX XX XX  cccccccc" for the 8 bytes at HL; HL moves on.

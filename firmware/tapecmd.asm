@@ -155,6 +155,7 @@ tape_get:
         call any_key
         jr z,tape_get
 tape_stopped:
+        call wait_release
         ld hl,msg_stopped
         jp error
 
