@@ -34,6 +34,8 @@ struct Headless {
     std::string log;
     std::vector<HeadlessMessage> messages;
     std::deque<std::string> file_answers;
+    int default_kind = 0;
+    std::string default_answer;
     std::deque<RangeFields> range_answers;
     std::vector<HeadlessFilePrompt> prompts;
     std::string title;
@@ -97,6 +99,10 @@ void headless_log_clear() { state().log.clear(); }
 const std::vector<HeadlessMessage>& headless_messages() { return state().messages; }
 
 void headless_answer_file(const std::string& path) { state().file_answers.push_back(path); }
+void headless_default_answer(int kind, const std::string& path) {
+    state().default_kind = kind;
+    state().default_answer = path;
+}
 void headless_answer_range(const std::string& start, const std::string& end) {
     state().range_answers.push_back(RangeFields{start, end});
 }
@@ -213,7 +219,7 @@ std::string host_choose_file(int kind, bool save, std::string_view title, std::s
         *range = s.range_answers.front();
         s.range_answers.pop_front();
     }
-    if (s.file_answers.empty()) return {};
+    if (s.file_answers.empty()) return kind == s.default_kind ? s.default_answer : std::string();
     std::string answer = s.file_answers.front();
     s.file_answers.pop_front();
     return answer;

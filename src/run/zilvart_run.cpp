@@ -1,0 +1,247 @@
+// zilvart-run: the machine without a window, driven from the command line. It boots
+// the ROM and carries out its options in the order given.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cpu.h"
+#include "frame.h"
+#include "headless.h"
+#include "memory.h"
+#include "screenshot.h"
+#include "snapshot.h"
+#include "tape.h"
+#include "typing.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitTimeout = 1;
+constexpr int kExitBadArgument = 2;
+constexpr int kFramesPerSecond = 50;
+constexpr int kBootFrames = kFramesPerSecond;  // the ROM reaches its prompt within a second
+constexpr long kDefaultUntilLimit = 60 * kFramesPerSecond;
+constexpr uint32_t kWavRate = 44'100;
+constexpr int kTapeSaveKind = 12;  // the file prompt of a SAVE to tape
+
+constexpr const char* kHelp = R"(usage: zilvart-run [OPTION]...
+Runs the Zilvart 4 without a window: boots its ROM, then carries out the options
+in the order given.
+
+  --ram 16|64            RAM size; resets the machine and boots it again
+  --ztp FILE             attach a tape image (.ztp)
+  --save-ztp FILE        the tape image that the machine's SAVE commands record into
+  --autoload             after --ztp: type the command that loads the first program
+                         from the tape, wait for it, and run it
+  --wav FILE             attach a WAV tape and start the tape transport
+  --record-wav FILE      record the cassette output into a new WAV file (transport on)
+  --load-snapshot FILE   load a snapshot (.zvs)
+  --save-snapshot FILE   save a snapshot (.zvs)
+  --type TEXT            type TEXT on the machine's keyboard; \n is Enter, \t TAB,
+                         \\ a backslash
+  --frames N             run N frames (50 frames are one emulated second)
+  --seconds S            run S emulated seconds
+  --until TEXT           run until TEXT shows on the screen, at most the frame limit
+  --limit N              frame limit of the following --until options (default 3000)
+  --screenshot FILE.bmp  save the screen as a one-bit bitmap
+  --screen               print the screen as text (UTF-8)
+  --paced                run in real time (50 frames a second)
+  --unpaced              run as fast as possible (the default)
+  --help                 this text
+
+Exit status: 0 on success, 1 when --until did not see its text in time, 2 on a bad
+argument or a file that cannot be read or written.
+)";
+
+struct OptionSpec {
+    std::string_view name;
+    bool takes_argument;
+};
+constexpr std::array<OptionSpec, 18> kOptions = {{
+    {"--help", false},        {"--ram", true},          {"--ztp", true},
+    {"--save-ztp", true},     {"--autoload", false},    {"--wav", true},
+    {"--record-wav", true},   {"--load-snapshot", true}, {"--save-snapshot", true},
+    {"--type", true},         {"--frames", true},       {"--seconds", true},
+    {"--until", true},        {"--limit", true},        {"--screenshot", true},
+    {"--screen", false},      {"--paced", false},       {"--unpaced", false},
+}};
+
+struct Runner {
+    std::vector<std::string> args;
+    size_t next = 0;
+    long until_limit = kDefaultUntilLimit;
+};
+
+int bad(const std::string& message) {
+    std::fprintf(stderr, "zilvart-run: %s\n", message.c_str());
+    return kExitBadArgument;
+}
+
+void run_frames(long n) {
+    for (long i = 0; i < n; ++i) {
+        typing_frame();
+        frame_emulate();
+    }
+}
+
+void finish_typing() {
+    while (typing_busy()) run_frames(1);
+}
+
+std::string screen_text() {
+    std::string text;
+    const uint8_t* vram = memory_get_video_ram();
+    for (int row = 0; row < 32; ++row) {
+        std::string line;
+        for (int col = 0; col < 64; ++col) line += typing_code_to_utf8(vram[row * 64 + col]);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + '\n';
+    }
+    return text;
+}
+
+// Rows are searched one by one, so a text is never found across a line end.
+bool on_screen(const std::string& wanted) {
+    const std::string text = screen_text();
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = text.find('\n', start);
+        if (text.substr(start, end - start).find(wanted) != std::string::npos) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string unescape(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        out += c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\n' : c;
+    }
+    return out;
+}
+
+bool readable_file(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    return std::ifstream(path, std::ios::binary).good();
+}
+
+bool parse_count(const std::string& text, long& value) {
+    char* end = nullptr;
+    value = std::strtol(text.c_str(), &end, 10);
+    return !text.empty() && *end == '\0' && value >= 0;
+}
+
+void reset_and_boot(int setup) {
+    memory_set_active_setup(setup);
+    memory_reset();
+    z80_reset();
+    run_frames(kBootFrames);
+}
+
+void start_transport() {
+    if (!loading) loading = tape_press_play();
+}
+
+// Carries out one option with its argument; returns an exit status, or -1 to go on.
+int option(Runner& r, const std::string& name) {
+    const auto argument = [&](std::string& value) {
+        if (r.next >= r.args.size()) return false;
+        value = r.args[r.next++];
+        return true;
+    };
+    const auto known = std::find_if(kOptions.begin(), kOptions.end(),
+                                    [&](const OptionSpec& o) { return o.name == name; });
+    if (known == kOptions.end()) return bad("unknown option " + name + " (see --help)");
+    std::string value;
+    if (known->takes_argument && !argument(value)) return bad(name + " needs an argument");
+
+    if (name == "--help") {
+        std::fputs(kHelp, stdout);
+    } else if (name == "--ram") {
+        if (value != "16" && value != "64") return bad("--ram takes 16 or 64, not " + value);
+        reset_and_boot(value == "16" ? 0 : 2);
+    } else if (name == "--ztp") {
+        if (!readable_file(value)) return bad("cannot read the tape image " + value);
+        tape_attach_ztp(value);
+    } else if (name == "--save-ztp") {
+        if (!std::ofstream(value, std::ios::binary | std::ios::app)) return bad("cannot write " + value);
+        headless_default_answer(kTapeSaveKind, value);
+    } else if (name == "--autoload") {
+        return bad("--autoload needs the firmware's BASIC, which this ROM does not have yet");
+    } else if (name == "--wav") {
+        if (!readable_file(value)) return bad("cannot read the WAV tape " + value);
+        tape_open_wav(value);
+        start_transport();
+    } else if (name == "--record-wav") {
+        if (!std::ofstream(value, std::ios::binary)) return bad("cannot create " + value);
+        tape_create_wav(value, kWavRate);
+        start_transport();
+    } else if (name == "--load-snapshot") {
+        if (!readable_file(value) || !snapshot_load(value, memory_get_ram()))
+            return bad("cannot load the snapshot " + value);
+    } else if (name == "--save-snapshot") {
+        if (!snapshot_save(value, memory_get_ram())) return bad("cannot save the snapshot " + value);
+    } else if (name == "--type") {
+        std::string error;
+        if (!typing_begin(unescape(value), &error)) return bad("--type: " + error);
+        finish_typing();
+    } else if (name == "--frames" || name == "--seconds" || name == "--limit") {
+        long count = 0;
+        if (!parse_count(value, count)) return bad(name + " takes a whole number, not " + value);
+        if (name == "--limit")
+            r.until_limit = count;
+        else
+            run_frames(name == "--seconds" ? count * kFramesPerSecond : count);
+    } else if (name == "--until") {
+        for (long frames = 0; !on_screen(value); ++frames) {
+            if (frames >= r.until_limit) {
+                std::fprintf(stderr, "zilvart-run: \"%s\" did not show within %ld frames\n",
+                             value.c_str(), r.until_limit);
+                return kExitTimeout;
+            }
+            run_frames(1);
+        }
+    } else if (name == "--screenshot") {
+        if (!save_bitmap_to(value)) return bad("cannot write " + value);
+    } else if (name == "--screen") {
+        std::fputs(screen_text().c_str(), stdout);
+    } else if (name == "--paced" || name == "--unpaced") {
+        g_Timer = name == "--paced";
+        frame_clock_reset();
+    }
+    return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Runner r;
+    r.args.assign(argv + 1, argv + argc);
+
+    headless_reset();
+    machine_power_on();
+    frame_startup();
+    g_Timer = 0;
+    run_frames(kBootFrames);
+
+    int status = -1;
+    while (status < 0 && r.next < r.args.size()) {
+        const std::string name = r.args[r.next++];
+        status = option(r, name);
+    }
+    // A recording is only a valid WAV file once its sizes are written.
+    tape_close_wav();
+    std::fflush(stdout);
+    return status < 0 ? kExitOk : status;
+}
