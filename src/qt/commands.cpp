@@ -106,6 +106,8 @@ void monitor_toggle() {
     } else {
         window_invalidate(true);
         window_set_title(g_bActive ? "Zilvart - (Újraindítva)" : "Zilvart - (Felfüggesztve)");
+        // A pause chosen inside the monitor shows its check mark now that it holds.
+        window_check(cmd::Pause, g_bPaused != 0);
     }
     window_check(cmd::Monitor, g_bDebug != 0);
 }

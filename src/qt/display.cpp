@@ -32,6 +32,7 @@ struct DisplayState {
     QPainter monitor_painter;
     bool presenting = false;  // a paint that the frame loop itself asked for
     bool monitor_fresh = false;
+    bool painting = false;
     int fail_at = 0;
 };
 DisplayState& disp() {
@@ -141,7 +142,11 @@ void display_paint(QPainter& painter) {
     DisplayState& d = disp();
     if (g_bDebug) {
         // A redraw that the window system asked for draws the monitor page again.
-        if (!d.monitor_fresh) debug(0);
+        if (!d.monitor_fresh) {
+            d.painting = true;
+            debug(0);
+            d.painting = false;
+        }
         d.monitor_fresh = false;
         painter.drawImage(0, 0, d.monitor);
         return;
@@ -212,7 +217,7 @@ void host_monitor_end() {
     if (!d.view || !d.view->isVisible()) return;
     // Shown at once, as drawing straight into the window would be; a redraw from
     // inside a paint is painted by that paint.
-    if (d.view->paintingActive()) return;
+    if (d.painting) return;
     d.monitor_fresh = true;
     d.view->repaint();
     d.monitor_fresh = false;

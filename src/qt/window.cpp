@@ -101,14 +101,17 @@ protected:
         desktop_request_quit();
         e->accept();
     }
+    // A move comes just before the resize of the same change; the rectangle before the
+    // change is kept until that resize has read it.
     void moveEvent(QMoveEvent* e) override {
         QMainWindow::moveEvent(e);
-        last_ = window_outer_rect();
+        QTimer::singleShot(0, this, [this] { last_ = window_outer_rect(); });
     }
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override {
         QMainWindow::changeEvent(e);
-        if (e->type() == QEvent::WindowStateChange) last_ = window_outer_rect();
+        if (e->type() == QEvent::WindowStateChange)
+            QTimer::singleShot(0, this, [this] { last_ = window_outer_rect(); });
     }
 
 private:
