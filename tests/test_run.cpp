@@ -151,3 +151,19 @@ TEST_F(RunTest, BadArgumentsAndFilesExitWithTwoAndOneLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RunTest, ATapeSavedByOneRunLoadsInTheNext) {
+    const Result save = run({"--type", "BEÍR 5000 11 22 33\\n", "--save-ztp", path("prog.ztp"), "--type",
+                             "RÖGZÍT \"PROG\" 5000 500F\\n", "--frames", "20"});
+    ASSERT_EQ(save.status, 0) << save.err;
+    // Leader, sync byte, name and its end, address, length, 16 data bytes, sum, two zeros.
+    EXPECT_EQ(fs::file_size(path("prog.ztp")), 256u + 1 + 4 + 1 + 2 + 2 + 16 + 1 + 2);
+    const Result load = run({"--ztp", path("prog.ztp"), "--type", "TÖLT \"PROG\"\\n", "--frames", "20",
+                             "--type", "LISTÁZ 5000\\n", "--frames", "10", "--screen"});
+    EXPECT_EQ(load.status, 0) << load.err;
+    EXPECT_NE(load.out.find("5000  11 22 33 00"), std::string::npos) << load.out;
+}
+
+}  // namespace
