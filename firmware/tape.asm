@@ -15,17 +15,19 @@
 ; set was read last and low after any other. A byte is a framing pulse followed
 ; by eight data pulses, most significant bit first; every pulse is a high stretch
 ; whose length carries the meaning, then a low gap of about 500 T-states:
-;   framing pulse  6 units high (about 1 530 T-states)
+;   framing pulse  6 units high (about 1 530 T-states), after a gap of
+;                  about 1 300 T-states
 ;   bit 1          4 units high (about 1 020 T-states)
 ;   bit 0          2 units high (about   510 T-states)
-; A unit is 255 T-states. A byte of zeros takes about 10 000 T-states, of ones
-; about 14 000, so the data rate lies between 1 700 and 2 400 bit/s. The reader
+; A unit is 255 T-states. A byte of zeros takes about 10 600 T-states, of ones
+; about 14 700, so the data rate lies between 1 600 and 2 200 bit/s. The reader
 ; times each high stretch with a 34 T-state loop and decides at the midpoints,
 ; which leaves about 250 T-states of margin against the 68 T-state steps of a
 ; 44 100 Hz recording.
 
 UNIT_LOOPS:     equ 15              ; 16 * 15 + 15 = 255 T-states per unit
 GAP_LOOPS:      equ 32              ; low gap, with the call overhead about 500 T
+BYTE_GAP_LOOPS: equ 40              ; 640 T more before a framing pulse
 FRAME_UNITS:    equ 6
 ONE_UNITS:      equ 4
 ZERO_UNITS:     equ 2
@@ -112,11 +114,18 @@ tape_write_byte:
         pop af
         ret
 
-; A high stretch of A units, then the low gap. Keeps BC, DE, HL.
+; A high stretch of A units, then the low gap; a framing pulse comes after a
+; longer gap, which gives the reader time to store a byte and look at the keys.
+; Keeps BC, DE, HL.
 tape_pulse_out:
         push bc
         ld b,a
-        ld a,(LEVEL_HIGH)
+        cp FRAME_UNITS
+        jr nz,.raise
+        ld c,BYTE_GAP_LOOPS
+.pause: dec c
+        jr nz,.pause
+.raise: ld a,(LEVEL_HIGH)
 .unit:  ld c,UNIT_LOOPS
 .wait:  dec c
         jr nz,.wait

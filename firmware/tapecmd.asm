@@ -6,6 +6,7 @@
 LEADER:         equ 256
 LEADER_SEEN:    equ 128             ; zeros the loader wants before the sync byte
 SYNC:           equ 0xA5
+PAUSE_LOOPS:    equ 90                  ; 90 * 256 * 13 T-states, 0.1 s
 
 ; TÖLT ["név"]: loads the named recording, or the first one.
 cmd_load:
@@ -175,6 +176,18 @@ tape_get_poll:
         pop af
         ret
 
+; 0.1 s of silence between a recording's length and its data, in which the
+; loader prints the name it found. Keeps BC, DE, HL.
+tape_pause:
+        push bc
+        ld c,PAUSE_LOOPS
+.outer: ld b,0
+.inner: djnz .inner
+        dec c
+        jr nz,.outer
+        pop bc
+        ret
+
 ; RÖGZÍT "név" a b: records a to b under the name.
 cmd_save:
         ld de,TAPE_NAME
@@ -207,6 +220,7 @@ cmd_save:
         rst 8
         ld a,b
         rst 8
+        call tape_pause
         ld e,0
 .send:  ld d,(hl)
         ld a,(LEVEL_LOW)            ; a byte of the device page may have raised the level
