@@ -26,9 +26,9 @@ Z80State z80_state;
 
 namespace {
 
-static_assert(carry_table_matches_base_tables());
-
 #define ZV_INLINE [[gnu::always_inline]] inline
+
+static_assert(carry_table_matches_base_tables());
 
 // Unused part of the current call's budget, settled whenever the run loop leaves its fast path.
 int32_t loop_continuous;
@@ -61,7 +61,7 @@ struct Core {
     uint32_t deadline;  // the fast path runs while t is before this
 };
 
-Core load_core() {
+ZV_INLINE Core load_core() {
     const Z80State& s = z80_state;
     return Core{s.bc,
                 s.de,
@@ -76,7 +76,7 @@ Core load_core() {
                 static_cast<uint32_t>(s.t_states)};
 }
 
-void store_core(const Core& c) {
+ZV_INLINE void store_core(const Core& c) {
     Z80State& s = z80_state;
     s.af = static_cast<uint16_t>(c.a << 8 | c.f);
     s.bc = c.bc;
@@ -91,7 +91,7 @@ void store_core(const Core& c) {
 
 // Calls into the tape code see (and may change) the registers in the record.
 template <typename F>
-void call_out(Core& c, F&& f) {
+ZV_INLINE void call_out(Core& c, F&& f) {
     const uint32_t t = c.t, deadline = c.t;
     store_core(c);
     f();
@@ -274,7 +274,7 @@ ZV_INLINE void sbc16(Core& c, uint32_t v) {
     c.hl = static_cast<uint16_t>(diff);
 }
 
-void do_daa(Core& c) {
+ZV_INLINE void do_daa(Core& c) {
     const uint8_t a = c.a, lo = a & 0x0F;
     const bool n = c.f & kFlagN, h = c.f & kFlagH, carry = c.f & kFlagC;
     uint8_t new_h = 0, new_c = 0;
@@ -845,7 +845,7 @@ ZV_INLINE void instruction(Core& c) {
 
 // The fast path may run until the budget is spent, a pending NMI must be taken, or the WAV
 // sampling mark is passed.
-void set_deadline(Core& c) {
+ZV_INLINE void set_deadline(Core& c) {
     c.deadline = c.t + static_cast<uint32_t>(std::min(loop_continuous, kMaxSpan));
     if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) c.deadline = c.t;
     const int32_t mark = z80_state.wav_next_sample;
@@ -856,7 +856,7 @@ void set_deadline(Core& c) {
     }
 }
 
-void accept_nmi(Core& c, uint8_t opcode) {
+ZV_INLINE void accept_nmi(Core& c, uint8_t opcode) {
     if (opcode == 0x76) ++c.pc;  // return past the HALT
     push(c, c.pc);
     c.t += 11;

@@ -76,8 +76,10 @@ TEST(Exerciser, zexdoc) {
     EXPECT_TRUE(report.error.empty()) << "first failing group: " << report.error.front();
 }
 
-// Groups whose result is changed by this processor's deliberate departures from the chip's
-// undocumented flag bits (see the report of each below).
+// Groups whose checksum would be changed by this processor's deliberate departures from the
+// chip. None is: the departures (bits 5 and 3 of BIT n,(HL) and of DD CB / FD CB BIT, the costs
+// of the I/O instructions, LD A,R, the undefined ED opcodes) are outside what ZEXALL's groups
+// see, so every group must pass.
 const std::set<std::string> kZexallExpectedErrors = {};
 
 TEST(Exerciser, zexall) {
