@@ -10,6 +10,7 @@
 #include <QWindow>
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 #include "dialogs.h"
 #include "frame.h"
@@ -34,6 +35,13 @@ struct DisplayState {
     bool monitor_fresh = false;
     bool painting = false;
     int fail_at = 0;
+    // What the window shows: a frame equal to it needs no new picture, until the
+    // window's size, path or surfaces change.
+    std::array<uint8_t, kFrameBufferBytes> shown{};
+    bool shown_valid = false;
+    // Eight pixels per frame buffer byte, for the current two colours.
+    std::array<std::array<uint32_t, 8>, 256> expand{};
+    uint32_t expand_for[2] = {0, 0};
 };
 DisplayState& disp() {
     static DisplayState d;
@@ -48,15 +56,29 @@ uint32_t palette_colour(int entry) {
 
 // One bit per pixel into 32 bits per pixel through the two-colour table.
 void convert(const uint8_t* pixels, QImage& into) {
+    DisplayState& d = disp();
     const uint32_t colour[2] = {palette_colour(0), palette_colour(1)};
+    if (colour[0] != d.expand_for[0] || colour[1] != d.expand_for[1]) {
+        for (int b = 0; b < 256; ++b)
+            for (int bit = 0; bit < 8; ++bit) d.expand[b][bit] = colour[(b >> (7 - bit)) & 1];
+        d.expand_for[0] = colour[0];
+        d.expand_for[1] = colour[1];
+    }
     for (int y = 0; y < kScreenHeight; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(into.scanLine(y));
         const uint8_t* row = pixels + y * (kScreenWidth / 8);
-        for (int x = 0; x < kScreenWidth / 8; ++x) {
-            const uint8_t b = row[x];
-            for (int bit = 0; bit < 8; ++bit) *out++ = colour[(b >> (7 - bit)) & 1];
-        }
+        for (int x = 0; x < kScreenWidth / 8; ++x, out += 8)
+            std::memcpy(out, d.expand[row[x]].data(), sizeof(uint32_t) * 8);
     }
+}
+
+// The frame is already on show: nothing to draw.
+bool already_shown(const uint8_t* pixels) {
+    DisplayState& d = disp();
+    if (d.shown_valid && std::memcmp(d.shown.data(), pixels, d.shown.size()) == 0) return true;
+    std::memcpy(d.shown.data(), pixels, d.shown.size());
+    d.shown_valid = true;
+    return false;
 }
 
 QRect qrect(const WinRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
@@ -105,28 +127,34 @@ int InitSurfaces() {
     d.back = d.fail_at == 5 ? QImage() : QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
     if (d.back.isNull()) return InitFail(5, "CreateSurface (back) FAILED");
     d.back.fill(Qt::black);
+    d.shown_valid = false;
     host_log("CreateSurface (back) success!\n");
     return 0;
 }
 
-void ReleaseAllObjects() { disp().back = QImage(); }
+void ReleaseAllObjects() {
+    disp().back = QImage();
+    disp().shown_valid = false;
+}
 
 bool display_accelerated_ready() { return !disp().back.isNull(); }
 
 void UpdateFrameDX(const uint8_t* pixels) {
     DisplayState& d = disp();
-    if (d.back.isNull()) return;
+    if (d.back.isNull() || already_shown(pixels)) return;
     convert(pixels, d.back);
     repaint_view();
 }
 
 void UpdateFrameGDI(const uint8_t* pixels) {
+    if (already_shown(pixels)) return;
     convert(pixels, disp().plain);
     repaint_view();
 }
 
 void display_update_rects() {
     DisplayState& d = disp();
+    d.shown_valid = false;
     g_rcViewport = viewport_rect(single_dotclk);
     if (d.view) g_rcScreen = screen_rect({0, 0, d.view->width(), d.view->height()});
 }
@@ -152,6 +180,7 @@ void display_paint(QPainter& painter) {
         return;
     }
     if (!d.presenting) {
+        d.shown_valid = false;
         if (g_bUseGDI)
             convert(screenptr.data(), d.plain);
         else if (!d.back.isNull())

@@ -1,0 +1,283 @@
+// The real program under Xvfb: it starts, boots the ROM, and its window shows the
+// machine's frame buffer stretched over the client area. The reference picture comes
+// from the same machine run here; pixels that change while the machine idles (the
+// cursor) are left out of the comparison.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame.h"
+#include "video.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string tool(const char* name) { return QStandardPaths::findExecutable(name).toStdString(); }
+
+std::string run(const std::string& program, const QStringList& args, const QString& display) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", display);
+    p.setProcessEnvironment(env);
+    p.start(QString::fromStdString(program), args);
+    if (!p.waitForFinished(20'000)) {
+        p.kill();
+        p.waitForFinished();
+        return {};
+    }
+    return p.readAllStandardOutput().toStdString();
+}
+
+// An X server of our own; the display number is the one it picks.
+class Xvfb {
+public:
+    bool start(const std::string& program) {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            ::execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
+                    "1024x768x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid_ < 0) return false;
+        std::string number;
+        char c;
+        const auto until = Clock::now() + 30s;
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        while (Clock::now() < until) {
+            const ssize_t n = ::read(fds[0], &c, 1);
+            if (n == 1 && c == '\n') break;
+            if (n == 1) number += c;
+            if (n == 0) break;
+            if (n < 0) std::this_thread::sleep_for(10ms);
+        }
+        ::close(fds[0]);
+        if (number.empty()) return false;
+        display_ = QStringLiteral(":") + QString::fromStdString(number);
+        return true;
+    }
+    ~Xvfb() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    const QString& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    QString display_;
+};
+
+struct XwdImage {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;  // 0xRRGGBB
+};
+
+uint32_t be32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+}
+
+// A 24- or 32-bit ZPixmap dump as xwd writes it.
+std::optional<XwdImage> read_xwd(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(f), {}};
+    if (b.size() < 100) return std::nullopt;
+    const uint32_t header_size = be32(b, 0), format = be32(b, 8), width = be32(b, 16),
+                   height = be32(b, 20), byte_order = be32(b, 28), bits_per_pixel = be32(b, 44),
+                   bytes_per_line = be32(b, 48), colours = be32(b, 76);
+    if (format != 2 || bits_per_pixel != 32) return std::nullopt;
+    const size_t data = header_size + size_t{colours} * 12;
+    if (b.size() < data + size_t{bytes_per_line} * height) return std::nullopt;
+    XwdImage img{static_cast<int>(width), static_cast<int>(height), {}};
+    img.pixels.resize(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = data + size_t{y} * bytes_per_line + 4 * x;
+            const uint32_t v = byte_order == 0 ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 |
+                                                     uint32_t{b[at + 2]} << 16
+                                               : uint32_t{b[at + 1]} << 16 |
+                                                     uint32_t{b[at + 2]} << 8 | b[at + 3];
+            img.pixels[size_t{y} * width + x] = v & 0xFFFFFF;
+        }
+    }
+    return img;
+}
+
+// The booted screen of the same machine: each pixel's value, and whether it held that
+// value over a stretch of idle frames.
+struct Reference {
+    std::array<bool, 512 * 256> on{}, stable{};
+    int lit = 0;
+};
+
+Reference booted_screen() {
+    machine_power_on();
+    frame_startup();
+    g_Timer = 0;
+    for (int i = 0; i < 150; ++i) frame_emulate();
+    Reference r;
+    for (int i = 0; i < 512 * 256; ++i) {
+        r.on[i] = screenptr[i / 8] & (0x80 >> (i % 8));
+        r.stable[i] = true;
+    }
+    for (int f = 0; f < 150; ++f) {
+        frame_emulate();
+        for (int i = 0; i < 512 * 256; ++i)
+            if (r.on[i] != static_cast<bool>(screenptr[i / 8] & (0x80 >> (i % 8)))) r.stable[i] = false;
+    }
+    for (int i = 0; i < 512 * 256; ++i) r.lit += r.stable[i] && r.on[i];
+    machine_power_on();
+    return r;
+}
+
+// Stable pixels that the window shows otherwise; the client area is the bottom 384
+// rows of the window, under the menu bar.
+int mismatches(const XwdImage& w, const Reference& ref) {
+    const int top = w.height - 384;
+    int bad = 0;
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const int i = y * 512 + x;
+            if (!ref.stable[i]) continue;
+            const int sy = top + (2 * y + 1) * 384 / 512;
+            const uint32_t p = w.pixels[size_t(sy) * w.width + x];
+            const bool shown = ((p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF)) > 384;
+            bad += shown != ref.on[i];
+        }
+    }
+    return bad;
+}
+
+struct WindowInfo {
+    std::string id, title, wm_class;
+    int width = 0, height = 0;
+};
+
+std::optional<WindowInfo> find_window(const std::string& xwininfo, const QString& display) {
+    const std::string tree = run(xwininfo, {"-root", "-tree"}, display);
+    static const std::regex line(R"re((0x[0-9a-f]+) "([^"]*)": \(("[^"]*" "[^"]*")\)\s+(\d+)x(\d+))re");
+    for (std::sregex_iterator it(tree.begin(), tree.end(), line), end; it != end; ++it) {
+        const std::smatch& m = *it;
+        if (m[3].str().find("ZilvartWindow") == std::string::npos) continue;
+        return WindowInfo{m[1], m[2], m[3], std::stoi(m[4]), std::stoi(m[5])};
+    }
+    return std::nullopt;
+}
+
+double cpu_seconds(qint64 pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string s{std::istreambuf_iterator<char>(f), {}};
+    const size_t close = s.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream rest(s.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && rest >> field; ++i) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace
+
+TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
+    const std::string xvfb = tool("Xvfb"), xwd = tool("xwd"), xwininfo = tool("xwininfo");
+    if (xvfb.empty() || xwd.empty() || xwininfo.empty())
+        GTEST_SKIP() << "needs Xvfb (Debian xvfb), xwd (x11-apps) and xwininfo (x11-utils)";
+    ASSERT_TRUE(std::filesystem::exists(ZILVART_PROGRAM)) << ZILVART_PROGRAM;
+
+    const Reference ref = booted_screen();
+    Xvfb server;
+    ASSERT_TRUE(server.start(xvfb)) << "Xvfb did not start";
+
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zilvart_xvfb_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DISPLAY", server.display());
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(dir.string()));
+    const auto started = Clock::now();
+    program.start(ZILVART_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(30'000));
+
+    std::optional<WindowInfo> win;
+    for (auto until = Clock::now() + 60s; !win && Clock::now() < until;) {
+        std::this_thread::sleep_for(100ms);
+        win = find_window(xwininfo, server.display());
+    }
+    ASSERT_TRUE(win) << "no window of class ZilvartWindow";
+    const double shown_after = std::chrono::duration<double>(Clock::now() - started).count();
+    EXPECT_NE(win->wm_class.find("\"ZilvartWindow\""), std::string::npos) << win->wm_class;
+    EXPECT_EQ(win->width, 512);
+    EXPECT_GE(win->height, 384);
+
+    // Grab until the booted screen is there (the program boots in real time).
+    const auto shot = dir / "window.xwd";
+    int bad = -1;
+    for (auto until = Clock::now() + 60s; Clock::now() < until;) {
+        std::this_thread::sleep_for(500ms);
+        run(xwd, {"-id", QString::fromStdString(win->id), "-silent", "-out",
+                  QString::fromStdString(shot.string())},
+            server.display());
+        const auto img = read_xwd(shot);
+        if (!img || img->width != 512 || img->height < 384) continue;
+        bad = mismatches(*img, ref);
+        if (bad == 0) break;
+    }
+    EXPECT_GT(ref.lit, 200) << "the ROM's banner is on the reference screen";
+    EXPECT_EQ(bad, 0) << "pixels of the booted screen that the window shows otherwise";
+
+    // Paced at 50 frames a second: the title's percentage and the host's CPU time.
+    const double cpu0 = cpu_seconds(program.processId());
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(5s);
+    const double cpu = cpu_seconds(program.processId()) - cpu0;
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    win = find_window(xwininfo, server.display());
+    ASSERT_TRUE(win);
+    std::cout << "[ figures  ] window shown " << shown_after << " s after start; paced: "
+              << 100.0 * cpu / wall << " % of one core; title \"" << win->title << "\"\n";
+    EXPECT_NE(win->title.find("Zilvart - 3.0 Mhz ("), std::string::npos) << win->title;
+
+    program.terminate();
+    if (!program.waitForFinished(10'000)) {
+        program.kill();
+        program.waitForFinished();
+    }
+    std::ifstream log(dir / "log.txt");
+    const std::string text{std::istreambuf_iterator<char>(log), {}};
+    EXPECT_NE(text.find("CreateSurface (back) success!\n"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+}
