@@ -2,34 +2,20 @@
 // They work on bank 0 of the array directly (ROM copy included, no decoding), and the
 // addresses wrap past 0xFFFF to 0x0000.
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
+#include "file_io.h"
 #include "memory.h"
 
 namespace {
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 uint16_t wrapped(uint16_t start, uint32_t offset) {
     return static_cast<uint16_t>(start + offset);
 }
 
-// A directory or a device opens "successfully" on some systems; only plain files load.
-bool is_regular_file(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && !ec;
-}
-
 }  // namespace
 
 int memory_load_bin_from_file(const std::string& path, uint16_t start, uint32_t count) {
-    if (!is_regular_file(path)) return 0;
-    File file(std::fopen(path.c_str(), "rb"));
+    File file = open_file(path, "rb");
     if (!file) return 0;
     // A count of 0 means the whole file; a short file loads what it has. Bytes are
     // stored only once read, so a failing read leaves the rest of memory as it was.
@@ -42,7 +28,7 @@ int memory_load_bin_from_file(const std::string& path, uint16_t start, uint32_t 
 }
 
 int memory_save_bin(const std::string& path, uint16_t start, uint32_t count) {
-    File file(std::fopen(path.c_str(), "wb"));
+    File file = open_file(path, "wb");
     if (!file) return 0;
     bool ok = true;
     for (uint32_t i = 0; ok && i < count; ++i)

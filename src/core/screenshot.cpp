@@ -8,11 +8,11 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
+#include "file_io.h"
 #include "frame.h"
 
 namespace {
@@ -23,11 +23,6 @@ constexpr uint32_t kRowBytes = kScreenWidth / 8;
 constexpr uint32_t kPixelOffset = kHeaderBytes + kPaletteBytes;
 constexpr uint32_t kFileBytes = kPixelOffset + kFrameBufferBytes;
 static_assert(kFileBytes == 16446);
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr void put16(std::array<uint8_t, kHeaderBytes>& h, int at, uint32_t value) {
     h[at] = static_cast<uint8_t>(value);
@@ -134,7 +129,7 @@ void save_bitmap() {
 }
 
 int save_bitmap_to(const std::string& path) {
-    File file(std::fopen(path.c_str(), "wb"));
+    File file = open_file(path, "wb");
     if (!file) return 0;
     // A path the user named is left as the write left it; only the numbered series
     // removes its cut-off pictures.

@@ -12,11 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <vector>
 
 #include "cpu.h"
+#include "file_io.h"
 
 namespace {
 
@@ -42,17 +41,6 @@ constexpr std::array<RegisterSlot, 12> kRegisters = {{
     {26, &Z80State::ix},
     {28, &Z80State::iy},
 }};
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_file(const std::string& path, const char* mode) {
-    std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return nullptr;
-    return File(std::fopen(path.c_str(), mode));
-}
 
 }  // namespace
 

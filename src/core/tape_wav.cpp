@@ -13,11 +13,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 
 #include "cpu.h"
+#include "file_io.h"
 #include "sound.h"
 #include "tape.h"
 
@@ -43,17 +42,6 @@ constexpr std::array<uint8_t, kChunk> filled(uint8_t value) {
 }
 constexpr std::array<uint8_t, kChunk> kHighChunk = filled(kHighSample);
 constexpr std::array<uint8_t, kChunk> kLowChunk = filled(kLowSample);
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-File open_file(const std::string& path, const char* mode) {
-    std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return nullptr;
-    return File(std::fopen(path.c_str(), mode));
-}
 
 // The header fields that are not fixed by the template.
 struct WaveFormat {

@@ -16,10 +16,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <memory>
 #include <string>
 
+#include "file_io.h"
 #include "memory.h"
 #include "tape.h"
 #include "ui.h"
@@ -49,18 +48,6 @@ static_assert(kReadByteAt + kReadBytePatch.size() == 0x069B);
 static_assert(kSaveHeaderAt + kSaveHeaderPatch.size() == 0x06B3);
 static_assert(kWriteByteAt + kWriteBytePatch.size() == 0x06E2);
 constexpr size_t kRomSize = 0x4000;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// A directory opens for reading on some hosts and then reads as nothing; refuse it.
-File open_file(const std::string& path, const char* mode) {
-    std::error_code ec;
-    if (path.empty() || std::filesystem::is_directory(path, ec)) return nullptr;
-    return File(std::fopen(path.c_str(), mode));
-}
 
 struct TapeImage {
     std::string ztpfile;

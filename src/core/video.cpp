@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <memory>
-#include <system_error>
 
+#include "file_io.h"
 #include "firmware.h"
 
 int single_dotclk = 0;
@@ -25,17 +23,6 @@ constexpr int kRows = 32;
 constexpr int kCellLines = 8;
 constexpr int kPlaneSize = 256;
 constexpr int kBytesPerLine = kScreenWidth / 8;
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
-
-// Opening a directory "works" on some systems and then reads nothing or garbage.
-bool is_readable_regular_file(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) && !ec;
-}
 
 }  // namespace
 
@@ -64,8 +51,7 @@ void video_flip_charset(int selector) {
 }
 
 int video_set_charset(const std::string& path) {
-    if (!is_readable_regular_file(path)) return 0;
-    File file(std::fopen(path.c_str(), "rb"));
+    File file = open_file(path, "rb");
     if (!file) return 0;
     // Read aside first, so that a failing read cannot leave half-written garbage.
     std::array<uint8_t, 0x800> loaded;
