@@ -7,10 +7,10 @@
         include "screen.asm"
         include "keyboard.asm"
         include "sound.asm"
+        include "editor.asm"
 
         include "tape.asm"          ; 0x067C-0x06E7: fixed by the tape traps
 
-        include "editor.asm"
         include "monitor.asm"
         include "tapecmd.asm"
         include "messages.asm"

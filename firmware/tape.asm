@@ -14,13 +14,13 @@
 ; The signal: the output level is high while a device page address with bit 7
 ; set was read last and low after any other. A byte is a framing pulse followed
 ; by eight data pulses, most significant bit first; every pulse is a high stretch
-; whose length carries the meaning, then a low gap of about 500 T-states:
-;   framing pulse  6 units high (about 1 530 T-states), after a gap of
-;                  about 1 300 T-states
-;   bit 1          4 units high (about 1 020 T-states)
-;   bit 0          2 units high (about   510 T-states)
-; A unit is 255 T-states. A byte of zeros takes about 10 600 T-states, of ones
-; about 14 700, so the data rate lies between 1 600 and 2 200 bit/s. The reader
+; whose length carries the meaning, then a low gap of about 540 T-states:
+;   framing pulse  6 units high (1 538 T-states), after a gap of about
+;                  1 200 T-states
+;   bit 1          4 units high (1 028 T-states)
+;   bit 0          2 units high (  518 T-states)
+; A unit is 255 T-states. A byte of zeros takes about 11 000 T-states, of ones
+; about 15 100, so the data rate lies between 1 600 and 2 200 bit/s. The reader
 ; times each high stretch with a 34 T-state loop and decides at the midpoints,
 ; which leaves about 250 T-states of margin against the 68 T-state steps of a
 ; 44 100 Hz recording.
