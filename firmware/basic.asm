@@ -1,0 +1,679 @@
+; BASIC: a line editor for numbered program lines, the program store with its
+; keywords as tokens, and the loop that runs statements. Whole numbers only, in
+; 16 bits with sign; texts up to 255 characters.
+
+        include "basic_vars.asm"
+
+; Hand-over from the cold start. ALT held at start goes to the monitor instead.
+basic_start:
+        call alt_held
+        jp nz,monitor
+        call bas_cold
+        ld hl,msg_bas_banner
+        call print_str
+        call free_bytes
+        call print_dec
+        ld hl,msg_bas_free
+        call print_str
+        jp bas_ready
+
+; After the warm start (a Reset) and from the monitor. A program stopped in the
+; middle of a statement may go on with CONT from that statement.
+basic_warm:
+        call alt_held
+        jp nz,monitor
+        ld sp,BAS_STACK
+        call bas_check
+        ld a,(RUN_STATE)
+        rra
+        jp nc,bas_ready
+        ld hl,(STMT_LINE)
+        ld (CUR_LINE),hl
+        ld hl,(STMT_TXT)
+        ld (TXT),hl
+        ld hl,msg_break
+        jp bas_stop
+
+; The NMI. While statements run in BASIC's own code the Reset only asks them to
+; stop at the next statement; a second Reset, or one that comes while they wait
+; for a key, the tape or machine code, stops at once through the warm start.
+basic_nmi:
+        push af
+        ld a,(RUN_STATE)
+        cp 1
+        jr nz,.basic_nmi_hard
+        ld a,(BRK_FLAG)
+        or a
+        jr nz,.basic_nmi_hard
+        inc a
+        ld (BRK_FLAG),a
+        pop af
+        retn
+.basic_nmi_hard:  pop af
+        jp warm_start
+
+; NZ while ALT is held.
+alt_held:
+        out (PORT_IO_MAP),a
+        ld a,(KBD_MODS)
+        out (PORT_RAM_MAP),a
+        cpl
+        and 8
+        ret
+
+; Memory top for this RAM size, an empty program.
+bas_cold:
+        call set_memtop
+        ld hl,1
+        ld (SEED),hl
+do_new:
+        ld hl,PROG_START
+        ld (hl),0
+        inc hl
+        ld (PROG_END),hl
+clear_all:
+        ld hl,IVARS
+        ld b,52
+.clear_all_iv:    ld (hl),0
+        inc hl
+        djnz .clear_all_iv
+        ld hl,(PROG_END)
+        ld b,STR_HEADS
+.clear_all_sv:    ld (hl),0
+        inc hl
+        djnz .clear_all_sv
+        ld (STR_END),hl
+        ld (ARR_END),hl
+reset_stacks:
+        ld hl,FOR_STACK
+        ld (FOR_SP),hl
+        ld hl,GOSUB_STACK
+        ld (GOSUB_SP),hl
+        ld hl,0
+        ld (CONT_LINE),hl
+        ret
+
+set_memtop:
+        ld hl,(RAMTOP)
+        ld a,h
+        or l
+        jr nz,.set_memtop_set
+        ld hl,MEM_TOP_64K
+.set_memtop_set:   ld (MEMTOP),hl
+        ret
+
+; HL = bytes free for program and variables.
+free_bytes:
+        ld hl,(MEMTOP)
+        ld de,(ARR_END)
+        or a
+        sbc hl,de
+        ret
+
+; After a Reset or the monitor the pointers may hold anything: a program whose
+; areas are not in order is dropped.
+bas_check:
+        call set_memtop
+        ld hl,PROG_START + 1
+        ld de,(PROG_END)
+        call .bas_check_order
+        ld hl,(PROG_END)
+        dec hl
+        ld a,(hl)
+        or a
+        jr nz,.bas_check_bad
+        ld de,STR_HEADS + 1
+        add hl,de
+        ld de,(STR_END)
+        call .bas_check_order
+        ld hl,(STR_END)
+        ld de,(ARR_END)
+        call .bas_check_order
+        ld hl,(ARR_END)
+        ld de,(MEMTOP)
+        call .bas_check_order
+        ld hl,FOR_STACK
+        ld de,(FOR_SP)
+        call .bas_check_order
+        ld hl,(FOR_SP)
+        ld de,FOR_STACK + FOR_DEPTH * FOR_FRAME
+        call .bas_check_order
+        ld hl,GOSUB_STACK
+        ld de,(GOSUB_SP)
+        call .bas_check_order
+        ld hl,(GOSUB_SP)
+        ld de,GOSUB_STACK + GOSUB_DEPTH * 4
+.bas_check_order: ex de,hl                    ; fine when HL <= DE
+        or a
+        sbc hl,de
+        ret nc
+.bas_check_bad:   ld sp,BAS_STACK
+        call bas_cold
+        jp bas_ready
+
+; The prompt loop.
+bas_ready:
+        ld sp,BAS_STACK
+        xor a
+        ld (RUN_STATE),a
+        ld (BRK_FLAG),a
+        ld h,a
+        ld l,a
+        ld (CUR_LINE),hl
+        ld hl,scr_out
+        ld (OUTVEC),hl
+        call fresh_row
+.bas_ready_line:  ld hl,msg_bas_prompt
+        call getline
+        or a
+        jr z,.bas_ready_line
+        call tokenize
+        ld hl,(LINE_NUM)
+        ld a,h
+        or l
+        jr nz,store_line
+        ld a,1
+        ld (RUN_STATE),a
+        ld hl,TOKBUF + 3
+        ld (TXT),hl
+        jp exec_stmt
+
+fresh_row:
+        ld a,(CURX)
+        or a
+        ret z
+        jp print_cr
+
+; The line in TOKBUF replaces the one with its number; a bare number deletes it.
+store_line:
+        ld de,(LINE_NUM)
+        call find_line
+        call z,del_line
+        ld a,(TOKBUF)
+        cp 5
+        call nc,ins_line
+        call clear_all
+        jp bas_ready
+
+; HL = the first line numbered DE or above, or the end mark; Z when it is DE.
+find_line:
+        ld hl,PROG_START
+.find_line_walk:  ld a,(hl)
+        or a
+        jr z,.find_line_none
+        inc hl
+        ld c,(hl)
+        inc hl
+        ld b,(hl)
+        dec hl
+        dec hl
+        push hl
+        ld h,b
+        ld l,c
+        or a
+        sbc hl,de
+        pop hl
+        ret nc
+        ld c,a
+        ld b,0
+        add hl,bc
+        jr .find_line_walk
+.find_line_none:  or 1
+        ret
+
+; Removes the line at HL. Keeps HL.
+del_line:
+        push hl
+        ld e,(hl)
+        ld d,0
+        push de
+        ld b,h
+        ld c,l
+        add hl,de
+        ex de,hl                    ; DE = the next line
+        ld hl,(PROG_END)
+        or a
+        sbc hl,de
+        push bc
+        ld b,h
+        ld c,l
+        ex de,hl
+        pop de
+        call mem_move
+        pop de
+        ld hl,(PROG_END)
+        or a
+        sbc hl,de
+        ld (PROG_END),hl
+        pop hl
+        ret
+
+; Puts the line in TOKBUF in at HL.
+ins_line:
+        ld (W1),hl
+        ld a,(TOKBUF)
+        ld l,a
+        ld h,0
+        ld (W2),hl
+        ld de,(PROG_END)
+        add hl,de
+        ld de,STR_HEADS
+        add hl,de
+        call check_top
+        ld hl,(PROG_END)
+        ld de,(W1)
+        or a
+        sbc hl,de
+        ld b,h
+        ld c,l
+        ld hl,(W2)
+        add hl,de
+        ex de,hl
+        call mem_move
+        ld hl,TOKBUF
+        ld de,(W1)
+        ld bc,(W2)
+        ldir
+        ld hl,(PROG_END)
+        ld bc,(W2)
+        add hl,bc
+        ld (PROG_END),hl
+        ret
+
+; An error unless HL <= MEMTOP. Keeps HL.
+check_top:
+        push hl
+        ex de,hl
+        ld hl,(MEMTOP)
+        or a
+        sbc hl,de
+        pop hl
+        ret nc
+        jp err_memory
+
+; BC bytes from HL to DE; the ranges may overlap.
+mem_move:
+        ld a,b
+        or c
+        ret z
+        push hl
+        or a
+        sbc hl,de
+        pop hl
+        jr c,.mem_move_down
+        ldir
+        ret
+.mem_move_down:  add hl,bc
+        dec hl
+        ex de,hl
+        add hl,bc
+        dec hl
+        ex de,hl
+        lddr
+        ret
+
+; LINE_BUF into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
+; quotes turned into tokens, the rest of a REM kept as typed.
+tokenize:
+        ld hl,TOKBUF
+        ld de,TOKBUF + 1
+        ld bc,TOKBUF_SIZE - 1
+        ld (hl),0
+        ldir
+        ld hl,LINE_BUF
+        call skip_spaces
+        ld de,0
+        call is_digit
+        jr nc,.tokenize_nonum
+        call parse_dec
+        jp c,err_linenum
+        ld a,d
+        or e
+        jp z,err_linenum
+        bit 7,d
+        jp nz,err_linenum
+        call skip_spaces
+.tokenize_nonum: ld (LINE_NUM),de
+        ld de,TOKBUF + 3
+        ld c,0                      ; bit 0 in quotes, bit 1 after REM
+.tokenize_loop:  ld a,(hl)
+        or a
+        jr z,.tokenize_end
+        bit 1,c
+        jr nz,.tokenize_raw
+        cp '"'
+        jr z,.tokenize_quote
+        bit 0,c
+        jr nz,.tokenize_raw
+        cp 0x80
+        jp nc,err_syntax
+        call upcase
+        call is_alpha
+        jr nc,.tokenize_raw
+        push de
+        push bc
+        call match_kw
+        pop bc
+        pop de
+        jr nc,.tokenize_letter
+        ld (de),a
+        inc de
+        cp TK_REM
+        jr nz,.tokenize_loop
+        ld c,2
+        jr .tokenize_loop
+.tokenize_letter:
+        ld a,(hl)
+        call upcase
+.tokenize_raw:   ld (de),a
+        inc de
+        inc hl
+        jr .tokenize_loop
+.tokenize_quote: ld (de),a
+        inc de
+        inc hl
+        ld a,c
+        xor 1
+        ld c,a
+        jr .tokenize_loop
+.tokenize_end:   ld (de),a
+        inc de
+        ex de,hl
+        ld de,TOKBUF
+        or a
+        sbc hl,de
+        ld a,l
+        ld (TOKBUF),a
+        ld hl,(LINE_NUM)
+        ld (TOKBUF + 1),hl
+        ret
+
+; The keyword at HL: carry, A = its token and HL past it; else no carry, HL kept.
+match_kw:
+        ld de,kw_table
+        ld b,TK_FIRST
+.match_kw_entry: ld a,(de)
+        or a
+        ret z
+        push hl
+.match_kw_ch:    ld a,(hl)
+        call upcase
+        ld c,a
+        ld a,(de)
+        and 0x7F
+        cp c
+        jr nz,.match_kw_miss
+        ld a,(de)
+        inc de
+        inc hl
+        rla
+        jr nc,.match_kw_ch
+        pop af
+        ld a,b
+        scf
+        ret
+.match_kw_miss:  pop hl
+.match_kw_skip:  ld a,(de)
+        inc de
+        rla
+        jr nc,.match_kw_skip
+        inc b
+        jr .match_kw_entry
+
+upcase:
+        cp 'a'
+        ret c
+        cp 'z' + 1
+        ret nc
+        sub 0x20
+        ret
+
+; Carry for a capital letter.
+is_alpha:
+        cp 'A'
+        ccf
+        ret nc
+        cp 'Z' + 1
+        ret
+
+; Carry for a digit.
+is_digit:
+        cp '0'
+        ccf
+        ret nc
+        cp '9' + 1
+        ret
+
+; HL past spaces, A = the character there.
+skip_spaces:
+        ld a,(hl)
+        cp ' '
+        ret nz
+        inc hl
+        jr skip_spaces
+
+; The decimal digits at HL: DE = their value, HL past them; carry when it does
+; not fit 16 bits.
+parse_dec:
+        ld de,0
+.parse_dec_digit: ld a,(hl)
+        sub '0'
+        cp 10
+        jr nc,.parse_dec_done
+        push hl
+        ld h,d
+        ld l,e
+        add hl,hl
+        jr c,.parse_dec_ovf
+        add hl,hl
+        jr c,.parse_dec_ovf
+        add hl,de
+        jr c,.parse_dec_ovf
+        add hl,hl
+        jr c,.parse_dec_ovf
+        ld e,a
+        ld d,0
+        add hl,de
+        jr c,.parse_dec_ovf
+        ex de,hl
+        pop hl
+        inc hl
+        jr .parse_dec_digit
+.parse_dec_done:  or a
+        ret
+.parse_dec_ovf:   pop hl
+        scf
+        ret
+
+; The text pointer. peekc: A = the next character that is not a space, Z at
+; the end of the line. getc: the same and past it. Both keep BC, DE, HL.
+peekc:
+        push hl
+        ld hl,(TXT)
+.peekc_sp:    ld a,(hl)
+        cp ' '
+        jr nz,.peekc_at
+        inc hl
+        jr .peekc_sp
+.peekc_at:    ld (TXT),hl
+        pop hl
+        or a
+        ret
+getc:
+        call peekc
+        ret z
+advance:
+        push hl
+        ld hl,(TXT)
+        inc hl
+        ld (TXT),hl
+        pop hl
+        ret
+
+; The character in A must come next. Keeps BC, DE, HL.
+expect:
+        push bc
+        ld b,a
+        call peekc
+        cp b
+        pop bc
+        jp nz,err_syntax
+        jr advance
+
+; Runs statements from the line at HL.
+go_line:
+        ld a,(hl)
+        or a
+        jp z,bas_ready              ; past the last line
+        ld (CUR_LINE),hl
+        inc hl
+        inc hl
+        inc hl
+        ld (TXT),hl
+        ld a,1
+        ld (RUN_STATE),a
+exec_stmt:
+        ld sp,BAS_STACK
+        ld a,(BRK_FLAG)
+        or a
+        jp nz,do_break
+        ld hl,(TXT)
+        ld (STMT_TXT),hl
+        ld hl,(CUR_LINE)
+        ld (STMT_LINE),hl
+        ld hl,TMP_AREA
+        ld (TMP_PTR),hl
+        call peekc
+        jr z,end_of_line
+        cp ':'
+        jr z,.exec_stmt_next
+        cp TK_FIRST
+        jr c,.exec_stmt_let
+        cp TK_LAST_STMT + 1
+        jp nc,err_syntax
+        call advance
+        sub TK_FIRST
+        add a,a
+        ld l,a
+        ld h,0
+        ld de,stmt_table
+        add hl,de
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        ld de,stmt_done
+        push de
+        jp (hl)
+.exec_stmt_let:   call st_let
+        jr stmt_done
+.exec_stmt_next:  call advance
+        jr exec_stmt
+
+; After a statement: a colon and the next one, or the end of the line.
+stmt_done:
+        call peekc
+        jr z,end_of_line
+        cp ':'
+        jp nz,err_syntax
+        call advance
+        jr exec_stmt
+
+end_of_line:
+        ld hl,(CUR_LINE)
+        ld a,h
+        or l
+        jp z,bas_ready
+        ld e,(hl)
+        ld d,0
+        add hl,de
+        jr go_line
+
+; A Reset asked the program to stop: it may go on from this statement.
+do_break:
+        ld hl,msg_break
+; Stops with the message at HL and the line; CONT goes on at TXT.
+bas_stop:
+        ld de,(CUR_LINE)
+        ld (CONT_LINE),de
+        ld de,(TXT)
+        ld (CONT_TXT),de
+        jr report
+
+; The error messages; each stops the program.
+err_syntax:     ld hl,msg_syntax
+                jr bas_error
+err_overflow:   ld hl,msg_overflow
+                jr bas_error
+err_div0:       ld hl,msg_div0
+                jr bas_error
+err_noline:     ld hl,msg_noline
+                jr bas_error
+err_memory:     ld hl,msg_memory
+                jr bas_error
+err_type:       ld hl,msg_type
+                jr bas_error
+err_value:      ld hl,msg_value
+                jr bas_error
+err_index:      ld hl,msg_index
+                jr bas_error
+err_complex:    ld hl,msg_complex
+                jr bas_error
+err_nesting:    ld hl,msg_nesting
+                jr bas_error
+err_linenum:    ld hl,msg_linenum
+                jr bas_error
+err_strlen:     ld hl,msg_strlen
+                jr bas_error
+err_return:     ld hl,msg_return
+                jr bas_error
+err_next:       ld hl,msg_next
+                jr bas_error
+err_for:        ld hl,msg_for
+                jr bas_error
+err_cont:       ld hl,msg_cont
+                jr bas_error
+err_redim:      ld hl,msg_redim
+                jr bas_error
+err_stopped:    ld hl,msg_break
+                jr bas_error
+err_tape_sum:   ld hl,msg_tape_sum
+                jr bas_error
+err_not_prog:   ld hl,msg_not_prog
+bas_error:
+        ld de,0
+        ld (CONT_LINE),de
+; "message, 120. sor" and the prompt.
+report:
+        ld sp,BAS_STACK
+        push hl
+        ld hl,scr_out
+        ld (OUTVEC),hl
+        xor a
+        ld (RUN_STATE),a
+        call fresh_row
+        pop hl
+        call print_str
+        ld hl,(CUR_LINE)
+        ld a,h
+        or l
+        jr z,.report_end
+        ld hl,msg_line_sep
+        call print_str
+        ld hl,(CUR_LINE)
+        inc hl
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        call print_dec
+        ld hl,msg_line_word
+        call print_str
+.report_end:   call print_cr
+        jp bas_ready
+
+        include "basic_expr.asm"
+        include "basic_str.asm"
+        include "basic_stmt.asm"
+        include "basic_tape.asm"
+        include "basic_msg.asm"

@@ -1,0 +1,54 @@
+; Memory of BASIC. The firmware keeps 0x4000-0x41FF; BASIC's block follows from
+; USER_RAM, then the program. Everything BASIC keeps lies below 0x8000, so it is
+; seen in both memory maps.
+;
+;   PROG_START .. PROG_END    program lines: length, number (2 bytes), text, 0;
+;                             a length of 0 ends the program
+;   PROG_END .. STR_END       A$ to Z$: a length byte and the text each
+;   STR_END .. ARR_END        arrays: name (0-25), element count (2), elements
+;   ARR_END .. MEMTOP         free
+
+BAS_STACK_LOW:  equ USER_RAM
+BAS_STACK:      equ USER_RAM + 0x200    ; BASIC's own stack grows down from here
+STACK_SPARE:    equ 0x60                ; kept free for the firmware's routines
+
+BV:             equ BAS_STACK
+IVARS:          equ BV                  ; A to Z, a word each
+TXT:            equ BV + 52             ; word: the text being interpreted
+CUR_LINE:       equ BV + 54             ; word: line being run, 0 for a typed line
+STMT_TXT:       equ BV + 56             ; word: start of the statement running
+STMT_LINE:      equ BV + 58
+CONT_LINE:      equ BV + 60             ; word: where CONT goes on, 0 when it cannot
+CONT_TXT:       equ BV + 62
+PROG_END:       equ BV + 64             ; words: the area pointers
+STR_END:        equ BV + 66
+ARR_END:        equ BV + 68
+MEMTOP:         equ BV + 70
+TMP_PTR:        equ BV + 72             ; word: next free byte of the temporary texts
+FOR_SP:         equ BV + 74
+GOSUB_SP:       equ BV + 76
+SEED:           equ BV + 78
+RUN_STATE:      equ BV + 80             ; bit 0 statements run, bit 1 they wait outside
+BRK_FLAG:       equ BV + 81             ; set by a Reset while statements run
+VTYPE:          equ BV + 82             ; the last value: 0 number, 1 text
+LINE_NUM:       equ BV + 84             ; word: number of the line typed, 0 for none
+W1:             equ BV + 86             ; scratch words
+W2:             equ BV + 88
+W3:             equ BV + 90
+W4:             equ BV + 92
+BEEP_ACC:       equ BV + 94
+
+FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
+FOR_STACK:      equ BV + 96
+FOR_FRAME:      equ 10
+GOSUB_DEPTH:    equ 24                  ; frames: line, text
+GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME
+TOKBUF:         equ GOSUB_STACK + GOSUB_DEPTH * 4   ; the typed line, tokenized,
+TOKBUF_SIZE:    equ 80                              ; with a program line's header
+TMP_AREA:       equ TOKBUF + TOKBUF_SIZE            ; texts made by one statement
+TMP_SIZE:       equ 768
+TMP_END:        equ TMP_AREA + TMP_SIZE
+PROG_START:     equ (TMP_END + 0xFF) & 0xFF00
+
+STR_HEADS:      equ 26                  ; empty A$ to Z$
+MEM_TOP_64K:    equ 0xE000              ; the device page is not program memory
