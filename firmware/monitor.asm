@@ -71,6 +71,8 @@ cmd_table:
         db "GZ", CH_II
         db "T", 0
         dw cmd_save
+        db "VISSZA", 0              ; back to BASIC
+        dw basic_warm
         db "?", 0
         dw cmd_help
         db 0

@@ -14,6 +14,7 @@
         include "monitor.asm"
         include "tapecmd.asm"
         include "messages.asm"
+        include "basic.asm"
 
 rom_end:                            ; the rest is free for what comes next
         ds 0x4000 - $, 0xFF

@@ -35,7 +35,7 @@ rst_monitor:
 
         ds 0x0066 - $, 0xFF
 ; NMI, raised by the emulator's Reset command: stop whatever runs, keep memory.
-nmi:    jp warm_start
+nmi:    jp basic_nmi                ; BASIC decides how hard the stop is
 
 cold_start:
         out (PORT_IO_MAP),a         ; the bank selection survives resets
@@ -61,7 +61,7 @@ cold_start:
         call print_dec
         ld hl,msg_free
         call print_str
-        jp monitor
+        jp basic_start              ; ALT held: the monitor instead
 
 ; After an NMI the variables may hold anything a wild program left there.
 warm_start:
@@ -74,7 +74,7 @@ warm_start:
         rst 8
         ld hl,msg_warm
         call print_str
-        jp monitor
+        jp basic_warm               ; ALT held: the monitor instead
 
 ; The parts of the system state that every start sets afresh.
 sys_init:

@@ -51,7 +51,9 @@ TEST_F(Firmware, StartUpSelectsTheIoMapWhateverTheProgramLeft) {
     z80_out(0x00, 0);  // a program had selected the RAM map before the restart
     ASSERT_EQ(ram_page, kRamMap);
     z80_reset();
+    headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(50));
+    headless_key_release(kAlt);
     EXPECT_EQ(row(0).substr(0, 23), "Zilvart 4 - 64 KB RAM, ");
 }
 
@@ -60,7 +62,9 @@ TEST_F(Firmware, RamSizeTestLeavesUserMemoryAlone) {
     memory_reset();
     memory[0x8000] = 0x5A;  // bank 0, seen at 0x8000 in the RAM map
     z80_reset();
+    headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(50));
+    headless_key_release(kAlt);
     EXPECT_EQ(memory[0x8000], 0x5A);
 }
 

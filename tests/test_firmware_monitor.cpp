@@ -184,7 +184,9 @@ TEST_F(Monitor, ResetStopsAProgramAndKeepsMemory) {
     EXPECT_FALSE(at_prompt());
     z80_state.nmi_request = 1;  // the window's Reset command
     z80_state.nmi_taken = 0;
+    headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(20));
+    headless_key_release(kAlt);
     EXPECT_EQ(row(cursor_y() - 1), "Melegindítás - a memória megmaradt");
     EXPECT_EQ(memory[0x4200], 0x18);
     EXPECT_EQ(memory[0x9000], 0x42);
@@ -200,7 +202,9 @@ TEST_F(Monitor, ResetRecoversFromAProgramThatWipedTheSystemVariables) {
     ASSERT_EQ(memory[0x40FF], 0xFF);
     z80_state.nmi_request = 1;
     z80_state.nmi_taken = 0;
+    headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(20));
+    headless_key_release(kAlt);
     EXPECT_EQ(mem_read_word(sym("OUTVEC")), sym("scr_out"));
     EXPECT_EQ(run("L 4200 4200").at(0).substr(0, 8), "4200  21");
 }

@@ -109,7 +109,10 @@ protected:
         memory_set_active_setup(setup);
         memory_reset();
         z80_reset();
-        ASSERT_TRUE(wait_prompt(50));
+        headless_key_press(kAlt);  // ALT held at start: the monitor rather than BASIC
+        const bool up = wait_prompt(50);
+        headless_key_release(kAlt);
+        ASSERT_TRUE(up);
     }
 
     static void frames(int n) {
