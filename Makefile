@@ -1,13 +1,19 @@
 # make run   installs what is missing, builds, and starts the emulator
 # make test  the same set-up, then the whole test suite
 # make bench builds and runs the benchmarks
+# make sanitize  the test suite built with AddressSanitizer and UBSan (exercisers left out)
+# make fuzz      builds the fuzz targets with clang and runs each for FUZZ_SECONDS
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libgtest-dev z80asm qt6-base-dev qt6-multimedia-dev libz80ex-dev xvfb x11-apps x11-utils
 ZEX_DIR ?= $(abspath ../shared/testdata)
+SAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+CLANG_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build
 
 all: build
 
@@ -41,6 +47,29 @@ test: build
 bench: build
 	$(BUILD)/bench/cpu_speed $(ZEX_DIR)/zexdoc.com
 	$(BUILD)/bench/frame_speed
+	$(BUILD)/bench/soak
+
+# The checking builds use clang; see the top of CMakeLists.txt.
+clang-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(CLANG_PACKAGES)"
+
+$(SAN_BUILD)/CMakeCache.txt: | clang-deps
+	cmake -S . -B $(SAN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZILVART_SANITIZE=ON
+
+sanitize: clang-deps $(SAN_BUILD)/CMakeCache.txt
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cd $(SAN_BUILD) && ZEX_DIR=$(ZEX_DIR) ctest --output-on-failure -j $(JOBS) -LE exerciser
+
+$(FUZZ_BUILD)/CMakeCache.txt: | clang-deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DZILVART_FUZZ=ON -DZILVART_TESTS=OFF -DZILVART_DESKTOP=OFF
+
+fuzz-build: clang-deps $(FUZZ_BUILD)/CMakeCache.txt
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
+
+fuzz: fuzz-build
+	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

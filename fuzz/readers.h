@@ -1,0 +1,258 @@
+// The readers of outside data, each driven by one fuzz input on a freshly started
+// machine. The fuzz targets call one each; the regression test replays saved inputs
+// through the same functions, so a fixed finding stays fixed.
+//
+// Readers that take a path get the input through one scratch file per process. Inputs
+// that need more than a file (a start address, registers) begin with a small header
+// read by Input, which gives zeros past the end so that every input is valid.
+#pragma once
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "cpu.h"
+#include "dis.h"
+#include "frame.h"
+#include "headless.h"
+#include "memory.h"
+#include "monitor.h"
+#include "snapshot.h"
+#include "sound.h"
+#include "tape.h"
+#include "video.h"
+
+namespace fuzz {
+
+inline void remove_scratch();
+
+inline const std::string& scratch_path() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() / ("zilvart-fuzz-" + std::to_string(::getpid())))
+            .string();
+    // Registered after the path exists, so it runs before the path is destroyed.
+    [[maybe_unused]] static const int removal = std::atexit(remove_scratch);
+    return path;
+}
+
+inline void remove_scratch() {
+    std::error_code ec;
+    std::filesystem::remove(scratch_path(), ec);
+}
+
+inline void write_scratch(const uint8_t* data, size_t size) {
+    std::FILE* f = std::fopen(scratch_path().c_str(), "wb");
+    if (!f) std::abort();  // the harness itself is broken, not the reader
+    if (size > 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+}
+
+// Reads the header fields of an input; past the end every field is zero.
+class Input {
+  public:
+    Input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    uint32_t u32() { return u16() | static_cast<uint32_t>(u16()) << 16; }
+    const uint8_t* rest() const { return data_ + std::min(pos_, size_); }
+    size_t rest_size() const { return size_ - std::min(pos_, size_); }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// The machine as the program brings it up, on a host whose clock never waits.
+inline void start_machine() {
+    headless_reset();
+    headless_use_manual_clock(1'000'000);
+    machine_power_on();
+    frame_startup();
+}
+
+// A frame of the machine without the pacing: both slices, the render and the sound.
+inline void run_frame() {
+    vblank = 1;
+    z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
+    vblank = 0;
+    z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
+    video_render(screenptr.data(), memory_get_video_ram());
+    vblank = 1;
+    sound_render(static_cast<uint32_t>(z80_state.t_states));
+}
+
+// Where the small driver programs below live: RAM that both memory maps show at the
+// same place, so the ROM's cassette routines may switch maps under them.
+inline constexpr uint16_t kDriverAt = 0x7000;
+inline constexpr uint16_t kDriverStack = 0x7F00;
+inline constexpr uint16_t kReadByteRoutine = 0x067C;
+inline constexpr uint16_t kHeaderRoutine = 0x06AC;
+inline constexpr uint16_t kWriteByteRoutine = 0x06C9;
+
+// Reads cassette bytes through the ROM for ever, storing them round 0x5000-0x5FFF.
+inline constexpr std::array<uint8_t, 0x12> kReadDriver = {
+    0x21, 0x00, 0x50,  // ld hl,0x5000
+    0xCD, 0x7C, 0x06,  // next: call 0x067C
+    0x30, 0xFB,        // jr nc,next (nothing came)
+    0x77,              // ld (hl),a
+    0x23,              // inc hl
+    0x7C,              // ld a,h
+    0xE6, 0x0F,        // and 0x0F
+    0xF6, 0x50,        // or 0x50
+    0x67,              // ld h,a
+    0x18, 0xF1,        // jr next
+};
+
+inline void start_driver(const uint8_t* code, size_t size) {
+    std::copy_n(code, size, memory.begin() + kDriverAt);
+    z80_state.pc = kDriverAt;
+    z80_state.sp = kDriverStack;
+}
+
+inline int32_t bounded_budget(size_t units, int32_t per_unit, int32_t limit) {
+    const auto wanted = static_cast<int64_t>(units) * per_unit + 20'000;
+    return static_cast<int32_t>(std::min<int64_t>(wanted, limit));
+}
+
+// The snapshot file as the load command reads it, then a frame of whatever it holds.
+inline void read_snapshot(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    start_machine();
+    snapshot_load(scratch_path(), memory_get_ram());
+    run_frame();
+}
+
+// A WAV tape played into the ROM's byte reader with the transport running; halfway
+// the tape is rewound, as the user may.
+inline void read_wav(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    start_machine();
+    tape_open_wav(scratch_path());
+    loading = tape_press_play();
+    start_driver(kReadDriver.data(), kReadDriver.size());
+    const int32_t budget = bounded_budget(size, 70, 2'000'000);
+    z80_run(budget / 2);
+    tape_rewind();
+    z80_run(budget / 2);
+    sound_render(static_cast<uint32_t>(z80_state.t_states));
+    tape_close_wav();
+}
+
+// A tape image read through the traps by the ROM's byte reader, rewound halfway.
+inline void read_ztp(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    start_machine();
+    tape_attach_ztp(scratch_path());
+    start_driver(kReadDriver.data(), kReadDriver.size());
+    const int32_t budget = bounded_budget(size, 400, 2'000'000);
+    z80_run(budget / 2);
+    tape_rewind();
+    z80_run(budget / 2);
+    tape_load_byte();
+}
+
+// A character set file, then every code drawn with it.
+inline void read_charset(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    start_machine();
+    if (video_set_charset(scratch_path())) video_flip_charset(1);
+    uint8_t* vram = memory_get_video_ram();
+    for (int i = 0; i < 0x800; ++i) vram[i] = static_cast<uint8_t>(i);
+    video_render(screenptr.data(), vram);
+}
+
+// Header: start address (2 bytes), count (4 bytes); the rest is the file. A load
+// into the ROM copy is followed by the processor reset, as the load command does.
+inline void read_memory_image(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const uint16_t start = in.u16();
+    const uint32_t count = in.u32();
+    write_scratch(in.rest(), in.rest_size());
+    start_machine();
+    if (memory_load_bin_from_file(scratch_path(), start, count) && start <= 0x3FFF) z80_reset();
+    run_frame();
+}
+
+// The machine's configuration from one header byte: bit 0 the 16 KB machine, bit 1
+// the RAM map, bit 2 the 32-column mode, bit 3 the loadable character set.
+inline void configure(uint8_t bits) {
+    memory_set_active_setup(bits & 1 ? 0 : 2);
+    memory_reset();
+    ram_page = (bits & 2) && ram_mask == kRamMask64K ? kRamMap : kIoMap;
+    single_dotclk = (bits & 4) ? 1 : 0;
+    video_reset();
+    video_flip_charset(bits >> 3 & 1);
+}
+
+// Header: configuration byte, start address (2 bytes); the rest is stored from the
+// start address on in both banks (the ROM copy included) and disassembled, then both
+// monitor pages are drawn from there.
+inline void read_disassembly(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const uint8_t bits = in.u8();
+    const uint16_t start = in.u16();
+    start_machine();
+    configure(bits);
+    for (size_t i = 0; i < in.rest_size(); ++i) {
+        const auto at = static_cast<uint16_t>(start + i);
+        memory[at] = memory[0x10000 + at] = in.rest()[i];
+    }
+    std::string line;
+    uint16_t address = start;
+    for (int n = 0; n < 256; ++n) {
+        const uint16_t next = disassemble_line(address, line);
+        // The monitor steps through the lines by this length; they must agree.
+        if (static_cast<uint16_t>(next - address) != dis_length(address)) std::abort();
+        address = next;
+    }
+    headless_monitor_setup(HostRect{0, 0, 640, 480}, HostFontMetrics{8, 16});
+    rowcount = 0;
+    disassemble(start);
+    monitor_addr = start;
+    for (int page = 0; page < 2; ++page) {
+        set_monitor_page(page);
+        debug(0);
+        debug_diff_page(-1, 0);
+        debug_diff_page(+1, 3);
+    }
+}
+
+// Header: configuration byte, frames to run (1-4), the processor record's registers
+// and fields (pc last), the array offset where the rest goes (3 bytes, wrapping round
+// the 128 KB array). The rest is random code and data over the ROM copy and the RAM.
+inline void run_processor(const uint8_t* data, size_t size) {
+    Input in(data, size);
+    const uint8_t bits = in.u8();
+    const int frames = 1 + (in.u8() & 3);
+    start_machine();
+    configure(bits);
+    Z80State& r = z80_state;
+    for (uint16_t* pair : {&r.af, &r.bc, &r.de, &r.hl, &r.ix, &r.iy, &r.sp, &r.af_alt, &r.bc_alt,
+                           &r.de_alt, &r.hl_alt})
+        *pair = in.u16();
+    r.i = in.u8();
+    r.iff1 = in.u8() & 1;
+    r.iff2 = in.u8() & 1;
+    r.im = in.u8() % 3;
+    r.int_request = in.u8();
+    r.nmi_request = in.u8();
+    r.nmi_taken = in.u8() & 1;
+    r.t_states = static_cast<int32_t>(in.u32());
+    r.wav_next_sample = static_cast<int32_t>(in.u32());
+    r.pc = in.u16();
+    uint32_t at = (in.u8() | in.u16() << 8) % kMemorySize;
+    uint8_t* array = rom_pointer();  // the ROM copy is the array's first 16 KB
+    for (size_t i = 0; i < in.rest_size(); ++i, at = (at + 1) % kMemorySize)
+        array[at] = in.rest()[i];
+    for (int f = 0; f < frames; ++f) run_frame();
+}
+
+}  // namespace fuzz
