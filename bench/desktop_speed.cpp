@@ -38,9 +38,11 @@ void measure(const char* what, double seconds) {
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpu_seconds() - cpu0;
     const double emulated = double(static_cast<uint32_t>(z80_state.t_states - t0)) / 3e6;
-    std::printf("%s: %.2f s emulated in %.2f s; host CPU %.3f s per emulated second (%.1f %% of one core); title \"%s\"\n",
-                what, emulated, wall, cpu / emulated, 100.0 * cpu / wall,
-                window_widget()->windowTitle().toStdString().c_str());
+    std::printf(
+        "%s: %.2f s emulated in %.2f s; host CPU %.3f s per emulated second (%.1f %% of one core); "
+        "title \"%s\"\n",
+        what, emulated, wall, cpu / emulated, 100.0 * cpu / wall,
+        window_widget()->windowTitle().toStdString().c_str());
 }
 
 }  // namespace

@@ -46,12 +46,13 @@ constexpr std::array<Accelerator, 6> kAccelerators = {{
 
 bool menu_loop = false;
 
-void error_box(const char* text) { show_message(text, kErrorCaption); }
+void error_box(const char* text) {
+    show_message(text, kErrorCaption);
+}
 
 // The range fields start at the whole 64 KB; a field without a hexadecimal digit
 // stops the command with its failure message.
-bool ask_range(int kind, std::string& name, uint16_t& start, uint32_t& count,
-               const char* failure) {
+bool ask_range(int kind, std::string& name, uint16_t& start, uint32_t& count, const char* failure) {
     char start_text[8], end_text[8];
     std::snprintf(start_text, sizeof start_text, "%04X", 0u);
     std::snprintf(end_text, sizeof end_text, "%04X", 0xFFFFu);
@@ -137,7 +138,9 @@ void raise_nmi() {
     z80_state.nmi_taken = 0;
 }
 
-std::string chosen(int kind) { return ui_select_file(kind); }
+std::string chosen(int kind) {
+    return ui_select_file(kind);
+}
 
 void monitor_scroll(int direction, int count) {
     debug_diff_page(direction, count);
@@ -285,7 +288,9 @@ void reserved_key(unsigned vk) {
     }
 }
 
-void app_activated(bool active) { g_bActive = (active && !g_bPaused && !g_bDebug) ? 1 : 0; }
+void app_activated(bool active) {
+    g_bActive = (active && !g_bPaused && !g_bDebug) ? 1 : 0;
+}
 
 void mouse_wheel(int delta) {
     if (!g_bDebug) return;
@@ -307,7 +312,9 @@ void menu_loop_left() {
     keyboard_reset();
 }
 
-bool in_menu_loop() { return menu_loop; }
+bool in_menu_loop() {
+    return menu_loop;
+}
 
 int ui_load_pss(uint8_t* ram) {
     if (const std::string name = ui_select_file(6); !name.empty()) snapshot_load(name, ram);
@@ -320,5 +327,9 @@ int ui_save_pss(uint8_t* ram) {
     return 1;
 }
 
-void ui_about_dialog() { about_dialog(); }
-void ui_show_keyboard() { keyboard_dialog(); }
+void ui_about_dialog() {
+    about_dialog();
+}
+void ui_show_keyboard() {
+    keyboard_dialog();
+}

@@ -36,7 +36,9 @@ void to_console(QtMsgType, const QMessageLogContext&, const QString& message) {
     }
 }
 
-bool running() { return g_bActive && !in_menu_loop(); }
+bool running() {
+    return g_bActive && !in_menu_loop();
+}
 
 }  // namespace
 
@@ -102,5 +104,9 @@ void desktop_shutdown() {
     window_destroy();
 }
 
-void desktop_request_quit() { quit = true; }
-bool desktop_quit_requested() { return quit; }
+void desktop_request_quit() {
+    quit = true;
+}
+bool desktop_quit_requested() {
+    return quit;
+}

@@ -6,8 +6,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -20,10 +20,14 @@ namespace {
 
 std::function<void(QDialog&)> answerer;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Save kinds that ask before replacing a file.
-bool confirms_overwrite(int kind) { return kind == 5 || kind == 12; }
+bool confirms_overwrite(int kind) {
+    return kind == 5 || kind == 12;
+}
 
 QWidget* range_row(const RangeFields& range) {
     auto* row = new QWidget;
@@ -57,26 +61,26 @@ struct Key {
     int x, y;
 };
 constexpr std::array<Key, 58> kKeys = {{
-    {1002, "!\n1", 20, 7},      {1014, "\"\n2", 47, 7},    {1015, "#\n3", 74, 7},
-    {1016, "$\n4", 101, 7},     {1017, "%\n5", 128, 7},    {1018, "&&\n6", 155, 7},
-    {1019, "'\n7", 183, 7},     {1020, "(\n8", 211, 7},    {1021, ")\n9", 238, 7},
-    {1022, " \n0", 265, 7},     {1023, "*\n:", 293, 7},    {1024, "ALT\n", 321, 7},
-    {1025, "BELL\nfel", 349, 7}, {1026, "TAB\nle", 376, 7},
-    {1012, "F1", 7, 29},        {1027, "Q", 34, 29},       {1028, "W", 60, 29},
-    {1029, "E", 87, 29},        {1030, "R", 115, 29},      {1031, "T", 142, 29},
-    {1032, "Y", 169, 29},       {1033, "U", 197, 29},      {1034, "I", 225, 29},
-    {1035, "O", 253, 29},       {1036, "P", 280, 29},      {1037, "Ö", 307, 29},
-    {1038, "Ó", 335, 29},       {1039, "INS\nbal", 363, 29}, {1040, "DEL\njobb", 389, 29},
-    {1013, "F2", 7, 51},        {1041, "A", 35, 51},       {1042, "S", 61, 51},
-    {1043, "D", 89, 51},        {1044, "F", 117, 51},      {1045, "G", 143, 51},
-    {1046, "H", 171, 51},       {1047, "J", 199, 51},      {1048, "K", 227, 51},
-    {1049, "L", 255, 51},       {1050, "Ü", 281, 51},      {1051, "^", 309, 51},
-    {1052, "-\n=", 335, 51},    {1053, "+\n;", 362, 51},   {1054, "CR", 390, 51},
-    {1055, "SH", 17, 73},       {1056, "Z", 45, 73},       {1057, "X", 71, 73},
-    {1058, "C", 99, 73},        {1059, "V", 127, 73},      {1060, "B", 153, 73},
-    {1061, "N", 181, 73},       {1062, "M", 209, 73},      {1063, "Á", 237, 73},
-    {1064, "É", 265, 73},       {1065, "<\n,", 291, 73},   {1066, ">\n.", 319, 73},
-    {1067, "/\n?", 345, 73},    {1068, "SH", 371, 73},
+    {1002, "!\n1", 20, 7},       {1014, "\"\n2", 47, 7},       {1015, "#\n3", 74, 7},
+    {1016, "$\n4", 101, 7},      {1017, "%\n5", 128, 7},       {1018, "&&\n6", 155, 7},
+    {1019, "'\n7", 183, 7},      {1020, "(\n8", 211, 7},       {1021, ")\n9", 238, 7},
+    {1022, " \n0", 265, 7},      {1023, "*\n:", 293, 7},       {1024, "ALT\n", 321, 7},
+    {1025, "BELL\nfel", 349, 7}, {1026, "TAB\nle", 376, 7},    {1012, "F1", 7, 29},
+    {1027, "Q", 34, 29},         {1028, "W", 60, 29},          {1029, "E", 87, 29},
+    {1030, "R", 115, 29},        {1031, "T", 142, 29},         {1032, "Y", 169, 29},
+    {1033, "U", 197, 29},        {1034, "I", 225, 29},         {1035, "O", 253, 29},
+    {1036, "P", 280, 29},        {1037, "Ö", 307, 29},         {1038, "Ó", 335, 29},
+    {1039, "INS\nbal", 363, 29}, {1040, "DEL\njobb", 389, 29}, {1013, "F2", 7, 51},
+    {1041, "A", 35, 51},         {1042, "S", 61, 51},          {1043, "D", 89, 51},
+    {1044, "F", 117, 51},        {1045, "G", 143, 51},         {1046, "H", 171, 51},
+    {1047, "J", 199, 51},        {1048, "K", 227, 51},         {1049, "L", 255, 51},
+    {1050, "Ü", 281, 51},        {1051, "^", 309, 51},         {1052, "-\n=", 335, 51},
+    {1053, "+\n;", 362, 51},     {1054, "CR", 390, 51},        {1055, "SH", 17, 73},
+    {1056, "Z", 45, 73},         {1057, "X", 71, 73},          {1058, "C", 99, 73},
+    {1059, "V", 127, 73},        {1060, "B", 153, 73},         {1061, "N", 181, 73},
+    {1062, "M", 209, 73},        {1063, "Á", 237, 73},         {1064, "É", 265, 73},
+    {1065, "<\n,", 291, 73},     {1066, ">\n.", 319, 73},      {1067, "/\n?", 345, 73},
+    {1068, "SH", 371, 73},
 }};
 
 // Dialog units to pixels: a quarter of the font's average width across, an eighth of
@@ -106,7 +110,9 @@ int run_modal(QDialog& dialog) {
     return dialog.exec();
 }
 
-void dialogs_set_answerer(std::function<void(QDialog&)> a) { answerer = std::move(a); }
+void dialogs_set_answerer(std::function<void(QDialog&)> a) {
+    answerer = std::move(a);
+}
 
 void show_message(std::string_view text, std::string_view caption) {
     QMessageBox box(QMessageBox::NoIcon, qs(caption), qs(text), QMessageBox::Ok, window_widget());
@@ -118,8 +124,8 @@ std::string qt_name_filters(std::string_view filters) {
     for (const QString& pair : qs(filters).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype bar = pair.indexOf(QLatin1Char('|'));
         QString description = bar < 0 ? pair : pair.left(bar);
-        QStringList patterns = (bar < 0 ? QString() : pair.mid(bar + 1))
-                                   .split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList patterns =
+            (bar < 0 ? QString() : pair.mid(bar + 1)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
         // Qt reads the patterns from the description's parentheses; "*.*" means every
         // file, as it does on the system these filters come from.
         for (QString& p : patterns)
@@ -137,7 +143,8 @@ std::string choose_file(int kind, bool save, std::string_view title, std::string
     QFileDialog dialog(window_widget(), qs(title));
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(QString::fromStdString(qt_name_filters(filters)).split(QStringLiteral(";;")));
+    dialog.setNameFilters(
+        QString::fromStdString(qt_name_filters(filters)).split(QStringLiteral(";;")));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirms_overwrite(kind));
     // The range fields live inside the dialog, which only Qt's own dialog allows.
     if (range) {
@@ -157,11 +164,11 @@ std::string choose_file(int kind, bool save, std::string_view title, std::string
 void about_dialog() {
     QDialog* d = modal_dialog("A Zilvart programról");
     auto* layout = new QVBoxLayout(d);
-    auto* text = new QLabel(QString::fromUtf8(
-        "<b>Zilvart 4 emulátor</b><br>"
-        "A Zilvart 4 otthoni számítógép emulátora.<br><br>"
-        "Írta: a Zilvart emulátor fejlesztői<br>"
-        "Köszönet mindenkinek, aki a gépet életben tartja."));
+    auto* text =
+        new QLabel(QString::fromUtf8("<b>Zilvart 4 emulátor</b><br>"
+                                     "A Zilvart 4 otthoni számítógép emulátora.<br><br>"
+                                     "Írta: a Zilvart emulátor fejlesztői<br>"
+                                     "Köszönet mindenkinek, aki a gépet életben tartja."));
     text->setObjectName(QStringLiteral("about_text"));
     layout->addWidget(text);
     auto* ok = new QPushButton(QStringLiteral("OK"));

@@ -81,7 +81,9 @@ bool already_shown(const uint8_t* pixels) {
     return false;
 }
 
-QRect qrect(const WinRect& r) { return QRect(r.left, r.top, r.width(), r.height()); }
+QRect qrect(const WinRect& r) {
+    return QRect(r.left, r.top, r.width(), r.height());
+}
 
 void repaint_view() {
     DisplayState& d = disp();
@@ -97,7 +99,9 @@ int InitFail(int code, const char* message) {
     return code;
 }
 
-QFont monitor_font() { return QFontDatabase::systemFont(QFontDatabase::FixedFont); }
+QFont monitor_font() {
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
 
 }  // namespace
 
@@ -108,7 +112,9 @@ void display_attach(QWidget* view) {
     d.plain.fill(Qt::black);
 }
 
-void display_fail_at(int step) { disp().fail_at = step; }
+void display_fail_at(int step) {
+    disp().fail_at = step;
+}
 
 int InitSurfaces() {
     DisplayState& d = disp();
@@ -137,7 +143,9 @@ void ReleaseAllObjects() {
     disp().shown_valid = false;
 }
 
-bool display_accelerated_ready() { return !disp().back.isNull(); }
+bool display_accelerated_ready() {
+    return !disp().back.isNull();
+}
 
 void UpdateFrameDX(const uint8_t* pixels) {
     DisplayState& d = disp();

@@ -9,27 +9,39 @@
 #include "keymap.h"
 #include "window.h"
 
-bool host_key_is_down(unsigned vk) { return keys_down(vk); }
-void host_key_release_all() { keys_release_all(); }
+bool host_key_is_down(unsigned vk) {
+    return keys_down(vk);
+}
+void host_key_release_all() {
+    keys_release_all();
+}
 
 int64_t host_counter() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-int64_t host_counter_frequency() { return 1'000'000'000; }
-void host_sleep_1ms() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+int64_t host_counter_frequency() {
+    return 1'000'000'000;
+}
+void host_sleep_1ms() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
 
 void host_log(std::string_view text) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fflush(stderr);
 }
 
-void host_message_box(std::string_view text, std::string_view caption) { show_message(text, caption); }
+void host_message_box(std::string_view text, std::string_view caption) {
+    show_message(text, caption);
+}
 
 std::string host_choose_file(int kind, bool save, std::string_view title, std::string_view filters,
                              RangeFields* range) {
     return choose_file(kind, save, title, filters, range);
 }
 
-void host_set_title(std::string_view title) { window_set_title(title); }
+void host_set_title(std::string_view title) {
+    window_set_title(title);
+}

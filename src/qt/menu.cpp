@@ -60,13 +60,15 @@ constexpr std::array<MenuEntry, 51> kMenu = {{
     {K::End, 0, ""},
 }};
 
-constexpr std::array<int, 9> kCheckable = {cmd::Pause,       cmd::Timer, cmd::Monitor,
-                                           cmd::Sound,       cmd::PlayRecord, cmd::PlainDisplay,
-                                           cmd::Ram16,       cmd::Ram64, cmd::Columns32};
+constexpr std::array<int, 9> kCheckable = {cmd::Pause, cmd::Timer,      cmd::Monitor,
+                                           cmd::Sound, cmd::PlayRecord, cmd::PlainDisplay,
+                                           cmd::Ram16, cmd::Ram64,      cmd::Columns32};
 
 }  // namespace
 
-std::span<const MenuEntry> menu_table() { return kMenu; }
+std::span<const MenuEntry> menu_table() {
+    return kMenu;
+}
 
 bool menu_item_checkable(int id) {
     for (int c : kCheckable)

@@ -6,14 +6,13 @@
 #include <string_view>
 
 namespace cmd {
-inline constexpr int Exit = 102, About = 103, Pause = 104, Reset = 105, Timer = 106,
-                     Monitor = 108, Restart = 109, SavePicture = 112, Sound = 118,
-                     CreateWav = 120, CloseWav = 121, PlayRecord = 122, SavePictureAs = 129,
-                     Rewind = 130, ColdRestart = 131, PlainDisplay = 132, Ram16 = 134, Ram64 = 136,
-                     LoadSnapshot = 140, SaveSnapshot = 141, Keyboard = 40002, AttachWav = 40003,
-                     Columns32 = 40004, LoadBin = 40006, LoadCharset = 40008,
-                     RestoreCharset = 40009, SaveBin = 40010, AttachZtp = 40011,
-                     DetachZtp = 40012;
+inline constexpr int Exit = 102, About = 103, Pause = 104, Reset = 105, Timer = 106, Monitor = 108,
+                     Restart = 109, SavePicture = 112, Sound = 118, CreateWav = 120, CloseWav = 121,
+                     PlayRecord = 122, SavePictureAs = 129, Rewind = 130, ColdRestart = 131,
+                     PlainDisplay = 132, Ram16 = 134, Ram64 = 136, LoadSnapshot = 140,
+                     SaveSnapshot = 141, Keyboard = 40002, AttachWav = 40003, Columns32 = 40004,
+                     LoadBin = 40006, LoadCharset = 40008, RestoreCharset = 40009, SaveBin = 40010,
+                     AttachZtp = 40011, DetachZtp = 40012;
 }  // namespace cmd
 
 enum class MenuKind { Popup, End, Item, Separator };

@@ -6,7 +6,9 @@ constexpr int kPictureWidth = 512;
 constexpr int kPictureHeight = 256;
 constexpr int kMinClientHeight = 384;
 
-constexpr int down_to_4(int v) { return v & ~3; }
+constexpr int down_to_4(int v) {
+    return v & ~3;
+}
 
 WinRect rounded(WinRect r) {
     return {down_to_4(r.left), down_to_4(r.top), down_to_4(r.right), down_to_4(r.bottom)};
@@ -50,4 +52,6 @@ WinRect viewport_rect(int single_dotclk) {
     return rounded({0, 0, kPictureWidth >> (single_dotclk ? 1 : 0), kPictureHeight});
 }
 
-WinRect screen_rect(const WinRect& client) { return rounded(client); }
+WinRect screen_rect(const WinRect& client) {
+    return rounded(client);
+}

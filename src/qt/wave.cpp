@@ -14,7 +14,7 @@ constexpr int64_t kBytesPerSecond = kSampleRate * 2;
 constexpr int kSinkBufferBytes = 17'640;
 
 class QtSink final : public WaveSinkPort {
-public:
+  public:
     explicit QtSink(const QAudioDevice& device, const QAudioFormat& format)
         : sink_(device, format) {
         sink_.setBufferSize(kSinkBufferBytes);
@@ -38,11 +38,11 @@ public:
         return (sink_.processedUSecs() * kBytesPerSecond / 1'000'000) & ~int64_t{1};
     }
     bool broken() override {
-        return io_ == nullptr || (sink_.error() != QAudio::NoError &&
-                                  sink_.error() != QAudio::UnderrunError);
+        return io_ == nullptr ||
+               (sink_.error() != QAudio::NoError && sink_.error() != QAudio::UnderrunError);
     }
 
-private:
+  private:
     QAudioSink sink_;
     QIODevice* io_ = nullptr;
 };
@@ -122,7 +122,9 @@ void WaveQueue::flush() {
     stream_end_ = 0;
 }
 
-void wave_use_sink(WaveSinkPort* sink) { test_sink = sink; }
+void wave_use_sink(WaveSinkPort* sink) {
+    test_sink = sink;
+}
 
 int host_wave_open() {
     if (dev.sink) return kWaveError;  // one open device at a time

@@ -24,12 +24,12 @@ struct WaveSinkPort {
     virtual ~WaveSinkPort() = default;
     virtual int64_t bytes_free() = 0;
     virtual int64_t write(const uint8_t* data, int64_t length) = 0;  // bytes taken, or < 0
-    virtual int64_t consumed_bytes() = 0;  // since the sink started
-    virtual bool broken() = 0;             // the sink has failed and takes nothing any more
+    virtual int64_t consumed_bytes() = 0;                            // since the sink started
+    virtual bool broken() = 0;  // the sink has failed and takes nothing any more
 };
 
 class WaveQueue {
-public:
+  public:
     static constexpr int kCapacity = 64;
 
     // Appends a prepared header; false when the queue is full.
@@ -41,16 +41,16 @@ public:
     bool empty() const { return count_ == 0; }
     int size() const { return count_; }
 
-private:
+  private:
     void finish_front();
 
     std::array<WaveHeader*, kCapacity> ring_{};
     std::array<uint64_t, kCapacity> end_{};  // stream offset just past each header
     int head_ = 0;
     int count_ = 0;
-    int unwritten_ = 0;            // queue index of the first header not fully written
-    uint32_t written_in_ = 0;      // bytes of that header already written
-    uint64_t stream_end_ = 0;      // stream offset past the last queued header
+    int unwritten_ = 0;        // queue index of the first header not fully written
+    uint32_t written_in_ = 0;  // bytes of that header already written
+    uint64_t stream_end_ = 0;  // stream offset past the last queued header
 };
 
 // Test control: the sink that the device opens instead of the host's audio output

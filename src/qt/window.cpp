@@ -28,7 +28,7 @@ namespace {
 
 // The client area: the machine's screen or the monitor, and the keyboard's way in.
 class ScreenView final : public QWidget {
-public:
+  public:
     ScreenView() {
         setObjectName(QStringLiteral("screen"));
         setFocusPolicy(Qt::StrongFocus);
@@ -41,7 +41,7 @@ public:
         setMinimumSize(0, 0);
     }
 
-protected:
+  protected:
     bool event(QEvent* e) override {
         // Tab and Backtab are machine keys here, not focus moves.
         if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
@@ -67,7 +67,7 @@ protected:
         e->accept();
     }
 
-private:
+  private:
     static void key(QKeyEvent* e, bool down) {
         const uint32_t scan = e->nativeScanCode();
         const unsigned code = vk_for_key_event(scan, e->key());
@@ -89,14 +89,14 @@ private:
 };
 
 class MainWindow final : public QMainWindow {
-public:
+  public:
     MainWindow() {
         setObjectName(QString::fromLatin1(kWindowClassName));
         setAttribute(Qt::WA_DeleteOnClose, false);
     }
     void adjusting(bool on) { adjusting_ = on; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override {
         desktop_request_quit();
         e->accept();
@@ -114,7 +114,7 @@ protected:
             QTimer::singleShot(0, this, [this] { last_ = window_outer_rect(); });
     }
 
-private:
+  private:
     WinRect last_;
     bool adjusting_ = false;
 };
@@ -128,7 +128,9 @@ struct Window {
 };
 Window win;
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 bool recorded_check(int id) {
     for (int i = 0; i < win.checked_count; ++i)
@@ -158,7 +160,8 @@ void build_menu(QMenuBar* bar) {
     for (const MenuEntry& e : menu_table()) {
         switch (e.kind) {
             case MenuKind::Popup: {
-                QMenu* m = open.empty() ? bar->addMenu(qs(e.text)) : open.back()->addMenu(qs(e.text));
+                QMenu* m =
+                    open.empty() ? bar->addMenu(qs(e.text)) : open.back()->addMenu(qs(e.text));
                 if (open.empty()) {
                     QObject::connect(m, &QMenu::aboutToShow, [] { menu_loop_entered(); });
                     QObject::connect(m, &QMenu::aboutToHide, [] { menu_loop_left(); });
@@ -190,7 +193,9 @@ void build_menu(QMenuBar* bar) {
     restore_checks();
 }
 
-WinRect to_win(const QRect& r) { return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()}; }
+WinRect to_win(const QRect& r) {
+    return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
+}
 
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
@@ -200,7 +205,8 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
     if (!adjusting_ && !g_bUseGDI && last_.width() > 0 &&
         !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))) {
         const WinSize extra = window_frame_extra(kScreenWidth);
-        const WinRect target = aspect_adjust(sizing_edge(last_, now), now, extra.width, extra.height);
+        const WinRect target =
+            aspect_adjust(sizing_edge(last_, now), now, extra.width, extra.height);
         if (target != now) {
             adjusting_ = true;
             window_move(target);
@@ -234,8 +240,12 @@ void window_destroy() {
     win = Window{};
 }
 
-QMainWindow* window_widget() { return win.main; }
-QWidget* window_view() { return win.view; }
+QMainWindow* window_widget() {
+    return win.main;
+}
+QWidget* window_view() {
+    return win.view;
+}
 
 QAction* window_action(int id) {
     for (QAction* a : win.actions)
@@ -270,7 +280,9 @@ void window_post_close() {
     if (win.main) QMetaObject::invokeMethod(win.main, &QWidget::close, Qt::QueuedConnection);
 }
 
-WinRect window_outer_rect() { return win.main ? to_win(win.main->geometry()) : WinRect{}; }
+WinRect window_outer_rect() {
+    return win.main ? to_win(win.main->geometry()) : WinRect{};
+}
 
 void window_move(const WinRect& r) {
     if (!win.main) return;

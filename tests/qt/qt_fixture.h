@@ -39,7 +39,7 @@ struct SeenDialog {
 };
 
 class DesktopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         home_ = std::filesystem::current_path();
         dir_ = std::filesystem::temp_directory_path() /
@@ -116,12 +116,13 @@ protected:
     std::filesystem::path file(const std::string& name) const { return dir_ / name; }
     void write_file(const std::string& name, const std::vector<uint8_t>& bytes) const {
         std::ofstream f(dir_ / name, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        f.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
     }
 
     std::vector<SeenDialog> seen;
 
-private:
+  private:
     void answer(QDialog& d) {
         SeenDialog s;
         s.title = d.windowTitle().toStdString();
@@ -132,7 +133,8 @@ private:
             for (const QString& f : fd->nameFilters()) s.filters.push_back(f.toStdString());
             s.confirm_overwrite = !fd->testOption(QFileDialog::DontConfirmOverwrite);
         }
-        if (auto* e = d.findChild<QLineEdit*>(kRangeStartName)) s.range_start = e->text().toStdString();
+        if (auto* e = d.findChild<QLineEdit*>(kRangeStartName))
+            s.range_start = e->text().toStdString();
         if (auto* e = d.findChild<QLineEdit*>(kRangeEndName)) s.range_end = e->text().toStdString();
         seen.push_back(s);
         if (answers_.empty()) {

@@ -20,7 +20,7 @@ std::vector<uint8_t> counting_bytes(int n) {
 }  // namespace
 
 class DialogTest : public DesktopTest {
-protected:
+  protected:
     // Chooses `path` without the dialog's own checks, as a name typed for a place
     // that turns out not to work.
     void then_choose_unchecked(const std::filesystem::path& path, const char* start = nullptr,
@@ -59,8 +59,12 @@ TEST_F(DialogTest, EachFileKindShowsItsDialog) {
         {cmd::SaveSnapshot, "ZVS file mentés", true, zvs, true, false},
         {cmd::LoadSnapshot, "ZVS file beolvasás", false, zvs, false, false},
         {cmd::LoadBin, "ROM/BIN betöltése...", false, bin, false, true},
-        {cmd::LoadCharset, "Karakterkészlet betöltése...", false,
-         {"ROM/BIN/CHR files (*.rom *.bin *chr)", "All Files (*)"}, false, false},
+        {cmd::LoadCharset,
+         "Karakterkészlet betöltése...",
+         false,
+         {"ROM/BIN/CHR files (*.rom *.bin *chr)", "All Files (*)"},
+         false,
+         false},
         {cmd::SaveBin, "ROM/BIN kimentése...", true, bin, false, true},
         {cmd::AttachZtp, "ZTP kazettaállomány csatolása...", false, ztp, false, false},
         {0, "ZTP kazettaállomány mentése...", true, ztp, true, false},  // the tape-save trap
@@ -140,7 +144,12 @@ TEST_F(DialogTest, LoadingAMemoryRange) {
         {"end not above start: the whole file", "5000", "5000", 0x5000, 100, false, {}},
         {"five characters, four digits read", "04000", "FFFF", 0x0400, 100, true, {}},
         {"in the ROM area: the processor is reset", "3FF0", "3FFF", 0x3FF0, 16, true, {}},
-        {"no hexadecimal digit: nothing at all", "zz", "FFFF", 0x4000, 0, false,
+        {"no hexadecimal digit: nothing at all",
+         "zz",
+         "FFFF",
+         0x4000,
+         0,
+         false,
          {"Hiba!: A megadott file betöltése sikertelen."}},
     };
     for (const Case& c : cases) {
@@ -195,9 +204,9 @@ TEST_F(DialogTest, KeyboardPicture) {
         int row;            // 0 at the top
     };
     const Spot spots[] = {
-        {1002, "!\n1", 0},    {1018, "&\n6", 0},     {1026, "TAB\nle", 0},  {1012, "F1", 1},
-        {1040, "DEL\njobb", 1}, {1050, "Ü", 2},      {1054, "CR", 2},       {1055, "SH", 3},
-        {1063, "Á", 3},       {1067, "/\n?", 3},
+        {1002, "!\n1", 0},      {1018, "&\n6", 0}, {1026, "TAB\nle", 0}, {1012, "F1", 1},
+        {1040, "DEL\njobb", 1}, {1050, "Ü", 2},    {1054, "CR", 2},      {1055, "SH", 3},
+        {1063, "Á", 3},         {1067, "/\n?", 3},
     };
     then([&](QDialog& d) {
         EXPECT_EQ(d.windowTitle().toStdString(), "Zilvart 4 tasztatúra-kiosztás");

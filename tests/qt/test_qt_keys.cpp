@@ -8,7 +8,9 @@
 
 namespace {
 
-uint8_t matrix_row(int row) { return keyboard_read(static_cast<uint16_t>(0xE800 + row)); }
+uint8_t matrix_row(int row) {
+    return keyboard_read(static_cast<uint16_t>(0xE800 + row));
+}
 
 // The matrix position a code is tied to, as row * 4 + bit; -1 when none.
 int position_of(unsigned code) {
@@ -36,16 +38,16 @@ TEST(KeyMap, PositionsOfTheKeysAroundTheLetters) {
         int row, bit;
     };
     const Case cases[] = {
-        {"apostrophe: colon", 48, 6, 2},       {"semicolon", 47, 6, 3},
-        {"equals: second SH", 21, 2, 1},       {"minus: =", 20, 7, 1},
-        {"grave: ^", 49, 8, 0},                {"left bracket: Ö", 34, 12, 3},
-        {"right bracket: Ó", 35, 12, 2},       {"102nd key: Ü", 94, 14, 2},
-        {"Delete: Á", 119, 8, 2},              {"End: É", 115, 9, 3},
-        {"left Shift", 50, 2, 2},              {"right Shift", 62, 2, 2},
-        {"left Ctrl: ALT", 37, 2, 3},          {"right Ctrl: ALT", 105, 2, 3},
-        {"Tab: F1", 23, 3, 1},                 {"Caps Lock: F2", 66, 3, 2},
-        {"keypad Enter: CR", 104, 1, 1},       {"Y", 29, 15, 2},
-        {"slash: ?", 61, 7, 3},                {"space", 65, 1, 0},
+        {"apostrophe: colon", 48, 6, 2}, {"semicolon", 47, 6, 3},
+        {"equals: second SH", 21, 2, 1}, {"minus: =", 20, 7, 1},
+        {"grave: ^", 49, 8, 0},          {"left bracket: Ö", 34, 12, 3},
+        {"right bracket: Ó", 35, 12, 2}, {"102nd key: Ü", 94, 14, 2},
+        {"Delete: Á", 119, 8, 2},        {"End: É", 115, 9, 3},
+        {"left Shift", 50, 2, 2},        {"right Shift", 62, 2, 2},
+        {"left Ctrl: ALT", 37, 2, 3},    {"right Ctrl: ALT", 105, 2, 3},
+        {"Tab: F1", 23, 3, 1},           {"Caps Lock: F2", 66, 3, 2},
+        {"keypad Enter: CR", 104, 1, 1}, {"Y", 29, 15, 2},
+        {"slash: ?", 61, 7, 3},          {"space", 65, 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

@@ -21,9 +21,9 @@ TEST(Sizing, AspectRuleByEdge) {
         WinRect expected;
     };
     const Case cases[] = {
-        {SizingEdge::Left, {100, 100 + 500 - 525, 816, 660}},    // top from the width
-        {SizingEdge::Right, {100, 100, 816, 100 + 525 + fh}},    // bottom from the width
-        {SizingEdge::Top, {816 - 666 - fw, 100, 816, 660}},      // 500 * 512 / 384 = 666
+        {SizingEdge::Left, {100, 100 + 500 - 525, 816, 660}},  // top from the width
+        {SizingEdge::Right, {100, 100, 816, 100 + 525 + fh}},  // bottom from the width
+        {SizingEdge::Top, {816 - 666 - fw, 100, 816, 660}},    // 500 * 512 / 384 = 666
         {SizingEdge::TopLeft, {816 - 666 - fw, 100, 816, 660}},
         {SizingEdge::BottomLeft, {816 - 666 - fw, 100, 816, 660}},
         {SizingEdge::TopRight, {100, 100, 100 + 666 + fw, 660}},
@@ -46,10 +46,14 @@ TEST(Sizing, EdgeFromTheSidesThatMoved) {
         SizingEdge edge;
     };
     const Case cases[] = {
-        {{100, 100, 650, 500}, SizingEdge::Right},      {{50, 100, 600, 500}, SizingEdge::Left},
-        {{100, 100, 600, 540}, SizingEdge::Bottom},     {{100, 60, 600, 500}, SizingEdge::Top},
-        {{50, 60, 600, 500}, SizingEdge::TopLeft},      {{100, 60, 650, 500}, SizingEdge::TopRight},
-        {{50, 100, 600, 540}, SizingEdge::BottomLeft},  {{100, 100, 650, 540}, SizingEdge::BottomRight},
+        {{100, 100, 650, 500}, SizingEdge::Right},
+        {{50, 100, 600, 500}, SizingEdge::Left},
+        {{100, 100, 600, 540}, SizingEdge::Bottom},
+        {{100, 60, 600, 500}, SizingEdge::Top},
+        {{50, 60, 600, 500}, SizingEdge::TopLeft},
+        {{100, 60, 650, 500}, SizingEdge::TopRight},
+        {{50, 100, 600, 540}, SizingEdge::BottomLeft},
+        {{100, 100, 650, 540}, SizingEdge::BottomRight},
     };
     for (const Case& c : cases) EXPECT_EQ(sizing_edge(before, c.after), c.edge);
 }

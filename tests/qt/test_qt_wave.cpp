@@ -88,7 +88,7 @@ TEST(WaveQueue, AFailedSinkLetsEveryBlockGo) {
 }
 
 class WaveDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         sound_power_on();
         wave_use_sink(&sink);

@@ -98,15 +98,21 @@ std::string menu_dump() {
     return out;
 }
 
-QSize client() { return window_view()->size(); }
-int menu_height() { return window_widget()->height() - window_view()->height(); }
+QSize client() {
+    return window_view()->size();
+}
+int menu_height() {
+    return window_widget()->height() - window_view()->height();
+}
 
 std::string sound_open_line() {
     return QMediaDevices::defaultAudioOutput().isNull() ? "waveOutOpen returned 2\n" : "";
 }
 
 // Row `row` of the machine's key matrix as the ROM reads it.
-uint8_t matrix_row(int row) { return keyboard_read(static_cast<uint16_t>(0xE800 + row)); }
+uint8_t matrix_row(int row) {
+    return keyboard_read(static_cast<uint16_t>(0xE800 + row));
+}
 
 // Whether the view shows the frame buffer: each source pixel sampled at the centre of
 // the area the stretch gives it.
@@ -148,7 +154,9 @@ TEST_F(DesktopTest, StartsWithTitleClassClientAreaAndLog) {
     EXPECT_TRUE(seen.empty());
 }
 
-TEST_F(DesktopTest, MenuTreeFollowsTheTable) { EXPECT_EQ(menu_dump(), kExpectedMenu); }
+TEST_F(DesktopTest, MenuTreeFollowsTheTable) {
+    EXPECT_EQ(menu_dump(), kExpectedMenu);
+}
 
 TEST_F(DesktopTest, FramesRunAndArePresentedOnBothPaths) {
     run_frames(150);  // the ROM has printed its banner by now

@@ -31,7 +31,9 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-std::string tool(const char* name) { return QStandardPaths::findExecutable(name).toStdString(); }
+std::string tool(const char* name) {
+    return QStandardPaths::findExecutable(name).toStdString();
+}
 
 std::string run(const std::string& program, const QStringList& args, const QString& display) {
     QProcess p;
@@ -49,7 +51,7 @@ std::string run(const std::string& program, const QStringList& args, const QStri
 
 // An X server of our own; the display number is the one it picks.
 class Xvfb {
-public:
+  public:
     bool start(const std::string& program) {
         int fds[2];
         if (::pipe(fds) != 0) return false;
@@ -90,7 +92,7 @@ public:
     }
     const QString& display() const { return display_; }
 
-private:
+  private:
     pid_t pid_ = -1;
     QString display_;
 };
@@ -120,10 +122,10 @@ std::optional<XwdImage> read_xwd(const std::filesystem::path& path) {
     for (uint32_t y = 0; y < height; ++y) {
         for (uint32_t x = 0; x < width; ++x) {
             const size_t at = data + size_t{y} * bytes_per_line + 4 * x;
-            const uint32_t v = byte_order == 0 ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 |
-                                                     uint32_t{b[at + 2]} << 16
-                                               : uint32_t{b[at + 1]} << 16 |
-                                                     uint32_t{b[at + 2]} << 8 | b[at + 3];
+            const uint32_t v =
+                byte_order == 0
+                    ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16
+                    : uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
             img.pixels[size_t{y} * width + x] = v & 0xFFFFFF;
         }
     }
@@ -150,7 +152,8 @@ Reference booted_screen() {
     for (int f = 0; f < 150; ++f) {
         frame_emulate();
         for (int i = 0; i < 512 * 256; ++i)
-            if (r.on[i] != static_cast<bool>(screenptr[i / 8] & (0x80 >> (i % 8)))) r.stable[i] = false;
+            if (r.on[i] != static_cast<bool>(screenptr[i / 8] & (0x80 >> (i % 8))))
+                r.stable[i] = false;
     }
     for (int i = 0; i < 512 * 256; ++i) r.lit += r.stable[i] && r.on[i];
     machine_power_on();
@@ -182,7 +185,8 @@ struct WindowInfo {
 
 std::optional<WindowInfo> find_window(const std::string& xwininfo, const QString& display) {
     const std::string tree = run(xwininfo, {"-root", "-tree"}, display);
-    static const std::regex line(R"re((0x[0-9a-f]+) "([^"]*)": \(("[^"]*" "[^"]*")\)\s+(\d+)x(\d+))re");
+    static const std::regex line(
+        R"re((0x[0-9a-f]+) "([^"]*)": \(("[^"]*" "[^"]*")\)\s+(\d+)x(\d+))re");
     for (std::sregex_iterator it(tree.begin(), tree.end(), line), end; it != end; ++it) {
         const std::smatch& m = *it;
         if (m[3].str().find("ZilvartWindow") == std::string::npos) continue;
@@ -218,8 +222,8 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     Xvfb server;
     ASSERT_TRUE(server.start(xvfb)) << "Xvfb did not start";
 
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zilvart_xvfb_" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zilvart_xvfb_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     QProcess program;
@@ -248,8 +252,9 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     int bad = -1;
     for (auto until = Clock::now() + 60s; Clock::now() < until;) {
         std::this_thread::sleep_for(500ms);
-        run(xwd, {"-id", QString::fromStdString(win->id), "-silent", "-out",
-                  QString::fromStdString(shot.string())},
+        run(xwd,
+            {"-id", QString::fromStdString(win->id), "-silent", "-out",
+             QString::fromStdString(shot.string())},
             server.display());
         const auto img = read_xwd(shot);
         if (!img || img->width != 512 || img->height < 384) continue;
@@ -267,8 +272,9 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
     win = find_window(xwininfo, server.display());
     ASSERT_TRUE(win);
-    std::cout << "[ figures  ] window shown " << shown_after << " s after start; paced: "
-              << 100.0 * cpu / wall << " % of one core; title \"" << win->title << "\"\n";
+    std::cout << "[ figures  ] window shown " << shown_after
+              << " s after start; paced: " << 100.0 * cpu / wall << " % of one core; title \""
+              << win->title << "\"\n";
     EXPECT_NE(win->title.find("Zilvart - 3.0 Mhz ("), std::string::npos) << win->title;
 
     program.terminate();
