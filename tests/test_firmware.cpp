@@ -166,19 +166,20 @@ const Stroke A{'A'}, B{'B'}, C{'C'}, D{'D'}, X{'X'}, Back{kLeft}, Bs{kBackspace}
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FirmwareEditor,
-    ::testing::Values(EditCase{"Backspace", {A, B, C, Back}, "> AB", 4},
-                      EditCase{"HostBackspace", {A, B, Bs, C}, "> AC", 4},
-                      EditCase{"BackspaceAtStart", {Back, A}, "> A", 3},
-                      EditCase{"InsertInside", {A, B, C, Left, Left, X}, "> AXBC", 4},
-                      EditCase{"BackInside", {A, B, C, Left, Back}, "> AC", 3},
-                      EditCase{"DeleteUnderCursor", {A, B, C, Left, Left, Del}, "> AC", 3},
-                      EditCase{"DeleteAtEnd", {A, Del}, "> A", 3},
-                      EditCase{"InsOpensASpace", {A, B, Left, Ins}, "> A B", 3},
-                      EditCase{"RightStopsAtEnd", {A, B, Left, Left, Right, Right, Right, C}, "> ABC", 5},
-                      EditCase{"DownGoesToEnd", {A, B, C, Left, Left, End, D}, "> ABCD", 6},
-                      EditCase{"LeftStopsAtStart", {A, Left, Left, B}, "> BA", 3},
-                      EditCase{"TabToColumn8", {A, Tab, B}, "> A     B", 9},
-                      EditCase{"F1ErasesTheLine", {A, B, C, Left, F1, D}, "> D", 3}),
+    ::testing::Values(
+        EditCase{"Backspace", {A, B, C, Back}, "> AB", 4},
+        EditCase{"HostBackspace", {A, B, Bs, C}, "> AC", 4},
+        EditCase{"BackspaceAtStart", {Back, A}, "> A", 3},
+        EditCase{"InsertInside", {A, B, C, Left, Left, X}, "> AXBC", 4},
+        EditCase{"BackInside", {A, B, C, Left, Back}, "> AC", 3},
+        EditCase{"DeleteUnderCursor", {A, B, C, Left, Left, Del}, "> AC", 3},
+        EditCase{"DeleteAtEnd", {A, Del}, "> A", 3},
+        EditCase{"InsOpensASpace", {A, B, Left, Ins}, "> A B", 3},
+        EditCase{"RightStopsAtEnd", {A, B, Left, Left, Right, Right, Right, C}, "> ABC", 5},
+        EditCase{"DownGoesToEnd", {A, B, C, Left, Left, End, D}, "> ABCD", 6},
+        EditCase{"LeftStopsAtStart", {A, Left, Left, B}, "> BA", 3},
+        EditCase{"TabToColumn8", {A, Tab, B}, "> A     B", 9},
+        EditCase{"F1ErasesTheLine", {A, B, C, Left, F1, D}, "> D", 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Firmware, LineStaysOnItsRow) {

@@ -29,7 +29,7 @@ std::vector<int> drawn_codes() {
     for (int c = 0x21; c <= 0x7F; ++c) codes.push_back(c);  // ASCII and the cursor
     for (int c : {0xC1, 0xC9, 0xCD, 0xD3, 0xD6, 0xD5, 0xDA, 0xDC, 0xDB})
         for (int small : {0, 0x20}) codes.push_back(c + small);  // Á É Í Ó Ö Ő Ú Ü Ű, á ...
-    for (int c = 0x81; c <= 0x9B; ++c) codes.push_back(c);  // mosaic, box drawing, shade
+    for (int c = 0x81; c <= 0x9B; ++c) codes.push_back(c);       // mosaic, box drawing, shade
     return codes;
 }
 

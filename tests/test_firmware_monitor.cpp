@@ -15,7 +15,7 @@ using namespace rom;
 using Lines = std::vector<std::string>;
 
 class Monitor : public RomTest {
-protected:
+  protected:
     void SetUp() override {
         RomTest::SetUp();
         boot(2);
@@ -168,9 +168,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"B 41FF 00", kAddress}, ErrorCase{"B FFFF 00 00", kParam},
                       ErrorCase{"K 4300 43FF", kParam}, ErrorCase{"K 4000 40FF 00", kAddress},
                       ErrorCase{"K 4301 4300 00", kParam}, ErrorCase{"M 4200 4210 FFF8", kParam},
-                      ErrorCase{"M 4200 4210 4100", kAddress}, ErrorCase{"M 0000 FFFF 4300", kParam},
-                      ErrorCase{"I", kParam}, ErrorCase{"I 4200 5", kParam},
-                      ErrorCase{"R 4200 4300", kParam}, ErrorCase{"R \"AB 4200 4300", kParam},
+                      ErrorCase{"M 4200 4210 4100", kAddress},
+                      ErrorCase{"M 0000 FFFF 4300", kParam}, ErrorCase{"I", kParam},
+                      ErrorCase{"I 4200 5", kParam}, ErrorCase{"R 4200 4300", kParam},
+                      ErrorCase{"R \"AB 4200 4300", kParam},
                       ErrorCase{"R \"ABCDEFGHIJKLMNOPQ\" 4200 4201", kParam},
                       ErrorCase{"R \"A\" 4300 4200", kParam}, ErrorCase{"T 4200", kParam},
                       ErrorCase{"? 1", kParam}));

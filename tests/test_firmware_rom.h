@@ -32,7 +32,8 @@ inline const std::map<std::string, uint16_t>& symbols() {
             const auto colon = line.find(':');
             const auto dollar = line.find('$');
             if (colon == std::string::npos || dollar == std::string::npos) continue;
-            t[line.substr(0, colon)] = static_cast<uint16_t>(std::stoul(line.substr(dollar + 1), nullptr, 16));
+            t[line.substr(0, colon)] =
+                static_cast<uint16_t>(std::stoul(line.substr(dollar + 1), nullptr, 16));
         }
         return t;
     }();
@@ -64,21 +65,55 @@ struct Stroke {
 
 inline Stroke stroke_for(const std::string& ch) {
     static const std::map<std::string, Stroke> special = {
-        {" ", {0x20}},        {"\n", {kEnter}},     {"!", {'1', true}},   {"\"", {'2', true}},
-        {"#", {'3', true}},   {"$", {'4', true}},   {"%", {'5', true}},   {"&", {'6', true}},
-        {"'", {'7', true}},   {"(", {'8', true}},   {")", {'9', true}},   {":", {0xDE}},
-        {"*", {0xDE, true}},  {";", {0xBA}},        {"+", {0xBA, true}},  {",", {0xBC}},
-        {"<", {0xBC, true}},  {"=", {0xBD}},        {"-", {0xBD, true}},  {".", {0xBE}},
-        {">", {0xBE, true}},  {"?", {0xBF}},        {"/", {0xBF, true}},  {"^", {0xC0}},
-        {"@", {0xC0, true}},  {"Á", {0x2E}},        {"á", {0x2E, true}},  {"É", {0x23}},
-        {"é", {0x23, true}},  {"Ó", {0xDD}},        {"ó", {0xDD, true}},  {"Ö", {0xDB}},
-        {"ö", {0xDB, true}},  {"Ü", {0xE2}},        {"ü", {0xE2, true}},  {"Í", {'I', false, true}},
-        {"í", {'I', true, true}}, {"Ő", {0xDB, false, true}}, {"ő", {0xDB, true, true}},
-        {"Ú", {'U', false, true}}, {"ú", {'U', true, true}}, {"Ű", {0xE2, false, true}},
-        {"ű", {0xE2, true, true}}, {"[", {'8', false, true}}, {"]", {'9', false, true}},
+        {" ", {0x20}},
+        {"\n", {kEnter}},
+        {"!", {'1', true}},
+        {"\"", {'2', true}},
+        {"#", {'3', true}},
+        {"$", {'4', true}},
+        {"%", {'5', true}},
+        {"&", {'6', true}},
+        {"'", {'7', true}},
+        {"(", {'8', true}},
+        {")", {'9', true}},
+        {":", {0xDE}},
+        {"*", {0xDE, true}},
+        {";", {0xBA}},
+        {"+", {0xBA, true}},
+        {",", {0xBC}},
+        {"<", {0xBC, true}},
+        {"=", {0xBD}},
+        {"-", {0xBD, true}},
+        {".", {0xBE}},
+        {">", {0xBE, true}},
+        {"?", {0xBF}},
+        {"/", {0xBF, true}},
+        {"^", {0xC0}},
+        {"@", {0xC0, true}},
+        {"Á", {0x2E}},
+        {"á", {0x2E, true}},
+        {"É", {0x23}},
+        {"é", {0x23, true}},
+        {"Ó", {0xDD}},
+        {"ó", {0xDD, true}},
+        {"Ö", {0xDB}},
+        {"ö", {0xDB, true}},
+        {"Ü", {0xE2}},
+        {"ü", {0xE2, true}},
+        {"Í", {'I', false, true}},
+        {"í", {'I', true, true}},
+        {"Ő", {0xDB, false, true}},
+        {"ő", {0xDB, true, true}},
+        {"Ú", {'U', false, true}},
+        {"ú", {'U', true, true}},
+        {"Ű", {0xE2, false, true}},
+        {"ű", {0xE2, true, true}},
+        {"[", {'8', false, true}},
+        {"]", {'9', false, true}},
     };
     if (ch.size() == 1 && ch[0] >= 'A' && ch[0] <= 'Z') return {static_cast<unsigned>(ch[0])};
-    if (ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z') return {static_cast<unsigned>(ch[0] - 32), true};
+    if (ch.size() == 1 && ch[0] >= 'a' && ch[0] <= 'z')
+        return {static_cast<unsigned>(ch[0] - 32), true};
     if (ch.size() == 1 && ch[0] >= '0' && ch[0] <= '9') return {static_cast<unsigned>(ch[0])};
     const auto it = special.find(ch);
     EXPECT_NE(it, special.end()) << "no key for " << ch;
@@ -98,7 +133,7 @@ inline std::vector<std::string> characters(const std::string& text) {
 }
 
 class RomTest : public MachineTest {
-protected:
+  protected:
     void SetUp() override {
         MachineTest::SetUp();
         g_Timer = 0;  // no real-time pacing: frames run as fast as the host can
@@ -131,7 +166,9 @@ protected:
         headless_key_release(kAlt);
         frames(2);
     }
-    static void hit(unsigned vk, bool shift = false, bool alt = false) { hit(Stroke{vk, shift, alt}); }
+    static void hit(unsigned vk, bool shift = false, bool alt = false) {
+        hit(Stroke{vk, shift, alt});
+    }
 
     static void type(const std::string& text) {
         for (const auto& ch : characters(text)) hit(stroke_for(ch));

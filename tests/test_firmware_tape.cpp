@@ -51,7 +51,8 @@ Bytes read_file(const fs::path& path) {
 
 void write_file(const fs::path& path, const Bytes& bytes) {
     std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ram(uint16_t start, size_t count) {
@@ -61,11 +62,12 @@ Bytes ram(uint16_t start, size_t count) {
 const Bytes kData{0x3E, 0x41, 0xA5, 0x00, 0xFF, 0xC9};
 
 class Tape : public RomTest {
-protected:
+  protected:
     void SetUp() override {
         RomTest::SetUp();
         dir_ = fs::temp_directory_path() /
-               ("zv4_fw_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("zv4_fw_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         boot(2);
@@ -112,7 +114,9 @@ struct LoadCase {
     Bytes memory;  // expected there afterwards
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TapeLoad : public Tape, public ::testing::WithParamInterface<LoadCase> {};
 
@@ -133,34 +137,60 @@ const Bytes kTricky = Bytes(200, 0x00) + Bytes{0xA5, 'K', 0, 0x00, 0x43, 0x01, 0
 INSTANTIATE_TEST_SUITE_P(
     Images, TapeLoad,
     ::testing::Values(
-        LoadCase{"Named", recording("PROG", 0x4200, kData), "T \"PROG\"",
-                 {"Keresés...", "Betöltés: \"PROG\"", "Betöltve: 4200-4205"}, 0x4200, kData},
+        LoadCase{"Named",
+                 recording("PROG", 0x4200, kData),
+                 "T \"PROG\"",
+                 {"Keresés...", "Betöltés: \"PROG\"", "Betöltve: 4200-4205"},
+                 0x4200,
+                 kData},
         LoadCase{"EmptyNameTakesTheFirst",
-                 recording("EGY", 0x4300, {1, 2}) + recording("KETTO", 0x4400, {3}), "TÖLT",
-                 {"Keresés...", "Betöltés: \"EGY\"", "Betöltve: 4300-4301"}, 0x4300, {1, 2, 0}},
+                 recording("EGY", 0x4300, {1, 2}) + recording("KETTO", 0x4400, {3}),
+                 "TÖLT",
+                 {"Keresés...", "Betöltés: \"EGY\"", "Betöltve: 4300-4301"},
+                 0x4300,
+                 {1, 2, 0}},
         LoadCase{"OtherNamesAreSkipped",
                  recording("EGY", 0x4300, kTricky) + recording("KETTO", 0x4400, {3, 4}),
                  "T \"KETTO\"",
                  {"Keresés...", "Átugorva: \"EGY\"", "Betöltés: \"KETTO\"", "Betöltve: 4400-4401"},
-                 0x4300, Bytes(4, 0x00)},
+                 0x4300,
+                 Bytes(4, 0x00)},
         LoadCase{"SkippedDataIsNotTakenForARecording",
                  recording("EGY", 0x4300, kTricky) + recording("KETTO", 0x4400, {3, 4}),
                  "T \"KETTO\"",
                  {"Keresés...", "Átugorva: \"EGY\"", "Betöltés: \"KETTO\"", "Betöltve: 4400-4401"},
-                 0x4400, {3, 4}},
+                 0x4400,
+                 {3, 4}},
         LoadCase{"NoiseBeforeTheLeader",
                  Bytes{0xFF, 0x12, 0xA5} + Bytes(100, 0x00) + Bytes{0xA5, 0x07} +
                      recording("P", 0x4200, {9, 8, 7}),
-                 "T", {"Keresés...", "Betöltés: \"P\"", "Betöltve: 4200-4202"}, 0x4200, {9, 8, 7}},
-        LoadCase{"BadChecksumIsReported", with_bad_sum(recording("PROG", 0x4200, kData)), "T",
-                 {"Keresés...", "Betöltés: \"PROG\"", "Hibás ellenőrző összeg"}, 0x4200, kData},
-        LoadCase{"SystemAreaIsRefused", recording("SYS", 0x41F0, kData), "T",
-                 {"Keresés...", "Betöltés: \"SYS\"", "Hibás cím"}, 0x41F0, {}},
-        LoadCase{"PastTheTopIsRefused", recording("TOP", 0xFFFE, kData), "T",
-                 {"Keresés...", "Betöltés: \"TOP\"", "Hibás cím"}, 0xFFFE, {}},
+                 "T",
+                 {"Keresés...", "Betöltés: \"P\"", "Betöltve: 4200-4202"},
+                 0x4200,
+                 {9, 8, 7}},
+        LoadCase{"BadChecksumIsReported",
+                 with_bad_sum(recording("PROG", 0x4200, kData)),
+                 "T",
+                 {"Keresés...", "Betöltés: \"PROG\"", "Hibás ellenőrző összeg"},
+                 0x4200,
+                 kData},
+        LoadCase{"SystemAreaIsRefused",
+                 recording("SYS", 0x41F0, kData),
+                 "T",
+                 {"Keresés...", "Betöltés: \"SYS\"", "Hibás cím"},
+                 0x41F0,
+                 {}},
+        LoadCase{"PastTheTopIsRefused",
+                 recording("TOP", 0xFFFE, kData),
+                 "T",
+                 {"Keresés...", "Betöltés: \"TOP\"", "Hibás cím"},
+                 0xFFFE,
+                 {}},
         LoadCase{"LongNameIsCut",
-                 recording("ABCDEFGHIJKLMNOPQRST", 0x4200, {5}), "T",
-                 {"Keresés...", "Betöltés: \"ABCDEFGHIJKLMNOP\"", "Betöltve: 4200-4200"}, 0x4200,
+                 recording("ABCDEFGHIJKLMNOPQRST", 0x4200, {5}),
+                 "T",
+                 {"Keresés...", "Betöltés: \"ABCDEFGHIJKLMNOP\"", "Betöltve: 4200-4200"},
+                 0x4200,
                  {5}}),
     [](const auto& info) { return std::string(info.param.name); });
 
