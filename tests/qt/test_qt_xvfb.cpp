@@ -237,10 +237,14 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     ASSERT_TRUE(program.waitForStarted(30'000));
 
     std::optional<WindowInfo> win;
-    for (auto until = Clock::now() + 60s; !win && Clock::now() < until;) {
+    for (auto until = Clock::now() + 60s;
+         !win && Clock::now() < until && program.state() != QProcess::NotRunning;) {
         std::this_thread::sleep_for(100ms);
         win = find_window(xwininfo, server.display());
     }
+    if (!win && program.state() == QProcess::NotRunning &&
+        program.readAllStandardError().contains("platform plugin"))
+        GTEST_SKIP() << "Qt's xcb platform plugin is not installed (Debian qt6-qpa-plugins)";
     ASSERT_TRUE(win) << "no window of class ZilvartWindow";
     const double shown_after = std::chrono::duration<double>(Clock::now() - started).count();
     EXPECT_NE(win->wm_class.find("\"ZilvartWindow\""), std::string::npos) << win->wm_class;
