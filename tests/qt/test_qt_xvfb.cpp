@@ -237,9 +237,8 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     ASSERT_TRUE(program.waitForStarted(30'000));
 
     std::optional<WindowInfo> win;
-    for (auto until = Clock::now() + 60s;
-         !win && Clock::now() < until && program.state() != QProcess::NotRunning;) {
-        std::this_thread::sleep_for(100ms);
+    for (auto until = Clock::now() + 60s; !win && Clock::now() < until;) {
+        if (program.waitForFinished(100)) break;  // it ended before showing a window
         win = find_window(xwininfo, server.display());
     }
     if (!win && program.state() == QProcess::NotRunning &&
