@@ -154,16 +154,38 @@ TEST_F(RunTest, BadArgumentsAndFilesExitWithTwoAndOneLine) {
 
 namespace {
 
+constexpr const char* kProgram = "10 FOR I=1 TO 3\n20 PRINT \"SOR\";I*7\n30 NEXT I\n";
+
+TEST_F(RunTest, ABasicProgramTypedAndRunPrintsItsOutput) {
+    const Result r = run({"--type", std::string(kProgram) + "RUN\n", "--frames", "10", "--screen"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SOR7\nSOR14\nSOR21\n"), std::string::npos) << r.out;
+}
+
 TEST_F(RunTest, ATapeSavedByOneRunLoadsInTheNext) {
-    const Result save = run({"--type", "BEÍR 5000 11 22 33\\n", "--save-ztp", path("prog.ztp"), "--type",
-                             "RÖGZÍT \"PROG\" 5000 500F\\n", "--frames", "20"});
+    const Result save = run({"--type", kProgram, "--save-ztp", path("prog.ztp"), "--type",
+                             "SAVE \"PROG\"\n", "--frames", "20"});
     ASSERT_EQ(save.status, 0) << save.err;
-    // Leader, sync byte, name and its end, address, length, 16 data bytes, sum, two zeros.
-    EXPECT_EQ(fs::file_size(path("prog.ztp")), 256u + 1 + 4 + 1 + 2 + 2 + 16 + 1 + 2);
-    const Result load = run({"--ztp", path("prog.ztp"), "--type", "TÖLT \"PROG\"\\n", "--frames", "20",
-                             "--type", "LISTÁZ 5000\\n", "--frames", "10", "--screen"});
+    // Leader, sync byte, name and its end, address, length, the data, sum, two zeros.
+    EXPECT_GT(fs::file_size(path("prog.ztp")), 256u + 1 + 4 + 1 + 2 + 2 + 1 + 2);
+    const Result load = run({"--ztp", path("prog.ztp"), "--type", "LOAD \"PROG\"\n", "--frames", "20",
+                             "--type", "LIST\nRUN\n", "--frames", "10", "--screen"});
     EXPECT_EQ(load.status, 0) << load.err;
-    EXPECT_NE(load.out.find("5000  11 22 33 00"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("20 PRINT \"SOR\";I*7"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("SOR21"), std::string::npos) << load.out;
+}
+
+TEST_F(RunTest, AutoloadLoadsTheFirstProgramAndRunsIt) {
+    ASSERT_EQ(run({"--type", kProgram, "--save-ztp", path("prog.ztp"), "--type", "SAVE \"FIRST\"\n",
+                   "--frames", "20"})
+                  .status,
+              0);
+    const Result r = run({"--ztp", path("prog.ztp"), "--autoload", "--frames", "10", "--screen"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SOR21"), std::string::npos) << r.out;
+    const Result no_tape = run({"--autoload"});
+    EXPECT_EQ(no_tape.status, 2);
+    EXPECT_NE(no_tape.err.find("--ztp"), std::string::npos) << no_tape.err;
 }
 
 }  // namespace

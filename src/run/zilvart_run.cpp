@@ -29,6 +29,9 @@ constexpr int kBootFrames = kFramesPerSecond;  // the ROM reaches its prompt wit
 constexpr long kDefaultUntilLimit = 60 * kFramesPerSecond;
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kTapeSaveKind = 12;  // the file prompt of a SAVE to tape
+constexpr const char* kBasicPrompt = "]";
+constexpr const char* kAutoloadCommand = "LOAD\n";
+constexpr const char* kRunCommand = "RUN\n";
 
 constexpr const char* kHelp = R"(usage: zilvart-run [OPTION]...
 Runs the Zilvart 4 without a window: boots its ROM, then carries out the options
@@ -76,6 +79,7 @@ struct Runner {
     std::vector<std::string> args;
     size_t next = 0;
     long until_limit = kDefaultUntilLimit;
+    bool tape_attached = false;
 };
 
 int bad(const std::string& message) {
@@ -153,6 +157,36 @@ void start_transport() {
     if (!loading) loading = tape_press_play();
 }
 
+// The machine is back at BASIC's prompt: the last line on the screen is the prompt
+// alone, with or without the cursor.
+bool at_prompt() {
+    const std::string text = screen_text();
+    size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos) return false;
+    const size_t start = text.rfind('\n', end);
+    const std::string line = text.substr(start == std::string::npos ? 0 : start + 1,
+                                         end - (start == std::string::npos ? 0 : start + 1) + 1);
+    return line == kBasicPrompt || line == std::string(kBasicPrompt) + "_";
+}
+
+// LOAD takes the first program on the tape; a key pressed while it loads would stop
+// it, so RUN is typed only once the prompt is back.
+int autoload() {
+    std::string error;
+    typing_begin(kAutoloadCommand, &error);
+    finish_typing();
+    for (long frames = 0; !at_prompt(); ++frames) {
+        if (frames >= kDefaultUntilLimit) {
+            std::fprintf(stderr, "zilvart-run: the tape did not load within %ld frames\n", frames);
+            return kExitTimeout;
+        }
+        run_frames(1);
+    }
+    typing_begin(kRunCommand, &error);
+    finish_typing();
+    return -1;
+}
+
 // Carries out one option with its argument; returns an exit status, or -1 to go on.
 int option(Runner& r, const std::string& name) {
     const auto argument = [&](std::string& value) {
@@ -174,11 +208,13 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--ztp") {
         if (!readable_file(value)) return bad("cannot read the tape image " + value);
         tape_attach_ztp(value);
+        r.tape_attached = true;
     } else if (name == "--save-ztp") {
         if (!std::ofstream(value, std::ios::binary | std::ios::app)) return bad("cannot write " + value);
         headless_default_answer(kTapeSaveKind, value);
     } else if (name == "--autoload") {
-        return bad("--autoload needs the firmware's BASIC, which this ROM does not have yet");
+        if (!r.tape_attached) return bad("--autoload needs a tape image: give --ztp FILE first");
+        return autoload();
     } else if (name == "--wav") {
         if (!readable_file(value)) return bad("cannot read the WAV tape " + value);
         tape_open_wav(value);
