@@ -7,12 +7,11 @@
 std::array<uint8_t, 0x10000> shell_ram;
 ShellControls shell;
 
-namespace {
-
-// Kept out of line so that the accessors stay small enough to inline into the processor.
-[[gnu::noinline, gnu::cold]] void record(char kind, uint16_t address, uint8_t value) {
+void shell_record(char kind, uint16_t address, uint8_t value) {
     shell.accesses.push_back({kind, address, value, z80_state.t_states});
 }
+
+namespace {
 
 constexpr uint16_t kBdos = 0xFF00;
 constexpr uint8_t kConsolePort = 0x00;
@@ -37,48 +36,13 @@ constexpr std::array<uint8_t, 21> kBdosStub = {
 
 }  // namespace
 
-uint8_t mem_read(uint16_t address) {
-    const uint8_t v = shell_ram[address];
-    if (shell.trace) [[unlikely]]
-        record('r', address, v);
-    return v;
-}
-
-void mem_write(uint16_t address, uint8_t value) {
-    shell_ram[address] = value;
-    if (shell.trace) [[unlikely]]
-        record('w', address, value);
-}
-
-uint16_t mem_read_word(uint16_t address) {
-    const uint8_t low = mem_read(address);
-    return static_cast<uint16_t>(low | mem_read(static_cast<uint16_t>(address + 1)) << 8);
-}
-
-void mem_write_word(uint16_t address, uint16_t value) {
-    mem_write(address, static_cast<uint8_t>(value));
-    mem_write(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
-}
-
-uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
-    uint8_t v = 0;
-    uint32_t n = count == 0 ? 0x10000 : count;
-    while (n-- > 0) {
-        v = mem_read(source);
-        mem_write(destination, v);
-        source = static_cast<uint16_t>(source + direction);
-        destination = static_cast<uint16_t>(destination + direction);
-    }
-    return v;
-}
-
 uint8_t z80_in(uint8_t port) {
-    if (shell.trace) record('i', port, shell.in_value);
+    if (shell.trace) shell_record('i', port, shell.in_value);
     return shell.in_value;
 }
 
 void z80_out(uint8_t port, uint8_t value) {
-    if (shell.trace) record('o', port, value);
+    if (shell.trace) shell_record('o', port, value);
     if (port == kConsolePort && shell.console) shell.console(static_cast<char>(value));
 }
 

@@ -25,7 +25,8 @@ struct ShellAccess {
 };
 
 struct ShellControls {
-    bool trace = false;                 // record every access into `accesses`
+    bool trace = false;                 // record every access into `accesses` (not in programs
+                                        // built without recording: benchmark, exercisers)
     std::vector<ShellAccess> accesses;  // filled only while `trace` is on
     uint8_t in_value = 0xFF;            // what z80_in returns
     std::deque<uint8_t> tape_in;        // bytes for tape_load_byte (0 when empty)
@@ -39,6 +40,10 @@ struct ShellControls {
     std::function<void(char)> console;        // CP/M console output; unset: port writes only
 };
 extern ShellControls shell;
+
+// Appends an access to `shell.accesses`; out of line so that the accessors stay small enough
+// to inline into the processor.
+[[gnu::cold, gnu::noinline]] void shell_record(char kind, uint16_t address, uint8_t value);
 
 // RAM cleared, controls back to their defaults, the processor at power-on and reset.
 void shell_reset();

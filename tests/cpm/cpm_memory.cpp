@@ -1,0 +1,49 @@
+// The shell's flat memory. Compiled into each program that links the shell, so that the
+// recording of accesses exists only where it is used: programs built with
+// ZILVART_SHELL_UNRECORDED (the benchmark and the exercisers) leave it out of the hot path.
+#include "cpm_shell.h"
+
+namespace {
+
+#ifdef ZILVART_SHELL_UNRECORDED
+constexpr bool kRecordable = false;
+#else
+constexpr bool kRecordable = true;
+#endif
+
+}  // namespace
+
+uint8_t mem_read(uint16_t address) {
+    const uint8_t v = shell_ram[address];
+    if (kRecordable && shell.trace) [[unlikely]]
+        shell_record('r', address, v);
+    return v;
+}
+
+void mem_write(uint16_t address, uint8_t value) {
+    shell_ram[address] = value;
+    if (kRecordable && shell.trace) [[unlikely]]
+        shell_record('w', address, value);
+}
+
+uint16_t mem_read_word(uint16_t address) {
+    const uint8_t low = mem_read(address);
+    return static_cast<uint16_t>(low | mem_read(static_cast<uint16_t>(address + 1)) << 8);
+}
+
+void mem_write_word(uint16_t address, uint16_t value) {
+    mem_write(address, static_cast<uint8_t>(value));
+    mem_write(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
+    uint8_t v = 0;
+    uint32_t n = count == 0 ? 0x10000 : count;
+    while (n-- > 0) {
+        v = mem_read(source);
+        mem_write(destination, v);
+        source = static_cast<uint16_t>(source + direction);
+        destination = static_cast<uint16_t>(destination + direction);
+    }
+    return v;
+}
