@@ -1,6 +1,7 @@
 // The wave device on a stand-in sink: blocks go to the sink in order, a block is done
 // once the sink has consumed all of it, and the sound ring turns on that.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -122,7 +123,8 @@ TEST_F(WaveDeviceTest, CallsBehaveLikeTheWaveOutDevice) {
 }
 
 TEST_F(WaveDeviceTest, TheSoundRingWaitsForTheSinkToConsume) {
-    const auto log = std::filesystem::temp_directory_path() / "zilvart_wave_log.txt";
+    const auto log = std::filesystem::temp_directory_path() /
+                     ("zilvart_wave_log_" + std::to_string(::getpid()) + ".txt");
     ASSERT_NE(std::freopen(log.c_str(), "w+", stderr), nullptr);
     sound_set_freq(3'000'000);
     sound_init();
