@@ -1,6 +1,7 @@
 // Text typed into the running machine through the ROM's own keyboard scan.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "frame.h"
@@ -104,6 +105,33 @@ TEST(TypingCodes, MachineCodesComeOutAsUtf8) {
     EXPECT_EQ(typing_machine_code(U'Ő'), 0xD5);
     EXPECT_EQ(typing_machine_code(U'\n'), 0x0D);
     EXPECT_FALSE(typing_machine_code(U'€'));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TypingTest, ThePromptIsTheLastLineAloneWithOrWithoutTheCursor) {
+    struct Case {
+        const char* last_line;
+        bool prompt;
+    };
+    const Case cases[] = {{"]", true}, {"]\x7F", true}, {"] RUN", false}, {"SOR7", false}, {" ]", false}};
+    for (const Case& c : cases) {
+        std::fill(memory.begin() + 0xF800, memory.end(), uint8_t{' '});
+        const std::string line = c.last_line;
+        std::copy(line.begin(), line.end(), memory.begin() + 0xF800 + 64 * 5);
+        EXPECT_EQ(typing_at_prompt(), c.prompt) << c.last_line;
+    }
+}
+
+TEST_F(TypingTest, AutoloadWaitsForThePromptBeforeRun) {
+    typing_begin_autoload();
+    // With no tape the load never ends, so RUN must never be typed.
+    for (int i = 0; i < 300; ++i) run_frames(1);
+    EXPECT_TRUE(typing_busy());
+    EXPECT_NE(screen_utf8().find("LOAD"), std::string::npos);
+    EXPECT_EQ(screen_utf8().find("RUN"), std::string::npos);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "firmware.h"
 #include "host.h"
 #include "keyboard.h"
+#include "memory.h"
 #include "rom_symbols.h"
 
 namespace {
@@ -40,6 +41,10 @@ constexpr uint8_t kMosaicCode = 0x80;
 constexpr uint8_t kBoxCode = 0x90;
 constexpr uint8_t kCursorCode = 0x7F;
 constexpr uint8_t kCarriageReturn = 0x0D;
+constexpr uint8_t kBasicPrompt = ']';
+constexpr std::string_view kLoadCommand = "LOAD\n";
+constexpr std::string_view kRunCommand = "RUN\n";
+constexpr KeyStroke kWaitForPrompt{0, false, false};
 constexpr uint8_t kTab = 0x09;
 
 struct Typing {
@@ -53,6 +58,7 @@ Typing typing;
 uint8_t rom(uint16_t address) { return ZV4eprom[address & 0x3FFF]; }
 
 void set_keys(const KeyStroke& k, bool down) {
+    if (k.vk == 0) return;
     host_key_set(k.vk, down);
     if (k.shift) host_key_set(kTypingShiftKey, down);
     if (k.alt) host_key_set(kTypingAltKey, down);
@@ -154,6 +160,24 @@ bool typing_begin(std::string_view utf8, std::string* error) {
     return true;
 }
 
+void typing_begin_autoload() {
+    typing_begin(kLoadCommand, nullptr);
+    typing.strokes.push_back(kWaitForPrompt);
+    typing_begin(kRunCommand, nullptr);
+}
+
+bool typing_at_prompt() {
+    const uint8_t* vram = memory_get_video_ram();
+    for (int row = 31; row >= 0; --row) {
+        const uint8_t* line = vram + row * 64;
+        int last = 63;
+        while (last >= 0 && (line[last] == ' ' || line[last] == 0)) --last;
+        if (last < 0) continue;
+        return line[0] == kBasicPrompt && (last == 0 || (last == 1 && line[1] == kCursorCode));
+    }
+    return false;
+}
+
 bool typing_busy() { return typing.next < typing.strokes.size() || typing.frames_left > 0; }
 
 void typing_frame() {
@@ -163,6 +187,10 @@ void typing_frame() {
             typing.pressed = false;
             typing.frames_left = kTypingGapFrames;
         } else if (typing.next < typing.strokes.size()) {
+            if (typing.strokes[typing.next].vk == 0) {
+                if (typing_at_prompt()) ++typing.next;
+                return;
+            }
             set_keys(typing.strokes[typing.next], true);
             typing.pressed = true;
             typing.frames_left = kTypingHoldFrames;

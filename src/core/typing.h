@@ -14,7 +14,7 @@ inline constexpr int kTypingHoldFrames = 3;        // the ROM takes a key when t
 inline constexpr int kTypingGapFrames = 3;
 
 struct KeyStroke {
-    unsigned vk;  // host virtual key of the machine key
+    unsigned vk;  // host virtual key of the machine key; 0: wait for BASIC's prompt
     bool shift;
     bool alt;
 };
@@ -28,10 +28,16 @@ std::optional<KeyStroke> typing_stroke(char32_t c);
 // Queues UTF-8 text. On a character the keyboard cannot type nothing is queued and
 // `error` says which character it was.
 bool typing_begin(std::string_view utf8, std::string* error);
+// Types the command that loads the first program from the tape, waits until BASIC's
+// prompt is back (a key pressed during a load would stop it), then types RUN.
+void typing_begin_autoload();
 bool typing_busy();
 // Once before every frame: presses and releases the keys of the queued text.
 void typing_frame();
 void typing_power_on();
+
+// The last line on the screen is BASIC's prompt alone, with or without the cursor.
+bool typing_at_prompt();
 
 // A machine character code as UTF-8 text for a terminal.
 std::string typing_code_to_utf8(uint8_t code);

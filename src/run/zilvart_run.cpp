@@ -29,9 +29,6 @@ constexpr int kBootFrames = kFramesPerSecond;  // the ROM reaches its prompt wit
 constexpr long kDefaultUntilLimit = 60 * kFramesPerSecond;
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kTapeSaveKind = 12;  // the file prompt of a SAVE to tape
-constexpr const char* kBasicPrompt = "]";
-constexpr const char* kAutoloadCommand = "LOAD\n";
-constexpr const char* kRunCommand = "RUN\n";
 
 constexpr const char* kHelp = R"(usage: zilvart-run [OPTION]...
 Runs the Zilvart 4 without a window: boots its ROM, then carries out the options
@@ -157,33 +154,16 @@ void start_transport() {
     if (!loading) loading = tape_press_play();
 }
 
-// The machine is back at BASIC's prompt: the last line on the screen is the prompt
-// alone, with or without the cursor.
-bool at_prompt() {
-    const std::string text = screen_text();
-    size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos) return false;
-    const size_t start = text.rfind('\n', end);
-    const std::string line = text.substr(start == std::string::npos ? 0 : start + 1,
-                                         end - (start == std::string::npos ? 0 : start + 1) + 1);
-    return line == kBasicPrompt || line == std::string(kBasicPrompt) + "_";
-}
-
-// LOAD takes the first program on the tape; a key pressed while it loads would stop
-// it, so RUN is typed only once the prompt is back.
+// The tape's first program is loaded and run; waits at most the frame limit.
 int autoload() {
-    std::string error;
-    typing_begin(kAutoloadCommand, &error);
-    finish_typing();
-    for (long frames = 0; !at_prompt(); ++frames) {
+    typing_begin_autoload();
+    for (long frames = 0; typing_busy(); ++frames) {
         if (frames >= kDefaultUntilLimit) {
             std::fprintf(stderr, "zilvart-run: the tape did not load within %ld frames\n", frames);
             return kExitTimeout;
         }
         run_frames(1);
     }
-    typing_begin(kRunCommand, &error);
-    finish_typing();
     return -1;
 }
 
