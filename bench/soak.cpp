@@ -1,6 +1,6 @@
 // Soak: ten emulated minutes of the whole machine, unpaced, with sound on, on the
-// headless host. A program typed in through the keyboard beeps and writes the screen;
-// in the middle of each half it is saved and loaded back through the ROM's tape
+// headless host. A BASIC program typed in through the keyboard beeps and writes the
+// screen; in the middle of each half it is saved and loaded back through BASIC's tape
 // commands, as a tape image and as a WAV recording. The first half starts just below
 // the count's sign change (0x7FFFFFFF to 0x80000000), the second, after a power-on,
 // just below its wrap to 0, so both pass under every module that keeps time.
@@ -17,8 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cpu.h"
 #include "frame.h"
@@ -32,49 +34,19 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kFramesPerSecond = 50;
-constexpr uint16_t kProgramAt = 0x4200;
+constexpr uint16_t kCursorX = 0x4002;  // the ROM's cursor, column and row
+constexpr uint16_t kCursorY = 0x4003;
 
-// Beeps at about 1.2 kHz for some 5 seconds, counting up the characters of the bottom
-// row, then returns to the monitor.
-constexpr uint8_t kProgram[] = {
-    0x11, 0x70, 0x17,  // ld de,6000       periods
-    0x21, 0xC0, 0xFF,  // ld hl,0xFFC0     the bottom row
-    0x3A, 0x80, 0xE8,  // loop: ld a,(0xE880)  output high
-    0x06, 0x5A,        // ld b,90
-    0x10, 0xFE,        // djnz $
-    0x3A, 0x00, 0xE8,  // ld a,(0xE800)   output low
-    0x06, 0x5A,        // ld b,90
-    0x10, 0xFE,        // djnz $
-    0x34,              // inc (hl)
-    0x23,              // inc hl
-    0x7D,              // ld a,l
-    0xF6, 0xC0,        // or 0xC0          stay on the bottom row
-    0x6F,              // ld l,a
-    0x1B,              // dec de
-    0x7A,              // ld a,d
-    0xB3,              // or e
-    0x20, 0xE7,        // jr nz,loop
-    0xC9,              // ret
-};
-constexpr uint16_t kProgramEnd = kProgramAt + sizeof kProgram - 1;
-
-// What the user types to put the program in. Once the machine has BASIC, this is the
-// place for a BASIC program and kRunCommand for its RUN; the machine code goes.
-std::string program_text() {
-    std::string text;
-    char item[16];
-    for (size_t i = 0; i < sizeof kProgram; ++i) {
-        if (i % 16 == 0) {
-            std::snprintf(item, sizeof item, "BEÍR %04X", static_cast<unsigned>(kProgramAt + i));
-            text += item;
-        }
-        std::snprintf(item, sizeof item, " %02X", kProgram[i]);
-        text += item;
-        if (i % 16 == 15 || i + 1 == sizeof kProgram) text += '\n';
-    }
-    return text;
-}
-constexpr std::string_view kRunCommand = "INDÍT 4200\n";
+// The program typed in at BASIC's prompt: about 4 seconds of tones, each with a line
+// on the screen, and some graphics.
+constexpr std::string_view kProgram =
+    "10 REM SOAK\n"
+    "20 FOR I=1 TO 20\n"
+    "30 BEEP 200+I*40,10\n"
+    "40 PRINT \"TONE \";I;\" \";200+I*40\n"
+    "50 PLOT I*2,I\n"
+    "60 NEXT I\n";
+constexpr std::string_view kRunCommand = "RUN\n";
 
 long resident_bytes() {
     std::ifstream statm("/proc/self/statm");
@@ -116,28 +88,58 @@ void type(std::string_view text) {
     while (typing_busy()) frame();
 }
 
-void check_load(const char* what) {
-    const bool ok =
-        std::equal(std::begin(kProgram), std::end(kProgram), memory.begin() + kProgramAt);
+// BASIC's prompt: "]" at the start of the cursor's row, the cursor after it.
+bool at_prompt() {
+    return memory[kCursorX] == 2 && memory[0xF800 + 64 * memory[kCursorY]] == ']';
+}
+
+// Types a line and waits for the prompt (or gives up after `max_frames`).
+void command(std::string_view text, long max_frames) {
+    type(text);
+    for (long i = 0; i < max_frames && !at_prompt(); ++i) frame();
+}
+
+// The recording in a tape image: its start address and data after the leader, the
+// sync byte and the name.
+struct Recording {
+    uint16_t start = 0;
+    std::vector<uint8_t> data;
+};
+Recording read_recording(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> b{std::istreambuf_iterator<char>(in), {}};
+    auto it = std::find(b.begin(), b.end(), uint8_t{0xA5});
+    if (it != b.end()) it = std::find(it, b.end(), uint8_t{0});
+    Recording r;
+    if (b.end() - it < 5) return r;
+    r.start = static_cast<uint16_t>(it[1] | it[2] << 8);
+    const auto length = static_cast<long>(it[3] | it[4] << 8);
+    if (b.end() - it < 5 + length) return r;
+    r.data.assign(it + 5, it + 5 + length);
+    return r;
+}
+
+void check_load(const char* what, const Recording& saved) {
+    const bool ok = !saved.data.empty() &&
+                    std::equal(saved.data.begin(), saved.data.end(), memory.begin() + saved.start);
     ++figures.loads;
     if (ok) ++figures.loads_ok;
     std::printf("  %s: %s\n", what, ok ? "loaded back intact" : "FAILED, the program differs");
 }
 
-void forget_program() {
-    std::fill_n(memory.begin() + kProgramAt, sizeof kProgram, 0);
-}
-
-// Saves the program as a tape image and as a WAV recording, then loads each back.
+// Saves the program as a tape image and as a WAV recording, then loads each back; the
+// tape image last, so that the program it brings back runs on.
 void tape_round_trip(const fs::path& dir) {
-    const auto ztp = (dir / "soak.ztp").string();
+    const auto ztp = dir / "soak.ztp";
     const auto wav = (dir / "soak.wav").string();
-    char save[64];
-    std::snprintf(save, sizeof save, "RÖGZÍT \"SOAK\" %04X %04X\n", kProgramAt, kProgramEnd);
+    constexpr std::string_view kSave = "SAVE \"SOAK\"\n";
+    constexpr std::string_view kLoad = "LOAD \"SOAK\"\n";
+    constexpr long kTapeFrames = 500;  // leader, header and program take a few seconds
 
-    headless_answer_file(ztp);  // the save dialog of the tape image
-    type(save);
-    frames(50);
+    headless_answer_file(ztp.string());  // the save dialog of the tape image
+    command(kSave, 50);
+    const Recording saved = read_recording(ztp);
+    std::printf("  program on tape: %zu bytes at 0x%04X\n", saved.data.size(), saved.start);
 
     tape_create_wav(wav, 44'100);
     // The recording's first stretch runs from the last output edge that the tape saw,
@@ -145,31 +147,28 @@ void tape_round_trip(const fs::path& dir) {
     // edge the file would begin with all that time as silence.
     tape_save_wav(static_cast<uint32_t>(z80_state.t_states), sound_bit);
     loading = tape_press_play();
-    type(save);
-    frames(250);  // leader, header and data take about 1.2 s
+    command(kSave, kTapeFrames);
     loading = tape_press_play();
     tape_close_wav();
     z80_state.wav_next_sample = 0;  // as the close command does
     std::printf("  WAV recording: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(wav)));
 
-    forget_program();
-    tape_attach_ztp(ztp);
-    type("TÖLT \"SOAK\"\n");
-    frames(50);
-    check_load("tape image");
-
-    forget_program();
+    command("NEW\n", 50);
     tape_open_wav(wav);
     loading = tape_press_play();
-    type("TÖLT \"SOAK\"\n");
-    frames(250);
+    command(kLoad, kTapeFrames);
     loading = tape_press_play();
     tape_close_wav();
     z80_state.wav_next_sample = 0;
-    check_load("WAV recording");
+    check_load("WAV recording", saved);
+
+    command("NEW\n", 50);
+    tape_attach_ztp(ztp.string());
+    command(kLoad, 50);
+    check_load("tape image", saved);
 }
 
-// The program again and again (its 5 seconds and some idle time at the prompt), then
+// The program again and again (its 4 seconds and some idle time at the prompt), then
 // the prompt alone until frame `until`.
 void run_program_until(long until) {
     constexpr long kRound = 400;
@@ -192,8 +191,8 @@ void half(int32_t t0, long length, const fs::path& dir) {
     const long end = figures.frames + length;
     const long middle = figures.frames + length / 2;
 
-    frames(100);  // the ROM boots to its prompt
-    type(program_text());
+    frames(100);  // the ROM boots to BASIC's prompt
+    type(kProgram);
     run_program_until(middle);
     tape_round_trip(dir);
     if (!figures.warm) {
