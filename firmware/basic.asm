@@ -280,14 +280,16 @@ ins_line:
         ld (PROG_END),hl
         ret
 
-; An error unless HL <= MEMTOP. Keeps HL.
+; An error unless HL <= MEMTOP. Keeps BC, DE, HL.
 check_top:
+        push de
         push hl
         ex de,hl
         ld hl,(MEMTOP)
         or a
         sbc hl,de
         pop hl
+        pop de
         ret nc
         jp err_memory
 

@@ -120,12 +120,14 @@ eval_cmp:
         cp c
         jp nz,err_type
         ex de,hl
+        push bc
         or a
         jr nz,.eval_cmp_text
         call cmp_signed
         jr .eval_cmp_rel
 .eval_cmp_text:  call str_compare
-.eval_cmp_rel:   ld a,1
+.eval_cmp_rel:   pop bc
+        ld a,1
         jr c,.eval_cmp_bit
         ld a,2
         jr z,.eval_cmp_bit

@@ -149,13 +149,39 @@ str_assign:
         ldir
         ret
 
-; HL = the text at DE followed by the text at HL.
+; HL = the text at DE followed by the text at HL. When the first is the last
+; text made, the second goes on where it ends, so that a chain of + needs room
+; for the result only.
 str_concat:
         ld a,(de)
         add a,(hl)
         jp c,err_strlen
         ld (W2),de
         ld (W3),hl
+        ld c,a                      ; the new length
+        ex de,hl
+        ld e,(hl)
+        ld d,0
+        add hl,de
+        inc hl
+        ld de,(TMP_PTR)
+        or a
+        sbc hl,de
+        jr nz,.str_concat_new
+        ld hl,(W3)
+        ld l,(hl)
+        ld h,0
+        add hl,de
+        call tmp_alloc_check
+        ld (TMP_PTR),hl
+        ld hl,(W2)
+        ld (hl),c
+        ld hl,(W3)
+        call .str_concat_part
+        ld hl,(W2)
+        jr .str_concat_done
+.str_concat_new:
+        ld a,c
         call tmp_alloc
         push hl
         inc hl
@@ -165,6 +191,7 @@ str_concat:
         ld hl,(W3)
         call .str_concat_part
         pop hl
+.str_concat_done:
         ld a,1
         ld (VTYPE),a
         ret
@@ -285,11 +312,16 @@ text_result:
         ld (VTYPE),a
         ret
 
+; An error unless HL <= TMP_END. Keeps BC, DE, HL.
 tmp_alloc_check:
+        push de
+        push hl
         ex de,hl
         ld hl,TMP_END
         or a
         sbc hl,de
+        pop hl
+        pop de
         ret nc
         jp err_complex
 
@@ -314,6 +346,7 @@ fn_val:
         jr nz,.fn_val_room
         dec a                       ; the last character cannot count anyway
 .fn_val_room:  ld c,a
+        ex de,hl
         inc a
         call tmp_alloc              ; the text with a closing 0
         push hl

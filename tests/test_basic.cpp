@@ -1,0 +1,217 @@
+// BASIC in the system ROM, typed at on the whole machine: programs and what they
+// print, line editing, error messages with line numbers, INPUT, PLOT, Break and CONT.
+#include "test_basic.h"
+
+#include "headless.h"
+
+namespace {
+
+using namespace basic;
+
+TEST_F(Basic, StartsWithTheProgramSpaceOfEachRamSize) {
+    boot_basic(2);
+    EXPECT_EQ(row(2), "BASIC - 38629 bájt a programoknak");
+    boot_basic(0);
+    EXPECT_EQ(row(2), "BASIC - 14053 bájt a programoknak");
+    enter("10 FOR I=1 TO 3: PRINT I;: NEXT");
+    EXPECT_EQ(cmd("RUN"), Lines{"123"});
+}
+
+struct ProgramCase {
+    const char* name;
+    const char* program;
+    Lines output;
+};
+
+class Programs : public Basic, public ::testing::WithParamInterface<ProgramCase> {};
+
+TEST_P(Programs, PrintWhatTheyShould) {
+    boot_basic(2);
+    enter(GetParam().program);
+    EXPECT_EQ(cmd("RUN"), GetParam().output);
+}
+
+const ProgramCase kPrograms[] = {
+    {"Precedence", "10 A=2+3*4: B=(2+3)*4: C=-2*-3\n20 PRINT A;\" \";B;\" \";C;\" \";-7/2;\" \";-7 MOD 3;\" \";2-3-4",
+     {"14 20 6 -3 -1 -5"}},
+    {"LogicAndComparisons", "10 PRINT 3<5;3=5;NOT 0;5 AND 3;5 OR 2;\" \";2<=2;3<>3;4>=5",
+     {"-10-117 -100"}},
+    {"SmallestNumber", "10 A=-32767-1: PRINT A;\" \";&7FFF;\" \";&FFFF", {"-32768 32767 -1"}},
+    {"AdditionOverflow", "10 A=32767\n20 PRINT A+1", {"Túlcsordulás, 20. sor"}},
+    {"ProductOverflow", "10 PRINT 200*200", {"Túlcsordulás, 10. sor"}},
+    {"QuotientOverflow", "10 A=-32767-1\n20 PRINT A/-1", {"Túlcsordulás, 20. sor"}},
+    {"DivisionByZero", "10 A=5\n20 PRINT A MOD 0", {"Osztás nullával, 20. sor"}},
+    {"NegativeStep", "10 FOR I=10 TO 1 STEP -3\n20 PRINT I;\n30 NEXT I\n40 PRINT \" \";I", {"10741 -2"}},
+    {"LoopPastItsEndIsSkipped", "10 FOR I=5 TO 1\n20 PRINT \"X\"\n30 NEXT I\n40 PRINT \"K\";I", {"K5"}},
+    {"NestedLoops", "10 FOR I=1 TO 2: FOR J=1 TO 3: PRINT I*J;: NEXT J: NEXT I", {"123246"}},
+    {"NestedGosub",
+     "10 GOSUB 100\n20 PRINT \"V\"\n30 END\n100 PRINT \"A\";\n110 GOSUB 200\n120 PRINT \"C\";\n130 RETURN\n"
+     "200 PRINT \"B\";\n210 RETURN",
+     {"ABCV"}},
+    {"IfBothWays", "10 FOR I=1 TO 2\n20 IF I=1 THEN PRINT \"EGY\": GOTO 40\n30 PRINT \"KETTO\"\n40 NEXT",
+     {"EGY", "KETTO"}},
+    {"IfThenLineNumber", "10 IF 2>1 THEN 30\n20 PRINT \"NEM\"\n30 PRINT \"IGEN\"", {"IGEN"}},
+    {"Texts",
+     "10 A$=\"ALMA\": B$=A$+\"FA\"\n20 PRINT B$;LEN(B$);ASC(B$);CHR$(66)\n30 PRINT STR$(-12)+\"!\";VAL(\" 42X\")+1\n"
+     "40 IF A$<B$ THEN PRINT \"KISEBB\"\n50 A$=\"\": PRINT LEN(A$);B$",
+     {"ALMAFA665B", "-12!43", "KISEBB", "0ALMAFA"}},
+    {"TextTooLong", "10 A$=\"0123456789012345678901234567890123456789\"\n20 B$=A$+A$+A$+A$+A$+A$+A$",
+     {"Túl hosszú szöveg, 20. sor"}},
+    {"Arrays", "10 DIM A(3)\n20 FOR I=0 TO 3: A(I)=I*I: NEXT\n30 PRINT A(3);A(1);B(10)\n40 PRINT A(4)",
+     {"910", "Hibás index, 40. sor"}},
+    {"ArrayTwice", "10 DIM A(3)\n20 DIM A(3)", {"Már van ilyen tömb, 20. sor"}},
+    {"ZonesAndTab", "10 PRINT 1,2;TAB(20);3", {"1               2   3"}},
+    {"ReturnWithoutGosub", "10 RETURN", {"RETURN GOSUB nélkül, 10. sor"}},
+    {"NextWithoutFor", "10 NEXT", {"NEXT FOR nélkül, 10. sor"}},
+    {"MissingLine", "10 GOTO 99", {"Nincs ilyen sor, 10. sor"}},
+    {"Syntax", "10 PRINT \"A\"\n20 PRIMT 1", {"A", "Szintaktikai hiba, 20. sor"}},
+    {"TypeMismatch", "10 A=1+\"X\"", {"Típushiba, 10. sor"}},
+    {"StopsAtEnd", "10 PRINT \"A\"\n20 END\n30 PRINT \"B\"", {"A"}},
+    {"PeekPokeAndRnd",
+     "10 POKE 20480,77: PRINT PEEK(20480)\n20 RANDOMIZE 7: A=RND(6): RANDOMIZE 7: PRINT A=RND(6);\n"
+     "30 FOR I=1 TO 50: R=RND(3): IF R<1 OR R>3 THEN PRINT \"HIBA\"\n40 NEXT: PRINT ABS(-4);SGN(-9);SGN(0)",
+     {"77", "-14-10"}},
+    {"WildValues", "10 PLOT 128,0", {"Hibás érték, 10. sor"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Typed without a number, a line runs at once; errors there have no line number.
+TEST_F(Basic, DirectLinesAndTheirErrors) {
+    boot_basic(2);
+    EXPECT_EQ(cmd("A=6: PRINT A*7"), Lines{"42"});
+    EXPECT_EQ(cmd("PRINT 1/0"), Lines{"Osztás nullával"});
+    EXPECT_EQ(cmd("PRINT -((((((((((((((((((((((((1+2))))))))))))))))))))))))"), Lines{"-3"})
+        << "the stack holds the deepest nesting a line has room for";
+    EXPECT_EQ(cmd("PRINT 99999"), Lines{"Túlcsordulás"});
+    EXPECT_EQ(cmd("0 PRINT"), Lines{"Hibás sorszám"});
+    EXPECT_EQ(cmd("CONT"), Lines{"Nem folytatható"});
+}
+
+TEST_F(Basic, LinesAreReplacedDeletedAndListedInRanges) {
+    boot_basic(2);
+    enter("30 PRINT \"C\"\n10 print \"a\";  a\n20 PRINT \"X\"\n40 REM print is kept\n20 PRINT \"B\"");
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 PRINT \"a\";  A", "20 PRINT \"B\"", "30 PRINT \"C\"", "40 REM print is kept"}));
+    enter("10");
+    EXPECT_EQ(cmd("LIST"), (Lines{"20 PRINT \"B\"", "30 PRINT \"C\"", "40 REM print is kept"}));
+    EXPECT_EQ(cmd("LIST 30"), Lines{"30 PRINT \"C\""});
+    EXPECT_EQ(cmd("LIST 25-"), (Lines{"30 PRINT \"C\"", "40 REM print is kept"}));
+    EXPECT_EQ(cmd("LIST -30"), (Lines{"20 PRINT \"B\"", "30 PRINT \"C\""}));
+    EXPECT_EQ(cmd("LIST 21-39"), Lines{"30 PRINT \"C\""});
+    EXPECT_EQ(cmd("RUN"), (Lines{"B", "C"}));
+    EXPECT_EQ(cmd("NEW"), Lines{});
+    EXPECT_EQ(cmd("LIST"), Lines{});
+}
+
+TEST_F(Basic, InputIsAnsweredByTypedKeys) {
+    boot_basic(2);
+    enter("10 INPUT \"SZAM\";A,B$\n20 PRINT A*2;B$\n30 INPUT C\n40 PRINT C+1");
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(10);
+    EXPECT_EQ(row(1), "SZAM?");
+    type("X\n");
+    frames(10);
+    EXPECT_EQ(row(2), "Nem szám, újra");
+    type("21\n");
+    frames(10);
+    EXPECT_EQ(row(4), "??");
+    type("ALMA, FA\n");
+    frames(10);
+    EXPECT_EQ(row(5), "42ALMA, FA");
+    type("-5\n");
+    ASSERT_TRUE(wait_ready(50));
+    EXPECT_EQ(row(7), "-4");
+}
+
+TEST_F(Basic, PlotSetsAndClearsBlocksOfTheMosaic) {
+    boot_basic(2);
+    cmd("CLS: PLOT 40,20: PLOT 41,21: PLOT 127,63: PLOT 6,1");
+    const int cell = 0xF800 + 10 * 64 + 20;
+    EXPECT_EQ(memory[cell], 0x89);
+    EXPECT_EQ(memory[0xFFFF], 0x88);
+    EXPECT_EQ(memory[0xF803], 0x84);
+    type("UNPLOT 127,63: UNPLOT 40,20: UNPLOT 41,21: PLOT 6,0\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(memory[cell], ' ') << "an empty cell becomes a space";
+    EXPECT_EQ(memory[0xFFFF], ' ');
+    EXPECT_EQ(memory[0xF803], 0x81) << "a cell holding a character starts empty";
+    EXPECT_EQ(cmd("PLOT 128,0"), Lines{"Hibás érték"});
+}
+
+void reset_button() {
+    z80_state.nmi_request = 1;  // the window's Reset command
+    z80_state.nmi_taken = 0;
+}
+
+TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
+    boot_basic(2);
+    enter("10 I=I+1\n20 GOTO 10");
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(20);
+    reset_button();
+    ASSERT_TRUE(wait_ready(10));
+    const std::string stop = row(cursor_y() - 1);
+    EXPECT_TRUE(stop == "Megszakítva, 10. sor" || stop == "Megszakítva, 20. sor") << stop;
+    const int first = memory[rom::sym("IVARS") + 16] | memory[rom::sym("IVARS") + 17] << 8;
+    EXPECT_GT(first, 100);
+    hit(rom::kF2);
+    type("CONT\n");
+    frames(10);
+    reset_button();
+    ASSERT_TRUE(wait_ready(10));
+    const int second = memory[rom::sym("IVARS") + 16] | memory[rom::sym("IVARS") + 17] << 8;
+    EXPECT_GT(second, first) << "CONT went on without clearing I";
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 I=I+1", "20 GOTO 10"})) << "the program is kept";
+}
+
+TEST_F(Basic, BreakWhileInputWaitsAsksAgainOnCont) {
+    boot_basic(2);
+    enter("10 PRINT \"A\"\n20 INPUT X\n30 PRINT X");
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(10);
+    reset_button();
+    ASSERT_TRUE(wait_ready(10));
+    EXPECT_EQ(row(cursor_y() - 2), "Melegindítás - a memória megmaradt");
+    EXPECT_EQ(row(cursor_y() - 1), "Megszakítva, 20. sor");
+    hit(rom::kF2);
+    type("CONT\n");
+    frames(10);
+    type("7\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(row(cursor_y() - 1), "7");
+}
+
+TEST_F(Basic, StopAndCont) {
+    boot_basic(2);
+    enter("10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"");
+    EXPECT_EQ(cmd("RUN"), (Lines{"A", "Megállítva, 20. sor"}));
+    EXPECT_EQ(cmd("CONT"), Lines{"B"});
+    EXPECT_EQ(cmd("CONT"), Lines{"Nem folytatható"});
+}
+
+TEST_F(Basic, MonitorAndBack) {
+    boot_basic(2);
+    enter("10 PRINT \"MEGVAN\"");
+    hit(rom::kF2);
+    type("MON\n");
+    ASSERT_TRUE(wait_prompt(20));
+    EXPECT_EQ(row(1), "VISSZA: vissza a BASIC-be");
+    type("V\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(cmd("RUN"), Lines{"MEGVAN"});
+}
+
+TEST_F(Basic, AltHeldAtStartGivesTheMonitor) {
+    memory_set_active_setup(2);
+    memory_reset();
+    z80_reset();
+    headless_key_press(rom::kAlt);
+    EXPECT_TRUE(wait_prompt(50));
+    headless_key_release(rom::kAlt);
+}
+
+}  // namespace

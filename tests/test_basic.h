@@ -1,0 +1,62 @@
+// BASIC driven as a user would: lines typed at its prompt, the screen read back.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cpu.h"
+#include "test_firmware_rom.h"
+
+namespace basic {
+
+using Lines = std::vector<std::string>;
+
+class Basic : public rom::RomTest {
+protected:
+    // The machine with the given RAM (0: 16 KB, 2: 64 KB), booted to BASIC's prompt.
+    void boot_basic(int setup = 2) {
+        memory_set_active_setup(setup);
+        memory_reset();
+        z80_reset();
+        ASSERT_TRUE(wait_ready(60));
+    }
+
+    // The editor waits after BASIC's prompt, with nothing typed yet.
+    static bool at_ready() {
+        const int at = 0xF800 + 64 * cursor_y();
+        return cursor_x() == 2 && memory[at] == ']' && memory[at + 1] == ' ';
+    }
+
+    static bool wait_ready(int max_frames) {
+        for (int i = 0; i < max_frames; ++i) {
+            frame_emulate();
+            if (at_ready()) return true;
+        }
+        return false;
+    }
+
+    // Program lines, one per text line, each typed with Enter.
+    static void enter(const std::string& program) {
+        size_t start = 0;
+        while (start < program.size()) {
+            size_t end = program.find('\n', start);
+            if (end == std::string::npos) end = program.size();
+            type(program.substr(start, end - start) + "\n");
+            start = end + 1;
+            EXPECT_TRUE(wait_ready(20)) << program.substr(start);
+        }
+    }
+
+    // Clears the screen (F2), types the command and waits for the prompt; the
+    // rows in between.
+    static Lines cmd(const std::string& command, int max_frames = 3000) {
+        hit(rom::kF2);
+        type(command + "\n");
+        EXPECT_TRUE(wait_ready(max_frames)) << "no prompt after " << command;
+        Lines out;
+        for (int r = 1; r < cursor_y(); ++r) out.push_back(row(r));
+        return out;
+    }
+};
+
+}  // namespace basic
