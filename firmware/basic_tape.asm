@@ -46,6 +46,7 @@ st_save:
         ld b,h
         ld c,l
         call .st_save_word
+        call tape_pause             ; the loader prints the name meanwhile
         ld hl,(TAPE_ADDR)
         ld e,0
 .st_save_data:  ld a,(hl)
@@ -241,10 +242,10 @@ prog_valid:
 ; and the length.
 tape_find:
 .tape_find_lead:  ld b,LEADER_SEEN
-.tape_find_zero:  call tape_byte
+.tape_find_zero:  call tape_byte_poll
         jr nz,.tape_find_lead
         djnz .tape_find_zero
-.tape_find_sync:  call tape_byte
+.tape_find_sync:  call tape_byte_poll
         cp SYNC
         jr nz,.tape_find_sync
         ld hl,TAPE_NAME
@@ -272,20 +273,26 @@ tape_find:
         ld (TAPE_LEN),hl
         ret
 
-; A = the next byte from the tape, Z when it is 0. A key stops the load: while
-; no signal comes, and every 256 bytes (the traps never make it wait).
+; A = the next byte from the tape, Z when it is 0. While no signal comes a key
+; stops the load. Quick between two bytes of a WAV signal.
 tape_byte:
         call tape_read_byte
-        jr c,.tape_byte_got
+        ret c
         call any_key
         jr z,tape_byte
         jp err_stopped
-.tape_byte_got:   push af
+
+; The same, and a look at the keys every 256 bytes, for the search through a
+; tape that never ends (the traps deliver bytes without pause).
+tape_byte_poll:
+        call tape_byte
+        push af
         ld a,(TAPE_POLL)
         inc a
         ld (TAPE_POLL),a
-        jr nz,.tape_byte_on
+        jr nz,.tape_byte_poll_on
         call any_key
         jp nz,err_stopped
-.tape_byte_on:    pop af
+.tape_byte_poll_on:
+        pop af
         ret

@@ -1,0 +1,157 @@
+// BASIC programs on tape: SAVE, NEW and LOAD through the traps as .ztp images and
+// through the cassette signal as WAV tapes; loads that fail keep the program.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "headless.h"
+#include "tape.h"
+#include "test_basic.h"
+
+namespace {
+
+using namespace basic;
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+const char* const kProgram = "10 A$=\"SZIA\"\n20 FOR I=1 TO 3: PRINT A$;I: NEXT";
+const Lines kListing{"10 A$=\"SZIA\"", "20 FOR I=1 TO 3: PRINT A$;I: NEXT"};
+const Lines kOutput{"SZIA1", "SZIA2", "SZIA3"};
+
+class BasicTape : public Basic {
+protected:
+    void SetUp() override {
+        Basic::SetUp();
+        dir_ = fs::temp_directory_path() /
+               ("zv4_basic_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        boot_basic(2);
+    }
+    void TearDown() override {
+        tape_close_wav();
+        tape_detach_ztp();
+        Basic::TearDown();
+        fs::remove_all(dir_);
+    }
+    std::string file(const char* name) const { return (dir_ / name).string(); }
+    static Bytes read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+    static void write(const std::string& path, const Bytes& bytes) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    // A recording in the ROM's layout.
+    static Bytes recording(const std::string& name, uint16_t start, const Bytes& data, int sum_error = 0) {
+        Bytes out(256, 0x00);
+        out.push_back(0xA5);
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(0);
+        for (const int v : {start & 0xFF, start >> 8, static_cast<int>(data.size() & 0xFF),
+                            static_cast<int>(data.size() >> 8)})
+            out.push_back(static_cast<uint8_t>(v));
+        out.insert(out.end(), data.begin(), data.end());
+        int sum = sum_error;
+        for (const uint8_t b : data) sum += b;
+        out.push_back(static_cast<uint8_t>(sum));
+        out.push_back(0);
+        out.push_back(0);
+        return out;
+    }
+    fs::path dir_;
+};
+
+TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
+    enter(kProgram);
+    const uint16_t start = rom::sym("PROG_START");
+    const uint16_t end = mem_read_word(rom::sym("PROG_END"));
+    const Bytes area(memory.begin() + start, memory.begin() + end);
+    headless_answer_file(file("prog.ztp"));
+    EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Rögzítve: \"PROG\""});
+    EXPECT_EQ(read(file("prog.ztp")), recording("PROG", start, area));
+
+    cmd("NEW");
+    EXPECT_EQ(cmd("LIST"), Lines{});
+    tape_attach_ztp(file("prog.ztp"));
+    EXPECT_EQ(cmd("LOAD \"PROG\""), (Lines{"Keresés...", "Betöltés: \"PROG\""}));
+    EXPECT_EQ(cmd("LIST"), kListing);
+    EXPECT_EQ(cmd("RUN"), kOutput);
+}
+
+TEST_F(BasicTape, LoadSkipsOtherNamesAndTakesTheFirstWithoutOne) {
+    enter(kProgram);
+    const uint16_t start = rom::sym("PROG_START");
+    const Bytes area(memory.begin() + start, memory.begin() + mem_read_word(rom::sym("PROG_END")));
+    Bytes tape = recording("EGY", start, Bytes{0});  // an empty program
+    const Bytes second = recording("KETTO", start, area);
+    tape.insert(tape.end(), second.begin(), second.end());
+    write(file("two.ztp"), tape);
+    tape_attach_ztp(file("two.ztp"));
+    EXPECT_EQ(cmd("LOAD \"KETTO\""), (Lines{"Keresés...", "Átugorva: \"EGY\"", "Betöltés: \"KETTO\""}));
+    EXPECT_EQ(cmd("RUN"), kOutput);
+    tape_attach_ztp(file("two.ztp"));
+    EXPECT_EQ(cmd("LOAD"), (Lines{"Keresés...", "Betöltés: \"EGY\""}));
+    EXPECT_EQ(cmd("LIST"), Lines{});
+}
+
+// A bad checksum, a recording of machine code and lines out of order are refused;
+// the program in memory stays.
+TEST_F(BasicTape, FailedLoadsKeepTheProgram) {
+    enter(kProgram);
+    const uint16_t start = rom::sym("PROG_START");
+    const Bytes area(memory.begin() + start, memory.begin() + mem_read_word(rom::sym("PROG_END")));
+    Bytes swapped{5, 20, 0, 0x89, 0, 5, 10, 0, 0x89, 0, 0};  // 20 END, 10 END
+    struct Case {
+        Bytes tape;
+        const char* message;
+    };
+    const Case cases[] = {
+        {recording("P", start, area, 1), "Hibás ellenőrző összeg"},
+        {recording("P", 0x5000, area), "Nem BASIC program"},
+        {recording("P", start, swapped), "Nem BASIC program"},
+        {recording("P", start, Bytes(area.begin(), area.end() - 1)), "Nem BASIC program"},
+    };
+    for (const Case& c : cases) {
+        write(file("bad.ztp"), c.tape);
+        tape_attach_ztp(file("bad.ztp"));
+        EXPECT_EQ(cmd("LOAD").back(), c.message);
+        EXPECT_EQ(cmd("LIST"), kListing) << c.message;
+    }
+}
+
+TEST_F(BasicTape, KeyStopsALoadThatFindsNothing) {
+    enter(kProgram);
+    hit(rom::kF2);
+    type("LOAD\n");
+    frames(20);
+    hit('X');
+    ASSERT_TRUE(wait_ready(50));
+    EXPECT_EQ(row(cursor_y() - 1), "Megszakítva");
+    EXPECT_EQ(cmd("LIST"), kListing);
+}
+
+TEST_F(BasicTape, SaveNewLoadThroughAWavTape) {
+    enter(kProgram);
+    const std::string wav = file("prog.wav");
+    tape_create_wav(wav, 44'100);
+    loading = tape_press_play();
+    ASSERT_EQ(loading, 1);
+    EXPECT_EQ(cmd("SAVE \"HANG\"", 1500), Lines{"Rögzítve: \"HANG\""});
+    EXPECT_TRUE(headless_file_prompts().empty()) << "the signal, not the traps";
+    loading = tape_press_play();
+    tape_close_wav();
+
+    cmd("NEW");
+    tape_open_wav(wav);
+    hit(rom::kF2);
+    type("LOAD \"HANG\"\n");
+    frames(5);
+    loading = tape_press_play();
+    ASSERT_TRUE(wait_ready(1500));
+    EXPECT_EQ(row(2), "Betöltés: \"HANG\"");
+    EXPECT_EQ(cmd("LIST"), kListing);
+    EXPECT_EQ(cmd("RUN"), kOutput);
+}
+
+}  // namespace
