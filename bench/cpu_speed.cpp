@@ -52,9 +52,13 @@ Z80EX_BYTE read_memory(Z80EX_CONTEXT*, Z80EX_WORD address, int, void*) {
 void write_memory(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void*) {
     z80ex_ram[address] = value;
 }
-Z80EX_BYTE read_port(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+Z80EX_BYTE read_port(Z80EX_CONTEXT*, Z80EX_WORD, void*) {
+    return 0xFF;
+}
 void write_port(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
-Z80EX_BYTE read_vector(Z80EX_CONTEXT*, void*) { return 0xFF; }
+Z80EX_BYTE read_vector(Z80EX_CONTEXT*, void*) {
+    return 0xFF;
+}
 
 Measure run_z80ex(const char* path, uint64_t target) {
     shell_reset();

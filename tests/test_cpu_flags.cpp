@@ -33,6 +33,7 @@ struct Case {
 
 constexpr uint16_t D = 0x4000;  // the data address
 
+// clang-format off
 const Case kCases[] = {
     // unprefixed arithmetic and logic
     {"ADD A,B overflow", {0x80}, {0x7F00, 0x0100, 0, D, D, D, 0}, {0x8094, 0x0100, 0, D, D, D, 0}},
@@ -128,6 +129,7 @@ const Case kCases[] = {
     {"CPD match", {0xED, 0xA9}, {0x2501, 0x0001, 0, D, D, D, 0x25},
      {0x2543, 0x0000, 0, D - 1, D, D, 0x25}},
 };
+// clang-format on
 
 class Flags : public CpuTest {};
 
@@ -161,8 +163,10 @@ TEST_F(Flags, ArithmeticMatchesTheBaseTablesForAllOperands) {
         uint8_t opcode;  // with B as the operand
         bool subtract, with_carry, compare;
     };
-    const Op ops[] = {{0x80, false, false, false}, {0x88, false, true, false},
-                      {0x90, true, false, false},  {0x98, true, true, false},
+    const Op ops[] = {{0x80, false, false, false},
+                      {0x88, false, true, false},
+                      {0x90, true, false, false},
+                      {0x98, true, true, false},
                       {0xB8, true, false, true}};
     for (const Op& op : ops) {
         int mismatches = 0;
@@ -206,8 +210,8 @@ TEST_F(Flags, SixteenBitArithmeticMatchesTheBaseTables) {
                     const uint32_t r = subtract ? hl - de - carry : hl + de + carry;
                     const uint8_t lookup = subtract ? subtract_flag_lookup(hl, de, r, 15)
                                                     : add_flag_lookup(hl, de, r, 15);
-                    const uint8_t f = lookup | ((r & 0xFFFF) == 0 ? 0x40 : 0) |
-                                      ((r >> 8) & 0x28) | (subtract ? 0x02 : 0);
+                    const uint8_t f = lookup | ((r & 0xFFFF) == 0 ? 0x40 : 0) | ((r >> 8) & 0x28) |
+                                      (subtract ? 0x02 : 0);
                     SCOPED_TRACE(std::to_string(hl) + (subtract ? " - " : " + ") +
                                  std::to_string(de));
                     EXPECT_EQ(z80_state.hl, static_cast<uint16_t>(r));

@@ -17,8 +17,8 @@ TEST_F(Instructions, LoadByteTrapPutsTheByteInAWithCarryAndZeroFlag) {
     struct Row {
         uint8_t byte, f_before, f_after;
     };
-    const Row rows[] = {{0x00, 0x00, 0x41}, {0xA5, 0x00, 0x01}, {0xA5, 0xFE, 0xBF},
-                        {0x00, 0xBE, 0xFF}};
+    const Row rows[] = {
+        {0x00, 0x00, 0x41}, {0xA5, 0x00, 0x01}, {0xA5, 0xFE, 0xBF}, {0x00, 0xBE, 0xFF}};
     for (const Row& row : rows) {
         SCOPED_TRACE(int(row.byte));
         load({0xED, 0x00});  // trap: load a tape byte
@@ -65,12 +65,12 @@ TEST_F(Instructions, SaveHeaderTrapSetsHlAndTheVectorBeforeAskingForTheHeader) {
 }
 
 TEST_F(Instructions, TrapsInsideALongRunKeepTheRegistersAcrossTheCall) {
-    load({0x06, 0x03,   // LD B,3
-          0xED, 0x00,   // loop: trap: load a tape byte
-          0x77,         // LD (HL),A
-          0x23,         // INC HL
-          0x10, 0xFA,   // DJNZ loop
-          0x76});       // HALT
+    load({0x06, 0x03,  // LD B,3
+          0xED, 0x00,  // loop: trap: load a tape byte
+          0x77,        // LD (HL),A
+          0x23,        // INC HL
+          0x10, 0xFA,  // DJNZ loop
+          0x76});      // HALT
     shell.tape_in = {0x11, 0x22, 0x33};
     z80_state.hl = kData;
     z80_run(1000);
@@ -212,8 +212,8 @@ TEST_F(Instructions, SingleIoStepsSetZeroFromBAndKeepTheOtherFlags) {
         EXPECT_EQ(F(), row.f_after);
         EXPECT_EQ(B(), static_cast<uint8_t>((row.bc >> 8) - 1));
         EXPECT_EQ(z80_state.hl, static_cast<uint16_t>(kData + row.hl_step));
-        const ShellAccess& port = shell.accesses.back().kind == 'w' ? shell.accesses[2]
-                                                                    : shell.accesses.back();
+        const ShellAccess& port =
+            shell.accesses.back().kind == 'w' ? shell.accesses[2] : shell.accesses.back();
         EXPECT_EQ(port.address, 0x10);  // C only
         if (row.opcode == 0xA3 || row.opcode == 0xAB) {
             EXPECT_EQ(port.value, 0x3C);
@@ -224,8 +224,8 @@ TEST_F(Instructions, SingleIoStepsSetZeroFromBAndKeepTheOtherFlags) {
 }
 
 TEST_F(Instructions, UndefinedEdOpcodesAreTwoByteNoOperations) {
-    for (const uint8_t op : {0x03, 0x3F, 0x4E, 0x6E, 0x77, 0x7F, 0x80, 0x9F, 0xA4, 0xAF, 0xB7,
-                             0xBC, 0xC0, 0xFF}) {
+    for (const uint8_t op :
+         {0x03, 0x3F, 0x4E, 0x6E, 0x77, 0x7F, 0x80, 0x9F, 0xA4, 0xAF, 0xB7, 0xBC, 0xC0, 0xFF}) {
         SCOPED_TRACE(int(op));
         shell_reset();
         load({0xED, op});

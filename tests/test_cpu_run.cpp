@@ -20,8 +20,8 @@ TEST_F(RunLoop, BudgetIsALowerBoundAndAtLeastOneInstructionRuns) {
         int32_t budget;
         int instructions;
     };
-    const Row rows[] = {{0, 1}, {-5, 1}, {INT32_MIN, 1}, {1, 1}, {4, 1}, {5, 2}, {10, 3}, {12, 3},
-                        {13, 4}};
+    const Row rows[] = {{0, 1}, {-5, 1}, {INT32_MIN, 1}, {1, 1}, {4, 1},
+                        {5, 2}, {10, 3}, {12, 3},        {13, 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.budget);
         const int32_t before = z80_state.t_states;
@@ -58,9 +58,9 @@ TEST_F(RunLoop, UndefinedOpcodesFillingMemoryDoNotHangTheLoop) {
 }
 
 TEST_F(RunLoop, ResetSetsItsRegistersAndKeepsTheRest) {
-    z80_state = Z80State{0x1111, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777, 0x8888, 0x9999,
-                         0xAAAA, 0xBBBB, 0xCCCC, 0x12,   1,      1,      2,      1,      1,
-                         1,      123456, 3000000, 777};
+    z80_state = Z80State{0x1111, 0x2222, 0x3333, 0x4444, 0x5555,  0x6666, 0x7777, 0x8888,
+                         0x9999, 0xAAAA, 0xBBBB, 0xCCCC, 0x12,    1,      1,      2,
+                         1,      1,      1,      123456, 3000000, 777};
     z80_reset();
     const Z80State& s = z80_state;
     EXPECT_EQ(s.pc, 0);
@@ -238,15 +238,16 @@ TEST_F(RunLoop, HookFollowsTheMarkAcrossTheCounterWrap) {
 // ---- the T-state count seen by accesses ----
 
 TEST_F(RunLoop, AccessesSeeTheCountAtTheStartOfTheirInstruction) {
-    load({0x00,         // NOP
-          0x77,         // LD (HL),A
-          0xD3, 0xFE,   // OUT (0xFE),A
-          0xE5});       // PUSH HL
+    load({0x00,        // NOP
+          0x77,        // LD (HL),A
+          0xD3, 0xFE,  // OUT (0xFE),A
+          0xE5});      // PUSH HL
     z80_state.t_states = 1000;
     z80_state.hl = kData;
     set_af(0x5A, 0);
     shell.trace = true;
     z80_run(4 + 7 + 11 + 11);
+    // clang-format off
     const std::vector<ShellAccess> expected = {
         {'r', kCode, 0x00, 1000},
         {'r', kCode + 1, 0x77, 1004},
@@ -258,6 +259,7 @@ TEST_F(RunLoop, AccessesSeeTheCountAtTheStartOfTheirInstruction) {
         {'w', kStack - 2, 0x00, 1022},
         {'w', kStack - 1, 0x40, 1022},
     };
+    // clang-format on
     EXPECT_EQ(shell.accesses, expected);
 }
 
@@ -265,11 +267,12 @@ TEST_F(RunLoop, RepeatedCompareAndIoSeeTheCountOfEachRepetition) {
     struct Row {
         const char* name;
         uint8_t opcode;
-        char kind;  // the access of each repetition
+        char kind;    // the access of each repetition
         uint16_t bc;  // three repetitions
         int32_t period;
         int32_t total;
     };
+    // clang-format off
     const Row rows[] = {
         {"CPIR", 0xB1, 'r', 0x0003, 21, 3 * 21 - 5},
         {"CPDR", 0xB9, 'r', 0x0003, 21, 3 * 21 - 5},
@@ -278,6 +281,7 @@ TEST_F(RunLoop, RepeatedCompareAndIoSeeTheCountOfEachRepetition) {
         {"OTIR", 0xB3, 'o', 0x0300, 20, 2 * 20 + 15},
         {"OTDR", 0xBB, 'o', 0x0300, 20, 2 * 20 + 15},
     };
+    // clang-format on
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         shell_reset();

@@ -19,6 +19,7 @@ struct Cost {
 
 constexpr uint8_t Z = 0x40, C = 0x01;
 
+// clang-format off
 const Cost kCosts[] = {
     // unprefixed
     {"NOP", {0x00}, 0, 0, 4, 1},
@@ -166,6 +167,7 @@ const Cost kCosts[] = {
     {"trap ED 01", {0xED, 0x01}, 0, 0, 0, 2},
     {"trap ED 02", {0xED, 0x02}, 0, 0, 0, 2},
 };
+// clang-format on
 
 class Timing : public CpuTest {};
 

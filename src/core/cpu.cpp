@@ -1,7 +1,7 @@
 // The Z80 processor.
 //
 // Execution keeps the registers in a local record (`Core`) for the length of one z80_run call,
-// so that stores into machine memory cannot force them back out of host registers; the record
+// so that stores into machine memory (bytes, which may alias anything) force no reloads; the record
 // `z80_state` is loaded at the start of the call and written back at the end, and around the
 // tape traps. Only `t_states` is kept current in the record while running, because the device
 // page reads it during memory accesses: it is stored before every opcode fetch and, in the
@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "cpu_tables.h"
 
@@ -154,16 +155,22 @@ ZV_INLINE void set_reg8(Core& c, uint8_t v) {
 // The same with H and L standing for the halves of the index register x.
 template <int r>
 ZV_INLINE uint8_t reg8x(const Core& c, const uint16_t& x) {
-    if constexpr (r == 4) return static_cast<uint8_t>(x >> 8);
-    else if constexpr (r == 5) return static_cast<uint8_t>(x);
-    else return reg8<r>(c);
+    if constexpr (r == 4)
+        return static_cast<uint8_t>(x >> 8);
+    else if constexpr (r == 5)
+        return static_cast<uint8_t>(x);
+    else
+        return reg8<r>(c);
 }
 
 template <int r>
 ZV_INLINE void set_reg8x(Core& c, uint16_t& x, uint8_t v) {
-    if constexpr (r == 4) set_high(x, v);
-    else if constexpr (r == 5) set_low(x, v);
-    else set_reg8<r>(c, v);
+    if constexpr (r == 4)
+        set_high(x, v);
+    else if constexpr (r == 5)
+        set_low(x, v);
+    else
+        set_reg8<r>(c, v);
 }
 
 // rr: 0 BC, 1 DE, 2 HL (or the index register), 3 SP.
@@ -336,20 +343,21 @@ ZV_INLINE void cb_instruction(Core& c) {
     if constexpr (z == 6) {
         const uint8_t v = mem_read(c.hl);
         if constexpr (x == 0) mem_write(c.hl, rotate<y>(c, v)), c.t += 15;  // rot (HL)
-        if constexpr (x == 1) bit_test(c, y, v, 0), c.t += 12;               // BIT b,(HL)
-        if constexpr (x == 2) mem_write(c.hl, v & ~bit), c.t += 15;          // RES b,(HL)
-        if constexpr (x == 3) mem_write(c.hl, v | bit), c.t += 15;           // SET b,(HL)
+        if constexpr (x == 1) bit_test(c, y, v, 0), c.t += 12;              // BIT b,(HL)
+        if constexpr (x == 2) mem_write(c.hl, v & ~bit), c.t += 15;         // RES b,(HL)
+        if constexpr (x == 3) mem_write(c.hl, v | bit), c.t += 15;          // SET b,(HL)
     } else {
         const uint8_t v = reg8<z>(c);
         if constexpr (x == 0) set_reg8<z>(c, rotate<y>(c, v));  // rot r
-        if constexpr (x == 1) bit_test(c, y, v, v);              // BIT b,r
-        if constexpr (x == 2) set_reg8<z>(c, v & ~bit);          // RES b,r
-        if constexpr (x == 3) set_reg8<z>(c, v | bit);           // SET b,r
+        if constexpr (x == 1) bit_test(c, y, v, v);             // BIT b,r
+        if constexpr (x == 2) set_reg8<z>(c, v & ~bit);         // RES b,r
+        if constexpr (x == 3) set_reg8<z>(c, v | bit);          // SET b,r
         c.t += 8;
     }
 }
 
 // Expands M(0x00) ... M(0xFF).
+// clang-format off
 #define ZV_ROW(M, h)                                                                             \
     M(0x##h##0) M(0x##h##1) M(0x##h##2) M(0x##h##3) M(0x##h##4) M(0x##h##5) M(0x##h##6)          \
     M(0x##h##7) M(0x##h##8) M(0x##h##9) M(0x##h##A) M(0x##h##B) M(0x##h##C) M(0x##h##D)          \
@@ -358,6 +366,7 @@ ZV_INLINE void cb_instruction(Core& c) {
     ZV_ROW(M, 0) ZV_ROW(M, 1) ZV_ROW(M, 2) ZV_ROW(M, 3) ZV_ROW(M, 4) ZV_ROW(M, 5) ZV_ROW(M, 6)   \
     ZV_ROW(M, 7) ZV_ROW(M, 8) ZV_ROW(M, 9) ZV_ROW(M, A) ZV_ROW(M, B) ZV_ROW(M, C) ZV_ROW(M, D)   \
     ZV_ROW(M, E) ZV_ROW(M, F)
+// clang-format on
 
 ZV_INLINE void do_CB_instruction(Core& c) {
     switch (fetch8(c)) {
@@ -584,7 +593,9 @@ ZV_INLINE void block_instruction(Core& c) {
 }
 
 // Undefined opcodes: nothing, and no time.
-ZV_INLINE void ed_undefined(Core& c) { c.deadline = c.t; }
+ZV_INLINE void ed_undefined(Core& c) {
+    c.deadline = c.t;
+}
 
 template <int op>
 ZV_INLINE void ed_instruction(Core& c) {
@@ -611,13 +622,17 @@ ZV_INLINE void ed_instruction(Core& c) {
         c.t += 12;
     } else if constexpr (x == 1 && z == 2) {  // SBC HL,rr / ADC HL,rr
         const uint16_t v = pair<p>(c, c.hl);
-        if constexpr (q == 0) sbc16(c, v);
-        else adc16(c, v);
+        if constexpr (q == 0)
+            sbc16(c, v);
+        else
+            adc16(c, v);
         c.t += 15;
     } else if constexpr (x == 1 && z == 3) {  // LD (nn),rr / LD rr,(nn)
         const uint16_t address = fetch16(c);
-        if constexpr (q == 0) mem_write_word(address, pair<p>(c, c.hl));
-        else pair<p>(c, c.hl) = mem_read_word(address);
+        if constexpr (q == 0)
+            mem_write_word(address, pair<p>(c, c.hl));
+        else
+            pair<p>(c, c.hl) = mem_read_word(address);
         c.t += 20;
     } else if constexpr (x == 1 && z == 4) {  // NEG
         const uint8_t v = c.a;
@@ -640,8 +655,10 @@ ZV_INLINE void ed_instruction(Core& c) {
     } else if constexpr (op == 0x4F) {  // LD R,A: there is no R
         c.t += 9;
     } else if constexpr (op == 0x57 || op == 0x5F) {  // LD A,I / LD A,R
-        if constexpr (op == 0x57) c.a = z80_state.i;
-        else c.a = static_cast<uint8_t>((cpu_rand() >> 8) & 0xFF);
+        if constexpr (op == 0x57)
+            c.a = z80_state.i;
+        else
+            c.a = static_cast<uint8_t>((cpu_rand() >> 8) & 0xFF);
         c.f = (c.f & kFlagC) | sz53_table[c.a] | (z80_state.iff2 ? kFlagPV : 0);
         c.t += 9;
     } else if constexpr (op == 0x67 || op == 0x6F) {  // RRD / RLD
@@ -700,39 +717,51 @@ ZV_INLINE void instruction(Core& c) {
             c.t += 4;
         } else if constexpr (y == 2) {  // DJNZ e
             c.bc -= 0x100;
-            if (c.bc >> 8) relative_jump(c), c.t += 13;
-            else ++c.pc, c.t += 8;
+            if (c.bc >> 8)
+                relative_jump(c), c.t += 13;
+            else
+                ++c.pc, c.t += 8;
         } else if constexpr (y == 3) {  // JR e
             relative_jump(c);
             c.t += 12;
         } else {  // JR NZ/Z/NC/C,e
-            if (condition<y - 4>(c)) relative_jump(c), c.t += 12;
-            else ++c.pc, c.t += 7;
+            if (condition<y - 4>(c))
+                relative_jump(c), c.t += 12;
+            else
+                ++c.pc, c.t += 7;
         }
     } else if constexpr (x == 0 && z == 1) {
-        if constexpr (q == 0) pair<p>(c, c.hl) = fetch16(c), c.t += 10;  // LD rr,nn
-        else add16(c, c.hl, pair<p>(c, c.hl)), c.t += 11;                 // ADD HL,rr
+        if constexpr (q == 0)
+            pair<p>(c, c.hl) = fetch16(c), c.t += 10;  // LD rr,nn
+        else
+            add16(c, c.hl, pair<p>(c, c.hl)), c.t += 11;  // ADD HL,rr
     } else if constexpr (x == 0 && z == 2) {
-        if constexpr (op == 0x02) mem_write(c.bc, c.a), c.t += 7;          // LD (BC),A
-        if constexpr (op == 0x12) mem_write(c.de, c.a), c.t += 7;          // LD (DE),A
-        if constexpr (op == 0x0A) c.a = mem_read(c.bc), c.t += 7;          // LD A,(BC)
-        if constexpr (op == 0x1A) c.a = mem_read(c.de), c.t += 7;          // LD A,(DE)
+        if constexpr (op == 0x02) mem_write(c.bc, c.a), c.t += 7;               // LD (BC),A
+        if constexpr (op == 0x12) mem_write(c.de, c.a), c.t += 7;               // LD (DE),A
+        if constexpr (op == 0x0A) c.a = mem_read(c.bc), c.t += 7;               // LD A,(BC)
+        if constexpr (op == 0x1A) c.a = mem_read(c.de), c.t += 7;               // LD A,(DE)
         if constexpr (op == 0x22) mem_write_word(fetch16(c), c.hl), c.t += 16;  // LD (nn),HL
         if constexpr (op == 0x2A) c.hl = mem_read_word(fetch16(c)), c.t += 16;  // LD HL,(nn)
         if constexpr (op == 0x32) mem_write(fetch16(c), c.a), c.t += 13;        // LD (nn),A
         if constexpr (op == 0x3A) c.a = mem_read(fetch16(c)), c.t += 13;        // LD A,(nn)
     } else if constexpr (x == 0 && z == 3) {
-        if constexpr (q == 0) ++pair<p>(c, c.hl);  // INC rr
-        else --pair<p>(c, c.hl);                   // DEC rr
+        if constexpr (q == 0)
+            ++pair<p>(c, c.hl);  // INC rr
+        else
+            --pair<p>(c, c.hl);  // DEC rr
         c.t += 6;
     } else if constexpr (x == 0 && (z == 4 || z == 5)) {
         // INC r / DEC r / INC (HL) / DEC (HL)
         auto step = [&](uint8_t v) { return z == 4 ? inc8(c, v) : dec8(c, v); };
-        if constexpr (y == 6) mem_write(c.hl, step(mem_read(c.hl))), c.t += 11;
-        else set_reg8<y>(c, step(reg8<y>(c))), c.t += 4;
+        if constexpr (y == 6)
+            mem_write(c.hl, step(mem_read(c.hl))), c.t += 11;
+        else
+            set_reg8<y>(c, step(reg8<y>(c))), c.t += 4;
     } else if constexpr (x == 0 && z == 6) {
-        if constexpr (y == 6) mem_write(c.hl, fetch8(c)), c.t += 10;  // LD (HL),n
-        else set_reg8<y>(c, fetch8(c)), c.t += 7;                     // LD r,n
+        if constexpr (y == 6)
+            mem_write(c.hl, fetch8(c)), c.t += 10;  // LD (HL),n
+        else
+            set_reg8<y>(c, fetch8(c)), c.t += 7;  // LD r,n
     } else if constexpr (x == 0 && z == 7) {
         const uint8_t a = c.a;
         if constexpr (y == 0) {  // RLCA
@@ -755,36 +784,46 @@ ZV_INLINE void instruction(Core& c) {
         } else if constexpr (y == 6) {  // SCF
             c.f = (c.f & preserved) | kFlagC | (a & (kFlag5 | kFlag3));
         } else {  // CCF
-            c.f = (c.f & preserved) | ((c.f & kFlagC) ? kFlagH : kFlagC) |
-                  (a & (kFlag5 | kFlag3));
+            c.f = (c.f & preserved) | ((c.f & kFlagC) ? kFlagH : kFlagC) | (a & (kFlag5 | kFlag3));
         }
         c.t += 4;
     } else if constexpr (op == 0x76) {  // HALT: stays on itself until an NMI
         --c.pc;
         c.t += 4;
     } else if constexpr (x == 1) {
-        if constexpr (z == 6) set_reg8<y>(c, mem_read(c.hl)), c.t += 7;  // LD r,(HL)
-        else if constexpr (y == 6) mem_write(c.hl, reg8<z>(c)), c.t += 7;  // LD (HL),r
-        else set_reg8<y>(c, reg8<z>(c)), c.t += 4;                         // LD r,r'
+        if constexpr (z == 6)
+            set_reg8<y>(c, mem_read(c.hl)), c.t += 7;  // LD r,(HL)
+        else if constexpr (y == 6)
+            mem_write(c.hl, reg8<z>(c)), c.t += 7;  // LD (HL),r
+        else
+            set_reg8<y>(c, reg8<z>(c)), c.t += 4;  // LD r,r'
     } else if constexpr (x == 2) {
-        if constexpr (z == 6) alu<y>(c, mem_read(c.hl)), c.t += 7;  // ALU A,(HL)
-        else alu<y>(c, reg8<z>(c)), c.t += 4;                       // ALU A,r
-    } else if constexpr (z == 0) {  // RET cc
-        if (condition<y>(c)) c.pc = pop(c), c.t += 11;
-        else c.t += 5;
+        if constexpr (z == 6)
+            alu<y>(c, mem_read(c.hl)), c.t += 7;  // ALU A,(HL)
+        else
+            alu<y>(c, reg8<z>(c)), c.t += 4;  // ALU A,r
+    } else if constexpr (z == 0) {            // RET cc
+        if (condition<y>(c))
+            c.pc = pop(c), c.t += 11;
+        else
+            c.t += 5;
     } else if constexpr (z == 1 && q == 0) {  // POP rr / POP AF
         const uint16_t v = pop(c);
-        if constexpr (p == 3) c.a = static_cast<uint8_t>(v >> 8), c.f = static_cast<uint8_t>(v);
-        else pair<p>(c, c.hl) = v;
+        if constexpr (p == 3)
+            c.a = static_cast<uint8_t>(v >> 8), c.f = static_cast<uint8_t>(v);
+        else
+            pair<p>(c, c.hl) = v;
         c.t += 10;
     } else if constexpr (z == 1) {
-        if constexpr (p == 0) c.pc = pop(c), c.t += 10;         // RET
-        if constexpr (p == 1) exchange_all(c), c.t += 4;        // EXX
-        if constexpr (p == 2) c.pc = c.hl, c.t += 4;            // JP (HL)
-        if constexpr (p == 3) c.sp = c.hl, c.t += 6;            // LD SP,HL
-    } else if constexpr (z == 2) {  // JP cc,nn
-        if (condition<y>(c)) c.pc = mem_read_word(c.pc);
-        else c.pc += 2;
+        if constexpr (p == 0) c.pc = pop(c), c.t += 10;   // RET
+        if constexpr (p == 1) exchange_all(c), c.t += 4;  // EXX
+        if constexpr (p == 2) c.pc = c.hl, c.t += 4;      // JP (HL)
+        if constexpr (p == 3) c.sp = c.hl, c.t += 6;      // LD SP,HL
+    } else if constexpr (z == 2) {                        // JP cc,nn
+        if (condition<y>(c))
+            c.pc = mem_read_word(c.pc);
+        else
+            c.pc += 2;
         c.t += 10;
     } else if constexpr (z == 3) {
         if constexpr (y == 0) c.pc = mem_read_word(c.pc), c.t += 10;  // JP nn
@@ -820,8 +859,10 @@ ZV_INLINE void instruction(Core& c) {
             c.t += 10;
         }
     } else if constexpr (z == 5 && q == 0) {  // PUSH rr / PUSH AF
-        if constexpr (p == 3) push(c, static_cast<uint16_t>(c.a << 8 | c.f));
-        else push(c, pair<p>(c, c.hl));
+        if constexpr (p == 3)
+            push(c, static_cast<uint16_t>(c.a << 8 | c.f));
+        else
+            push(c, pair<p>(c, c.hl));
         c.t += 11;
     } else if constexpr (z == 5) {
         if constexpr (p == 0) {  // CALL nn
@@ -833,7 +874,7 @@ ZV_INLINE void instruction(Core& c) {
         if constexpr (p == 1) do_indexed_instruction(c, c.ix);  // DD prefix
         if constexpr (p == 2) do_ED_instruction(c);             // ED prefix
         if constexpr (p == 3) do_indexed_instruction(c, c.iy);  // FD prefix
-    } else if constexpr (z == 6) {  // ALU A,n
+    } else if constexpr (z == 6) {                              // ALU A,n
         alu<y>(c, fetch8(c));
         c.t += 7;
     } else {  // RST 8*y
@@ -851,7 +892,8 @@ ZV_INLINE void set_deadline(Core& c) {
     const int32_t mark = z80_state.wav_next_sample;
     if (mark != 0) {
         const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(mark) + 1);
-        if (t_before(due, static_cast<int32_t>(c.deadline))) c.deadline = static_cast<uint32_t>(due);
+        if (t_before(due, static_cast<int32_t>(c.deadline)))
+            c.deadline = static_cast<uint32_t>(due);
         if (t_before(mark, static_cast<int32_t>(c.t))) c.deadline = c.t;
     }
 }
@@ -902,24 +944,24 @@ int z80_run(int32_t budget) {
     set_deadline(c);
     uint8_t opcode;
 
-#define ZV_FETCH()                                         \
-    do {                                                   \
-        z80_state.t_states = static_cast<int32_t>(c.t);    \
-        opcode = mem_read(c.pc);                           \
-        ++c.pc;                                            \
-        goto* dispatch[opcode];                            \
+#define ZV_FETCH()                                      \
+    do {                                                \
+        z80_state.t_states = static_cast<int32_t>(c.t); \
+        opcode = mem_read(c.pc);                        \
+        ++c.pc;                                         \
+        goto* dispatch[opcode];                         \
     } while (0)
 
     ZV_FETCH();
 
-#define ZV_HANDLER(n)                                                                    \
-    op_##n : instruction<n>(c);                                                          \
+#define ZV_HANDLER(n)                                                                      \
+    op_##n : instruction<n>(c);                                                            \
     if (t_before(static_cast<int32_t>(c.t), static_cast<int32_t>(c.deadline))) ZV_FETCH(); \
     goto step_end;
     ZV_ALL(ZV_HANDLER)
 #undef ZV_HANDLER
 
-step_end: {
+step_end : {
     z80_state.t_states = static_cast<int32_t>(c.t);
     const int32_t elapsed = static_cast<int32_t>(c.t - static_cast<uint32_t>(prev_clock_state));
     if (elapsed == 0) {

@@ -38,14 +38,14 @@ static_assert(parity_table[0x7F] == 0 && parity_table[0x80] == 0 && parity_table
 
 // Indexed by 4 * (bit of the first operand) + 2 * (bit of the second) + (bit of the result):
 // bit 7 for the sign tables, bit 3 for the half tables (bits 15 and 11 in 16-bit arithmetic).
-inline constexpr std::array<uint8_t, 8> sign_carry_overflow_table = {
-    0x00, 0x84, 0x01, 0x80, 0x01, 0x80, 0x05, 0x81};
-inline constexpr std::array<uint8_t, 8> half_carry_table = {
-    0x00, 0x00, 0x10, 0x00, 0x10, 0x00, 0x10, 0x10};
+inline constexpr std::array<uint8_t, 8> sign_carry_overflow_table = {0x00, 0x84, 0x01, 0x80,
+                                                                     0x01, 0x80, 0x05, 0x81};
+inline constexpr std::array<uint8_t, 8> half_carry_table = {0x00, 0x00, 0x10, 0x00,
+                                                            0x10, 0x00, 0x10, 0x10};
 inline constexpr std::array<uint8_t, 8> subtract_sign_carry_overflow_table = {
     0x00, 0x81, 0x01, 0x85, 0x04, 0x80, 0x00, 0x81};
-inline constexpr std::array<uint8_t, 8> subtract_half_carry_table = {
-    0x00, 0x10, 0x10, 0x10, 0x00, 0x00, 0x00, 0x10};
+inline constexpr std::array<uint8_t, 8> subtract_half_carry_table = {0x00, 0x10, 0x10, 0x10,
+                                                                     0x00, 0x00, 0x00, 0x10};
 
 // The add- and subtract-flag lookups exactly as defined on the base tables; the reference that
 // the faster combined tables below are proven against.
@@ -95,8 +95,8 @@ constexpr std::array<uint8_t, 256> make_inc_table(bool decrement) {
     for (int v = 0; v < 256; ++v) {
         const bool half = decrement ? (v & 0x0F) == 0x0F : (v & 0x0F) == 0;
         const bool overflow = v == (decrement ? 0x7F : 0x80);
-        t[v] = static_cast<uint8_t>(sz53_table[v] | (half ? kFlagH : 0) |
-                                    (overflow ? kFlagPV : 0) | (decrement ? kFlagN : 0));
+        t[v] = static_cast<uint8_t>(sz53_table[v] | (half ? kFlagH : 0) | (overflow ? kFlagPV : 0) |
+                                    (decrement ? kFlagN : 0));
     }
     return t;
 }

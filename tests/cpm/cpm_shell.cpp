@@ -18,20 +18,20 @@ constexpr uint8_t kConsolePort = 0x00;
 
 // BDOS: C=2 prints E, C=9 prints the '$'-terminated string at DE, through the console port.
 constexpr std::array<uint8_t, 21> kBdosStub = {
-    0x79,              // FF00 ld a,c
-    0xFE, 0x02,        // FF01 cp 2
-    0x28, 0x0C,        // FF03 jr z,FF11
-    0xFE, 0x09,        // FF05 cp 9
-    0xC0,              // FF07 ret nz
-    0x1A,              // FF08 ld a,(de)
-    0xFE, 0x24,        // FF09 cp '$'
-    0xC8,              // FF0B ret z
+    0x79,                // FF00 ld a,c
+    0xFE, 0x02,          // FF01 cp 2
+    0x28, 0x0C,          // FF03 jr z,FF11
+    0xFE, 0x09,          // FF05 cp 9
+    0xC0,                // FF07 ret nz
+    0x1A,                // FF08 ld a,(de)
+    0xFE, 0x24,          // FF09 cp '$'
+    0xC8,                // FF0B ret z
     0xD3, kConsolePort,  // FF0C out (console),a
-    0x13,              // FF0E inc de
-    0x18, 0xF7,        // FF0F jr FF08
-    0x7B,              // FF11 ld a,e
+    0x13,                // FF0E inc de
+    0x18, 0xF7,          // FF0F jr FF08
+    0x7B,                // FF11 ld a,e
     0xD3, kConsolePort,  // FF12 out (console),a
-    0xC9,              // FF14 ret
+    0xC9,                // FF14 ret
 };
 
 }  // namespace
@@ -53,7 +53,9 @@ uint8_t tape_load_byte() {
     return v;
 }
 
-void tape_save_byte(uint8_t value) { shell.tape_out.push_back(value); }
+void tape_save_byte(uint8_t value) {
+    shell.tape_out.push_back(value);
+}
 
 void tape_save_header() {
     ++shell.headers;
@@ -64,7 +66,8 @@ void tape_save_header() {
 void tape_load_wav() {
     ++shell.wav_calls;
     shell.wav_call_times.push_back(z80_state.t_states);
-    z80_state.wav_next_sample += shell.wav_period;
+    z80_state.wav_next_sample = static_cast<int32_t>(
+        static_cast<uint32_t>(z80_state.wav_next_sample) + static_cast<uint32_t>(shell.wav_period));
 }
 
 void shell_reset() {
@@ -108,7 +111,9 @@ bool cpm_load(const std::filesystem::path& path) {
     return true;
 }
 
-bool cpm_finished() { return z80_state.pc == 0x0000 && shell_ram[0x0000] == 0x76; }
+bool cpm_finished() {
+    return z80_state.pc == 0x0000 && shell_ram[0x0000] == 0x76;
+}
 
 uint64_t cpm_run(uint64_t limit) {
     constexpr int32_t kSlice = 59999;  // one frame of the machine

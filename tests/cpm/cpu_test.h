@@ -9,7 +9,7 @@
 #include "cpm_shell.h"
 
 class CpuTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr uint16_t kCode = 0x0100;
     static constexpr uint16_t kData = 0x4000;
     static constexpr uint16_t kStack = 0x8000;

@@ -63,9 +63,9 @@ std::string run_exerciser(const std::filesystem::path& path) {
     return output;
 }
 
-#define SKIP_WITHOUT(file)                                                                   \
-    const std::filesystem::path path = zex_dir() / file;                                    \
-    if (!std::filesystem::is_regular_file(path))                                            \
+#define SKIP_WITHOUT(file)                               \
+    const std::filesystem::path path = zex_dir() / file; \
+    if (!std::filesystem::is_regular_file(path))         \
         GTEST_SKIP() << path << " is not there; set ZEX_DIR to the folder holding " file;
 
 TEST(Exerciser, zexdoc) {
@@ -76,10 +76,10 @@ TEST(Exerciser, zexdoc) {
     EXPECT_TRUE(report.error.empty()) << "first failing group: " << report.error.front();
 }
 
-// Groups whose checksum would be changed by this processor's deliberate departures from the
-// chip. None is: the departures (bits 5 and 3 of BIT n,(HL) and of DD CB / FD CB BIT, the costs
-// of the I/O instructions, LD A,R, the undefined ED opcodes) are outside what ZEXALL's groups
-// see, so every group must pass.
+// Groups whose checksum is changed by this processor's deliberate departures from the chip.
+// None is: with bits 5 and 3 of BIT n,(HL) and of DD CB / FD CB BIT as this processor gives
+// them, and its own costs of the I/O instructions (which ZEXALL does not time), every group
+// reports OK, so every group must.
 const std::set<std::string> kZexallExpectedErrors = {};
 
 TEST(Exerciser, zexall) {
