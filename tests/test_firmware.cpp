@@ -21,6 +21,8 @@ struct BootCase {
     uint16_t ramtop;
 };
 
+void PrintTo(const BootCase& c, std::ostream* os) { *os << c.banner; }
+
 class FirmwareBoot : public RomTest, public ::testing::WithParamInterface<BootCase> {};
 
 TEST_P(FirmwareBoot, ShowsRamSizeFreeBytesPromptAndCursor) {
@@ -73,6 +75,8 @@ struct KeyCase {
     Stroke stroke;
     uint8_t code;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << "code " << int(c.code); }
 
 class FirmwareKeys : public RomTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -150,6 +154,8 @@ struct EditCase {
     const char* line;
     int cursor;  // column of the cursor afterwards
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 class FirmwareEditor : public RomTest, public ::testing::WithParamInterface<EditCase> {};
 

@@ -76,6 +76,8 @@ struct CopyCase {
     std::vector<uint8_t> expected;  // 0x4400-0x4409 afterwards
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.command; }
+
 class MonitorCopy : public Monitor, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(MonitorCopy, OverlappingCopiesComeOutRight) {
@@ -111,6 +113,8 @@ struct MapCase {
     const char* dump;
 };
 
+void PrintTo(const MapCase& c, std::ostream* os) { *os << c.dump; }
+
 class MonitorMaps : public RomTest, public ::testing::WithParamInterface<MapCase> {};
 
 TEST_P(MonitorMaps, CommandsReachTheProgramsMemory) {
@@ -144,6 +148,8 @@ struct ErrorCase {
     const char* command;
     const char* message;
 };
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.command; }
 
 class MonitorErrors : public Monitor, public ::testing::WithParamInterface<ErrorCase> {};
 

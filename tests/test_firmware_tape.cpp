@@ -223,6 +223,8 @@ struct RoundTripCase {
     uint16_t start;
 };
 
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << "setup " << c.setup; }
+
 class TapeRoundTrip : public Tape, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(TapeRoundTrip, SavedImageLoadsBack) {

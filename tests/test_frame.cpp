@@ -110,6 +110,8 @@ struct TitleCase {
     const char* title;
 };
 
+void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.title; }
+
 class SpeedTitleTest : public FrameTest, public ::testing::WithParamInterface<TitleCase> {};
 
 TEST_P(SpeedTitleTest, ShowsFramesOverTwoSecondsAsPercent) {
