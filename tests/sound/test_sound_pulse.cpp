@@ -1,0 +1,485 @@
+// The real sound path: the desktop program under Xvfb plays a BASIC BEEP through Qt
+// Multimedia into a private PulseAudio server with a null sink, and the recording of
+// the sink's monitor must hold the square wave that the same machine produces without
+// a window. Everything runs in a temporary directory with its own runtime paths, so
+// no user's sound server or display is touched.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "frame.h"
+#include "headless.h"
+#include "typing.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = 44'100;
+constexpr int kPitch = 500;         // Hz
+constexpr int kLengthFrames = 100;  // two seconds
+constexpr int kPeriods = kPitch * kLengthFrames / 50;
+constexpr int16_t kHighSample = 8192;  // level 0x80
+
+std::string find_tool(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path ? path : "/usr/bin:/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+        at = end + 1;
+    }
+    return {};
+}
+
+std::string read_text(const fs::path& path, size_t from = 0) {
+    std::ifstream f(path, std::ios::binary);
+    std::string text{std::istreambuf_iterator<char>(f), {}};
+    return from < text.size() ? text.substr(from) : std::string{};
+}
+
+// A child process in a process group of its own, which is ended with everything it
+// started when the object goes, and also when this test process dies.
+class Child {
+  public:
+    Child() = default;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { stop(); }
+
+    bool start(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
+               const fs::path& dir = {}, int keep_fd = -1) {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setpgid(0, 0);
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
+            const int in = ::open("/dev/null", O_RDONLY);
+            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (in < 0 || o < 0 || e < 0) ::_exit(126);
+            ::dup2(in, 0);
+            ::dup2(o, 1);
+            ::dup2(e, 2);
+            for (int fd = 3; fd < 256; ++fd)
+                if (fd != keep_fd) ::close(fd);
+            std::vector<char*> argv;
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        if (pid_ < 0) return false;
+        ::setpgid(pid_, pid_);
+        return true;
+    }
+
+    bool running() {
+        if (pid_ <= 0) return false;
+        if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
+            ended_ = pid_;
+            pid_ = -1;
+            return false;
+        }
+        return true;
+    }
+
+    // The exit code once the process has ended within the time, else nothing.
+    std::optional<int> wait(std::chrono::milliseconds limit) {
+        for (const auto until = Clock::now() + limit; running();) {
+            if (Clock::now() >= until) return std::nullopt;
+            std::this_thread::sleep_for(5ms);
+        }
+        if (ended_ <= 0) return std::nullopt;
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
+    }
+
+    void stop() {
+        if (pid_ > 0) ::kill(-pid_, SIGTERM);
+        if (!wait(3s) && pid_ > 0) {
+            ::kill(-pid_, SIGKILL);
+            ::waitpid(pid_, &status_, 0);
+            pid_ = -1;
+        }
+        if (ended_ > 0) ::kill(-ended_, SIGKILL);  // anything the group left behind
+        ended_ = -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    pid_t ended_ = -1;
+    int status_ = 0;
+};
+
+// The work folder of one run: runtime paths, logs, the recording.
+struct Place {
+    fs::path root, run, home, work;
+    int serial = 0;
+
+    // A short program run to its end within the time; its standard output, or nothing
+    // when it failed or took too long.
+    std::optional<std::string> tool(const std::vector<std::string>& args,
+                                    std::chrono::milliseconds limit = 10s) {
+        const fs::path out = root / ("tool" + std::to_string(++serial) + ".out");
+        Child c;
+        if (!c.start(args, out, root / "tool.err")) return std::nullopt;
+        const auto code = c.wait(limit);
+        if (code != 0) return std::nullopt;
+        return read_text(out);
+    }
+};
+
+// An X server of our own on a display number it picks itself.
+std::optional<std::string> start_xvfb(Child& x, const std::string& program, const Place& p) {
+    int fds[2];
+    if (::pipe(fds) != 0) return std::nullopt;
+    const bool started = x.start({program, "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                  "800x600x24", "-nolisten", "tcp", "-noreset"},
+                                 p.root / "xvfb.out", p.root / "xvfb.err", {}, fds[1]);
+    ::close(fds[1]);
+    std::string number;
+    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    for (const auto until = Clock::now() + 20s; started && Clock::now() < until && x.running();) {
+        char c;
+        const ssize_t n = ::read(fds[0], &c, 1);
+        if (n == 1 && c == '\n') break;
+        if (n == 1) number += c;
+        if (n == 0) break;
+        if (n < 0) std::this_thread::sleep_for(10ms);
+    }
+    ::close(fds[0]);
+    if (number.empty()) return std::nullopt;
+    return ":" + number;
+}
+
+// What a recording holds of the tone: the first stretch of pulses of about half the
+// tone's period, up to a second of silence. The key clicks are far shorter pulses.
+struct Tone {
+    int pulses = 0;
+    size_t first = 0;          // sample of the first rising edge
+    double frequency = 0;      // from the regular periods
+    int irregular = 0;         // periods longer or shorter than the regular ones
+    double high = 0, low = 0;  // mean levels inside and between the pulses
+    double flat = 0;           // share of samples within 1 % of full scale of their level
+    double duty = 0;           // high time per period
+};
+
+Tone find_tone(const std::vector<int16_t>& s) {
+    Tone t;
+    const int16_t peak = s.empty() ? 0 : *std::max_element(s.begin(), s.end());
+    if (peak < kHighSample / 10) return t;
+    const int16_t threshold = peak / 2;
+    const double half = double(kRate) / (2 * kPitch);
+    std::vector<std::pair<size_t, size_t>> pulses;  // rise, fall
+    for (size_t i = 1; i < s.size(); ++i) {
+        if (!(s[i - 1] < threshold && s[i] >= threshold)) continue;
+        size_t fall = i;
+        while (fall < s.size() && s[fall] >= threshold) ++fall;
+        if (fall == s.size()) break;  // cut off by the end of the recording
+        const double length = double(fall - i);
+        if (length < 0.6 * half || length > 1.4 * half) continue;
+        if (!pulses.empty() && i - pulses.back().first > size_t{kRate}) break;
+        pulses.emplace_back(i, fall);
+        i = fall;
+    }
+    t.pulses = static_cast<int>(pulses.size());
+    if (pulses.size() < 3) return t;
+    t.first = pulses.front().first;
+
+    std::vector<size_t> periods;
+    for (size_t k = 1; k < pulses.size(); ++k)
+        periods.push_back(pulses[k].first - pulses[k - 1].first);
+    std::vector<size_t> sorted = periods;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = double(sorted[sorted.size() / 2]);
+
+    double regular = 0, high_time = 0, high_sum = 0, low_sum = 0;
+    size_t counted = 0, high_n = 0, low_n = 0;
+    for (size_t k = 0; k < periods.size(); ++k) {
+        if (periods[k] < 0.9 * median || periods[k] > 1.1 * median) {
+            ++t.irregular;
+            continue;
+        }
+        regular += double(periods[k]);
+        ++counted;
+        high_time += double(pulses[k].second - pulses[k].first);
+        for (size_t i = pulses[k].first; i < pulses[k].second; ++i, ++high_n) high_sum += s[i];
+        for (size_t i = pulses[k].second; i < pulses[k + 1].first; ++i, ++low_n) low_sum += s[i];
+    }
+    if (counted == 0) return t;
+    t.frequency = kRate * double(counted) / regular;
+    t.duty = high_time / regular;
+    t.high = high_sum / double(high_n);
+    t.low = low_sum / double(low_n);
+    size_t flat = 0;
+    for (size_t k = 0; k < periods.size(); ++k) {
+        if (periods[k] < 0.9 * median || periods[k] > 1.1 * median) continue;
+        for (size_t i = pulses[k].first; i < pulses[k + 1].first; ++i) {
+            const double level = i < pulses[k].second ? t.high : t.low;
+            flat += std::abs(s[i] - level) <= 0.01 * kHighSample;
+        }
+    }
+    t.flat = double(flat) / double(high_n + low_n);
+    return t;
+}
+
+std::vector<int16_t> read_recording(const fs::path& path) {
+    const std::string bytes = read_text(path);
+    std::vector<int16_t> s(bytes.size() / 2);
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = static_cast<int16_t>(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8);
+    return s;
+}
+
+const std::string kCommand = "BEEP " + std::to_string(kPitch) + "," + std::to_string(kLengthFrames);
+
+// The same command on the machine without a window: the wave it must give, and how
+// many frames the ROM needs to reach BASIC's prompt.
+struct Reference {
+    Tone tone;
+    int boot_frames = 0;
+};
+
+Reference headless_reference() {
+    headless_reset();
+    machine_power_on();
+    frame_startup();
+    g_Timer = 0;
+    Reference r;
+    while (!typing_at_prompt() && r.boot_frames < 500) {
+        frame_emulate();
+        ++r.boot_frames;
+    }
+    headless_wave_record(true);
+    typing_begin(kCommand + "\n", nullptr);
+    for (int i = 0; i < 200 + kLengthFrames; ++i) {
+        typing_frame();
+        frame_emulate();
+    }
+    std::vector<int16_t> all;
+    for (const auto& block : headless_wave_blocks())
+        all.insert(all.end(), block.begin(), block.end());
+    r.tone = find_tone(all);
+    headless_reset();
+    machine_power_on();
+    return r;
+}
+
+// The keys of the command, each held and released long enough for the ROM's scan,
+// which takes a key when two scans one frame apart agree. Lower-case key names: the
+// keys unshifted give the machine's capitals.
+std::vector<std::string> typing_command(const std::string& xdotool) {
+    std::vector<std::string> args{xdotool};
+    auto hit = [&args](const std::string& key) {
+        for (const char* part :
+             {"keydown", key.c_str(), "sleep", "0.1", "keyup", key.c_str(), "sleep", "0.1"})
+            args.emplace_back(part);
+    };
+    hit("Return");  // ends whatever an earlier attempt left on the line
+    for (char c : kCommand) {
+        if (c == ' ')
+            hit("space");
+        else if (c == ',')
+            hit("comma");
+        else
+            hit(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))));
+    }
+    hit("Return");
+    return args;
+}
+
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+}  // namespace
+
+TEST(SoundThroughPulseAudio, BeepArrivesAtTheNullSinkAsTheMachinesSquareWave) {
+    const std::string pulseaudio = find_tool("pulseaudio"), pactl = find_tool("pactl"),
+                      parec = find_tool("parec"), xvfb = find_tool("Xvfb"),
+                      xdotool = find_tool("xdotool");
+    if (pulseaudio.empty() || pactl.empty() || parec.empty())
+        GTEST_SKIP() << "needs pulseaudio (Debian pulseaudio) and pactl, parec (pulseaudio-utils)";
+    if (xvfb.empty() || xdotool.empty())
+        GTEST_SKIP() << "needs Xvfb (Debian xvfb) and xdotool (Debian xdotool)";
+    ASSERT_TRUE(fs::exists(ZILVART_PROGRAM)) << ZILVART_PROGRAM;
+
+    const Reference ref = headless_reference();
+    ASSERT_EQ(ref.tone.pulses, kPeriods) << "the machine itself does not give the tone";
+    // The speed title first shows after two seconds of frames, which is when typing starts.
+    ASSERT_LT(ref.boot_frames, 100) << "the ROM is not at its prompt by the first speed title";
+
+    Place p;
+    p.root = fs::temp_directory_path() / ("zilvart_pulse_" + std::to_string(::getpid()));
+    p.run = p.root / "run";
+    p.home = p.root / "home";
+    p.work = p.root / "work";
+    fs::remove_all(p.root);
+    for (const auto& d : {p.run, p.home, p.work}) fs::create_directories(d);
+    fs::permissions(p.run, fs::perms::owner_all, fs::perm_options::replace);
+    const fs::path socket = p.run / "pulse.sock";
+    {
+        std::ofstream client(p.root / "client.conf");
+        client << "autospawn = no\n";  // a client never starts a server of its own
+    }
+    // The children inherit these: nothing reaches the user's session, sound server or bus.
+    const std::vector<std::pair<const char*, std::string>> env = {
+        {"HOME", p.home.string()},
+        {"XDG_RUNTIME_DIR", p.run.string()},
+        {"XDG_CONFIG_HOME", (p.home / ".config").string()},
+        {"PULSE_RUNTIME_PATH", (p.run / "pulse").string()},
+        {"PULSE_STATE_PATH", (p.home / "pulse").string()},
+        {"PULSE_CLIENTCONFIG", (p.root / "client.conf").string()},
+        {"PULSE_SERVER", "unix:" + socket.string()},
+        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (p.run / "no-bus").string()},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    for (const auto& [name, value] : env) ::setenv(name, value.c_str(), 1);
+
+    // As root too: --system=false keeps the per-user mode, which only warns about root.
+    Child server;
+    ASSERT_TRUE(server.start(
+        {pulseaudio, "--daemonize=no", "--system=false", "-n", "--exit-idle-time=-1",
+         "--use-pid-file=false", "--disallow-module-loading=false", "--log-target=stderr",
+         "--load=module-null-sink sink_name=zvtest rate=44100",
+         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
+        p.root / "pulse.out", p.root / "pulse.err"));
+    bool ready = false;
+    for (const auto until = Clock::now() + 20s;
+         !ready && Clock::now() < until && server.running();) {
+        ready = p.tool({pactl, "info"}, 5s).has_value();
+        if (!ready) std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(ready) << "the PulseAudio server did not come up:\n"
+                       << read_text(p.root / "pulse.err");
+    ASSERT_TRUE(p.tool({pactl, "set-default-sink", "zvtest"})) << "no null sink";
+
+    Child x;
+    const auto display = start_xvfb(x, xvfb, p);
+    ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
+    ::setenv("DISPLAY", display->c_str(), 1);
+
+    // The monitor delivers silence from the start, so a growing file means it records.
+    Child recorder;
+    const fs::path recording = p.root / "monitor.raw";
+    ASSERT_TRUE(recorder.start({parec, "--device=zvtest.monitor", "--format=s16le", "--rate=44100",
+                                "--channels=1", "--latency-msec=20", "--raw"},
+                               recording, p.root / "parec.err"));
+    bool recording_runs = false;
+    for (const auto until = Clock::now() + 10s;
+         !recording_runs && Clock::now() < until && recorder.running();) {
+        std::error_code ec;
+        recording_runs = fs::file_size(recording, ec) >= kRate / 10 && !ec;
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(recording_runs) << "parec records nothing:\n" << read_text(p.root / "parec.err");
+
+    Child program;
+    ASSERT_TRUE(
+        program.start({ZILVART_PROGRAM}, p.root / "zilvart.out", p.root / "zilvart.err", p.work));
+    std::string window;
+    for (const auto until = Clock::now() + 30s; window.empty() && Clock::now() < until;) {
+        if (!program.running()) break;
+        window =
+            first_line(p.tool({xdotool, "search", "--onlyvisible", "--class", "ZilvartWindow"}, 5s)
+                           .value_or(""));
+        if (window.empty()) std::this_thread::sleep_for(100ms);
+    }
+    if (window.empty() && !program.running() &&
+        read_text(p.root / "zilvart.err").find("platform plugin") != std::string::npos)
+        GTEST_SKIP() << "Qt's xcb platform plugin is not installed (Debian qt6-qpa-plugins)";
+    ASSERT_FALSE(window.empty()) << "no window of class ZilvartWindow:\n"
+                                 << read_text(p.root / "zilvart.err");
+    p.tool({xdotool, "windowfocus", window}, 5s);
+
+    // The machine has run two seconds once the speed shows in the title.
+    std::string title;
+    for (const auto until = Clock::now() + 30s;
+         title.find("Mhz (") == std::string::npos && Clock::now() < until && program.running();) {
+        std::this_thread::sleep_for(100ms);
+        title = p.tool({xdotool, "getwindowname", window}, 5s).value_or("");
+    }
+    ASSERT_NE(title.find("Mhz ("), std::string::npos) << "the machine does not run: " << title;
+    const size_t log_before = read_text(p.work / "log.txt").size();
+
+    // Type the command; once more if no tone comes, then wait for the whole tone.
+    Tone tone;
+    int attempts = 0;
+    for (; attempts < 2 && tone.pulses == 0; ++attempts) {
+        ASSERT_TRUE(p.tool(typing_command(xdotool), 30s)) << "xdotool could not type";
+        for (const auto until = Clock::now() + 8s; tone.pulses == 0 && Clock::now() < until;) {
+            std::this_thread::sleep_for(200ms);
+            tone = find_tone(read_recording(recording));
+        }
+    }
+    ASSERT_GT(tone.pulses, 0) << "no tone reached the null sink after " << attempts
+                              << " attempts; log:\n"
+                              << read_text(p.work / "log.txt");
+    for (const auto until = Clock::now() + 20s; Clock::now() < until;) {
+        std::this_thread::sleep_for(250ms);
+        const auto s = read_recording(recording);
+        tone = find_tone(s);
+        // Done when the tone is whole and a tenth of a second has followed it.
+        if (tone.pulses >= kPeriods &&
+            s.size() > tone.first + size_t(double(kPeriods) * kRate / tone.frequency) + kRate / 10)
+            break;
+    }
+    const std::string log = read_text(p.work / "log.txt");
+    program.stop();
+    recorder.stop();
+
+    std::cout << "[ figures  ] tone " << tone.frequency << " Hz (machine " << ref.tone.frequency
+              << " Hz), " << tone.pulses << " periods, levels " << tone.low << " and " << tone.high
+              << ", duty " << tone.duty << ", flat " << tone.flat << ", " << tone.irregular
+              << " irregular periods, typed " << attempts << " time(s)\n";
+
+    // Every period of the tone, none lost or added on the way.
+    EXPECT_EQ(tone.pulses, ref.tone.pulses);
+    // The pitch: the machine's to a fraction of a per cent, the command's to a few.
+    EXPECT_NEAR(tone.frequency / ref.tone.frequency, 1.0, 0.005);
+    EXPECT_NEAR(tone.frequency / kPitch, 1.0, 0.03);
+    // The shape: a one-sided square wave from 0 to the level 0x80 sample, scaled at most
+    // by the server's volume, with flat tops and bottoms and the machine's duty cycle.
+    EXPECT_EQ(ref.tone.high, kHighSample);
+    EXPECT_EQ(ref.tone.low, 0);
+    EXPECT_GT(tone.high, 0.5 * kHighSample);
+    EXPECT_LT(tone.high, 1.01 * kHighSample);
+    EXPECT_LT(std::abs(tone.low), 0.01 * kHighSample);
+    EXPECT_GT(tone.flat, 0.99);
+    EXPECT_NEAR(tone.duty, ref.tone.duty, 0.02);
+
+    // The device opened, and no frame was dropped or refused while the tone played.
+    EXPECT_EQ(log.find("waveOutOpen"), std::string::npos) << log;
+    const std::string during = log.size() > log_before ? log.substr(log_before) : std::string{};
+    EXPECT_EQ(during.find("wave"), std::string::npos) << during;
+    size_t dropped_at_start = 0;
+    for (size_t at = 0; (at = log.find("is in use!", at)) != std::string::npos && at < log_before;
+         ++at)
+        ++dropped_at_start;
+    std::cout << "[ figures  ] frames dropped before typing: " << dropped_at_start << "\n";
+
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(p.root);
+    else
+        std::cout << "kept for inspection: " << p.root << "\n";
+}
