@@ -162,6 +162,7 @@ bas_ready:
         ld (CUR_LINE),hl
         ld hl,scr_out
         ld (OUTVEC),hl
+        call wait_release           ; a key a program read is not typed here
         call fresh_row
 .bas_ready_line:  ld hl,msg_bas_prompt
         call getline

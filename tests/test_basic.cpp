@@ -215,3 +215,64 @@ TEST_F(Basic, AltHeldAtStartGivesTheMonitor) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace basic;
+
+TEST_F(Basic, PauseCountsFrames) {
+    boot_basic(2);
+    enter("10 PAUSE 50");
+    hit(rom::kF2);
+    type("RUN\n");
+    int n = 0;
+    while (!at_ready() && n < 200) {
+        frame_emulate();
+        ++n;
+    }
+    EXPECT_GE(n, 49);
+    EXPECT_LE(n, 53);
+}
+
+// 1000 Hz for 10 frames is about 200 periods of the loudspeaker level.
+TEST_F(Basic, BeepPlaysItsPitchForItsLength) {
+    boot_basic(2);
+    hit(rom::kF2);
+    type("BEEP 1000,10");
+    headless_wave_record(true);
+    headless_wave_clear_blocks();
+    type("\n");
+    ASSERT_TRUE(wait_ready(50));
+    int rises = 0;
+    int16_t last = 0;
+    for (const auto& block : headless_wave_blocks())
+        for (const int16_t s : block) {
+            if (s > 0 && last <= 0) ++rises;
+            last = s;
+        }
+    EXPECT_GE(rises, 180);
+    EXPECT_LE(rises, 220);
+}
+
+TEST_F(Basic, InkeyGivesTheKeyHeldNow) {
+    boot_basic(2);
+    enter("10 K=INKEY: IF K=0 THEN 10\n20 PRINT K;INKEY");
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(5);
+    headless_key_press('Q');
+    frames(3);
+    headless_key_release('Q');
+    ASSERT_TRUE(wait_ready(20)) << "the key the program read is not typed at the prompt";
+    EXPECT_EQ(row(cursor_y() - 1), "8181");
+}
+
+TEST_F(Basic, CallRunsMachineCode) {
+    boot_basic(2);
+    // LD A,42 ; LD (0x5001),A ; RET
+    EXPECT_EQ(cmd("POKE 20480,62: POKE 20481,42: POKE 20482,50: POKE 20483,1"), Lines{});
+    EXPECT_EQ(cmd("POKE 20484,80: POKE 20485,201: CALL 20480: PRINT 7"), Lines{"7"});
+    EXPECT_EQ(memory[0x5001], 42);
+}
+
+}  // namespace
