@@ -97,7 +97,7 @@ class Child {
     bool running() {
         if (pid_ <= 0) return false;
         if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-            ended_ = pid_;
+            ended_ = true;
             pid_ = -1;
             return false;
         }
@@ -110,7 +110,7 @@ class Child {
             if (Clock::now() >= until) return std::nullopt;
             std::this_thread::sleep_for(5ms);
         }
-        if (ended_ <= 0) return std::nullopt;
+        if (!ended_) return std::nullopt;
         return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
     }
 
@@ -121,13 +121,11 @@ class Child {
             ::waitpid(pid_, &status_, 0);
             pid_ = -1;
         }
-        if (ended_ > 0) ::kill(-ended_, SIGKILL);  // anything the group left behind
-        ended_ = -1;
     }
 
   private:
     pid_t pid_ = -1;
-    pid_t ended_ = -1;
+    bool ended_ = false;
     int status_ = 0;
 };
 
@@ -379,7 +377,11 @@ TEST(SoundThroughPulseAudio, BeepArrivesAtTheNullSinkAsTheMachinesSquareWave) {
     ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
     ::setenv("DISPLAY", display->c_str(), 1);
 
-    // The monitor delivers silence from the start, so a growing file means it records.
+    // The recorder comes first: an idle null sink renders in blocks of two seconds, and a
+    // stream joining it then waits that long before any of its sound is taken, which the
+    // program answers by dropping frames. The recorder's short latency shortens the
+    // blocks. The monitor delivers silence from the start, so a growing file means it
+    // records.
     Child recorder;
     const fs::path recording = p.root / "monitor.raw";
     ASSERT_TRUE(recorder.start({parec, "--device=zvtest.monitor", "--format=s16le", "--rate=44100",
