@@ -50,15 +50,8 @@ void error_box(const char* text) {
     show_message(text, kErrorCaption);
 }
 
-// The range fields start at the whole 64 KB; a field without a hexadecimal digit
-// stops the command with its failure message.
-bool ask_range(int kind, std::string& name, uint16_t& start, uint32_t& count, const char* failure) {
-    char start_text[8], end_text[8];
-    std::snprintf(start_text, sizeof start_text, "%04X", 0u);
-    std::snprintf(end_text, sizeof end_text, "%04X", 0xFFFFu);
-    RangeFields range{start_text, end_text};
-    name = ui_select_file(kind, &range);
-    if (name.empty()) return false;
+// A field without a hexadecimal digit stops the command with its failure message.
+bool read_range(const RangeFields& range, uint16_t& start, uint32_t& count, const char* failure) {
     uint16_t end = 0;
     if (!parse_range_field(range.start, start) || !parse_range_field(range.end, end)) {
         error_box(failure);
@@ -69,20 +62,18 @@ bool ask_range(int kind, std::string& name, uint16_t& start, uint32_t& count, co
 }
 
 void load_range() {
-    std::string name;
-    uint16_t start = 0;
-    uint32_t count = 0;
-    if (!ask_range(8, name, start, count, kLoadFailed)) return;
-    if (!memory_load_bin_from_file(name, start, count)) error_box(kLoadFailed);
-    // Changed ROM code takes effect from a reset, whether or not the load worked.
-    if (start <= 0x3FFF) z80_reset();
+    RangeFields range = default_range();
+    if (const std::string name = ui_select_file(8, &range); !name.empty())
+        load_bin_in_range(name, range);
 }
 
 void save_range() {
-    std::string name;
+    RangeFields range = default_range();
+    const std::string name = ui_select_file(10, &range);
+    if (name.empty()) return;
     uint16_t start = 0;
     uint32_t count = 0;
-    if (!ask_range(10, name, start, count, kSaveFailed)) return;
+    if (!read_range(range, start, count, kSaveFailed)) return;
     if (!memory_save_bin(name, start, count)) error_box(kSaveFailed);
 }
 
@@ -148,6 +139,22 @@ void monitor_scroll(int direction, int count) {
 }
 
 }  // namespace
+
+RangeFields default_range() {
+    char start_text[8], end_text[8];
+    std::snprintf(start_text, sizeof start_text, "%04X", 0u);
+    std::snprintf(end_text, sizeof end_text, "%04X", 0xFFFFu);
+    return {start_text, end_text};
+}
+
+void load_bin_in_range(const std::string& name, const RangeFields& range) {
+    uint16_t start = 0;
+    uint32_t count = 0;
+    if (!read_range(range, start, count, kLoadFailed)) return;
+    if (!memory_load_bin_from_file(name, start, count)) error_box(kLoadFailed);
+    // Changed ROM code takes effect from a reset, whether or not the load worked.
+    if (start <= 0x3FFF) z80_reset();
+}
 
 bool parse_range_field(const std::string& text, uint16_t& value) {
     unsigned v = 0;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host.h"
+
 // A menu or accelerator command; afterwards the frame clock restarts (except on Exit).
 void window_command(int id);
 // The command alone.
@@ -23,6 +25,11 @@ bool in_menu_loop();
 
 // Reads a range field as at most four hexadecimal digits; false when it holds none.
 bool parse_range_field(const std::string& text, uint16_t& value);
+// The range fields as the memory image commands first show them: the whole 64 KB.
+RangeFields default_range();
+// The memory image load with the range the fields give: the failure box, and the
+// processor reset after a load into the ROM area.
+void load_bin_in_range(const std::string& name, const RangeFields& range);
 
 // The snapshot, About and keyboard layout commands.
 int ui_load_pss(uint8_t* ram);

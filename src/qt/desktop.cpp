@@ -21,6 +21,7 @@
 #include "menu.h"
 #include "sound.h"
 #include "tape.h"
+#include "typing.h"
 #include "window.h"
 
 namespace {
@@ -86,7 +87,10 @@ bool desktop_pass() {
     if (quit) return false;
     // An event may have paused the machine or shown the monitor: then no frame, so the
     // monitor shows the state it was entered with.
-    if (running()) frame_emulate();
+    if (running()) {
+        typing_frame();
+        frame_emulate();
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -159,6 +160,24 @@ std::string choose_file(int kind, bool save, std::string_view title, std::string
     }
     if (!accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front().toStdString();
+}
+
+bool ask_range_fields(std::string_view title, RangeFields& range) {
+    QDialog* d = modal_dialog("");
+    d->setWindowTitle(qs(title));
+    auto* layout = new QVBoxLayout(d);
+    layout->addWidget(range_row(range));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    layout->addWidget(buttons);
+    const bool accepted = run_modal(*d) == QDialog::Accepted;
+    if (accepted) {
+        range.start = field_text(*d, kRangeStartName);
+        range.end = field_text(*d, kRangeEndName);
+    }
+    delete d;
+    return accepted;
 }
 
 void about_dialog() {

@@ -24,6 +24,9 @@ void show_message(std::string_view text, std::string_view caption);
 // it and come back edited (also when the dialog was cancelled).
 std::string choose_file(int kind, bool save, std::string_view title, std::string_view filters,
                         RangeFields* range);
+// The range fields alone, for a file already chosen: true on OK, with the edited
+// texts in `range`; a cancel leaves `range` as it was.
+bool ask_range_fields(std::string_view title, RangeFields& range);
 // "Description|*.a;*.b" pairs joined by '\n', in the form Qt's dialogs take.
 std::string qt_name_filters(std::string_view filters);
 

@@ -12,6 +12,9 @@
 bool host_key_is_down(unsigned vk) {
     return keys_down(vk);
 }
+void host_key_set(unsigned vk, bool down) {
+    keys_type(vk, down);
+}
 void host_key_release_all() {
     keys_release_all();
 }

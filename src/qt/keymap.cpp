@@ -190,6 +190,13 @@ struct KeyState {
 };
 KeyState keys;
 
+// Holders of typed keys, which no scan code or Qt key value reaches.
+constexpr uint32_t kTyped = 0x40000000u;
+
+bool typed(const Held& h) {
+    return (h.physical & 0xC0000000u) == kTyped;
+}
+
 void drop(int i) {
     --keys.down[keys.held[i].code];
     keys.held[i] = keys.held[--keys.count];
@@ -261,10 +268,31 @@ void keys_release(uint32_t physical, unsigned code) {
     // A key known only by its Qt key may come back as another one (Shift changed the
     // symbol in between): then its code finds it.
     for (int i = 0; i < keys.count; ++i)
-        if (keys.held[i].code == code) return drop(i);
+        if (keys.held[i].code == code && !typed(keys.held[i])) return drop(i);
+}
+
+void keys_release_code(unsigned code) {
+    for (int i = keys.count - 1; i >= 0; --i)
+        if (keys.held[i].code == code && !typed(keys.held[i])) drop(i);
 }
 
 void keys_release_all() {
+    for (int i = keys.count - 1; i >= 0; --i)
+        if (!typed(keys.held[i])) drop(i);
+}
+
+void keys_type(unsigned code, bool down) {
+    if (code == 0 || code > 0xFF) return;
+    const uint32_t holder = kTyped | code;
+    if (down) {
+        keys_press(holder, code);
+        return;
+    }
+    for (int i = 0; i < keys.count; ++i)
+        if (keys.held[i].physical == holder) return drop(i);
+}
+
+void keys_clear() {
     keys = KeyState{};
 }
 

@@ -33,5 +33,13 @@ unsigned vk_for_key_event(uint32_t native_scan_code, int qt_key);
 // it is down, as both Shift keys hold the one shift code.
 void keys_press(uint32_t physical, unsigned code);
 void keys_release(uint32_t physical, unsigned code);
+// Releases the host keys holding `code`, while the user may still hold them.
+void keys_release_code(unsigned code);
+// Releases every host key. Keys typed by the machine's typing engine stay down: it
+// releases them itself, and a menu or focus change must not cut a typed key short.
 void keys_release_all();
+// The typing engine's own holder of each code, beside the host keys.
+void keys_type(unsigned code, bool down);
+// Everything up, typed keys too: a new window starts with no key held.
+void keys_clear();
 bool keys_down(unsigned code);

@@ -3,16 +3,21 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPainter>
 #include <QTimer>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QWidget>
 #include <array>
+#include <string>
 #include <vector>
 
 #include "commands.h"
@@ -22,6 +27,7 @@
 #include "icon.h"
 #include "keymap.h"
 #include "menu.h"
+#include "transfer.h"
 #include "video.h"
 
 namespace {
@@ -80,9 +86,15 @@ class ScreenView final : public QWidget {
         const Qt::KeyboardModifiers m = e->modifiers();
         const bool alt = m & Qt::AltModifier;
         // Accelerators only while the machine runs; a key they take goes no further.
-        if (g_bActive && !in_menu_loop() &&
+        const bool running = g_bActive && !in_menu_loop();
+        if (running &&
             translate_accelerator(code, alt, m & Qt::ControlModifier, m & Qt::ShiftModifier))
             return;
+        // Shift+Insert pastes; held down, it does not paste again and again.
+        if (running && code == vk::Insert && (m & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            if (!e->isAutoRepeat()) paste_clipboard();
+            return;
+        }
         // With Alt held a key is a system key, which the reserved keys ignore.
         if (!alt) reserved_key(code);
     }
@@ -93,10 +105,25 @@ class MainWindow final : public QMainWindow {
     MainWindow() {
         setObjectName(QString::fromLatin1(kWindowClassName));
         setAttribute(Qt::WA_DeleteOnClose, false);
+        setAcceptDrops(true);
     }
     void adjusting(bool on) { adjusting_ = on; }
 
   protected:
+    void dragEnterEvent(QDragEnterEvent* e) override {
+        if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+    }
+    // Opened once the drop is over: the files' dialogs and boxes must not hold up the
+    // program the files came from.
+    void dropEvent(QDropEvent* e) override {
+        if (!e->mimeData()->hasUrls()) return;
+        std::vector<std::string> paths;
+        for (const QUrl& url : e->mimeData()->urls())
+            paths.push_back(url.isLocalFile() ? url.toLocalFile().toStdString() : std::string{});
+        e->acceptProposedAction();
+        QMetaObject::invokeMethod(
+            this, [paths] { drop_files(paths); }, Qt::QueuedConnection);
+    }
     void closeEvent(QCloseEvent* e) override {
         desktop_request_quit();
         e->accept();
@@ -223,6 +250,7 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 
 bool window_create() {
     win = Window{};
+    keys_clear();
     win.main = new MainWindow;
     win.main->setWindowTitle(QString::fromUtf8("Zilvart emulátor"));
     win.main->setWindowIcon(zilvart_icon());

@@ -1,0 +1,12 @@
+// Text and files handed to the window: the clipboard pasted with Shift+Insert, and
+// files dropped on it, each opened by its extension.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Types the clipboard's text into the machine. Text the keyboard cannot type shows
+// the reason and types nothing.
+void paste_clipboard();
+// Opens each file in order; afterwards the frame clock restarts, as after a command.
+void drop_files(const std::vector<std::string>& paths);
