@@ -116,7 +116,7 @@ TEST_F(TypingTest, ThePromptIsTheLastLineAloneWithOrWithoutTheCursor) {
         const char* last_line;
         bool prompt;
     };
-    const Case cases[] = {{"]", true}, {"]\x7F", true}, {"] RUN", false}, {"SOR7", false}, {" ]", false}};
+    const Case cases[] = {{"]", true}, {"]\x7F", true}, {"] \x7F", true}, {"] RUN", false}, {"SOR7", false}, {" ]", false}};
     for (const Case& c : cases) {
         std::fill(memory.begin() + 0xF800, memory.end(), uint8_t{' '});
         const std::string line = c.last_line;

@@ -173,7 +173,10 @@ bool typing_at_prompt() {
         int last = 63;
         while (last >= 0 && (line[last] == ' ' || line[last] == 0)) --last;
         if (last < 0) continue;
-        return line[0] == kBasicPrompt && (last == 0 || (last == 1 && line[1] == kCursorCode));
+        if (line[0] != kBasicPrompt) return false;
+        for (int i = 1; i <= last; ++i)
+            if (line[i] != ' ' && line[i] != kCursorCode) return false;
+        return true;
     }
     return false;
 }
