@@ -3,7 +3,6 @@
 // judges the replays: a memory fault or undefined behaviour there aborts the test.
 //
 // Kept inputs live in tests/fuzz_regressions/TARGET/, TARGET being a fuzz target's name.
-// Tests named DISABLED_ wait for the fix in their module and are enabled with it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -39,8 +38,7 @@ std::vector<uint8_t> read_file(const fs::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// Enabled with the processor's fix below: its input runs for 2^31 T-states.
-TEST(FuzzRegressions, DISABLED_KeptInputsReplayCleanly) {
+TEST(FuzzRegressions, KeptInputsReplayCleanly) {
     int replayed = 0;
     for (const auto& dir : fs::directory_iterator(kInputs)) {
         const auto reader = kReaders.find(dir.path().filename().string());
@@ -64,7 +62,7 @@ class ProcessorRegression : public MachineTest {};
 // past; that time becomes the deadline, so the fast path runs 2^31 T-states (about 12
 // emulated minutes) in one call, past its budget and the NMI, and the budget
 // arithmetic then overflows.
-TEST_F(ProcessorRegression, DISABLED_PendingNmiWithTheMarkHalfAWrapAheadStopsAtTheBudget) {
+TEST_F(ProcessorRegression, PendingNmiWithTheMarkHalfAWrapAheadStopsAtTheBudget) {
     for (const uint32_t start : {0x80000000u, 0x00000000u, 0x12345678u}) {
         SCOPED_TRACE(start);
         z80_reset();

@@ -81,9 +81,9 @@ class TapeWavTest : public MachineTest {
     // Starts a recording whose first stretch begins at `start`.
     void record_from(const std::string& name, uint32_t start) {
         if (tape_press_play()) tape_press_play();  // stopped
+        z80_state.t_states = static_cast<int32_t>(start);
         tape_create_wav(path(name), 44'100);
-        tape_save_wav(start, 0);  // stopped: only the time is taken
-        tape_press_play();
+        tape_press_play();  // the recording starts now
     }
     // Reads `count` samples as the run loop would, one sample period apart.
     static Bytes play(int count) {
@@ -182,8 +182,9 @@ TEST_F(TapeWavTest, RecordingIsTimedByDifferenceAcrossTheCounterWrap) {
 TEST_F(TapeWavTest, NothingIsRecordedWhileTheTransportStandsOrATapePlays) {
     tape_create_wav(path("still.wav"), 44'100);
     tape_save_wav(0, 0);
-    tape_save_wav(100'000, 1);  // stopped: no samples, but the time is taken
-    tape_press_play();
+    tape_save_wav(100'000, 1);  // stopped: no samples
+    z80_state.t_states = 100'000;
+    tape_press_play();          // the recording starts here, not at the last edge
     tape_save_wav(101'000, 0);
     tape_close_wav();
     EXPECT_EQ(read_file(path("still.wav")).size(), 44u + 14u);
@@ -353,8 +354,11 @@ TEST_F(TapeWavTest, TheRunLoopConsumesOneSamplePer68Cycles) {
         z80_state.pc = 0x4000;
         tape_open_wav(path("run.wav"));
         z80_run(6'800);
-        const int32_t ran = z80_state.t_states - start;
-        const int32_t sampled = z80_state.wav_next_sample - start;
+        const auto since_start = [&](int32_t t) {
+            return static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(start));
+        };
+        const int32_t ran = since_start(z80_state.t_states);
+        const int32_t sampled = since_start(z80_state.wav_next_sample);
         EXPECT_GE(sampled, ran);
         EXPECT_LE(sampled, ran + 68 + 1);
     }
@@ -371,3 +375,23 @@ TEST_F(TapeWavTest, TheRunLoopConsumesOneSamplePer68Cycles) {
 }
 
 }  // namespace
+
+// A recording begins when it is created or the transport starts, however long ago the
+// last edge was that the device page reported while the tape rolled.
+TEST_F(TapeWavTest, ARecordingStartsWhenItIsCreatedOrPlayIsPressed) {
+    tape_press_play();
+    tape_save_wav(1'000, 1);  // an edge while rolling, with no recording open
+    z80_state.t_states = 3'000'000 * 60;  // a minute later
+    tape_create_wav(path("late.wav"), 44'100);
+    tape_save_wav(3'000'000 * 60 + 1'000, 0);
+    tape_close_wav();
+    EXPECT_EQ(read_file(path("late.wav")).size(), 44u + 14u);
+
+    tape_press_play();  // stopped
+    tape_create_wav(path("later.wav"), 44'100);
+    z80_state.t_states = 3'000'000 * 120;
+    tape_press_play();
+    tape_save_wav(3'000'000 * 120 + 1'000, 1);
+    tape_close_wav();
+    EXPECT_EQ(read_file(path("later.wav")).size(), 44u + 14u);
+}

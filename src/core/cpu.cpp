@@ -891,9 +891,9 @@ ZV_INLINE void set_deadline(Core& c) {
     if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) c.deadline = c.t;
     const int32_t mark = z80_state.wav_next_sample;
     if (mark != 0) {
-        const int32_t due = static_cast<int32_t>(static_cast<uint32_t>(mark) + 1);
-        if (t_before(due, static_cast<int32_t>(c.deadline)))
-            c.deadline = static_cast<uint32_t>(due);
+        // Distances ahead of now: a mark half a wrap away is far ahead, never in the past.
+        const uint32_t due = static_cast<uint32_t>(mark) + 1;
+        if (due - c.t < c.deadline - c.t) c.deadline = due;
         if (t_before(mark, static_cast<int32_t>(c.t))) c.deadline = c.t;
     }
 }

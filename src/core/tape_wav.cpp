@@ -170,6 +170,9 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
     std::fflush(f.get());
     tape.wav = std::move(f);
     tape.recording = true;
+    // The recording starts now, not at the last edge seen while the tape rolled, which
+    // may lie minutes back and would fill the file with that much silence.
+    tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
     // A rewind starts again at the first sample, never over the header.
     tape.tape_start_pos = static_cast<long>(kHeaderSize);
 }
@@ -183,6 +186,8 @@ void tape_close_wav() {
 
 int tape_press_play() {
     tape.rolling = tape.rolling ? 0 : 1;
+    // Likewise a started transport records from now on.
+    if (tape.rolling) tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
     return tape.rolling;
 }
 
