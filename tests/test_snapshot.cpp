@@ -15,6 +15,7 @@
 #include "machine_fixture.h"
 #include "memory.h"
 #include "snapshot.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -26,28 +27,13 @@ constexpr size_t kRamBytes = 0x1C000;
 
 class SnapshotTest : public MachineTest {
   protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("zilvart_zvs_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        MachineTest::TearDown();
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { MachineTest::SetUp(); }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return files_.path(name); }
     static void write_file(const std::string& p, const Bytes& bytes) {
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        TempDir::write_file(p, bytes);
     }
-    static Bytes read_file(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes read_file(const std::string& p) { return TempDir::read_file(p); }
 
     // Every register pair a different value, RAM a pattern that shows misplacement.
     static void fill_machine(uint16_t seed) {
@@ -61,7 +47,7 @@ class SnapshotTest : public MachineTest {
     }
     static Bytes ram() { return Bytes(memory.begin() + 0x4000, memory.end()); }
 
-    fs::path dir_;
+    TempDir files_;
 };
 
 TEST_F(SnapshotTest, TheFileHoldsTheRegistersAndRamAtTheirOffsets) {

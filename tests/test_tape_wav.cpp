@@ -16,6 +16,7 @@
 #include "memory.h"
 #include "sound.h"
 #include "tape.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -55,27 +56,14 @@ class TapeWavTest : public MachineTest {
   protected:
     void SetUp() override {
         MachineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("zilvart_wav_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         z80_state.t_states = 1'000;
     }
-    void TearDown() override {
-        MachineTest::TearDown();
-        fs::remove_all(dir_);
-    }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return files_.path(name); }
     static void write_file(const std::string& p, const Bytes& bytes) {
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        TempDir::write_file(p, bytes);
     }
-    static Bytes read_file(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes read_file(const std::string& p) { return TempDir::read_file(p); }
     static bool traps_placed() { return memory[0x067F] == 0xED && memory[0x0680] == 0x00; }
 
     // Starts a recording whose first stretch begins at `start`.
@@ -101,7 +89,7 @@ class TapeWavTest : public MachineTest {
         return z80_state.wav_next_sample - before;
     }
 
-    fs::path dir_;
+    TempDir files_;
 };
 
 TEST_F(TapeWavTest, ARecordingStartsWithTheTemplateHeader) {
@@ -184,7 +172,7 @@ TEST_F(TapeWavTest, NothingIsRecordedWhileTheTransportStandsOrATapePlays) {
     tape_save_wav(0, 0);
     tape_save_wav(100'000, 1);  // stopped: no samples
     z80_state.t_states = 100'000;
-    tape_press_play();          // the recording starts here, not at the last edge
+    tape_press_play();  // the recording starts here, not at the last edge
     tape_save_wav(101'000, 0);
     tape_close_wav();
     EXPECT_EQ(read_file(path("still.wav")).size(), 44u + 14u);
@@ -380,7 +368,7 @@ TEST_F(TapeWavTest, TheRunLoopConsumesOneSamplePer68Cycles) {
 // last edge was that the device page reported while the tape rolled.
 TEST_F(TapeWavTest, ARecordingStartsWhenItIsCreatedOrPlayIsPressed) {
     tape_press_play();
-    tape_save_wav(1'000, 1);  // an edge while rolling, with no recording open
+    tape_save_wav(1'000, 1);              // an edge while rolling, with no recording open
     z80_state.t_states = 3'000'000 * 60;  // a minute later
     tape_create_wav(path("late.wav"), 44'100);
     tape_save_wav(3'000'000 * 60 + 1'000, 0);

@@ -15,6 +15,7 @@
 #include "machine_fixture.h"
 #include "memory.h"
 #include "tape.h"
+#include "temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -27,35 +28,20 @@ constexpr uint8_t kZero = 0x40;
 
 class TapeZtpTest : public MachineTest {
   protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("zilvart_ztp_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        MachineTest::TearDown();
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { MachineTest::SetUp(); }
 
-    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string path(const std::string& name) const { return files_.path(name); }
     static void write_file(const std::string& p, const Bytes& bytes) {
-        std::ofstream(p, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        TempDir::write_file(p, bytes);
     }
-    static Bytes read_file(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes read_file(const std::string& p) { return TempDir::read_file(p); }
     static Bytes load_bytes(int count) {
         Bytes bytes;
         for (int i = 0; i < count; ++i) bytes.push_back(tape_load_byte());
         return bytes;
     }
 
-    fs::path dir_;
+    TempDir files_;
 };
 
 // The patched bytes exactly, and everything around them untouched.
@@ -153,7 +139,7 @@ TEST_F(TapeZtpTest, ACancelledOrFailedSaveDropsTheRecordingAndTouchesNoFile) {
     tape_save_header();  // no answer: cancelled
     tape_save_byte(2);
     EXPECT_EQ(read_file(path("keep.ztp")), Bytes{1});
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(files_.dir()), fs::directory_iterator{}), 1);
 
     // A path that cannot be created, and one that is a folder.
     fs::create_directories(path("taken.ztp"));

@@ -13,7 +13,7 @@
 namespace {
 
 class TypingTest : public MachineTest {
-protected:
+  protected:
     void SetUp() override {
         MachineTest::SetUp();
         g_Timer = 0;
@@ -31,29 +31,18 @@ protected:
         while (typing_busy()) run_frames(1);
         run_frames(5);
     }
-    static std::string screen_utf8() {
-        std::string text;
-        for (int i = 0; i < 64 * 32; ++i) {
-            text += typing_code_to_utf8(memory[0xF800 + i]);
-            if (i % 64 == 63) text += '\n';
-        }
-        return text;
-    }
 };
 
 TEST_F(TypingTest, TextAppearsOnTheScreenAsTyped) {
     const std::string texts[] = {
-        "HELLO",
-        "lower case and UPPER",
-        "0123456789 :;,=.? !\"#$%&'()*+<->/",
-        "@^[]{}_\\|~`",
-        "ÁÉÍÓÖŐÚÜŰ áéíóöőúüű",
+        "HELLO",        "lower case and UPPER", "0123456789 :;,=.? !\"#$%&'()*+<->/",
+        "@^[]{}_\\|~`", "ÁÉÍÓÖŐÚÜŰ áéíóöőúüű",
         "AA  BB",  // the same key twice in a row, and two spaces
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         type(text);
-        EXPECT_NE(screen_utf8().find(text), std::string::npos) << screen_utf8();
+        EXPECT_NE(typing_screen_text().find(text), std::string::npos) << typing_screen_text();
         // Start the next one on a fresh line; the monitor may answer the line with a
         // message, which does not matter here.
         type("\n");
@@ -98,8 +87,8 @@ struct CodeCase {
 
 TEST(TypingCodes, MachineCodesComeOutAsUtf8) {
     const CodeCase cases[] = {
-        {'A', "A"}, {0x00, " "}, {0xC1, "Á"}, {0xD5, "Ő"}, {0xFB, "ű"},
-        {0x80, " "}, {0x8F, "█"}, {0x83, "▀"}, {0x90, "─"}, {0x9A, "┼"}, {0x01, "·"},
+        {'A', "A"},  {0x00, " "}, {0xC1, "Á"}, {0xD5, "Ő"}, {0xFB, "ű"}, {0x80, " "},
+        {0x8F, "█"}, {0x83, "▀"}, {0x90, "─"}, {0x9A, "┼"}, {0x01, "·"},
     };
     for (const CodeCase& c : cases) EXPECT_EQ(typing_code_to_utf8(c.code), c.utf8) << int(c.code);
     EXPECT_EQ(typing_machine_code(U'Ő'), 0xD5);
@@ -116,7 +105,8 @@ TEST_F(TypingTest, ThePromptIsTheLastLineAloneWithOrWithoutTheCursor) {
         const char* last_line;
         bool prompt;
     };
-    const Case cases[] = {{"]", true}, {"]\x7F", true}, {"] \x7F", true}, {"] RUN", false}, {"SOR7", false}, {" ]", false}};
+    const Case cases[] = {{"]", true},      {"]\x7F", true}, {"] \x7F", true},
+                          {"] RUN", false}, {"SOR7", false}, {" ]", false}};
     for (const Case& c : cases) {
         std::fill(memory.begin() + 0xF800, memory.end(), uint8_t{' '});
         const std::string line = c.last_line;
@@ -130,8 +120,8 @@ TEST_F(TypingTest, AutoloadWaitsForThePromptBeforeRun) {
     // With no tape the load never ends, so RUN must never be typed.
     for (int i = 0; i < 300; ++i) run_frames(1);
     EXPECT_TRUE(typing_busy());
-    EXPECT_NE(screen_utf8().find("LOAD"), std::string::npos);
-    EXPECT_EQ(screen_utf8().find("RUN"), std::string::npos);
+    EXPECT_NE(typing_screen_text().find("LOAD"), std::string::npos);
+    EXPECT_EQ(typing_screen_text().find("RUN"), std::string::npos);
 }
 
 }  // namespace

@@ -24,9 +24,24 @@ struct Letter {
 
 // The Hungarian letters, at their Latin-2 codes.
 constexpr std::array<Letter, 18> kHungarian = {{
-    {U'Á', 0xC1}, {U'É', 0xC9}, {U'Í', 0xCD}, {U'Ó', 0xD3}, {U'Ö', 0xD6}, {U'Ő', 0xD5},
-    {U'Ú', 0xDA}, {U'Ü', 0xDC}, {U'Ű', 0xDB}, {U'á', 0xE1}, {U'é', 0xE9}, {U'í', 0xED},
-    {U'ó', 0xF3}, {U'ö', 0xF6}, {U'ő', 0xF5}, {U'ú', 0xFA}, {U'ü', 0xFC}, {U'ű', 0xFB},
+    {U'Á', 0xC1},
+    {U'É', 0xC9},
+    {U'Í', 0xCD},
+    {U'Ó', 0xD3},
+    {U'Ö', 0xD6},
+    {U'Ő', 0xD5},
+    {U'Ú', 0xDA},
+    {U'Ü', 0xDC},
+    {U'Ű', 0xDB},
+    {U'á', 0xE1},
+    {U'é', 0xE9},
+    {U'í', 0xED},
+    {U'ó', 0xF3},
+    {U'ö', 0xF6},
+    {U'ő', 0xF5},
+    {U'ú', 0xFA},
+    {U'ü', 0xFC},
+    {U'ű', 0xFB},
 }};
 
 // The 2 x 2 mosaic (bit 0 top left, 1 top right, 2 bottom left, 3 bottom right) and
@@ -55,7 +70,9 @@ struct Typing {
 };
 Typing typing;
 
-uint8_t rom(uint16_t address) { return ZV4eprom[address & 0x3FFF]; }
+uint8_t rom(uint16_t address) {
+    return ZV4eprom[address & 0x3FFF];
+}
 
 void set_keys(const KeyStroke& k, bool down) {
     if (k.vk == 0) return;
@@ -116,7 +133,10 @@ char32_t next_code_point(std::string_view text, size_t& i) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
     const uint8_t first = byte(i++);
     int extra = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
-    char32_t c = extra == 3 ? first & 0x07 : extra == 2 ? first & 0x0F : extra == 1 ? first & 0x1F : first;
+    char32_t c = extra == 3   ? first & 0x07
+                 : extra == 2 ? first & 0x0F
+                 : extra == 1 ? first & 0x1F
+                              : first;
     for (; extra > 0; --extra) {
         if (i >= text.size() || (byte(i) & 0xC0) != 0x80) return 0xFFFD;
         c = (c << 6) | (byte(i++) & 0x3F);
@@ -181,7 +201,9 @@ bool typing_at_prompt() {
     return false;
 }
 
-bool typing_busy() { return typing.next < typing.strokes.size() || typing.frames_left > 0; }
+bool typing_busy() {
+    return typing.next < typing.strokes.size() || typing.frames_left > 0;
+}
 
 void typing_frame() {
     if (typing.frames_left == 0) {
@@ -206,7 +228,9 @@ void typing_frame() {
     --typing.frames_left;
 }
 
-void typing_power_on() { typing = Typing{}; }
+void typing_power_on() {
+    typing = Typing{};
+}
 
 std::string typing_code_to_utf8(uint8_t code) {
     std::string out;
@@ -227,4 +251,16 @@ std::string typing_code_to_utf8(uint8_t code) {
         put_utf8(out, c);
     }
     return out;
+}
+
+std::string typing_screen_text() {
+    std::string text;
+    const uint8_t* vram = memory_get_video_ram();
+    for (int row = 0; row < 32; ++row) {
+        std::string line;
+        for (int col = 0; col < 64; ++col) line += typing_code_to_utf8(vram[row * 64 + col]);
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line + '\n';
+    }
+    return text;
 }

@@ -41,3 +41,5 @@ bool typing_at_prompt();
 
 // A machine character code as UTF-8 text for a terminal.
 std::string typing_code_to_utf8(uint8_t code);
+// The screen as UTF-8 text: a line per row, without its trailing spaces.
+std::string typing_screen_text();

@@ -64,12 +64,24 @@ struct OptionSpec {
     bool takes_argument;
 };
 constexpr std::array<OptionSpec, 18> kOptions = {{
-    {"--help", false},        {"--ram", true},          {"--ztp", true},
-    {"--save-ztp", true},     {"--autoload", false},    {"--wav", true},
-    {"--record-wav", true},   {"--load-snapshot", true}, {"--save-snapshot", true},
-    {"--type", true},         {"--frames", true},       {"--seconds", true},
-    {"--until", true},        {"--limit", true},        {"--screenshot", true},
-    {"--screen", false},      {"--paced", false},       {"--unpaced", false},
+    {"--help", false},
+    {"--ram", true},
+    {"--ztp", true},
+    {"--save-ztp", true},
+    {"--autoload", false},
+    {"--wav", true},
+    {"--record-wav", true},
+    {"--load-snapshot", true},
+    {"--save-snapshot", true},
+    {"--type", true},
+    {"--frames", true},
+    {"--seconds", true},
+    {"--until", true},
+    {"--limit", true},
+    {"--screenshot", true},
+    {"--screen", false},
+    {"--paced", false},
+    {"--unpaced", false},
 }};
 
 struct Runner {
@@ -95,21 +107,9 @@ void finish_typing() {
     while (typing_busy()) run_frames(1);
 }
 
-std::string screen_text() {
-    std::string text;
-    const uint8_t* vram = memory_get_video_ram();
-    for (int row = 0; row < 32; ++row) {
-        std::string line;
-        for (int col = 0; col < 64; ++col) line += typing_code_to_utf8(vram[row * 64 + col]);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text += line + '\n';
-    }
-    return text;
-}
-
 // Rows are searched one by one, so a text is never found across a line end.
 bool on_screen(const std::string& wanted) {
-    const std::string text = screen_text();
+    const std::string text = typing_screen_text();
     for (size_t start = 0; start < text.size();) {
         const size_t end = text.find('\n', start);
         if (text.substr(start, end - start).find(wanted) != std::string::npos) return true;
@@ -190,7 +190,8 @@ int option(Runner& r, const std::string& name) {
         tape_attach_ztp(value);
         r.tape_attached = true;
     } else if (name == "--save-ztp") {
-        if (!std::ofstream(value, std::ios::binary | std::ios::app)) return bad("cannot write " + value);
+        if (!std::ofstream(value, std::ios::binary | std::ios::app))
+            return bad("cannot write " + value);
         headless_default_answer(kTapeSaveKind, value);
     } else if (name == "--autoload") {
         if (!r.tape_attached) return bad("--autoload needs a tape image: give --ztp FILE first");
@@ -207,7 +208,8 @@ int option(Runner& r, const std::string& name) {
         if (!readable_file(value) || !snapshot_load(value, memory_get_ram()))
             return bad("cannot load the snapshot " + value);
     } else if (name == "--save-snapshot") {
-        if (!snapshot_save(value, memory_get_ram())) return bad("cannot save the snapshot " + value);
+        if (!snapshot_save(value, memory_get_ram()))
+            return bad("cannot save the snapshot " + value);
     } else if (name == "--type") {
         std::string error;
         if (!typing_begin(unescape(value), &error)) return bad("--type: " + error);
@@ -231,7 +233,7 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--screenshot") {
         if (!save_bitmap_to(value)) return bad("cannot write " + value);
     } else if (name == "--screen") {
-        std::fputs(screen_text().c_str(), stdout);
+        std::fputs(typing_screen_text().c_str(), stdout);
     } else if (name == "--paced" || name == "--unpaced") {
         g_Timer = name == "--paced";
         frame_clock_reset();

@@ -26,20 +26,8 @@ constexpr uint32_t kInsertX = 118;
 constexpr const char* kLoadFailed = "A megadott file betöltése sikertelen.";
 constexpr const char* kUnknownType = "Ismeretlen file típus.";
 
-std::string screen_text() {
-    std::string text;
-    const uint8_t* vram = memory_get_video_ram();
-    for (int row = 0; row < 32; ++row) {
-        std::string line;
-        for (int col = 0; col < 64; ++col) line += typing_code_to_utf8(vram[row * 64 + col]);
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text += line + '\n';
-    }
-    return text;
-}
-
 bool on_screen(const std::string& wanted) {
-    return screen_text().find(wanted) != std::string::npos;
+    return typing_screen_text().find(wanted) != std::string::npos;
 }
 
 bool shift_down() {
@@ -59,7 +47,7 @@ class TransferTest : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         run_frames(100);  // to BASIC's prompt
-        ASSERT_TRUE(on_screen("BASIC")) << screen_text();
+        ASSERT_TRUE(on_screen("BASIC")) << typing_screen_text();
     }
 
     static void run_frames(int n) {
@@ -138,9 +126,9 @@ TEST_F(TransferTest, ADroppedTapeImageIsAttachedLoadedAndRun) {
 
     drop({"PROG.ZTP"});  // the extension in capitals is still a tape image
     EXPECT_TRUE(typing_busy());
-    ASSERT_TRUE(run_until("SOR21", 3000)) << screen_text();
-    EXPECT_NE(screen_text().find("LOAD\n"), std::string::npos) << screen_text();
-    EXPECT_NE(screen_text().find("RUN\n"), std::string::npos) << screen_text();
+    ASSERT_TRUE(run_until("SOR21", 3000)) << typing_screen_text();
+    EXPECT_NE(typing_screen_text().find("LOAD\n"), std::string::npos) << typing_screen_text();
+    EXPECT_NE(typing_screen_text().find("RUN\n"), std::string::npos) << typing_screen_text();
     EXPECT_TRUE(messages().empty());
 }
 
@@ -310,9 +298,10 @@ TEST_F(TransferTest, ShiftInsertTypesTheClipboardWithItsOwnShifts) {
     EXPECT_TRUE(typing_busy());
     run_until_typed();
     key(false, Qt::Key_Shift, kLeftShiftX);
-    EXPECT_NE(screen_text().find("] PRINT \"A\";6*7\nA42\n]"), std::string::npos) << screen_text();
+    EXPECT_NE(typing_screen_text().find("] PRINT \"A\";6*7\nA42\n]"), std::string::npos)
+        << typing_screen_text();
     // One line end for CR LF: no empty prompt line after the answer.
-    EXPECT_EQ(screen_text().find("]\n]"), std::string::npos) << screen_text();
+    EXPECT_EQ(typing_screen_text().find("]\n]"), std::string::npos) << typing_screen_text();
     EXPECT_TRUE(messages().empty());
 }
 
@@ -324,7 +313,7 @@ TEST_F(TransferTest, AnUntypablePasteShowsWhyAndTypesNothing) {
     EXPECT_NE(seen[0].text.find("'€'"), std::string::npos) << seen[0].text;
     EXPECT_FALSE(typing_busy());
     run_frames(50);
-    EXPECT_FALSE(on_screen("PRINT")) << screen_text();
+    EXPECT_FALSE(on_screen("PRINT")) << typing_screen_text();
 }
 
 TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
@@ -349,7 +338,8 @@ TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
     run_frames(3);
     EXPECT_FALSE(host_key_is_down('P')) << "the typing goes on";
     run_until_typed();
-    EXPECT_NE(screen_text().find("] PRINT 1\n1\n"), std::string::npos) << screen_text();
+    EXPECT_NE(typing_screen_text().find("] PRINT 1\n1\n"), std::string::npos)
+        << typing_screen_text();
 }
 
 TEST(KeyTable, TypedKeysShareTheTableWithTheHostKeys) {
