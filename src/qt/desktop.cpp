@@ -33,8 +33,8 @@ int console_fd = -1;  // the standard error the program was started with
 void to_console(QtMsgType, const QMessageLogContext&, const QString& message) {
     if (console_fd < 0) return;
     const QByteArray line = message.toLocal8Bit() + '\n';
-    if (::write(console_fd, line.constData(), static_cast<unsigned>(line.size())) < 0) {
-    }
+    [[maybe_unused]] const auto written =
+        ::write(console_fd, line.constData(), static_cast<unsigned>(line.size()));
 }
 
 bool running() {
@@ -57,8 +57,7 @@ bool desktop_startup() {
     std::fflush(stderr);
     if (console_fd < 0) console_fd = ::dup(STDERR_FILENO);
     qInstallMessageHandler(to_console);
-    if (!std::freopen("log.txt", "w+", stderr)) {
-    }
+    [[maybe_unused]] const std::FILE* log = std::freopen("log.txt", "w+", stderr);
     frame_startup();
     window_place();
     window_widget()->show();
