@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "machine_fixture.h"
+
 class TempDir {
   public:
     using Bytes = std::vector<uint8_t>;
@@ -43,4 +45,17 @@ class TempDir {
 
   private:
     std::filesystem::path dir_;
+};
+
+// The whole machine, with a folder of its own for the test's files.
+class MachineFileTest : public MachineTest {
+  protected:
+    using Bytes = TempDir::Bytes;
+    std::string path(const std::string& name) const { return files_.path(name); }
+    static void write_file(const std::string& p, const Bytes& bytes) {
+        TempDir::write_file(p, bytes);
+    }
+    static Bytes read_file(const std::string& p) { return TempDir::read_file(p); }
+
+    TempDir files_;
 };

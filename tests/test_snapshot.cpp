@@ -25,16 +25,8 @@ using Bytes = std::vector<uint8_t>;
 
 constexpr size_t kRamBytes = 0x1C000;
 
-class SnapshotTest : public MachineTest {
+class SnapshotTest : public MachineFileTest {
   protected:
-    void SetUp() override { MachineTest::SetUp(); }
-
-    std::string path(const std::string& name) const { return files_.path(name); }
-    static void write_file(const std::string& p, const Bytes& bytes) {
-        TempDir::write_file(p, bytes);
-    }
-    static Bytes read_file(const std::string& p) { return TempDir::read_file(p); }
-
     // Every register pair a different value, RAM a pattern that shows misplacement.
     static void fill_machine(uint16_t seed) {
         uint16_t Z80State::*regs[] = {&Z80State::bc,     &Z80State::de,     &Z80State::hl,
@@ -46,8 +38,6 @@ class SnapshotTest : public MachineTest {
             memory[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + seed);
     }
     static Bytes ram() { return Bytes(memory.begin() + 0x4000, memory.end()); }
-
-    TempDir files_;
 };
 
 TEST_F(SnapshotTest, TheFileHoldsTheRegistersAndRamAtTheirOffsets) {

@@ -52,18 +52,13 @@ Bytes wav_file(uint32_t rate, uint16_t channels, uint16_t bits, const Bytes& sam
     return b;
 }
 
-class TapeWavTest : public MachineTest {
+class TapeWavTest : public MachineFileTest {
   protected:
     void SetUp() override {
-        MachineTest::SetUp();
+        MachineFileTest::SetUp();
         z80_state.t_states = 1'000;
     }
 
-    std::string path(const std::string& name) const { return files_.path(name); }
-    static void write_file(const std::string& p, const Bytes& bytes) {
-        TempDir::write_file(p, bytes);
-    }
-    static Bytes read_file(const std::string& p) { return TempDir::read_file(p); }
     static bool traps_placed() { return memory[0x067F] == 0xED && memory[0x0680] == 0x00; }
 
     // Starts a recording whose first stretch begins at `start`.
@@ -88,8 +83,6 @@ class TapeWavTest : public MachineTest {
         tape_load_wav();
         return z80_state.wav_next_sample - before;
     }
-
-    TempDir files_;
 };
 
 TEST_F(TapeWavTest, ARecordingStartsWithTheTemplateHeader) {

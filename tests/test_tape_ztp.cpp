@@ -26,22 +26,13 @@ using Bytes = std::vector<uint8_t>;
 constexpr uint8_t kCarry = 0x01;
 constexpr uint8_t kZero = 0x40;
 
-class TapeZtpTest : public MachineTest {
+class TapeZtpTest : public MachineFileTest {
   protected:
-    void SetUp() override { MachineTest::SetUp(); }
-
-    std::string path(const std::string& name) const { return files_.path(name); }
-    static void write_file(const std::string& p, const Bytes& bytes) {
-        TempDir::write_file(p, bytes);
-    }
-    static Bytes read_file(const std::string& p) { return TempDir::read_file(p); }
     static Bytes load_bytes(int count) {
         Bytes bytes;
         for (int i = 0; i < count; ++i) bytes.push_back(tape_load_byte());
         return bytes;
     }
-
-    TempDir files_;
 };
 
 // The patched bytes exactly, and everything around them untouched.
