@@ -39,42 +39,12 @@ st_save:
         or a
         sbc hl,de
         ld (TAPE_LEN),hl
-        call tape_header
-        ld hl,(TAPE_ADDR)
-        call .st_save_word
-        ld hl,(TAPE_LEN)
-        ld b,h
-        ld c,l
-        call .st_save_word
-        call tape_pause             ; the loader prints the name meanwhile
-        ld hl,(TAPE_ADDR)
-        ld e,0
-.st_save_data:  ld a,(hl)
-        rst 8
-        add a,e
-        ld e,a
-        inc hl
-        dec bc
-        ld a,b
-        or c
-        jr nz,.st_save_data
-        ld a,e
-        rst 8
-        xor a
-        rst 8
-        rst 8
-        ld hl,scr_out
-        ld (OUTVEC),hl
+        call tape_record
         ld a,1
         ld (RUN_STATE),a
         ld hl,msg_saved
         call print_named
         jp print_cr
-.st_save_word:  ld a,l
-        rst 8
-        ld a,h
-        rst 8
-        ret
 
 ; LOAD ["name"]: the named program, or the first one on the tape. It is read
 ; into free memory first when it fits there, so that a failed load keeps the

@@ -188,27 +188,10 @@ tape_pause:
         pop bc
         ret
 
-; RÖGZÍT "név" a b: records a to b under the name.
-cmd_save:
-        ld de,TAPE_NAME
-        call arg_name
-        jp c,err_param
-        call need_hex
-        push hl
-        call need_hex
-        ex de,hl
-        call arg_end
-        pop hl
-        call check_order
-        ld (TAPE_ADDR),hl
-        ex de,hl
-        or a
-        sbc hl,de
-        inc hl
-        ld a,h
-        or l
-        jp z,err_param              ; 64 KB do not fit the length field
-        ld (TAPE_LEN),hl
+; Records TAPE_LEN bytes from TAPE_ADDR under the name at TAPE_NAME: the header,
+; the address, the length, a pause, the data, their sum and two zeros; then output
+; goes back to the screen. Used by the monitor's RÖGZÍT and BASIC's SAVE.
+tape_record:
         call tape_header
         ld hl,(TAPE_ADDR)
         ld a,l
@@ -240,6 +223,30 @@ cmd_save:
         rst 8
         ld hl,scr_out
         ld (OUTVEC),hl
+        ret
+
+; RÖGZÍT "név" a b: records a to b under the name.
+cmd_save:
+        ld de,TAPE_NAME
+        call arg_name
+        jp c,err_param
+        call need_hex
+        push hl
+        call need_hex
+        ex de,hl
+        call arg_end
+        pop hl
+        call check_order
+        ld (TAPE_ADDR),hl
+        ex de,hl
+        or a
+        sbc hl,de
+        inc hl
+        ld a,h
+        or l
+        jp z,err_param              ; 64 KB do not fit the length field
+        ld (TAPE_LEN),hl
+        call tape_record
         ld hl,msg_saved
         call print_named
         call tape_range
