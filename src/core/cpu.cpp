@@ -29,7 +29,7 @@ namespace {
 
 #define ZV_INLINE [[gnu::always_inline]] inline
 
-static_assert(carry_table_matches_base_tables());
+static_assert(carry_table_proven(std::make_integer_sequence<uint32_t, 16>{}));
 
 // Unused part of the current call's budget, settled whenever the run loop leaves its fast path.
 int32_t loop_continuous;
