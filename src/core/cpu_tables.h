@@ -3,8 +3,8 @@
 #pragma once
 
 #include <array>
-#include <utility>
 #include <cstdint>
+#include <utility>
 
 inline constexpr uint8_t kFlagS = 0x80;
 inline constexpr uint8_t kFlagZ = 0x40;
@@ -130,8 +130,8 @@ constexpr bool carry_table_matches_base_tables(uint32_t first, uint32_t last) {
 // runs past clang's default step limit, and past GCC's when debug information adds its
 // statement markers to the count.
 template <uint32_t slice>
-inline constexpr bool carry_table_slice_proven =
-    carry_table_matches_base_tables(slice * 16, slice * 16 + 16);
+inline constexpr bool carry_table_slice_proven = carry_table_matches_base_tables(slice * 16,
+                                                                                 slice * 16 + 16);
 template <uint32_t... slice>
 constexpr bool carry_table_proven(std::integer_sequence<uint32_t, slice...>) {
     return (carry_table_slice_proven<slice> && ...);
