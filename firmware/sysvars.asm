@@ -30,6 +30,7 @@ VB_LAST:        equ 0x4007          ; vertical blank bit at the last poll
 BLINK:          equ 0x4008          ; frames left in this cursor phase
 CUR_SAVE:       equ 0x4009          ; character under the blinking cursor
 CUR_SHOWN:      equ 0x400A          ; 1 while the cursor glyph is on screen
+KEY_SCANS:      equ 0x400B          ; keyboard scans made, wrapping: one per key_frame
 OUTVEC:         equ 0x400C          ; word: where every output byte goes
 TAPE_POLL:      equ 0x400E          ; bytes since the tape search last looked at the keys
 ED_LEN:         equ 0x400F          ; length of the line

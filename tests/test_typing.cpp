@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "headless.h"
+#include "keyboard.h"
 #include "machine_fixture.h"
 #include "memory.h"
 #include "typing.h"
@@ -47,6 +48,16 @@ TEST_F(TypingTest, TextAppearsOnTheScreenAsTyped) {
         // message, which does not matter here.
         type("\n");
     }
+}
+
+TEST_F(TypingTest, TheScanCountMovesOnlyWhileTheRomReadsKeys) {
+    const uint8_t at_prompt = keyboard_scan_count();
+    run_frames(10);
+    EXPECT_EQ(static_cast<uint8_t>(keyboard_scan_count() - at_prompt), 10);
+    type("10 GOTO 10\nRUN\n");
+    const uint8_t running = keyboard_scan_count();
+    run_frames(10);
+    EXPECT_EQ(keyboard_scan_count(), running);
 }
 
 TEST_F(TypingTest, EveryKeyIsUpAgainWhenTheTextIsDone) {
