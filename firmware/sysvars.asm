@@ -37,6 +37,7 @@ ED_LEN:         equ 0x400F          ; length of the line
 ED_POS:         equ 0x4010          ; cursor index in the line
 ED_MAX:         equ 0x4011          ; room on the row
 ED_PROMPT:      equ 0x4012          ; word: prompt text, redrawn by F2
+ED_LOST:        equ 0x402E          ; not 0 when the line had no room for a key
 PARSE_PTR:      equ 0x4014          ; word: next character of the command line
 DUMP_NEXT:      equ 0x4016          ; word: where a bare dump goes on
 TAPE_SUM:       equ 0x4018          ; checksum of the recording in progress
