@@ -187,3 +187,7 @@ msg_tape_sum:
         db "sszeg", 0
 msg_not_prog:
         db "Nem BASIC program", 0
+msg_longline:
+        db "T", CH_uu
+        db "l hossz", CH_uu
+        db " sor", 0
