@@ -643,6 +643,8 @@ err_stopped:    ld hl,msg_break
 err_tape_sum:   ld hl,msg_tape_sum
                 jr bas_error
 err_not_prog:   ld hl,msg_not_prog
+                jr bas_error
+err_not_saved:  ld hl,msg_unsaved
 bas_error:
         ld de,0
         ld (CONT_LINE),de

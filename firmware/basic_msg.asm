@@ -187,3 +187,7 @@ msg_tape_sum:
         db "sszeg", 0
 msg_not_prog:
         db "Nem BASIC program", 0
+msg_unsaved:
+        db "Nincs r", CH_oe
+        db "gz", CH_ii
+        db "tve", 0

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <cstdio>
 #if defined(_WIN32)
 #include <io.h>
@@ -20,6 +21,7 @@
 #include "icon.h"
 #include "menu.h"
 #include "sound.h"
+#include "stop_signal.h"
 #include "tape.h"
 #include "typing.h"
 #include "window.h"
@@ -39,6 +41,22 @@ void to_console(QtMsgType, const QMessageLogContext&, const QString& message) {
 
 bool running() {
     return g_bActive && !in_menu_loop();
+}
+
+// A stop signal (once main has installed them) closes whatever dialog is up and ends
+// the loop, so the shutdown closes the files.
+void watch_stop_signals() {
+    if (stop_signal_fd() < 0) return;
+    auto* notifier = new QSocketNotifier(stop_signal_fd(), QSocketNotifier::Read, window_widget());
+    QObject::connect(notifier, &QSocketNotifier::activated, window_widget(), [] {
+        char drained[16];
+        while (::read(stop_signal_fd(), drained, sizeof drained) > 0) {
+        }
+        desktop_request_quit();
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (!modal->close()) break;
+        }
+    });
 }
 
 }  // namespace
@@ -72,6 +90,7 @@ bool desktop_startup() {
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window_widget(),
                      [](Qt::ApplicationState s) { app_activated(s == Qt::ApplicationActive); });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
+    watch_stop_signals();
     return true;
 }
 
@@ -89,6 +108,7 @@ bool desktop_pass() {
     if (running()) {
         typing_frame();
         frame_emulate();
+        report_failed_saves();
     }
     return true;
 }
@@ -101,8 +121,8 @@ int desktop_run() {
 
 void desktop_shutdown() {
     ReleaseAllObjects();
-    // A recording still open gets its size fields, or the file would not play.
-    tape_close_wav();
+    // A recording still open gets its size fields and takes its file's place.
+    tape_shutdown();
     sound_close();
     window_destroy();
 }
