@@ -168,6 +168,9 @@ bas_ready:
         call getline
         or a
         jr z,.bas_ready_line
+        ld a,(ED_LOST)
+        or a
+        jp nz,err_longline
         call tokenize
         ld hl,(LINE_NUM)
         ld a,h
@@ -316,7 +319,8 @@ mem_move:
         ret
 
 ; LINE_BUF into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
-; quotes turned into tokens, the rest of a REM kept as typed.
+; quotes turned into tokens, the rest of a REM kept as typed. Names are one
+; letter, so a letter or digit right after one refuses the line (SCORE, A1, ELSE).
 tokenize:
         ld hl,TOKBUF
         ld de,TOKBUF + 1
@@ -338,7 +342,7 @@ tokenize:
         call skip_spaces
 .tokenize_nonum: ld (LINE_NUM),de
         ld de,TOKBUF + 3
-        ld c,0                      ; bit 0 in quotes, bit 1 after REM
+        ld c,0                      ; bit 0 in quotes, bit 1 after REM, bit 2 after a name
 .tokenize_loop:  ld a,(hl)
         or a
         jr z,.tokenize_end
@@ -350,9 +354,13 @@ tokenize:
         jr nz,.tokenize_raw
         cp 0x80
         jp nc,err_syntax
+        cp '&'
+        jr z,.tokenize_hex
         call upcase
+        call is_digit
+        jr c,.tokenize_digit
         call is_alpha
-        jr nc,.tokenize_raw
+        jr nc,.tokenize_other
         push de
         push bc
         call match_kw
@@ -361,13 +369,34 @@ tokenize:
         jr nc,.tokenize_letter
         ld (de),a
         inc de
+        res 2,c
         cp TK_REM
         jr nz,.tokenize_loop
         ld c,2
         jr .tokenize_loop
+.tokenize_digit: bit 2,c
+        jp nz,err_syntax
+        jr .tokenize_raw
 .tokenize_letter:
+        bit 2,c
+        jp nz,err_syntax
+        set 2,c
         ld a,(hl)
         call upcase
+        jr .tokenize_raw
+.tokenize_hex:   ld (de),a                   ; &F800: its letters are digits
+        inc de
+        inc hl
+        ld a,(hl)
+        call upcase
+        call is_digit
+        jr c,.tokenize_hex
+        cp 'A'
+        jr c,.tokenize_loop
+        cp 'F' + 1
+        jr c,.tokenize_hex
+        jr .tokenize_loop
+.tokenize_other: res 2,c
 .tokenize_raw:   ld (de),a
         inc de
         inc hl
@@ -377,6 +406,7 @@ tokenize:
         inc hl
         ld a,c
         xor 1
+        and 1
         ld c,a
         jr .tokenize_loop
 .tokenize_end:   ld (de),a
@@ -643,6 +673,8 @@ err_stopped:    ld hl,msg_break
 err_tape_sum:   ld hl,msg_tape_sum
                 jr bas_error
 err_not_prog:   ld hl,msg_not_prog
+                jr bas_error
+err_longline:   ld hl,msg_longline
                 jr bas_error
 err_not_saved:  ld hl,msg_unsaved
 bas_error:

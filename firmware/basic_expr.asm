@@ -213,12 +213,19 @@ eval_mul:
         jr nz,.eval_mul_div
         call mul_s
         jr .eval_mul_loop
-.eval_mul_div:   push af
-        call div_s
-        pop af
-        cp '/'
-        jr z,.eval_mul_loop
+.eval_mul_div:   cp '/'
+        jr z,.eval_mul_quot
+        ld a,d                      ; n MOD -1 is 0 even where n / -1 overflows
+        and e
+        inc a
+        jr nz,.eval_mul_rem
+        ld h,a
+        ld l,a
+        jr .eval_mul_loop
+.eval_mul_rem:   call div_s
         ex de,hl
+        jr .eval_mul_loop
+.eval_mul_quot:  call div_s
         jr .eval_mul_loop
 
 eval_unary:
@@ -230,9 +237,27 @@ eval_unary:
         call advance
         jr eval_unary
 .eval_unary_neg:   call advance
+        call peekc
+        call is_digit
+        jr c,.eval_unary_lit
         call stack_check
         call eval_unary
         call need_num
+        jr neg_hl
+.eval_unary_lit:  xor a                     ; -32768 is written as a sign and digits
+        ld (VTYPE),a
+        ld hl,(TXT)
+        call parse_dec
+        jp c,err_overflow
+        ld (TXT),hl
+        ex de,hl
+        ld a,h
+        cp 0x80
+        jr nz,neg_hl
+        ld a,l
+        or a
+        ret z
+; HL = -HL; an error for -32768. Falls through into neg_raw.
 neg_hl:
         ld a,h
         cp 0x80
@@ -623,22 +648,26 @@ fn_rnd:
         inc hl
         ret
 
-; Sixteen bits of xorshift (shifts 7, 9, 8).
+; HL = SEED = the next of 65535 numbers of a 16-bit xorshift (x ^= x << 7,
+; x ^= x >> 9, x ^= x << 8). Keeps DE.
 rnd_next:
         ld hl,(SEED)
+        ld a,h
+        rra                         ; carry = bit 8
         ld a,l
-        srl a
+        rra                         ; bits 8-1: the high byte of x << 7
+        ld b,a
+        ld a,0
+        rra                         ; bit 0 to bit 7: its low byte
+        xor l
+        ld l,a
+        ld a,b
         xor h
         ld h,a
-        ld a,0
-        rra
+        srl a                       ; x >> 9
         xor l
         ld l,a
-        ld a,h
-        srl a
-        xor l
-        ld l,a
-        xor h
+        xor h                       ; x << 8
         ld h,a
         ld (SEED),hl
         ret

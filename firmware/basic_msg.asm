@@ -187,6 +187,10 @@ msg_tape_sum:
         db "sszeg", 0
 msg_not_prog:
         db "Nem BASIC program", 0
+msg_longline:
+        db "T", CH_uu
+        db "l hossz", CH_uu
+        db " sor", 0
 msg_unsaved:
         db "Nincs r", CH_oe
         db "gz", CH_ii

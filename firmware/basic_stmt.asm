@@ -101,7 +101,7 @@ st_input:
 .st_input_var:   call var_ref
         jr c,.st_input_text
         push hl
-        ld hl,(W1)
+        ld hl,(IN_PTR)
         call parse_signed
         jr c,.st_input_wrong
         call skip_spaces
@@ -110,7 +110,7 @@ st_input:
         cp ','
         jr nz,.st_input_wrong
         inc hl
-.st_input_num:   ld (W1),hl
+.st_input_num:   ld (IN_PTR),hl
         pop hl
         ld (hl),e
         inc hl
@@ -119,7 +119,7 @@ st_input:
 .st_input_text:  push af
         call peekc
         ld c,a                      ; ',' when more variables follow
-        ld hl,(W1)
+        ld hl,(IN_PTR)
         call skip_spaces
         ld b,0
         push hl
@@ -138,7 +138,7 @@ st_input:
         or a
         jr z,.st_input_taken
         inc hl
-.st_input_taken: ld (W1),hl
+.st_input_taken: ld (IN_PTR),hl
         pop de
         ld a,b
         call tmp_alloc
@@ -159,7 +159,7 @@ st_input:
         cp ','
         ret nz
         call advance
-        ld hl,(W1)
+        ld hl,(IN_PTR)
         ld a,(hl)
         or a
         jr nz,.st_input_var
@@ -171,13 +171,13 @@ st_input:
         ld (TXT),hl
         jp exec_stmt
 
-; Prints the prompt at HL and reads a line; W1 = its start. A Reset meanwhile
+; Prints the prompt at HL and reads a line; IN_PTR = its start. A Reset meanwhile
 ; stops at once.
 input_line:
         ld a,3
         ld (RUN_STATE),a
         call getline
-        ld (W1),hl
+        ld (IN_PTR),hl
         ld a,1
         ld (RUN_STATE),a
         ret
@@ -407,7 +407,8 @@ skip_to_next:
         call peekc
         call is_alpha
         ret nc
-        jp advance
+        call advance
+        jp next_more
 
 ; NEXT [v]: the step added; back to the loop's start until the end is passed.
 st_next:
@@ -494,7 +495,16 @@ st_next:
         ld de,-FOR_FRAME
         add hl,de
         ld (FOR_SP),hl
-        ret
+; NEXT I,J: the loops after the comma, the next one out each.
+next_more:
+        call peekc
+        cp ','
+        ret nz
+        call advance
+        call peekc
+        call is_alpha
+        jp nc,err_syntax
+        jp st_next
 
 st_end:
         jp bas_ready
@@ -582,6 +592,9 @@ st_poke:
         ld a,','
         call expect
         call eval_num
+        ld a,h
+        or a
+        jp nz,err_value
         ld a,l
         pop hl
         jp poke_byte

@@ -37,9 +37,10 @@ W2:             equ BV + 88
 W3:             equ BV + 90
 W4:             equ BV + 92
 BEEP_ACC:       equ BV + 94
+IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 96
+FOR_STACK:      equ BV + 98
 FOR_FRAME:      equ 10
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME

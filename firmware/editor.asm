@@ -5,7 +5,8 @@
 ; multiple of 8, F1 erases the line and F2 clears the screen around it.
 ; LINE_BUF always holds the line with its closing zero.
 
-; Prints the prompt at HL and edits a line. Out: HL = LINE_BUF, A = its length.
+; Prints the prompt at HL and edits a line. Out: HL = LINE_BUF, A = its length;
+; ED_LOST is not 0 when a typed character found no room.
 getline:
         ld (ED_PROMPT),hl
         call print_str
@@ -20,6 +21,7 @@ getline:
         ld (ED_LEN),a
         ld (ED_POS),a
         ld (LINE_BUF),a
+        ld (ED_LOST),a
 .key:   rst 0x10
         cp CTL_CR
         jr z,ed_enter
@@ -85,11 +87,16 @@ ed_room:
         cp b
         ret
 
-; Inserts the character in A at the cursor and moves past it.
+; Inserts the character in A at the cursor and moves past it; on a full line it
+; is lost, and ED_LOST says so.
 ed_insert:
         ld c,a
         call ed_room
-        ret nc
+        jr c,.fits
+        ld a,1
+        ld (ED_LOST),a
+        ret
+.fits:
         ld hl,ED_POS
         sub (hl)
         inc a                       ; the rest of the line with its zero

@@ -163,9 +163,13 @@ any_key:
         and 0x0F
         ret
 
-; One scan, in the I/O map: debouncing and repeat. A = a key code or 0.
+; One scan, in the I/O map: debouncing and repeat. A = a key code or 0. Counts
+; itself in KEY_SCANS, so that whoever types at the machine from outside can tell
+; when the keys it holds have been seen.
 key_frame:
         call key_scan
+        ld hl,KEY_SCANS
+        inc (hl)
         ld hl,KEY_LAST
         cp (hl)
         jr z,.held

@@ -30,12 +30,14 @@ VB_LAST:        equ 0x4007          ; vertical blank bit at the last poll
 BLINK:          equ 0x4008          ; frames left in this cursor phase
 CUR_SAVE:       equ 0x4009          ; character under the blinking cursor
 CUR_SHOWN:      equ 0x400A          ; 1 while the cursor glyph is on screen
+KEY_SCANS:      equ 0x400B          ; keyboard scans made, wrapping: one per key_frame
 OUTVEC:         equ 0x400C          ; word: where every output byte goes
 TAPE_POLL:      equ 0x400E          ; bytes since the tape search last looked at the keys
 ED_LEN:         equ 0x400F          ; length of the line
 ED_POS:         equ 0x4010          ; cursor index in the line
 ED_MAX:         equ 0x4011          ; room on the row
 ED_PROMPT:      equ 0x4012          ; word: prompt text, redrawn by F2
+ED_LOST:        equ 0x402E          ; not 0 when the line had no room for a key
 PARSE_PTR:      equ 0x4014          ; word: next character of the command line
 DUMP_NEXT:      equ 0x4016          ; word: where a bare dump goes on
 TAPE_SUM:       equ 0x4018          ; checksum of the recording in progress

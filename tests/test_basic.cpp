@@ -64,7 +64,7 @@ const ProgramCase kPrograms[] = {
     {"ReturnWithoutGosub", "10 RETURN", {"RETURN GOSUB nélkül, 10. sor"}},
     {"NextWithoutFor", "10 NEXT", {"NEXT FOR nélkül, 10. sor"}},
     {"MissingLine", "10 GOTO 99", {"Nincs ilyen sor, 10. sor"}},
-    {"Syntax", "10 PRINT \"A\"\n20 PRIMT 1", {"A", "Szintaktikai hiba, 20. sor"}},
+    {"Syntax", "10 PRINT \"A\"\n20 PRINT 1)", {"A", "1", "Szintaktikai hiba, 20. sor"}},
     {"TypeMismatch", "10 A=1+\"X\"", {"Típushiba, 10. sor"}},
     {"StopsAtEnd", "10 PRINT \"A\"\n20 END\n30 PRINT \"B\"", {"A"}},
     {"PeekPokeAndRnd",
@@ -72,6 +72,21 @@ const ProgramCase kPrograms[] = {
      "30 FOR I=1 TO 50: R=RND(3): IF R<1 OR R>3 THEN PRINT \"HIBA\"\n40 NEXT: PRINT ABS(-4);SGN(-9);SGN(0)",
      {"77", "-14-10"}},
     {"WildValues", "10 PLOT 128,0", {"Hibás érték, 10. sor"}},
+    {"PokeOfMoreThanAByte", "10 POKE 20480,300", {"Hibás érték, 10. sor"}},
+    {"PokeOfANegativeByte", "10 POKE 20480,-1", {"Hibás érték, 10. sor"}},
+    {"SmallestNumberWritten", "10 PRINT -32768;\" \";-32768 MOD -1;\" \";7 MOD -1;\" \";-32768/2",
+     {"-32768 0 0 -16384"}},
+    {"SmallestNumberDividedByMinusOne", "10 PRINT -32768/-1", {"Túlcsordulás, 10. sor"}},
+    {"NextOfSeveralLoops", "10 FOR I=1 TO 2: FOR J=1 TO 2: PRINT I*10+J;\" \";\n20 NEXT J,I: PRINT I;J",
+     {"11 12 21 22 33"}},
+    {"NextOfSeveralLoopsSkipped",
+     "10 FOR I=1 TO 2: FOR J=5 TO 1: PRINT \"X\": NEXT J,I\n20 PRINT \"K\";I", {"K3"}},
+    // Every value of 1 to 6 comes up, and two dice do not always make the same sum.
+    {"RndDoesNotCycle",
+     "10 RANDOMIZE 1: FOR I=1 TO 60: R=RND(6): C(R)=C(R)+1\n"
+     "20 S=RND(6)+RND(6): D(S MOD 2)=1: NEXT\n"
+     "30 FOR I=1 TO 6: IF C(I)=0 THEN PRINT \"HIANY\";I\n40 NEXT: PRINT D(0)+D(1)",
+     {"2"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms),
@@ -87,6 +102,39 @@ TEST_F(Basic, DirectLinesAndTheirErrors) {
     EXPECT_EQ(cmd("PRINT 99999"), Lines{"Túlcsordulás"});
     EXPECT_EQ(cmd("0 PRINT"), Lines{"Hibás sorszám"});
     EXPECT_EQ(cmd("CONT"), Lines{"Nem folytatható"});
+}
+
+// A line the interpreter could not run is refused as it is typed, never stored.
+TEST_F(Basic, LinesItCannotRunAreRefusedWhenTyped) {
+    boot_basic(2);
+    for (const char* line : {"10 IF X=0 THEN PRINT \"A\" ELSE PRINT \"B\"", "10 ON X GOTO 20,30",
+                             "10 SCORE=1", "10 A1=2", "10 PRINT LEFT$(\"ABC\",1)", "10 PRINT FRE"})
+        EXPECT_EQ(cmd(line), Lines{"Szintaktikai hiba"}) << line;
+    EXPECT_EQ(cmd("LIST"), Lines{});
+    EXPECT_EQ(cmd("PRINT &FF;&ab"), Lines{"255171"}) << "the letters of a hexadecimal number";
+}
+
+TEST_F(Basic, ALineTooLongForTheEditorIsRefused) {
+    boot_basic(2);
+    const std::string line = "10 REM " + std::string(60, 'X');
+    EXPECT_EQ(cmd(line), Lines{"Túl hosszú sor"});
+    EXPECT_EQ(cmd("LIST"), Lines{});
+    enter("10 REM " + std::string(53, 'X'));
+    EXPECT_EQ(cmd("LIST"), Lines{"10 REM " + std::string(53, 'X')}) << "a line that fits is kept whole";
+}
+
+// The answer to one INPUT holds a text and then more values.
+TEST_F(Basic, InputOfATextAndMoreValues) {
+    boot_basic(2);
+    enter("10 INPUT N$,A\n20 INPUT A$,B$\n30 PRINT N$;A*2;B$;LEN(B$)");
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(10);
+    type("PETER,12\n");
+    frames(10);
+    type("ALMA,KORTE\n");
+    ASSERT_TRUE(wait_ready(50));
+    EXPECT_EQ(row(cursor_y() - 1), "PETER24KORTE5");
 }
 
 TEST_F(Basic, LinesAreReplacedDeletedAndListedInRanges) {

@@ -131,6 +131,23 @@ INSTANTIATE_TEST_SUITE_P(Pacing, SpeedTitleTest,
                                            TitleCase{false, kPeriod / 2, "Zilvart - 3.0 Mhz (  201%)"},
                                            TitleCase{false, 4'444, "Zilvart - 3.0 Mhz (  452%)"}));
 
+// Each measurement is due two seconds after the previous one was due, not after it was
+// taken: a frame that overshoots a deadline does not push the later ones back.
+TEST_F(FrameTest, MeasurementsKeepTheirTwoSecondGrid) {
+    g_Timer = 0;
+    std::vector<int> frames_at_title;
+    while (frames_at_title.size() < 3) {
+        frame_emulate();
+        headless_clock_advance(4'444);  // overshoots each deadline by a different amount
+        if (!headless_title().empty()) {
+            frames_at_title.push_back(headless_frames_presented());
+            host_set_title("");
+        }
+    }
+    // The k-th title comes with the first frame that starts at 2k seconds or later.
+    EXPECT_EQ(frames_at_title, (std::vector<int>{452, 902, 1352}));
+}
+
 TEST(SpeedTitle, Format) {
     EXPECT_EQ(frame_speed_title(3'000'000, 100), "Zilvart - 3.0 Mhz (  100%)");
     EXPECT_EQ(frame_speed_title(3'000'000, 123456), "Zilvart - 3.0 Mhz (123456%)");

@@ -172,6 +172,12 @@ TEST_F(SoundTest, EachFailingDeviceCallIsLoggedAndCostsOnlyItsFrame) {
     render_frames(1, now);
     EXPECT_EQ(headless_log(), "wave header 4 is in use!\n");
     EXPECT_EQ(blocks(), 52u);
+
+    // The sweep stops at slot 4 for good, so slot 5, played long ago, is handed back
+    // when its own frame comes round.
+    render_frames(1, now);
+    EXPECT_EQ(headless_log(), "wave header 4 is in use!\n");
+    EXPECT_EQ(blocks(), 53u);
 }
 
 TEST_F(SoundTest, AFailedUnprepareIsTriedAgainWhenTheRingComesRound) {

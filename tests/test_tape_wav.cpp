@@ -52,6 +52,11 @@ Bytes wav_file(uint32_t rate, uint16_t channels, uint16_t bits, const Bytes& sam
     return b;
 }
 
+Bytes header_prefix(Bytes file, size_t size) {
+    file.resize(size);
+    return file;
+}
+
 class TapeWavTest : public MachineFileTest {
   protected:
     void SetUp() override {
@@ -86,12 +91,15 @@ class TapeWavTest : public MachineFileTest {
 };
 
 TEST_F(TapeWavTest, ARecordingStartsWithTheTemplateHeader) {
-    // Whatever the previous tape announced, the header is 8-bit mono at the given rate.
+    // Whatever the previous tape announced, the header is 8-bit mono at the given rate,
+    // and the input bit starts low.
     write_file(path("stereo.wav"), wav_file(22'050, 2, 16, Bytes(8, 0)));
     tape_open_wav(path("stereo.wav"));
     for (uint32_t rate : {44'100u, 8'000u}) {
         SCOPED_TRACE(rate);
+        tape_read_in = 1;  // the last bit the played tape left
         tape_create_wav(path("new.wav"), rate);
+        EXPECT_EQ(tape_read_in, 0);
         // The recording goes into a file beside its target, with valid sizes from the
         // start, and takes the target's place when it is closed.
         EXPECT_EQ(read_file(path("new.wav.part")), wav_file(rate, 1, 8, {}));
@@ -179,13 +187,14 @@ TEST_F(TapeWavTest, NothingIsRecordedWhileTheTransportStandsOrATapePlays) {
 }
 
 TEST_F(TapeWavTest, PlaybackTurnsSamplesIntoTheInputBitWithADeadBand) {
-    const Bytes samples = {200, 128, 50, 128, 200, 129, 127, 126, 130, 127};
-    const Bytes bits = {0, 0, 1, 1, 0, 0, 0, 1, 0, 0};
+    // 128, 129 and 127 are the dead band: each is seen after both bits.
+    const Bytes samples = {200, 128, 50, 128, 200, 129, 127, 126, 129, 127, 130, 127};
+    const Bytes bits = {0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0};
     write_file(path("p.wav"), wav_file(44'100, 1, 8, samples));
     tape_open_wav(path("p.wav"));
     EXPECT_FALSE(traps_placed());
     tape_press_play();
-    EXPECT_EQ(play(10), bits);
+    EXPECT_EQ(play(static_cast<int>(bits.size())), bits);
     EXPECT_EQ(play(3), Bytes(3, 0));  // past the end: 255
 
     // A recording played back gives the input bit the output bit's sequence.
@@ -223,6 +232,7 @@ TEST_F(TapeWavTest, TheSamplePeriodFollowsTheHeaderRate) {
         {"16-bit stereo at 22 050 Hz", wav_file(22'050, 2, 16, {}), 136},
         {"rate 0 keeps 22 050 Hz", wav_file(0, 1, 8, {}), 136},
         {"27 bytes keep 22 050 Hz", Bytes(27, 0x11), 136},
+        {"28 bytes set 11 025 Hz", header_prefix(wav_file(11'025, 1, 8, {}), 28), 272},
         {"8 000 Hz", wav_file(8'000, 1, 8, {}), 375},
     };
     for (const Case& c : cases) {

@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "headless.h"
+#include "keyboard.h"
 #include "machine_fixture.h"
 #include "memory.h"
 #include "typing.h"
@@ -49,6 +50,16 @@ TEST_F(TypingTest, TextAppearsOnTheScreenAsTyped) {
     }
 }
 
+TEST_F(TypingTest, TheScanCountMovesOnlyWhileTheRomReadsKeys) {
+    const uint8_t at_prompt = keyboard_scan_count();
+    run_frames(10);
+    EXPECT_EQ(static_cast<uint8_t>(keyboard_scan_count() - at_prompt), 10);
+    type("10 GOTO 10\nRUN\n");
+    const uint8_t running = keyboard_scan_count();
+    run_frames(10);
+    EXPECT_EQ(keyboard_scan_count(), running);
+}
+
 TEST_F(TypingTest, EveryKeyIsUpAgainWhenTheTextIsDone) {
     type("Az");
     for (unsigned vk = 0; vk < 256; ++vk) EXPECT_FALSE(host_key_is_down(vk)) << vk;
@@ -56,9 +67,9 @@ TEST_F(TypingTest, EveryKeyIsUpAgainWhenTheTextIsDone) {
 
 TEST_F(TypingTest, ACharacterTheKeyboardLacksIsRefusedAndNothingIsQueued) {
     std::string error;
-    EXPECT_FALSE(typing_begin("AB€C", &error));
-    EXPECT_NE(error.find("€"), std::string::npos) << error;
-    EXPECT_NE(error.find("3"), std::string::npos) << error;  // its position
+    // Its position counts characters, not bytes.
+    EXPECT_FALSE(typing_begin("ÁB€C", &error));
+    EXPECT_EQ(error, "A gép billentyűzetén nem írható be: '€' (a szöveg 3. karaktere)");
     EXPECT_FALSE(typing_busy());
     EXPECT_FALSE(typing_begin("\x01", &error));
     EXPECT_FALSE(typing_begin("\xC3", &error));  // a cut-off UTF-8 sequence

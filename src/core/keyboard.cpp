@@ -5,6 +5,8 @@
 #include "keyboard.h"
 
 #include "host.h"
+#include "memory.h"
+#include "rom_symbols.h"
 
 namespace {
 
@@ -76,4 +78,8 @@ uint8_t keyboard_read(uint16_t address) {
 
 void keyboard_reset() {
     host_key_release_all();
+}
+
+uint8_t keyboard_scan_count() {
+    return memory[rom_symbol::KEY_SCANS];
 }

@@ -8,3 +8,11 @@ extern const std::array<uint32_t, 64> kb_matrix;  // host virtual key per row * 
 
 uint8_t keyboard_read(uint16_t address);
 void keyboard_reset();
+
+// How many keyboard scans the ROM has made, wrapping at 256 (its count at 0x400B).
+// Every ROM routine that reads keys for a program (RST 10, RST 18) scans at most once
+// a frame; a key is taken at the second scan that sees it held, and a key let go is
+// known to be up after one scan without it. A count that stands still means nothing
+// is reading keys through the ROM (a tape load, a listing, a program busy), so a key
+// pressed now would be missed or would stop what runs. Cheap: one memory read.
+uint8_t keyboard_scan_count();

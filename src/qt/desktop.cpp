@@ -2,8 +2,11 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
 #include <QSocketNotifier>
+#include <QTranslator>
 #include <cstdio>
 #if defined(_WIN32)
 #include <io.h>
@@ -19,6 +22,7 @@
 #include "frame.h"
 #include "host.h"
 #include "icon.h"
+#include "logfile.h"
 #include "menu.h"
 #include "sound.h"
 #include "stop_signal.h"
@@ -37,6 +41,18 @@ void to_console(QtMsgType, const QMessageLogContext&, const QString& message) {
     const QByteArray line = message.toLocal8Bit() + '\n';
     [[maybe_unused]] const auto written =
         ::write(console_fd, line.constData(), static_cast<unsigned>(line.size()));
+}
+
+// Qt's own texts (file dialogs, standard buttons) in the program's language, whatever
+// the user's locale; without the catalogue they stay English.
+void speak_hungarian() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    auto* qt = new QTranslator(qApp);
+    if (qt->load(QStringLiteral("qtbase_hu"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
 }
 
 bool running() {
@@ -68,6 +84,7 @@ bool desktop_startup() {
     QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClassName));
     QGuiApplication::setDesktopFileName(QStringLiteral("zilvart"));
     QApplication::setWindowIcon(zilvart_icon());
+    speak_hungarian();
     if (!window_create()) return false;
 
     // Each run starts an empty log in the current directory; without it the
@@ -95,6 +112,7 @@ bool desktop_startup() {
 }
 
 bool desktop_pass() {
+    log_tick();
     if (!running()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (quit) return false;
@@ -125,6 +143,7 @@ void desktop_shutdown() {
     tape_shutdown();
     sound_close();
     window_destroy();
+    log_finish();
 }
 
 void desktop_request_quit() {
