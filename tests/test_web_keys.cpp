@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "keyboard.h"
+#include "memory.h"
+#include "rom_symbols.h"
+#include "typing.h"
 #include "web_keys.h"
 
 namespace {
@@ -53,6 +56,106 @@ TEST(WebKeys, LayoutForLettersAndDigitsPositionForTheRest) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(web_vk_for_key(c.key, c.code), c.vk) << c.key << " " << c.code << ": " << c.why;
+}
+
+// The ROM's scan count lives in RAM; a test moves it as the ROM's scans would.
+class WebKeyState : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        web_keys_clear();
+        scans(0);
+    }
+    void TearDown() override { web_keys_clear(); }
+    static void scans(uint8_t n) { memory[rom_symbol::KEY_SCANS] = n; }
+};
+
+TEST_F(WebKeyState, ATapIsHeldUntilTheRomHasScannedItTwice) {
+    web_keys_press('A', 10);
+    web_keys_release('A', 10);
+    EXPECT_TRUE(web_keys_down('A'));
+    scans(1);
+    web_keys_frame(11);
+    EXPECT_TRUE(web_keys_down('A')) << "one scan does not take a key";
+    scans(2);
+    web_keys_frame(12);
+    EXPECT_FALSE(web_keys_down('A'));
+}
+
+TEST_F(WebKeyState, AKeyHeldLongEnoughGoesAtOnce) {
+    web_keys_press('A', 10);
+    scans(2);
+    web_keys_release('A', 12);
+    EXPECT_FALSE(web_keys_down('A'));
+}
+
+TEST_F(WebKeyState, WithoutScansATapIsHeldAsLongAsTypingHoldsAKey) {
+    web_keys_press('A', 10);
+    web_keys_release('A', 10);
+    web_keys_frame(10 + kTypingHoldFrames - 1);
+    EXPECT_TRUE(web_keys_down('A'));
+    web_keys_frame(10 + kTypingHoldFrames);
+    EXPECT_FALSE(web_keys_down('A'));
+}
+
+TEST_F(WebKeyState, ScansThatStopAfterOneGiveUpAfterHalfASecond) {
+    web_keys_press('A', 0);
+    web_keys_release('A', 0);
+    scans(1);
+    web_keys_frame(24);
+    EXPECT_TRUE(web_keys_down('A'));
+    web_keys_frame(25);
+    EXPECT_FALSE(web_keys_down('A'));
+}
+
+TEST_F(WebKeyState, TwoKeysHoldOneCodeUntilBothAreUp) {
+    scans(2);
+    web_keys_press(0x10, 0);  // left Shift
+    web_keys_press(0x10, 0);  // right Shift
+    scans(4);
+    web_keys_release(0x10, 2);
+    EXPECT_TRUE(web_keys_down(0x10));
+    web_keys_release(0x10, 2);
+    EXPECT_FALSE(web_keys_down(0x10));
+    web_keys_release(0x10, 2);  // a release without a press changes nothing
+    web_keys_press(0x10, 3);
+    EXPECT_TRUE(web_keys_down(0x10));
+}
+
+TEST_F(WebKeyState, PressedAgainWhileItsTapIsHeldItStaysDown) {
+    web_keys_press('A', 0);
+    web_keys_release('A', 0);
+    web_keys_press('A', 1);
+    scans(2);
+    web_keys_frame(2);
+    EXPECT_TRUE(web_keys_down('A'));
+    web_keys_release('A', 3);
+    EXPECT_FALSE(web_keys_down('A'));
+}
+
+TEST_F(WebKeyState, AQuickShiftedKeyKeepsItsShiftUntilItIsTaken) {
+    web_keys_press(0x10, 0);
+    scans(5);
+    web_keys_press('2', 5);
+    web_keys_release('2', 5);
+    web_keys_release(0x10, 5);
+    EXPECT_TRUE(web_keys_down(0x10)) << "Shift, seen long ago, waits for the 2";
+    scans(7);
+    web_keys_frame(7);
+    EXPECT_FALSE(web_keys_down('2'));
+    EXPECT_FALSE(web_keys_down(0x10));
+}
+
+TEST_F(WebKeyState, LettingGoOfAllKeepsTheTypedOnes) {
+    web_keys_type('B', true);
+    web_keys_press('A', 0);
+    web_keys_press(0x10, 0);
+    web_keys_release('A', 0);
+    web_keys_release_all();
+    EXPECT_FALSE(web_keys_down('A'));
+    EXPECT_FALSE(web_keys_down(0x10));
+    EXPECT_TRUE(web_keys_down('B'));
+    web_keys_type('B', false);
+    EXPECT_FALSE(web_keys_down('B'));
 }
 
 }  // namespace

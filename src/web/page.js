@@ -332,17 +332,15 @@
       let text;
       try { text = await navigator.clipboard.readText(); } catch (e) { return error(T.noClipboard); }
       typeText(text);
-      canvasFocus();
     };
     $('play').onclick = () => command('play');
     $('rewind').onclick = () => command('rewind');
-    $('reset').onclick = () => { command('reset'); canvasFocus(); };
-    $('cold').onclick = () => { command('cold'); canvasFocus(); };
+    $('reset').onclick = () => command('reset');
+    $('cold').onclick = () => command('cold');
     for (const r of document.querySelectorAll('input[name=ram]')) {
       r.onchange = () => {
         _web_set_ram(Number(r.value));
         status(T.ram(r.value));
-        canvasFocus();
       };
     }
     $('sound').onchange = () => {
@@ -351,6 +349,8 @@
       if (!audio.on) Module.zvAudio.stop();
     };
     $('message').addEventListener('close', canvasFocus);
+    // Keys belong to the machine again after a button: Space or Enter would press it.
+    $('bar').addEventListener('click', () => setTimeout(canvasFocus));
   }
 
   function frameLoop() {

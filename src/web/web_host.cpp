@@ -13,6 +13,7 @@
 #include "frame.h"
 #include "host.h"
 #include "video.h"
+#include "web_keys.h"
 
 // clang-format off
 EM_JS(double, js_audio_now, (), { return Module.zvAudio.now(); });
@@ -46,8 +47,6 @@ struct Queued {
 };
 
 struct WebHost {
-    std::array<uint8_t, 256> held{};  // user keys holding each code
-    std::array<bool, 256> typed{};    // codes held by the typing engine
     bool wave_open = false;
     bool wave_paused = false;
     uint32_t played_bytes = 0;
@@ -76,28 +75,19 @@ void refresh_wave() {
 
 }  // namespace
 
-void web_host_key(unsigned vk, bool down) {
-    if (vk == 0 || vk > 0xFF) return;
-    uint8_t& n = web.held[vk];
-    if (down)
-        ++n;
-    else if (n > 0)
-        --n;
-}
-
 const std::string& web_host_recording() {
     return web.recording;
 }
 
 bool host_key_is_down(unsigned vk) {
-    return vk < 256 && (web.held[vk] != 0 || web.typed[vk]);
+    return web_keys_down(vk);
 }
 void host_key_set(unsigned vk, bool down) {
-    if (vk < 256) web.typed[vk] = down;
+    web_keys_type(vk, down);
 }
 // The typing engine's keys stay down: it lets them go itself.
 void host_key_release_all() {
-    web.held = {};
+    web_keys_release_all();
 }
 
 int64_t host_counter() {

@@ -3,8 +3,6 @@
 
 #include <string>
 
-// A key of the user's keyboard pressed or released; several keys may hold one code.
-void web_host_key(unsigned vk, bool down);
 // The file the latest SAVE to tape records into, empty before the first.
 const std::string& web_host_recording();
 // Draws the frame buffer again, changed or not.

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "keyboard.h"
 #include "typing.h"
 
 namespace {
@@ -112,6 +113,46 @@ unsigned by_layout(std::string_view key) {
     return machine_letter(c);
 }
 
+// A held key is taken at the second scan that sees it; a scan count that has not moved
+// at all means nothing reads keys through the ROM, and one that moved once and then
+// stopped gives up after half a second.
+constexpr uint8_t kScansToBeSeen = 2;
+constexpr uint32_t kLongestHold = 25;
+constexpr size_t kMostWaiting = 32;
+
+struct Code {
+    uint8_t holders = 0;  // user keys holding it, those whose release waits included
+    uint8_t pressed_scan = 0;
+    uint32_t pressed_frame = 0;
+    bool typed = false;
+};
+// Releases take effect in the order they came, each once its key has been seen: the
+// Shift of a quick Shift+2 stays down until the 2 has been taken with it.
+struct Keys {
+    std::array<Code, 256> codes{};
+    std::array<uint8_t, kMostWaiting> waiting{};
+    size_t waiting_count = 0;
+};
+Keys keys;
+
+bool seen(const Code& c, uint32_t frame) {
+    const uint8_t scans = static_cast<uint8_t>(keyboard_scan_count() - c.pressed_scan);
+    const uint32_t frames = frame - c.pressed_frame;
+    if (scans >= kScansToBeSeen) return true;
+    return frames >= (scans == 0 ? static_cast<uint32_t>(kTypingHoldFrames) : kLongestHold);
+}
+
+size_t waiting_releases(unsigned vk) {
+    size_t n = 0;
+    for (size_t i = 0; i < keys.waiting_count; ++i) n += keys.waiting[i] == vk;
+    return n;
+}
+
+void drop_waiting(size_t at) {
+    for (size_t i = at + 1; i < keys.waiting_count; ++i) keys.waiting[i - 1] = keys.waiting[i];
+    --keys.waiting_count;
+}
+
 unsigned by_position(std::string_view code) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
         return static_cast<unsigned char>(code[3]);
@@ -125,4 +166,51 @@ unsigned by_position(std::string_view code) {
 unsigned web_vk_for_key(std::string_view key, std::string_view code) {
     if (const unsigned vk = by_layout(key)) return vk;
     return by_position(code);
+}
+
+void web_keys_press(unsigned vk, uint32_t frame) {
+    if (vk == 0 || vk > 0xFF) return;
+    // Pressed again while its release waits: the key simply stays down.
+    for (size_t i = keys.waiting_count; i-- > 0;) {
+        if (keys.waiting[i] == vk) return drop_waiting(i);
+    }
+    Code& c = keys.codes[vk];
+    if (c.holders++ == 0) {
+        c.pressed_scan = keyboard_scan_count();
+        c.pressed_frame = frame;
+    }
+}
+
+void web_keys_release(unsigned vk, uint32_t frame) {
+    if (vk == 0 || vk > 0xFF) return;
+    Code& c = keys.codes[vk];
+    if (c.holders <= waiting_releases(vk)) return;  // not held
+    if ((keys.waiting_count == 0 && seen(c, frame)) || keys.waiting_count == kMostWaiting)
+        --c.holders;
+    else
+        keys.waiting[keys.waiting_count++] = static_cast<uint8_t>(vk);
+}
+
+void web_keys_frame(uint32_t frame) {
+    while (keys.waiting_count > 0 && seen(keys.codes[keys.waiting[0]], frame)) {
+        --keys.codes[keys.waiting[0]].holders;
+        drop_waiting(0);
+    }
+}
+
+void web_keys_release_all() {
+    for (Code& c : keys.codes) c.holders = 0;
+    keys.waiting_count = 0;
+}
+
+void web_keys_type(unsigned vk, bool down) {
+    if (vk < 256) keys.codes[vk].typed = down;
+}
+
+bool web_keys_down(unsigned vk) {
+    return vk < 256 && (keys.codes[vk].holders != 0 || keys.codes[vk].typed);
+}
+
+void web_keys_clear() {
+    keys = Keys{};
 }

@@ -56,6 +56,7 @@ void one_frame() {
         page.autoload_waiting = false;
         typing_begin_autoload();
     }
+    web_keys_frame(page.frames);
     typing_frame();
     frame_emulate();
     ++page.frames;
@@ -66,6 +67,7 @@ void one_frame() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void web_start() {
+    web_keys_clear();
     machine_power_on();
     frame_startup();
     web_host_redraw();
@@ -93,7 +95,10 @@ EMSCRIPTEN_KEEPALIVE unsigned web_vk(const char* key, const char* code) {
     return web_vk_for_key(key, code);
 }
 EMSCRIPTEN_KEEPALIVE void web_key(unsigned vk, int down) {
-    web_host_key(vk, down != 0);
+    if (down)
+        web_keys_press(vk, page.frames);
+    else
+        web_keys_release(vk, page.frames);
 }
 EMSCRIPTEN_KEEPALIVE void web_release_keys() {
     host_key_release_all();

@@ -171,6 +171,14 @@ class Page {
     await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, modifiers });
     await this.waitFrames(4);
   }
+  // Down and up at once, as a quick typist's tap: the page holds it until the ROM has it.
+  async tap(key, code, modifiers = 0) {
+    const before = await this.eval('zilvart.screenText()');
+    await this.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key, code, modifiers });
+    await this.send('Input.dispatchKeyEvent', { type: 'keyUp', key, code, modifiers });
+    await this.waitFor(`zilvart.screenText() !== ${JSON.stringify(before)}`, 'tap ' + key, 5000);
+    await this.waitFrames(4);
+  }
   messages() { return this.eval('zilvart.page.messages.map((m) => m.text)'); }
 }
 
@@ -223,11 +231,15 @@ async function typedKeys(page) {
   await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', modifiers: shift });
   await page.key('"', 'Digit2', shift);
   await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Shift', code: 'ShiftLeft' });
-  await page.key('z', 'KeyY'); await page.key('y', 'KeyZ');
+  await page.key('z', 'KeyY'); await page.tap('y', 'KeyZ');
   await page.key('4', 'Digit4'); await page.key('2', 'Digit2');
-  await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', modifiers: shift });
-  await page.key('"', 'Digit2', shift);
-  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Shift', code: 'ShiftLeft' });
+  // A quick Shift+2: its Shift stays down until the 2 has been taken with it.
+  const before = await page.eval('zilvart.screenText()');
+  for (const [type, key, code, modifiers] of [['rawKeyDown', 'Shift', 'ShiftLeft', shift],
+      ['rawKeyDown', '"', 'Digit2', shift], ['keyUp', '"', 'Digit2', shift], ['keyUp', 'Shift', 'ShiftLeft', 0]])
+    await page.send('Input.dispatchKeyEvent', { type, key, code, modifiers });
+  await page.waitFor(`zilvart.screenText() !== ${JSON.stringify(before)}`, 'the quick Shift+2', 5000);
+  await page.waitFrames(4);
   const lines = await page.lines();
   expect(lines.some((l) => l.startsWith('] PRINT "ZY42"')), 'the typed line is not on the screen:\n' + lines.join('\n'));
   await page.key('Enter', 'Enter');
@@ -279,6 +291,29 @@ async function fileInput(page, tape) {
   await page.eval("document.getElementById('save-ztp').click()");
   const saved = await page.eval('zilvart.page.downloads.at(-1)');
   expect(saved.name.endsWith('.ztp') && saved.size > 0, 'no tape image download');
+}
+
+// A file dropped on the page opens as one from the file input does.
+async function dropped(page, otherTape) {
+  await page.eval("document.getElementById('cold').click()");
+  await page.waitFor('zilvart.atPrompt()', 'the prompt after the cold start');
+  const bytes = JSON.stringify(fs.readFileSync(otherTape).toString('base64'));
+  await page.eval(`(() => {
+    const raw = atob(${bytes});
+    const data = new DataTransfer();
+    data.items.add(new File([Uint8Array.from(raw, (c) => c.charCodeAt(0))], 'DROPPED.ZTP'));
+    document.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+  })()`);
+  await page.waitForLine('FROM A LINK', "the dropped tape's output", 30000);
+}
+
+// 16 KB: the machine starts again and greets as the headless one does with 16 KB.
+async function ram16(page) {
+  const want = JSON.stringify(run(['--ram', '16', '--screen']).replace(/_/g, '').trimEnd());
+  await page.eval("document.querySelector('input[name=ram][value=\"16\"]').click()");
+  await page.waitFor(`zilvart.atPrompt() && zilvart.screenText().replace(/_/g, '').trimEnd() === ${want}`,
+                     'the screen of the headless machine with 16 KB');
+  await page.eval("document.querySelector('input[name=ram][value=\"64\"]').click()");
 }
 
 async function links(page, base, tape, otherTape) {
@@ -359,6 +394,8 @@ await check('boots to the picture of the headless machine', () => bootPicture(pa
 await check('typed keys show on the screen', () => typedKeys(page));
 await check('a pasted program runs', () => pasted(page));
 await check('a tape image opened through the file input loads and runs', () => fileInput(page, tape));
+await check('a dropped tape image loads and runs', () => dropped(page, linked));
+await check('16 KB of RAM', () => ram16(page));
 await check('a program in the address runs', () => links(page, base, tape, linked));
 await check('stops while the page is hidden, keeps time after', () => background(page));
 await check('figures', () => figures(page, base));
