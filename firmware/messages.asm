@@ -62,6 +62,10 @@ msg_saved:
         db "R", CH_oe
         db "gz", CH_ii
         db "tve: ", 0
+msg_not_saved:
+        db "Nincs r", CH_oe
+        db "gz", CH_ii
+        db "tve", CTL_CR, 0
 ; The command list of "?": a command a row, its text from column 20.
 msg_help:
         db "LIST", CH_AA

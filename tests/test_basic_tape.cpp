@@ -1,8 +1,10 @@
 // BASIC programs on tape: SAVE, NEW and LOAD through the traps as .ztp images and
 // through the cassette signal as WAV tapes; loads that fail keep the program.
+#include <filesystem>
+
 #include "headless.h"
-#include "temp_dir.h"
 #include "tape.h"
+#include "temp_dir.h"
 #include "test_basic.h"
 
 namespace {
@@ -67,6 +69,32 @@ TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
     EXPECT_EQ(cmd("LOAD \"PROG\""), (Lines{"Keresés...", "Betöltés: \"PROG\""}));
     EXPECT_EQ(cmd("LIST"), kListing);
     EXPECT_EQ(cmd("RUN"), kOutput);
+}
+
+// A save that is cancelled, refused or cannot be written says so, and an old image
+// stays as it was.
+TEST_F(BasicTape, ASaveThatIsNotStoredSaysSo) {
+    enter(kProgram);
+    write(file("old.ztp"), {1, 2, 3});
+    std::filesystem::create_directories(file("folder.ztp"));
+    struct Case {
+        const char* what;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"cancelled", ""},
+        {"a folder", file("folder.ztp")},
+        {"no such folder", file("none/p.ztp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.answer.empty()) headless_answer_file(c.answer);
+        EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Nincs rögzítve"});
+        EXPECT_EQ(read(file("old.ztp")), (Bytes{1, 2, 3}));
+    }
+    headless_answer_file(file("old.ztp"));
+    EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Rögzítve: \"PROG\""});
+    EXPECT_GT(read(file("old.ztp")).size(), 256u);
 }
 
 TEST_F(BasicTape, LoadSkipsOtherNamesAndTakesTheFirstWithoutOne) {
