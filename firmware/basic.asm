@@ -675,6 +675,8 @@ err_tape_sum:   ld hl,msg_tape_sum
 err_not_prog:   ld hl,msg_not_prog
                 jr bas_error
 err_longline:   ld hl,msg_longline
+                jr bas_error
+err_not_saved:  ld hl,msg_unsaved
 bas_error:
         ld de,0
         ld (CONT_LINE),de
