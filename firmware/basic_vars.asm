@@ -36,7 +36,6 @@ W1:             equ BV + 86             ; scratch words
 W2:             equ BV + 88
 W3:             equ BV + 90
 W4:             equ BV + 92
-BEEP_ACC:       equ BV + 94
 IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
