@@ -2,7 +2,6 @@
 // through the memory map.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +15,8 @@
 namespace {
 
 class DisTest : public MachineTest {
-protected:
-    void SetUp() override {
-        MachineTest::SetUp();
-    }
+  protected:
+    void SetUp() override { MachineTest::SetUp(); }
 
     // Stores bytes from `address` on, wrapping at 0xFFFF. Only for addresses that the
     // I/O map shows unchanged: the ROM copy, RAM 0x4000-0x7FFF and video RAM.
@@ -74,8 +71,8 @@ TEST_F(DisTest, MnemonicsAndLengths) {
         {{0x01, 0x34, 0x12}, "ld bc,1234h", 3},  // high byte shown first
         {{0x3E, 0xAB}, "ld a,abh", 2},           // no leading zero before a letter digit
         {{0x08}, "ex af,af'", 1},
-        {{0x10, 0x80}, "djnz 3f82h", 2},         // 0x4002 - 128
-        {{0x38, 0x7F}, "jr c,4081h", 2},         // 0x4002 + 127
+        {{0x10, 0x80}, "djnz 3f82h", 2},  // 0x4002 - 128
+        {{0x38, 0x7F}, "jr c,4081h", 2},  // 0x4002 + 127
         {{0x22, 0x00, 0x80}, "ld (8000h),hl", 3},
         {{0x76}, "halt", 1},
         {{0x9E}, "sbc a,(hl)", 1},
@@ -90,7 +87,9 @@ TEST_F(DisTest, MnemonicsAndLengths) {
         {{0xCB, 0xBE}, "res 7,(hl)", 2},
         {{0xCB, 0xDF}, "set 3,a", 2},
         {{0xDD, 0xDD}, "undefined", 1},  // the second DD starts the next line
-        {{0xFD, 0x24}, "undefined", 1},  // no IY half forms
+        {{0xFD, 0x24}, "inc iyh", 2},
+        {{0xFD, 0x65}, "ld iyh,iyl", 2},
+        {{0xFD, 0x2E, 0x7F}, "ld iyl,7fh", 3},
         {{0xDD, 0x24}, "inc ixh", 2},
         {{0xDD, 0x9C}, "sbc ixh", 2},
         {{0xDD, 0x21, 0x34, 0x12}, "ld ix,1234h", 4},
@@ -209,7 +208,9 @@ TEST_F(DisTest, PrefixEntriesNameTheirSubTables) {
 
 // ---- lengths against the processor ----
 
-bool has_prefix(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool has_prefix(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 // Sequences whose end the processor decides at run time (or that call the tape).
 bool changes_flow(const std::vector<uint8_t>& bytes, const std::string& mnemonic) {
@@ -240,7 +241,7 @@ std::vector<std::vector<uint8_t>> all_sequences() {
 }
 
 class DisLengthTest : public DisTest {
-protected:
+  protected:
     // How far one processor step moves pc from 0x4000 over `bytes`.
     static int processor_length(const std::vector<uint8_t>& bytes) {
         put(0x4000, bytes);
@@ -261,17 +262,7 @@ protected:
     }
 };
 
-// The disassembler deliberately shows FD with an IY half register as a lone prefix
-// ("undefined", one byte) although the processor executes it as the IY form.
-const std::set<int> kIyHalfOpcodes = {
-    0x24, 0x25, 0x26, 0x2C, 0x2D, 0x2E, 0x44, 0x45, 0x4C, 0x4D, 0x54, 0x55, 0x5C, 0x5D,
-    0x60, 0x61, 0x62, 0x63, 0x64, 0x65, 0x67, 0x68, 0x69, 0x6A, 0x6B, 0x6C, 0x6D, 0x6F,
-    0x7C, 0x7D, 0x84, 0x85, 0x8C, 0x8D, 0x94, 0x95, 0x9C, 0x9D, 0xA4, 0xA5, 0xAC, 0xAD,
-    0xB4, 0xB5, 0xBC, 0xBD,
-};
-
 TEST_F(DisLengthTest, LengthMatchesOneProcessorStep) {
-    std::set<int> fd_differences;
     int compared = 0;
     for (const auto& bytes : all_sequences()) {
         put(0x4000, bytes);
@@ -281,14 +272,8 @@ TEST_F(DisLengthTest, LengthMatchesOneProcessorStep) {
         const int dis = dis_length(0x4000);
         const int cpu = processor_length(bytes);
         ++compared;
-        if (bytes[0] == 0xFD && bytes[1] != 0xCB && dis != cpu) {
-            fd_differences.insert(bytes[1]);
-            EXPECT_EQ(dis, 1) << line;
-            continue;
-        }
         EXPECT_EQ(dis, cpu) << line;
     }
-    EXPECT_EQ(fd_differences, kIyHalfOpcodes);
     EXPECT_GT(compared, 1000);  // the filter left the bulk of the set to compare
 }
 

@@ -123,6 +123,38 @@ TEST_F(MemoryTest, WritesLandInTheDecodedArrayByteOnly) {
     }
 }
 
+// The processor's own accesses, served inline for plain pages and out of line for the rest
+// (and for every page while all are watched), decode exactly as mem_read and mem_write.
+TEST_F(MemoryTest, TheProcessorDecodesAsTheMemoryMap) {
+    constexpr uint16_t kCode = 0x7000;  // plain RAM in every map, in no case below
+    auto run = [](uint8_t opcode, uint16_t address) {
+        memory[kCode] = opcode;
+        memory[kCode + 1] = static_cast<uint8_t>(address);
+        memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
+        z80_state.pc = kCode;
+        z80_run(0);
+        for (int i = 0; i < 3; ++i) memory[kCode + i] = 0;
+    };
+    for (const bool watched : {false, true}) {
+        for (int page = 0; page < 16; ++page) mem_set_page_watched(page, watched);
+        for (const auto& c : kReads) {
+            SCOPED_TRACE(describe(c) + (watched ? ", watched" : ""));
+            select(c);
+            memory[c.index == kNone ? c.address : c.index] = 0x5A;
+            run(0x3A, c.address);  // LD A,(nn)
+            EXPECT_EQ(z80_state.af >> 8, c.index == kNone ? 0xFF : 0x5A);
+        }
+        for (const auto& c : kWrites) {
+            SCOPED_TRACE(describe(c) + (watched ? ", watched" : ""));
+            select(c);
+            z80_state.af = 0x5A00;
+            run(0x32, c.address);  // LD (nn),A
+            const auto changed = changed_indexes();
+            EXPECT_EQ(changed, c.index == kNone ? std::vector<int>{} : std::vector<int>{c.index});
+        }
+    }
+}
+
 TEST_F(MemoryTest, TheRomCopyCannotBeWrittenByTheProcessor) {
     const uint8_t first = memory[0x0000];
     EXPECT_EQ(first, ZV4eprom[0]);

@@ -67,9 +67,9 @@ TEST_F(TypingTest, EveryKeyIsUpAgainWhenTheTextIsDone) {
 
 TEST_F(TypingTest, ACharacterTheKeyboardLacksIsRefusedAndNothingIsQueued) {
     std::string error;
-    EXPECT_FALSE(typing_begin("AB€C", &error));
-    EXPECT_NE(error.find("€"), std::string::npos) << error;
-    EXPECT_NE(error.find("3"), std::string::npos) << error;  // its position
+    // Its position counts characters, not bytes.
+    EXPECT_FALSE(typing_begin("ÁB€C", &error));
+    EXPECT_EQ(error, "A gép billentyűzetén nem írható be: '€' (a szöveg 3. karaktere)");
     EXPECT_FALSE(typing_busy());
     EXPECT_FALSE(typing_begin("\x01", &error));
     EXPECT_FALSE(typing_begin("\xC3", &error));  // a cut-off UTF-8 sequence

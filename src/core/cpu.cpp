@@ -3,9 +3,9 @@
 // Execution keeps the registers in a local record (`Core`) for the length of one z80_run call,
 // so that stores into machine memory (bytes, which may alias anything) force no reloads; the record
 // `z80_state` is loaded at the start of the call and written back at the end, and around the
-// tape traps. Only `t_states` is kept current in the record while running, because the device
-// page reads it during memory accesses: it is stored before every opcode fetch and, in the
-// repeating block instructions, before every repetition.
+// tape traps. Only `t_states` is brought up to date while running, before every call outward
+// (the device page reads it): memory accesses that the map's inline fast path serves call
+// nothing.
 //
 // Decoding: every opcode of every prefix is a template instance on the opcode value, decoded at
 // compile time by its x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3) fields. The unprefixed
@@ -23,13 +23,21 @@
 
 #include "cpu_tables.h"
 
+// The memory map's inline fast path: the machine's, unless the program building this copy of
+// the processor names another map's header.
+#ifdef ZILVART_CPU_MEMORY
+#include ZILVART_CPU_MEMORY
+#else
+#include "memory_pages.h"
+#endif
+
 Z80State z80_state;
 
 namespace {
 
 #define ZV_INLINE [[gnu::always_inline]] inline
 
-static_assert(carry_table_matches_base_tables());
+static_assert(carry_table_proven(std::make_integer_sequence<uint32_t, 16>{}));
 
 // Unused part of the current call's budget, settled whenever the run loop leaves its fast path.
 int32_t loop_continuous;
@@ -101,16 +109,66 @@ ZV_INLINE void call_out(Core& c, F&& f) {
     c.deadline = deadline;
 }
 
+// ---- memory and ports ----
+
+// Outward calls see the count at the start of the current instruction (or repetition):
+// every instruction makes all its accesses before adding its cost.
+ZV_INLINE void sync_time(const Core& c) {
+    z80_state.t_states = static_cast<int32_t>(c.t);
+}
+
+ZV_INLINE uint8_t read_byte(const Core& c, uint16_t address) {
+    if (const uint8_t* p = mem_fast_read(address)) [[likely]]
+        return *p;
+    sync_time(c);
+    return mem_read(address);
+}
+
+ZV_INLINE void write_byte(const Core& c, uint16_t address, uint8_t value) {
+    if (uint8_t* p = mem_fast_write(address)) [[likely]] {
+        *p = value;
+        return;
+    }
+    sync_time(c);
+    mem_write(address, value);
+}
+
+ZV_INLINE uint16_t read_word(const Core& c, uint16_t address) {
+    const uint8_t low = read_byte(c, address);
+    return static_cast<uint16_t>(low | read_byte(c, static_cast<uint16_t>(address + 1)) << 8);
+}
+
+ZV_INLINE void write_word(const Core& c, uint16_t address, uint16_t value) {
+    write_byte(c, address, static_cast<uint8_t>(value));
+    write_byte(c, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+}
+
+ZV_INLINE uint8_t block_transfer(const Core& c, uint16_t destination, uint16_t source,
+                                 int direction, uint16_t count) {
+    sync_time(c);
+    return mem_block_transfer(destination, source, direction, count);
+}
+
+ZV_INLINE uint8_t port_in(const Core& c, uint8_t port) {
+    sync_time(c);
+    return z80_in(port);
+}
+
+ZV_INLINE void port_out(const Core& c, uint8_t port, uint8_t value) {
+    sync_time(c);
+    z80_out(port, value);
+}
+
 // ---- operands ----
 
 ZV_INLINE uint8_t fetch8(Core& c) {
-    const uint8_t v = mem_read(c.pc);
+    const uint8_t v = read_byte(c, c.pc);
     ++c.pc;
     return v;
 }
 
 ZV_INLINE uint16_t fetch16(Core& c) {
-    const uint16_t v = mem_read_word(c.pc);
+    const uint16_t v = read_word(c, c.pc);
     c.pc += 2;
     return v;
 }
@@ -192,17 +250,17 @@ ZV_INLINE bool condition(const Core& c) {
 
 ZV_INLINE void push(Core& c, uint16_t v) {
     c.sp -= 2;
-    mem_write_word(c.sp, v);
+    write_word(c, c.sp, v);
 }
 
 ZV_INLINE uint16_t pop(Core& c) {
-    const uint16_t v = mem_read_word(c.sp);
+    const uint16_t v = read_word(c, c.sp);
     c.sp += 2;
     return v;
 }
 
 ZV_INLINE void relative_jump(Core& c) {
-    const int8_t e = static_cast<int8_t>(mem_read(c.pc));
+    const int8_t e = static_cast<int8_t>(read_byte(c, c.pc));
     c.pc = static_cast<uint16_t>(c.pc + 1 + e);
 }
 
@@ -341,11 +399,11 @@ ZV_INLINE void cb_instruction(Core& c) {
     constexpr int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
     constexpr uint8_t bit = 1 << y;
     if constexpr (z == 6) {
-        const uint8_t v = mem_read(c.hl);
-        if constexpr (x == 0) mem_write(c.hl, rotate<y>(c, v)), c.t += 15;  // rot (HL)
-        if constexpr (x == 1) bit_test(c, y, v, 0), c.t += 12;              // BIT b,(HL)
-        if constexpr (x == 2) mem_write(c.hl, v & ~bit), c.t += 15;         // RES b,(HL)
-        if constexpr (x == 3) mem_write(c.hl, v | bit), c.t += 15;          // SET b,(HL)
+        const uint8_t v = read_byte(c, c.hl);
+        if constexpr (x == 0) write_byte(c, c.hl, rotate<y>(c, v)), c.t += 15;  // rot (HL)
+        if constexpr (x == 1) bit_test(c, y, v, 0), c.t += 12;                  // BIT b,(HL)
+        if constexpr (x == 2) write_byte(c, c.hl, v & ~bit), c.t += 15;         // RES b,(HL)
+        if constexpr (x == 3) write_byte(c, c.hl, v | bit), c.t += 15;          // SET b,(HL)
     } else {
         const uint8_t v = reg8<z>(c);
         if constexpr (x == 0) set_reg8<z>(c, rotate<y>(c, v));  // rot r
@@ -384,7 +442,7 @@ template <int op>
 ZV_INLINE void indexed_cb_instruction(Core& c, uint16_t address) {
     constexpr int x = op >> 6, y = (op >> 3) & 7, z = op & 7;
     constexpr uint8_t bit = 1 << y;
-    const uint8_t v = mem_read(address);
+    const uint8_t v = read_byte(c, address);
     if constexpr (x == 1) {  // BIT b,(X+d)
         bit_test(c, y, v, z == 6 ? 0 : v);
         c.t += 20;
@@ -393,7 +451,7 @@ ZV_INLINE void indexed_cb_instruction(Core& c, uint16_t address) {
         if constexpr (x == 0) r = rotate<y>(c, v);  // rot (X+d) [,r]
         if constexpr (x == 2) r = v & ~bit;         // RES b,(X+d) [,r]
         if constexpr (x == 3) r = v | bit;          // SET b,(X+d) [,r]
-        mem_write(address, r);
+        write_byte(c, address, r);
         if constexpr (z != 6) set_reg8<z>(c, r);
         c.t += 23;
     }
@@ -416,10 +474,10 @@ ZV_INLINE void indexed_instruction(Core& c, uint16_t& x) {
         x = fetch16(c);
         c.t += 14;
     } else if constexpr (op == 0x22) {  // LD (nn),X
-        mem_write_word(fetch16(c), x);
+        write_word(c, fetch16(c), x);
         c.t += 20;
     } else if constexpr (op == 0x2A) {  // LD X,(nn)
-        x = mem_read_word(fetch16(c));
+        x = read_word(c, fetch16(c));
         c.t += 20;
     } else if constexpr (op == 0x23) {  // INC X
         ++x;
@@ -438,29 +496,29 @@ ZV_INLINE void indexed_instruction(Core& c, uint16_t& x) {
         c.t += 11;
     } else if constexpr (op == 0x34) {  // INC (X+d)
         const uint16_t a = indexed_address(c, x);
-        mem_write(a, inc8(c, mem_read(a)));
+        write_byte(c, a, inc8(c, read_byte(c, a)));
         c.t += 23;
     } else if constexpr (op == 0x35) {  // DEC (X+d)
         const uint16_t a = indexed_address(c, x);
-        mem_write(a, dec8(c, mem_read(a)));
+        write_byte(c, a, dec8(c, read_byte(c, a)));
         c.t += 23;
     } else if constexpr (op == 0x36) {  // LD (X+d),n
         const uint16_t a = indexed_address(c, x);
-        mem_write(a, fetch8(c));
+        write_byte(c, a, fetch8(c));
         c.t += 19;
     } else if constexpr (ox == 1 && y == 6 && z == 6) {  // HALT: no indexed form
         indexed_fallback(c);
     } else if constexpr (ox == 1 && z == 6) {  // LD r,(X+d), real H and L
-        set_reg8<y>(c, mem_read(indexed_address(c, x)));
+        set_reg8<y>(c, read_byte(c, indexed_address(c, x)));
         c.t += 19;
     } else if constexpr (ox == 1 && y == 6) {  // LD (X+d),r, real H and L
-        mem_write(indexed_address(c, x), reg8<z>(c));
+        write_byte(c, indexed_address(c, x), reg8<z>(c));
         c.t += 19;
     } else if constexpr (ox == 1 && uses_half) {  // LD r,XH ... LD XL,XL
         set_reg8x<y>(c, x, reg8x<z>(c, x));
         c.t += 8;
     } else if constexpr (ox == 2 && z == 6) {  // ALU A,(X+d)
-        alu<y>(c, mem_read(indexed_address(c, x)));
+        alu<y>(c, read_byte(c, indexed_address(c, x)));
         c.t += 19;
     } else if constexpr (ox == 2 && (z == 4 || z == 5)) {  // ALU A,XH / XL
         alu<y>(c, reg8x<z>(c, x));
@@ -480,8 +538,8 @@ ZV_INLINE void indexed_instruction(Core& c, uint16_t& x) {
         push(c, x);
         c.t += 15;
     } else if constexpr (op == 0xE3) {  // EX (SP),X
-        const uint16_t v = mem_read_word(c.sp);
-        mem_write_word(c.sp, x);
+        const uint16_t v = read_word(c, c.sp);
+        write_word(c, c.sp, x);
         x = v;
         c.t += 23;
     } else if constexpr (op == 0xE9) {  // JP (X)
@@ -508,15 +566,15 @@ ZV_INLINE void do_indexed_instruction(Core& c, uint16_t& x) {
 
 // Port input through C: S, Z and P/V of the value, H and N clear, C, 5 and 3 kept.
 ZV_INLINE uint8_t in_c(Core& c) {
-    const uint8_t v = z80_in(static_cast<uint8_t>(c.bc));
+    const uint8_t v = port_in(c, static_cast<uint8_t>(c.bc));
     c.f = (c.f & (kFlagC | kFlag5 | kFlag3)) | (sz53p_table[v] & (kFlagS | kFlagZ | kFlagPV));
     return v;
 }
 
 // LDI / LDD
 ZV_INLINE void block_load(Core& c, int step) {
-    const uint8_t v = mem_read(c.hl);
-    mem_write(c.de, v);
+    const uint8_t v = read_byte(c, c.hl);
+    write_byte(c, c.de, v);
     c.de = static_cast<uint16_t>(c.de + step);
     c.hl = static_cast<uint16_t>(c.hl + step);
     --c.bc;
@@ -527,7 +585,7 @@ ZV_INLINE void block_load(Core& c, int step) {
 
 // CPI / CPD; returns true when A matched.
 ZV_INLINE bool block_compare(Core& c, int step) {
-    const uint8_t v = mem_read(c.hl);
+    const uint8_t v = read_byte(c, c.hl);
     const uint32_t diff = c.a - v;
     const uint8_t half = (c.a ^ v ^ diff) & kFlagH;
     c.hl = static_cast<uint16_t>(c.hl + step);
@@ -541,9 +599,9 @@ ZV_INLINE bool block_compare(Core& c, int step) {
 // INI / IND / OUTI / OUTD: Z from the new B, N set, the rest kept.
 ZV_INLINE void block_io(Core& c, int step, bool output) {
     if (output) {
-        z80_out(static_cast<uint8_t>(c.bc), mem_read(c.hl));
+        port_out(c, static_cast<uint8_t>(c.bc), read_byte(c, c.hl));
     } else {
-        mem_write(c.hl, z80_in(static_cast<uint8_t>(c.bc)));
+        write_byte(c, c.hl, port_in(c, static_cast<uint8_t>(c.bc)));
     }
     c.hl = static_cast<uint16_t>(c.hl + step);
     c.bc -= 0x100;
@@ -560,7 +618,7 @@ ZV_INLINE void block_instruction(Core& c) {
         c.t += 16;
     } else if constexpr (z == 0) {  // LDIR / LDDR: one block copy, then the cost
         const uint16_t count = c.bc;
-        const uint8_t last = mem_block_transfer(c.de, c.hl, step, count);
+        const uint8_t last = block_transfer(c, c.de, c.hl, step, count);
         c.de = static_cast<uint16_t>(c.de + step * count);
         c.hl = static_cast<uint16_t>(c.hl + step * count);
         c.bc = 0;
@@ -572,7 +630,6 @@ ZV_INLINE void block_instruction(Core& c) {
         c.t += 16;
     } else if constexpr (z == 1) {  // CPIR / CPDR
         for (;;) {
-            z80_state.t_states = static_cast<int32_t>(c.t);
             const bool found = block_compare(c, step);
             c.t += 21;
             if (found || c.bc == 0) break;
@@ -583,7 +640,6 @@ ZV_INLINE void block_instruction(Core& c) {
         c.t += 15;
     } else {  // INIR / INDR / OTIR / OTDR
         for (;;) {
-            z80_state.t_states = static_cast<int32_t>(c.t);
             block_io(c, step, z == 3);
             if ((c.bc >> 8) == 0) break;
             c.t += 20;
@@ -609,7 +665,7 @@ ZV_INLINE void ed_instruction(Core& c) {
         call_out(c, [&] { tape_save_byte(c.a); });
     } else if constexpr (op == 0x02) {  // trap: save header
         c.hl = 0x06C9;
-        mem_write_word(0x400C, 0x06C9);
+        write_word(c, 0x400C, 0x06C9);
         call_out(c, [] { tape_save_header(); });
     } else if constexpr (x == 1 && z == 0) {  // IN r,(C) / IN (C)
         const uint8_t v = in_c(c);
@@ -618,7 +674,7 @@ ZV_INLINE void ed_instruction(Core& c) {
     } else if constexpr (x == 1 && z == 1) {  // OUT (C),r / OUT (C),0
         uint8_t v = 0;
         if constexpr (y != 6) v = reg8<y>(c);
-        z80_out(static_cast<uint8_t>(c.bc), v);
+        port_out(c, static_cast<uint8_t>(c.bc), v);
         c.t += 12;
     } else if constexpr (x == 1 && z == 2) {  // SBC HL,rr / ADC HL,rr
         const uint16_t v = pair<p>(c, c.hl);
@@ -630,9 +686,9 @@ ZV_INLINE void ed_instruction(Core& c) {
     } else if constexpr (x == 1 && z == 3) {  // LD (nn),rr / LD rr,(nn)
         const uint16_t address = fetch16(c);
         if constexpr (q == 0)
-            mem_write_word(address, pair<p>(c, c.hl));
+            write_word(c, address, pair<p>(c, c.hl));
         else
-            pair<p>(c, c.hl) = mem_read_word(address);
+            pair<p>(c, c.hl) = read_word(c, address);
         c.t += 20;
     } else if constexpr (x == 1 && z == 4) {  // NEG
         const uint8_t v = c.a;
@@ -662,14 +718,14 @@ ZV_INLINE void ed_instruction(Core& c) {
         c.f = (c.f & kFlagC) | sz53_table[c.a] | (z80_state.iff2 ? kFlagPV : 0);
         c.t += 9;
     } else if constexpr (op == 0x67 || op == 0x6F) {  // RRD / RLD
-        const uint8_t v = mem_read(c.hl);
+        const uint8_t v = read_byte(c, c.hl);
         const uint8_t a = c.a;
         if constexpr (op == 0x67) {
             c.a = (a & 0xF0) | (v & 0x0F);
-            mem_write(c.hl, static_cast<uint8_t>((a & 0x0F) << 4 | v >> 4));
+            write_byte(c, c.hl, static_cast<uint8_t>((a & 0x0F) << 4 | v >> 4));
         } else {
             c.a = (a & 0xF0) | (v >> 4);
-            mem_write(c.hl, static_cast<uint8_t>(v << 4 | (a & 0x0F)));
+            write_byte(c, c.hl, static_cast<uint8_t>(v << 4 | (a & 0x0F)));
         }
         c.f = (c.f & kFlagC) | sz53p_table[c.a];
         c.t += 18;
@@ -736,14 +792,14 @@ ZV_INLINE void instruction(Core& c) {
         else
             add16(c, c.hl, pair<p>(c, c.hl)), c.t += 11;  // ADD HL,rr
     } else if constexpr (x == 0 && z == 2) {
-        if constexpr (op == 0x02) mem_write(c.bc, c.a), c.t += 7;               // LD (BC),A
-        if constexpr (op == 0x12) mem_write(c.de, c.a), c.t += 7;               // LD (DE),A
-        if constexpr (op == 0x0A) c.a = mem_read(c.bc), c.t += 7;               // LD A,(BC)
-        if constexpr (op == 0x1A) c.a = mem_read(c.de), c.t += 7;               // LD A,(DE)
-        if constexpr (op == 0x22) mem_write_word(fetch16(c), c.hl), c.t += 16;  // LD (nn),HL
-        if constexpr (op == 0x2A) c.hl = mem_read_word(fetch16(c)), c.t += 16;  // LD HL,(nn)
-        if constexpr (op == 0x32) mem_write(fetch16(c), c.a), c.t += 13;        // LD (nn),A
-        if constexpr (op == 0x3A) c.a = mem_read(fetch16(c)), c.t += 13;        // LD A,(nn)
+        if constexpr (op == 0x02) write_byte(c, c.bc, c.a), c.t += 7;          // LD (BC),A
+        if constexpr (op == 0x12) write_byte(c, c.de, c.a), c.t += 7;          // LD (DE),A
+        if constexpr (op == 0x0A) c.a = read_byte(c, c.bc), c.t += 7;          // LD A,(BC)
+        if constexpr (op == 0x1A) c.a = read_byte(c, c.de), c.t += 7;          // LD A,(DE)
+        if constexpr (op == 0x22) write_word(c, fetch16(c), c.hl), c.t += 16;  // LD (nn),HL
+        if constexpr (op == 0x2A) c.hl = read_word(c, fetch16(c)), c.t += 16;  // LD HL,(nn)
+        if constexpr (op == 0x32) write_byte(c, fetch16(c), c.a), c.t += 13;   // LD (nn),A
+        if constexpr (op == 0x3A) c.a = read_byte(c, fetch16(c)), c.t += 13;   // LD A,(nn)
     } else if constexpr (x == 0 && z == 3) {
         if constexpr (q == 0)
             ++pair<p>(c, c.hl);  // INC rr
@@ -754,12 +810,12 @@ ZV_INLINE void instruction(Core& c) {
         // INC r / DEC r / INC (HL) / DEC (HL)
         auto step = [&](uint8_t v) { return z == 4 ? inc8(c, v) : dec8(c, v); };
         if constexpr (y == 6)
-            mem_write(c.hl, step(mem_read(c.hl))), c.t += 11;
+            write_byte(c, c.hl, step(read_byte(c, c.hl))), c.t += 11;
         else
             set_reg8<y>(c, step(reg8<y>(c))), c.t += 4;
     } else if constexpr (x == 0 && z == 6) {
         if constexpr (y == 6)
-            mem_write(c.hl, fetch8(c)), c.t += 10;  // LD (HL),n
+            write_byte(c, c.hl, fetch8(c)), c.t += 10;  // LD (HL),n
         else
             set_reg8<y>(c, fetch8(c)), c.t += 7;  // LD r,n
     } else if constexpr (x == 0 && z == 7) {
@@ -792,14 +848,14 @@ ZV_INLINE void instruction(Core& c) {
         c.t += 4;
     } else if constexpr (x == 1) {
         if constexpr (z == 6)
-            set_reg8<y>(c, mem_read(c.hl)), c.t += 7;  // LD r,(HL)
+            set_reg8<y>(c, read_byte(c, c.hl)), c.t += 7;  // LD r,(HL)
         else if constexpr (y == 6)
-            mem_write(c.hl, reg8<z>(c)), c.t += 7;  // LD (HL),r
+            write_byte(c, c.hl, reg8<z>(c)), c.t += 7;  // LD (HL),r
         else
             set_reg8<y>(c, reg8<z>(c)), c.t += 4;  // LD r,r'
     } else if constexpr (x == 2) {
         if constexpr (z == 6)
-            alu<y>(c, mem_read(c.hl)), c.t += 7;  // ALU A,(HL)
+            alu<y>(c, read_byte(c, c.hl)), c.t += 7;  // ALU A,(HL)
         else
             alu<y>(c, reg8<z>(c)), c.t += 4;  // ALU A,r
     } else if constexpr (z == 0) {            // RET cc
@@ -821,21 +877,21 @@ ZV_INLINE void instruction(Core& c) {
         if constexpr (p == 3) c.sp = c.hl, c.t += 6;      // LD SP,HL
     } else if constexpr (z == 2) {                        // JP cc,nn
         if (condition<y>(c))
-            c.pc = mem_read_word(c.pc);
+            c.pc = read_word(c, c.pc);
         else
             c.pc += 2;
         c.t += 10;
     } else if constexpr (z == 3) {
-        if constexpr (y == 0) c.pc = mem_read_word(c.pc), c.t += 10;  // JP nn
-        if constexpr (y == 1) do_CB_instruction(c);                   // CB prefix
-        if constexpr (y == 2) {                                       // OUT (n),A
-            z80_out(fetch8(c), c.a);
+        if constexpr (y == 0) c.pc = read_word(c, c.pc), c.t += 10;  // JP nn
+        if constexpr (y == 1) do_CB_instruction(c);                  // CB prefix
+        if constexpr (y == 2) {                                      // OUT (n),A
+            port_out(c, fetch8(c), c.a);
             c.t += 11;
         }
-        if constexpr (y == 3) c.a = z80_in(fetch8(c)), c.t += 10;  // IN A,(n)
-        if constexpr (y == 4) {                                    // EX (SP),HL
-            const uint16_t v = mem_read_word(c.sp);
-            mem_write_word(c.sp, c.hl);
+        if constexpr (y == 3) c.a = port_in(c, fetch8(c)), c.t += 10;  // IN A,(n)
+        if constexpr (y == 4) {                                        // EX (SP),HL
+            const uint16_t v = read_word(c, c.sp);
+            write_word(c, c.sp, c.hl);
             c.hl = v;
             c.t += 19;
         }
@@ -937,6 +993,7 @@ int z80_run(int32_t budget) {
         ZV_ALL(ZV_LABEL)
 #undef ZV_LABEL
     };
+    mem_refresh_pages();
     Core c = load_core();
     loop_continuous = std::max(budget, 0);
     prev_clock_state = static_cast<int32_t>(c.t);
@@ -944,12 +1001,11 @@ int z80_run(int32_t budget) {
     set_deadline(c);
     uint8_t opcode;
 
-#define ZV_FETCH()                                      \
-    do {                                                \
-        z80_state.t_states = static_cast<int32_t>(c.t); \
-        opcode = mem_read(c.pc);                        \
-        ++c.pc;                                         \
-        goto* dispatch[opcode];                         \
+#define ZV_FETCH()                   \
+    do {                             \
+        opcode = read_byte(c, c.pc); \
+        ++c.pc;                      \
+        goto* dispatch[opcode];      \
     } while (0)
 
     ZV_FETCH();

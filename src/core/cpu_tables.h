@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 
 inline constexpr uint8_t kFlagS = 0x80;
 inline constexpr uint8_t kFlagZ = 0x40;
@@ -106,9 +107,10 @@ inline constexpr std::array<uint8_t, 256> dec_table = make_inc_table(true);   //
 static_assert(sz53p_table[0x00] == 0x44 && sz53p_table[0x28] == 0x2C && sz53p_table[0x80] == 0x80);
 static_assert(inc_table[0x80] == 0x94 && dec_table[0x7F] == 0x3E);
 
-// The combined lookup agrees with the base tables for every operand pair and carry-in.
-constexpr bool carry_table_matches_base_tables() {
-    for (uint32_t a = 0; a < 256; ++a) {
+// The combined lookup agrees with the base tables for every carry-in and every operand pair
+// whose first operand lies in [first, last).
+constexpr bool carry_table_matches_base_tables(uint32_t first, uint32_t last) {
+    for (uint32_t a = first; a < last; ++a) {
         for (uint32_t v = 0; v < 256; ++v) {
             for (uint32_t c = 0; c < 2; ++c) {
                 const uint32_t sum = a + v + c, diff = a - v - c;
@@ -122,4 +124,15 @@ constexpr bool carry_table_matches_base_tables() {
         }
     }
     return true;
+}
+
+// Proven sixteen first operands per constant evaluation: the whole proof in one evaluation
+// runs past clang's default step limit, and past GCC's when debug information adds its
+// statement markers to the count.
+template <uint32_t slice>
+inline constexpr bool carry_table_slice_proven = carry_table_matches_base_tables(slice * 16,
+                                                                                 slice * 16 + 16);
+template <uint32_t... slice>
+constexpr bool carry_table_proven(std::integer_sequence<uint32_t, slice...>) {
+    return (carry_table_slice_proven<slice> && ...);
 }

@@ -35,7 +35,9 @@ void set_output_level(uint8_t level) {
 }
 
 void select_map(uint8_t port) {
-    if (ram_mask == kRamMask64K) ram_page = (port & 0x80) << 9;
+    if (ram_mask != kRamMask64K) return;
+    ram_page = (port & 0x80) << 9;
+    mem_refresh_pages();
 }
 
 }  // namespace

@@ -29,9 +29,6 @@ struct Text {
         while (s[n] != '\0') ++n;
         return n;
     }
-    constexpr bool contains(std::string_view part) const {
-        return std::string_view(s, length()).find(part) != std::string_view::npos;
-    }
 };
 
 constexpr std::array<std::string_view, 8> kRegisters = {"b", "c", "d", "e", "h", "l", "(hl)", "a"};
@@ -193,13 +190,11 @@ constexpr Row kIndexRows[] = {
 };
 constexpr size_t kIndexRowCount = sizeof kIndexRows / sizeof kIndexRows[0];
 
-// The IY texts: every "ix" becomes "iy". Rows naming a half of IX get no IY text; their
-// FD forms are shown as a lone prefix.
+// The IY texts: every "ix" becomes "iy", the halves too, as the processor runs them.
 constexpr std::array<Text, kIndexRowCount> make_iy_texts() {
     std::array<Text, kIndexRowCount> texts{};
     for (size_t i = 0; i < kIndexRowCount; ++i) {
         Text t(kIndexRows[i].format);
-        if (t.contains("ixh") || t.contains("ixl")) continue;
         for (size_t c = 0; t.s[c + 1] != '\0'; ++c)
             if (t.s[c] == 'i' && t.s[c + 1] == 'x') t.s[c + 1] = 'y';
         texts[i] = t;
@@ -371,7 +366,7 @@ constexpr std::array<DisEntry, 6 * 256> make_minor() {
     for (size_t i = 0; i < kIndexRowCount; ++i) {
         const Row& row = kIndexRows[i];
         sub(kMinorDD, row.opcode) = {row.format, row.kind};
-        if (kIyTexts[i].s[0] != '\0') sub(kMinorFD, row.opcode) = {kIyTexts[i].s, row.kind};
+        sub(kMinorFD, row.opcode) = {kIyTexts[i].s, row.kind};
     }
     sub(kMinorDD, 0xCB) = {nullptr, kMinorDDCB};
     sub(kMinorFD, 0xCB) = {nullptr, kMinorFDCB};
@@ -439,7 +434,7 @@ static_assert(same_text(major[0xBF].format, "cp a"));
 static_assert(same_text(minor[kMinorCB * 256 + 0x36].format, "slia (hl)"));
 static_assert(same_text(minor[kMinorCB * 256 + 0xBE].format, "res 7,(hl)"));
 static_assert(same_text(minor[kMinorFD * 256 + 0x21].format, "ld iy,%02x%02xh"));
-static_assert(same_text(minor[kMinorFD * 256 + 0x24].format, "undefined"));
+static_assert(same_text(minor[kMinorFD * 256 + 0x24].format, "inc iyh"));
 static_assert(same_text(minor[kMinorDDCB * 256 + 0x00].format, "ld b,rlc (ix+%02xh)"));
 static_assert(same_text(minor[kMinorFDCB * 256 + 0x47].format, "bit 0,(iy+%02xh)  ;undoc equiv"));
 static_assert(same_text(minor[kMinorFDCB * 256 + 0xFF].format, "ld a,set 7,(iy+%02xh)"));

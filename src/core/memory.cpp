@@ -19,6 +19,10 @@
 //
 // In 32-column mode bit 0 of every video RAM address is forced to 1 as well, so the
 // processor only reaches the odd bytes, the ones the renderer shows in that mode.
+//
+// The processor reads and writes the pages that are plain memory in the current map through
+// `memory_pages` (memory_pages.h); ROM writes, the unmapped pages, the device page, video RAM
+// in the I/O map and watched pages come here.
 #include "memory.h"
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include "video.h"
 
 std::array<uint8_t, kMemorySize> memory{};
+MemoryPages memory_pages;
 int ram_mask = 0;
 int ram_page = kIoMap;
 
@@ -39,6 +44,52 @@ constexpr uint16_t kRomMirror = 0x3000;
 constexpr uint16_t kVideoFold = 0x0800;
 
 constinit const uint8_t* active_rom = ZV4eprom.data();
+uint16_t watched_pages = 0;  // bit n: page n always out of line
+
+// The map that `memory_pages` was built for.
+struct BuiltFor {
+    int ram_mask = -1;
+    int ram_page = -1;
+    uint16_t watched = 0;
+};
+BuiltFor built_for;
+
+uint8_t* at(uint32_t index) {
+    return memory.data() + index;
+}
+
+void build_pages() {
+    MemoryPages& p = memory_pages;
+    const bool io = ram_page == kIoMap;
+    for (uint32_t page = 0; page < 16; ++page) {
+        const uint32_t base = page << 12;
+        const uint8_t* read = nullptr;
+        uint8_t* write = nullptr;
+        if (page < 0x8) {
+            read = at(base);
+            if (page >= 0x4) write = at(base);
+        } else if (page < 0xC) {
+            if (!io)
+                read = at(base);
+            else if (ram_mask == kRamMask64K)
+                read = at(base + kBank1);
+            write = at(io ? base + kBank1 : base);
+        } else if (page < 0xE) {
+            if (!io)
+                read = write = at(base);
+            else if (page == 0xC)
+                read = at(kRomMirror);
+        } else if (page == 0xE) {
+            write = at(base);
+        } else if (!io) {
+            read = write = at(base + kBank1);
+        }
+        const bool watched = (watched_pages >> page) & 1;
+        p.read[page] = watched ? nullptr : read;
+        p.write[page] = watched ? nullptr : write;
+    }
+    built_for = {ram_mask, ram_page, watched_pages};
+}
 
 uint16_t video_address(uint16_t address) {
     return static_cast<uint16_t>(address | kVideoFold | single_dotclk);
@@ -91,6 +142,18 @@ void mem_write(uint16_t address, uint8_t value) {
 }
 // clang-format on
 
+void mem_refresh_pages() {
+    if (built_for.ram_mask != ram_mask || built_for.ram_page != ram_page ||
+        built_for.watched != watched_pages)
+        build_pages();
+}
+
+void mem_set_page_watched(int page, bool watched) {
+    const auto bit = static_cast<uint16_t>(1u << (page & 0x0F));
+    watched_pages = watched ? watched_pages | bit : watched_pages & ~bit;
+    mem_refresh_pages();
+}
+
 uint16_t mem_read_word(uint16_t address) {
     const uint8_t low = mem_read(address);
     const uint8_t high = mem_read(static_cast<uint16_t>(address + 1));
@@ -121,6 +184,8 @@ void memory_power_on() {
     ram_page = kIoMap;
     sound_bit = 0;
     active_rom = ZV4eprom.data();
+    watched_pages = 0;
+    build_pages();
 }
 
 void memory_set_active_setup(int setup) {
@@ -133,6 +198,7 @@ void memory_set_active_setup(int setup) {
     else
         return;
     ram_page = kIoMap;
+    mem_refresh_pages();
 }
 
 void memory_reset() {

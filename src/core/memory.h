@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cpu.h"  // mem_read, mem_write and friends, z80_in, z80_out
+#include "memory_pages.h"
 
 inline constexpr uint32_t kMemorySize = 0x20000;
 inline constexpr int kRamMask16K = 0x77FF;
@@ -14,8 +15,8 @@ inline constexpr int kIoMap = 0x10000;
 inline constexpr int kRamMap = 0;
 
 extern std::array<uint8_t, kMemorySize> memory;
-extern int ram_mask;   // 0x77FF: 16 KB, 0xF7FF: 64 KB
-extern int ram_page;   // 0x10000: I/O map, 0: RAM map
+extern int ram_mask;       // 0x77FF: 16 KB, 0xF7FF: 64 KB
+extern int ram_page;       // 0x10000: I/O map, 0: RAM map
 extern uint8_t sound_bit;  // output level of the last device page read, 0x00 or 0x80
 
 // Program-start state: memory zero, ram_mask 0, the I/O map, sound_bit 0.
@@ -26,6 +27,14 @@ uint8_t* rom_pointer();
 const uint8_t* source_rom_pointer();
 uint8_t* memory_get_ram();
 uint8_t* memory_get_video_ram();
+
+// The processor's fast path (memory_pages.h) follows `ram_mask` and `ram_page`: it is
+// brought up to date as every run starts and when a port switches the map.
+void mem_refresh_pages();
+// A watched page (0-15, 4 KB each) bypasses the fast path: every processor access to it
+// goes through mem_read / mem_write, where a check for watchpoints belongs. While no
+// page is watched the check costs nothing.
+void mem_set_page_watched(int page, bool watched);
 
 // Device page read (0xE000-0xEFFF), called by mem_read.
 uint8_t device_read(uint16_t address);

@@ -164,14 +164,15 @@ std::optional<KeyStroke> typing_stroke(char32_t c) {
 
 bool typing_begin(std::string_view utf8, std::string* error) {
     std::vector<KeyStroke> strokes;
-    for (size_t i = 0; i < utf8.size();) {
+    for (size_t i = 0, n = 1; i < utf8.size(); ++n) {
         const size_t start = i;
         const char32_t c = next_code_point(utf8, i);
         const auto stroke = typing_stroke(c);
         if (!stroke) {
             if (error)
-                *error = "the keyboard cannot type '" + std::string(utf8.substr(start, i - start)) +
-                         "' (character " + std::to_string(start + 1) + ")";
+                *error = "A gép billentyűzetén nem írható be: '" +
+                         std::string(utf8.substr(start, i - start)) + "' (a szöveg " +
+                         std::to_string(n) + ". karaktere)";
             return false;
         }
         strokes.push_back(*stroke);

@@ -29,6 +29,7 @@ constexpr const char* kCharsetFailed = "A megadott karakterkészlet betöltése 
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 30;
+constexpr int kWheelPerLine = kWheelNotch / kLinesPerNotch;
 
 struct Accelerator {
     unsigned vk;
@@ -45,6 +46,9 @@ constexpr std::array<Accelerator, 6> kAccelerators = {{
 }};
 
 bool menu_loop = false;
+// Wheel distance short of a line: fine-grained wheels and touchpads send small steps
+// that only together make a line.
+int wheel_rest = 0;
 
 void error_box(const char* text) {
     show_message(text, kErrorCaption);
@@ -300,10 +304,15 @@ void app_activated(bool active) {
 }
 
 void mouse_wheel(int delta) {
-    if (!g_bDebug) return;
-    const int direction = delta < 0 ? +1 : -1;
-    const int lines = delta * kLinesPerNotch / kWheelNotch;
-    monitor_scroll(direction, lines < 0 ? -lines : lines);
+    if (!g_bDebug) {
+        wheel_rest = 0;
+        return;
+    }
+    // A count of 0 would page: a step short of a line waits for the next one.
+    wheel_rest += delta;
+    const int lines = wheel_rest / kWheelPerLine;
+    wheel_rest -= lines * kWheelPerLine;
+    if (lines != 0) monitor_scroll(lines < 0 ? +1 : -1, lines < 0 ? -lines : lines);
 }
 
 void menu_loop_entered() {

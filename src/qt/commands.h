@@ -17,7 +17,7 @@ bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift);
 // A key-down that the window claims, by virtual-key code.
 void reserved_key(unsigned vk);
 void app_activated(bool active);
-// The signed wheel distance, 120 per notch.
+// The signed vertical wheel distance, 120 per notch; steps short of a line add up.
 void mouse_wheel(int delta);
 void menu_loop_entered();
 void menu_loop_left();

@@ -2,7 +2,10 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMainWindow>
+#include <QTranslator>
 #include <cstdio>
 #if defined(_WIN32)
 #include <io.h>
@@ -18,6 +21,7 @@
 #include "frame.h"
 #include "host.h"
 #include "icon.h"
+#include "logfile.h"
 #include "menu.h"
 #include "sound.h"
 #include "tape.h"
@@ -37,6 +41,18 @@ void to_console(QtMsgType, const QMessageLogContext&, const QString& message) {
         ::write(console_fd, line.constData(), static_cast<unsigned>(line.size()));
 }
 
+// Qt's own texts (file dialogs, standard buttons) in the program's language, whatever
+// the user's locale; without the catalogue they stay English.
+void speak_hungarian() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    QLocale::setDefault(QLocale(QLocale::Hungarian, QLocale::Hungary));
+    auto* qt = new QTranslator(qApp);
+    if (qt->load(QStringLiteral("qtbase_hu"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+}
+
 bool running() {
     return g_bActive && !in_menu_loop();
 }
@@ -50,6 +66,7 @@ bool desktop_startup() {
     QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClassName));
     QGuiApplication::setDesktopFileName(QStringLiteral("zilvart"));
     QApplication::setWindowIcon(zilvart_icon());
+    speak_hungarian();
     if (!window_create()) return false;
 
     // Each run starts an empty log in the current directory; without it the
@@ -76,6 +93,7 @@ bool desktop_startup() {
 }
 
 bool desktop_pass() {
+    log_tick();
     if (!running()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (quit) return false;
@@ -105,6 +123,7 @@ void desktop_shutdown() {
     tape_close_wav();
     sound_close();
     window_destroy();
+    log_finish();
 }
 
 void desktop_request_quit() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,9 +94,11 @@ struct Units {
 };
 
 QDialog* modal_dialog(const char* title) {
-    auto* d = new QDialog(window_widget());
+    // A modal frame with a caption and a close box: nothing to minimise or maximise.
+    auto* d =
+        new QDialog(window_widget(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     d->setWindowTitle(QString::fromUtf8(title));
-    d->setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     d->setAttribute(Qt::WA_DeleteOnClose, false);
     return d;
 }
@@ -120,36 +123,45 @@ void show_message(std::string_view text, std::string_view caption) {
     run_modal(box);
 }
 
-std::string qt_name_filters(std::string_view filters) {
-    QStringList out;
+std::vector<NameFilter> name_filters(std::string_view filters) {
+    std::vector<NameFilter> out;
     for (const QString& pair : qs(filters).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const qsizetype bar = pair.indexOf(QLatin1Char('|'));
-        QString description = bar < 0 ? pair : pair.left(bar);
-        QStringList patterns =
+        NameFilter f;
+        f.label = bar < 0 ? pair : pair.left(bar);
+        f.patterns =
             (bar < 0 ? QString() : pair.mid(bar + 1)).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        // Qt reads the patterns from the description's parentheses; "*.*" means every
-        // file, as it does on the system these filters come from.
-        for (QString& p : patterns)
+        // "*.*" means every file, as it does on the system these filters come from.
+        for (QString& p : f.patterns)
             if (p == QLatin1String("*.*")) p = QStringLiteral("*");
-        const qsizetype paren = description.lastIndexOf(QLatin1Char('('));
-        if (paren > 0) description = description.left(paren).trimmed();
-        out << description + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
-                   QLatin1Char(')');
+        out.push_back(f);
     }
-    return out.join(QStringLiteral(";;")).toStdString();
+    return out;
 }
 
 std::string choose_file(int kind, bool save, std::string_view title, std::string_view filters,
                         RangeFields* range) {
     QFileDialog dialog(window_widget(), qs(title));
+    // Qt's own dialog everywhere: it speaks the program's language, carries the range
+    // fields, and shows the filter labels as written.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilters(
-        QString::fromStdString(qt_name_filters(filters)).split(QStringLiteral(";;")));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirms_overwrite(kind));
-    // The range fields live inside the dialog, which only Qt's own dialog allows.
+    // Qt would read the patterns from the labels' parentheses; the model is given the
+    // filters' own patterns instead, whenever a label is chosen.
+    const std::vector<NameFilter> chosen_filters = name_filters(filters);
+    QStringList labels;
+    for (const NameFilter& f : chosen_filters) labels << f.label;
+    dialog.setNameFilters(labels);
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    const auto use_filter = [&chosen_filters, model](const QString& label) {
+        for (const NameFilter& f : chosen_filters)
+            if (f.label == label && model) model->setNameFilters(f.patterns);
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, use_filter);
+    if (!labels.isEmpty()) use_filter(labels.front());
     if (range) {
-        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
             grid->addWidget(range_row(*range), grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -183,8 +195,10 @@ bool ask_range_fields(std::string_view title, RangeFields& range) {
 void about_dialog() {
     QDialog* d = modal_dialog("A Zilvart programról");
     auto* layout = new QVBoxLayout(d);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto* text =
         new QLabel(QString::fromUtf8("<b>Zilvart 4 emulátor</b><br>"
+                                     "Változat: " ZILVART_VERSION "<br>"
                                      "A Zilvart 4 otthoni számítógép emulátora.<br><br>"
                                      "Írta: a Zilvart emulátor fejlesztői<br>"
                                      "Köszönet mindenkinek, aki a gépet életben tartja."));

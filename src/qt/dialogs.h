@@ -2,9 +2,12 @@
 // fields, the About box and the keyboard layout picture.
 #pragma once
 
+#include <QString>
+#include <QStringList>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host.h"
 
@@ -27,8 +30,13 @@ std::string choose_file(int kind, bool save, std::string_view title, std::string
 // The range fields alone, for a file already chosen: true on OK, with the edited
 // texts in `range`; a cancel leaves `range` as it was.
 bool ask_range_fields(std::string_view title, RangeFields& range);
-// "Description|*.a;*.b" pairs joined by '\n', in the form Qt's dialogs take.
-std::string qt_name_filters(std::string_view filters);
+// A filter of a file dialog: its label as shown and the patterns it lets through.
+struct NameFilter {
+    QString label;
+    QStringList patterns;
+};
+// "Description|*.a;*.b" pairs joined by '\n'; "*.*" becomes the pattern of every file.
+std::vector<NameFilter> name_filters(std::string_view filters);
 
 void about_dialog();
 void keyboard_dialog();

@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -217,9 +218,15 @@ HostRect host_monitor_client_rect() {
 }
 
 HostFontMetrics host_monitor_font() {
-    const QFontMetrics fm(monitor_font());
-    // A fixed-pitch font: every cell is as wide as any character.
-    return {fm.horizontalAdvance(QLatin1Char('W')), fm.height()};
+    // Measured on the image the text is drawn on, whose resolution may differ from the
+    // screen's; a cell is the widest of a line's characters on average, rounded up, so
+    // that a line of n characters fits n cells.
+    const QImage& device =
+        disp().monitor.isNull() ? QImage(1, 1, QImage::Format_RGB32) : disp().monitor;
+    const QFontMetricsF fm(monitor_font(), &device);
+    constexpr int kSample = 64;
+    const double line = fm.horizontalAdvance(QString(kSample, QLatin1Char('W')));
+    return {static_cast<int>(std::ceil(line / kSample)), static_cast<int>(std::ceil(fm.height()))};
 }
 
 void host_monitor_begin() {

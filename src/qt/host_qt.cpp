@@ -7,6 +7,7 @@
 #include "dialogs.h"
 #include "host.h"
 #include "keymap.h"
+#include "logfile.h"
 #include "window.h"
 
 bool host_key_is_down(unsigned vk) {
@@ -32,8 +33,7 @@ void host_sleep_1ms() {
 }
 
 void host_log(std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    log_write(text);
 }
 
 void host_message_box(std::string_view text, std::string_view caption) {

@@ -68,6 +68,7 @@ class ScreenView final : public QWidget {
         keys_release_all();
         QWidget::focusOutEvent(e);
     }
+    // A sideways scroll has no vertical distance and leaves the monitor where it is.
     void wheelEvent(QWheelEvent* e) override {
         mouse_wheel(e->angleDelta().y());
         e->accept();

@@ -1,17 +1,14 @@
-// The shell's flat memory. Compiled into each program that links the shell, so that the
-// recording of accesses exists only where it is used: programs built with
-// ZILVART_SHELL_UNRECORDED (the benchmark and the exercisers) leave it out of the hot path.
-#include "cpm_shell.h"
+// The shell's flat memory out of line: what the inline fast path (shell_pages.h) leaves,
+// and the accesses of tests that call it directly.
+#include "shell_pages.h"
 
 namespace {
 
-#ifdef ZILVART_SHELL_UNRECORDED
-constexpr bool kRecordable = false;
-#else
-constexpr bool kRecordable = true;
-#endif
+constexpr bool kRecordable = kShellRecordable;
 
 }  // namespace
+
+void mem_refresh_pages() {}
 
 uint8_t mem_read(uint16_t address) {
     const uint8_t v = shell_ram[address];

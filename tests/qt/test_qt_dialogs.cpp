@@ -1,8 +1,13 @@
 // The dialogs: each file kind's dialog, the extension rule, the range fields of the
 // memory image commands, snapshots, message boxes, the About box and the keyboard
 // layout picture, all through the real dialogs answered as a user would.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
+#include <iostream>
 
 #include "memory.h"
 #include "menu.h"
@@ -49,10 +54,10 @@ TEST_F(DialogTest, EachFileKindShowsItsDialog) {
         bool confirm_overwrite;
         bool range;
     };
-    const std::vector<std::string> wav = {"WAV files (*.wav)", "All (*)"};
-    const std::vector<std::string> zvs = {"Zilvart snapshot files (*.zvs)", "All Files (*)"};
-    const std::vector<std::string> bin = {"ROM/BIN files (*.rom *.bin)", "All Files (*)"};
-    const std::vector<std::string> ztp = {"Zilvart tape files (*.ztp)", "All Files (*)"};
+    const std::vector<std::string> wav = {"WAV files (*.wav)", "All (*.*)"};
+    const std::vector<std::string> zvs = {"Zilvart snapshot files (*.zvs)", "All Files (*.*)"};
+    const std::vector<std::string> bin = {"ROM/BIN files (*.rom;*.bin)", "All Files (*.*)"};
+    const std::vector<std::string> ztp = {"Zilvart tape files (*.ztp)", "All Files (*.*)"};
     const Case cases[] = {
         {cmd::CreateWav, "Mentés WAV formátumban", true, wav, false, false},
         {cmd::AttachWav, "WAV kazettaállomány csatolása", false, wav, false, false},
@@ -62,7 +67,7 @@ TEST_F(DialogTest, EachFileKindShowsItsDialog) {
         {cmd::LoadCharset,
          "Karakterkészlet betöltése...",
          false,
-         {"ROM/BIN/CHR files (*.rom *.bin *chr)", "All Files (*)"},
+         {"ROM/BIN/CHR files (*.rom;*.bin;*.chr)", "All Files (*.*)"},
          false,
          false},
         {cmd::SaveBin, "ROM/BIN kimentése...", true, bin, false, true},
@@ -85,6 +90,82 @@ TEST_F(DialogTest, EachFileKindShowsItsDialog) {
         if (c.save) EXPECT_EQ(s.confirm_overwrite, c.confirm_overwrite);
         EXPECT_EQ(s.range_start, c.range ? "0000" : "");
         EXPECT_EQ(s.range_end, c.range ? "FFFF" : "");
+    }
+}
+
+// The labels are shown as written; what passes is the filter's own patterns, with
+// "*.*" for every file, also one without a dot.
+TEST_F(DialogTest, FiltersLetThroughTheirOwnPatterns) {
+    const std::vector<std::string> names = {"noext", "a.rom", "b.BIN", "c.txt", "dchr"};
+    const auto passing = [&](QFileDialog& fd, const QString& label) {
+        auto* combo = fd.findChild<QComboBox*>("fileTypeCombo");
+        EXPECT_NE(combo, nullptr);
+        if (!combo) return std::vector<std::string>{};
+        const int i = combo->findText(label);
+        EXPECT_GE(i, 0) << label.toStdString();
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+        emit combo->textActivated(label);
+        const QStringList patterns = fd.findChild<QFileSystemModel*>()->nameFilters();
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (QDir::match(patterns, QString::fromStdString(n))) out.push_back(n);
+        return out;
+    };
+    then([&](QDialog& d) {
+        auto& fd = static_cast<QFileDialog&>(d);
+        const auto shown = fd.findChild<QFileSystemModel*>()->nameFilters();
+        EXPECT_EQ(shown, QStringList({"*.rom", "*.bin"})) << "the first filter from the start";
+        EXPECT_EQ(passing(fd, "All Files (*.*)"), names);
+        EXPECT_EQ(passing(fd, "ROM/BIN files (*.rom;*.bin)"),
+                  (std::vector<std::string>{"a.rom", "b.BIN"}));
+    });
+    trigger(cmd::LoadBin);
+    then([&](QDialog& d) {
+        EXPECT_EQ(passing(static_cast<QFileDialog&>(d), "ROM/BIN/CHR files (*.rom;*.bin;*.chr)"),
+                  (std::vector<std::string>{"a.rom", "b.BIN", "dchr"}));
+    });
+    trigger(cmd::LoadCharset);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+// Qt's own texts of a file dialog are Hungarian, as the rest of the program.
+TEST_F(DialogTest, FileDialogSpeaksHungarian) {
+    std::vector<std::string> texts;
+    then([&](QDialog& d) {
+        for (const char* name : {"lookInLabel", "fileNameLabel", "fileTypeLabel"})
+            if (auto* l = d.findChild<QLabel*>(name)) texts.push_back(l->text().toStdString());
+        for (QPushButton* b :
+             d.findChild<QDialogButtonBox*>("buttonBox")->findChildren<QPushButton*>())
+            texts.push_back(b->text().toStdString());
+    });
+    trigger(cmd::AttachZtp);
+    ASSERT_EQ(texts.size(), 5u);
+    const std::vector<std::string> english = {"Look in:", "File name:", "Files of type:", "&Open",
+                                              "Cancel"};
+    for (size_t i = 0; i < texts.size(); ++i) {
+        std::cout << "[ texts    ] " << english[i] << " -> " << texts[i] << "\n";
+        EXPECT_NE(texts[i], english[i]);
+    }
+    EXPECT_EQ(texts[4], "Mégse");
+}
+
+TEST_F(DialogTest, DialogsHaveNoMinimiseOrMaximiseAndTheAboutBoxAFixedSize) {
+    for (int command : {cmd::About, cmd::Keyboard}) {
+        SCOPED_TRACE(command);
+        then([command](QDialog& d) {
+            const Qt::WindowFlags f = d.windowFlags();
+            EXPECT_FALSE(f & Qt::WindowMinimizeButtonHint);
+            EXPECT_FALSE(f & Qt::WindowMaximizeButtonHint);
+            EXPECT_TRUE(f & Qt::WindowCloseButtonHint);
+            EXPECT_TRUE(f & Qt::WindowTitleHint);
+            EXPECT_EQ(d.minimumSize(), d.maximumSize()) << "fixed size";
+            if (command == cmd::About) {
+                EXPECT_TRUE(
+                    d.findChild<QLabel*>("about_text")->text().contains(ZILVART_VERSION_TEXT));
+            }
+        });
+        trigger(command);
     }
 }
 

@@ -448,12 +448,22 @@ TEST_F(DesktopTest, ReservedKeysInTheMonitor) {
     EXPECT_FALSE(std::filesystem::exists(file("zilvart0000.bmp")));
 
     // The wheel: a notch towards the user is 30 lines forward; outside, nothing.
-    const auto wheel = [](int delta) {
-        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton,
-                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    const auto wheel = [](int delta, int sideways = 0) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(sideways, delta),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(window_view(), &e);
     };
     wheel(-120);
+    EXPECT_EQ(monitor_addr, 0x4001 + 30);
+    // A sideways scroll does not page; steps short of a line add up to lines.
+    wheel(0, 120);
+    EXPECT_EQ(monitor_addr, 0x4001 + 30);
+    wheel(-2);
+    EXPECT_EQ(monitor_addr, 0x4001 + 30);
+    wheel(-2);
+    EXPECT_EQ(monitor_addr, 0x4001 + 31);
+    wheel(1);
+    wheel(3);
     EXPECT_EQ(monitor_addr, 0x4001 + 30);
     wheel(240);
     EXPECT_EQ(monitor_addr, 0x4001 + 30 - 60);
@@ -475,6 +485,27 @@ TEST_F(DesktopTest, MonitorIsDrawnInTheWindowColours) {
         for (int x = 0; x < 200; ++x) text_pixels += shot.pixel(x, y) != base;
     EXPECT_GT(text_pixels, 50) << "the register row";
     EXPECT_EQ(shot.pixel(300, 2 * h - 1), text) << "the rule under the registers";
+}
+
+TEST_F(DesktopTest, DumpLinesFitTheCellsTheyAreMeasuredIn) {
+    for (int a = 0x4000; a < 0x4400; ++a) memory[a] = 'W';  // the widest character
+    tap(Qt::Key_Escape);
+    monitor_addr = 0x4000;
+    tap(Qt::Key_F2);
+    const QImage shot = window_view()->grab().toImage();
+    const QRgb base = window_view()->palette().color(QPalette::Base).rgb();
+    const HostFontMetrics font = host_monitor_font();
+    const int columns = (shot.width() - 8) / font.width;
+    const int line_end = (8 + 4 * (4 * (columns / 16))) * font.width;  // past the last cell
+    ASSERT_LE(line_end, shot.width());
+    int rightmost = -1;
+    for (int y = 0; y < font.height; ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != base) rightmost = std::max(rightmost, x);
+    // The glyphs may be narrower than their cells, never wider: the line ends inside
+    // the cells counted for it, not cut off at the window's edge.
+    EXPECT_GT(rightmost, line_end * 3 / 4) << "the line is drawn";
+    EXPECT_LT(rightmost, line_end) << "cell " << font.width << ", view " << shot.width();
 }
 
 TEST_F(DesktopTest, MachineCommands) {

@@ -1,0 +1,24 @@
+// The flat RAM's inline fast path for the processor's copies built for the shell. Programs
+// built with ZILVART_SHELL_UNRECORDED (the benchmark and the exercisers) always take it;
+// the others leave it while `shell.trace` records accesses.
+#pragma once
+
+#include "cpm_shell.h"
+
+#ifdef ZILVART_SHELL_UNRECORDED
+inline constexpr bool kShellRecordable = false;
+#else
+inline constexpr bool kShellRecordable = true;
+#endif
+
+inline const uint8_t* mem_fast_read(uint16_t address) {
+    if (kShellRecordable && shell.trace) [[unlikely]]
+        return nullptr;
+    return &shell_ram[address];
+}
+
+inline uint8_t* mem_fast_write(uint16_t address) {
+    if (kShellRecordable && shell.trace) [[unlikely]]
+        return nullptr;
+    return &shell_ram[address];
+}
