@@ -703,6 +703,8 @@ err_not_prog:   ld hl,msg_not_prog
 err_longline:   ld hl,msg_longline
                 jr bas_error
 err_nodata:     ld hl,msg_nodata
+                jr bas_error
+err_not_saved:  ld hl,msg_unsaved
 bas_error:
         ld de,0
         ld (CONT_LINE),de

@@ -231,3 +231,7 @@ msg_longline:
         db "T", CH_uu
         db "l hossz", CH_uu
         db " sor", 0
+msg_unsaved:
+        db "Nincs r", CH_oe
+        db "gz", CH_ii
+        db "tve", 0

@@ -42,6 +42,7 @@ st_save:
         call tape_record
         ld a,1
         ld (RUN_STATE),a
+        jp c,err_not_saved
         ld hl,msg_saved
         call print_named
         jp print_cr

@@ -56,6 +56,10 @@ msg_saved:
         db "R", CH_oe
         db "gz", CH_ii
         db "tve: ", 0
+msg_not_saved:
+        db "Nincs r", CH_oe
+        db "gz", CH_ii
+        db "tve", CTL_CR, 0
 msg_help:
         db "LIST", CH_AA
         db "Z a [b]          mem", CH_oo

@@ -190,7 +190,8 @@ tape_pause:
 
 ; Records TAPE_LEN bytes from TAPE_ADDR under the name at TAPE_NAME: the header,
 ; the address, the length, a pause, the data, their sum and two zeros; then output
-; goes back to the screen. Used by the monitor's RÖGZÍT and BASIC's SAVE.
+; goes back to the screen. Out: carry set when the recording was not stored. Used
+; by the monitor's RÖGZÍT and BASIC's SAVE.
 tape_record:
         call tape_header
         ld hl,(TAPE_ADDR)
@@ -223,7 +224,7 @@ tape_record:
         rst 8
         ld hl,scr_out
         ld (OUTVEC),hl
-        ret
+        jp tape_end
 
 ; RÖGZÍT "név" a b: records a to b under the name.
 cmd_save:
@@ -247,6 +248,8 @@ cmd_save:
         jp z,err_param              ; 64 KB do not fit the length field
         ld (TAPE_LEN),hl
         call tape_record
+        ld hl,msg_not_saved
+        jp c,error
         ld hl,msg_saved
         call print_named
         call tape_range

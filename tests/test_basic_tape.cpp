@@ -79,6 +79,32 @@ TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
     EXPECT_EQ(cmd("RUN"), kOutput);
 }
 
+// A save that is cancelled, refused or cannot be written says so, and an old image
+// stays as it was.
+TEST_F(BasicTape, ASaveThatIsNotStoredSaysSo) {
+    enter(kProgram);
+    write(file("old.ztp"), {1, 2, 3});
+    fs::create_directories(file("folder.ztp"));
+    struct Case {
+        const char* what;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"cancelled", ""},
+        {"a folder", file("folder.ztp")},
+        {"no such folder", file("none/p.ztp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.answer.empty()) headless_answer_file(c.answer);
+        EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Nincs rögzítve"});
+        EXPECT_EQ(read(file("old.ztp")), (Bytes{1, 2, 3}));
+    }
+    headless_answer_file(file("old.ztp"));
+    EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Rögzítve: \"PROG\""});
+    EXPECT_GT(read(file("old.ztp")).size(), 256u);
+}
+
 TEST_F(BasicTape, LoadSkipsOtherNamesAndTakesTheFirstWithoutOne) {
     enter(kProgram);
     const uint16_t start = rom::sym("PROG_START");

@@ -100,8 +100,8 @@ TEST_F(Tape, SaveWritesExactlyTheRecordingLayout) {
     EXPECT_EQ(mem_read_word(sym("OUTVEC")), sym("scr_out")) << "the screen is back in the vector";
 }
 
-TEST_F(Tape, SaveWhoseDialogIsCancelledStillCompletes) {
-    EXPECT_EQ(run("RÖGZÍT \"X\" 4200 4201"), Lines{"Rögzítve: \"X\" 4200-4201"});
+TEST_F(Tape, SaveWhoseDialogIsCancelledSaysNothingWasRecorded) {
+    EXPECT_EQ(run("RÖGZÍT \"X\" 4200 4201"), Lines{"Nincs rögzítve"});
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 

@@ -67,6 +67,7 @@ constexpr const char* kExpectedMenu = R"([&File]
   118 &Hang checked
   132 &DDraw ki
   40004 &32 oszlopos mód
+  40020 &Billentyűk helyük szerint
 [&Segítség]
   40002 &Tasztatúra
   103 &A programról
@@ -592,7 +593,7 @@ TEST_F(DesktopTest, TapeCommands) {
 
     then_choose(file("rec"));
     trigger(cmd::CreateWav);
-    EXPECT_TRUE(std::filesystem::exists(file("rec.wav")));
+    EXPECT_TRUE(std::filesystem::exists(file("rec.wav.part")));
     z80_state.wav_next_sample = 5;
     trigger(cmd::CloseWav);
     EXPECT_EQ(z80_state.wav_next_sample, 0);
