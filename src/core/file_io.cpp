@@ -254,7 +254,9 @@ void save_abandon(Saving& s) {
 
 bool save_file(const std::string& path, const void* data, size_t size) {
     Saving s;
-    return save_begin(s, path) && save_write(s, data, size) && save_commit(s);
+    if (!save_begin(s, path)) return false;
+    save_write(s, data, size);
+    return save_commit(s);  // reports a failed write too
 }
 
 std::vector<SaveFailure> save_failures_take() {

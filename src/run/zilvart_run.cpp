@@ -179,6 +179,13 @@ int autoload() {
     return -1;
 }
 
+// Every save that failed or was refused since the last look: one line each, exit 2.
+int failed_saves() {
+    const std::vector<SaveFailure> failures = save_failures_take();
+    for (const SaveFailure& f : failures) bad(save_failure_line(f));
+    return failures.empty() ? -1 : kExitBadArgument;
+}
+
 // Carries out one option with its argument; returns an exit status, or -1 to go on.
 int option(Runner& r, const std::string& name) {
     const auto argument = [&](std::string& value) {
@@ -220,11 +227,13 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--record-wav") {
         tape_create_wav(value, kWavRate);
         start_transport();
+        return failed_saves();
     } else if (name == "--load-snapshot") {
         if (!readable_file(value) || !snapshot_load(value, memory_get_ram()))
             return bad("cannot load the snapshot " + value);
     } else if (name == "--save-snapshot") {
         snapshot_save(value, memory_get_ram());
+        return failed_saves();
     } else if (name == "--type") {
         std::string error;
         if (!typing_begin(unescape(value), &error)) return bad("--type: " + error);
@@ -247,6 +256,7 @@ int option(Runner& r, const std::string& name) {
         }
     } else if (name == "--screenshot") {
         save_bitmap_to(value);
+        return failed_saves();
     } else if (name == "--screen") {
         std::fputs(typing_screen_text().c_str(), stdout);
     } else if (name == "--paced" || name == "--unpaced") {
@@ -254,13 +264,6 @@ int option(Runner& r, const std::string& name) {
         frame_clock_reset();
     }
     return -1;
-}
-
-// Every save that failed or was refused since the last look: one line each, exit 2.
-int failed_saves() {
-    const std::vector<SaveFailure> failures = save_failures_take();
-    for (const SaveFailure& f : failures) bad(save_failure_line(f));
-    return failures.empty() ? -1 : kExitBadArgument;
 }
 
 }  // namespace
@@ -280,11 +283,12 @@ int main(int argc, char** argv) {
     while (status < 0 && r.next < r.args.size() && !stopping()) {
         const std::string name = r.args[r.next++];
         status = option(r, name);
-        if (status < 0) status = failed_saves();
     }
-    // A recording takes its file's place only once it is closed.
+    // A recording takes its file's place only once it is closed. The saves the machine
+    // made on its own (SAVE, a WAV recording) are reported at the end.
     tape_shutdown();
-    if (status < 0) status = failed_saves();
+    const int saves = failed_saves();
+    if (status < 0) status = saves;
     std::fflush(stdout);
     stop_signal_reraise();
     return status < 0 ? kExitOk : status;
