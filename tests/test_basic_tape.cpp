@@ -14,7 +14,7 @@ using Bytes = std::vector<uint8_t>;
 
 const char* const kProgram = "10 A$=\"SZIA\"\n20 FOR I=1 TO 3: PRINT A$;I: NEXT";
 const Lines kListing{"10 A$=\"SZIA\"", "20 FOR I=1 TO 3: PRINT A$;I: NEXT"};
-const Lines kOutput{"SZIA1", "SZIA2", "SZIA3"};
+const Lines kOutput{"SZIA 1", "SZIA 2", "SZIA 3"};
 
 class BasicTape : public Basic {
 protected:

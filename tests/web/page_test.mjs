@@ -262,10 +262,10 @@ async function pasted(page) {
   })()`);
   await paste(program);
   await page.waitFor('!zilvart.typingBusy()', 'the paste to be typed', 30000);
-  await page.waitForLine('21', "the pasted program's output");
+  await page.waitForLine(' 21', "the pasted program's output");
   const lines = await page.lines();
-  const at = lines.indexOf('7');
-  expect(at >= 0 && lines[at + 1] === '14' && lines[at + 2] === '21', 'the output is not 7, 14, 21');
+  const at = lines.indexOf(' 7');
+  expect(at >= 0 && lines[at + 1] === ' 14' && lines[at + 2] === ' 21', 'the output is not 7, 14, 21');
   // Text the keyboard cannot type is refused whole, with a message.
   await paste('PRINT 1€\n');
   const messages = await page.messages();
