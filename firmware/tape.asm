@@ -2,7 +2,8 @@
 ; with fixed byte strings, so their addresses and the instructions around the
 ; patched stretches are fixed:
 ;   0x067C read byte:  0x067C one-byte instruction, 0x067D OUT (0xFF),A,
-;                      0x067F-0x069A sampling, 0x069B OUT (0x7F),A and RET
+;                      0x067F-0x069A the call of the decoder, 0x069B OUT
+;                      (0x7F),A and RET
 ;   0x06AC header:     0x06AD-0x06B2 point the output vector at 0x06C9, then
 ;                      leader, sync byte and name through that vector
 ;   0x06A9 end:        its first two bytes, then RET

@@ -97,4 +97,18 @@ INSTANTIATE_TEST_SUITE_P(Pitches, ToneTable,
                                            ToneCase{4000, 250}, ToneCase{5000, 25}),
                          [](const auto& info) { return std::to_string(info.param.hz) + "Hz"; });
 
+// The emulator's Reset does not wait for a long tone to end.
+TEST_F(Tone, ResetStopsATone) {
+    enter("10 BEEP 440,500");
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(10);
+    ASSERT_FALSE(at_ready());
+    z80_state.nmi_request = 1;
+    z80_state.nmi_taken = 0;
+    ASSERT_TRUE(wait_ready(10));
+    EXPECT_EQ(row(cursor_y() - 1), "Megszakítva, 10. sor");
+    EXPECT_EQ(sound_bit, 0) << "the loudspeaker is left quiet";
+}
+
 }  // namespace
