@@ -1001,11 +1001,11 @@ int z80_run(int32_t budget) {
     set_deadline(c);
     uint8_t opcode;
 
-#define ZV_FETCH()                   \
-    do {                             \
-        opcode = read_byte(c, c.pc); \
-        ++c.pc;                      \
-        goto* dispatch[opcode];      \
+#define ZV_FETCH()                                  \
+    do {                                            \
+        const uint8_t fetched = read_byte(c, c.pc); \
+        ++c.pc;                                     \
+        goto* dispatch[fetched];                    \
     } while (0)
 
     ZV_FETCH();
@@ -1013,6 +1013,7 @@ int z80_run(int32_t budget) {
 #define ZV_HANDLER(n)                                                                      \
     op_##n : instruction<n>(c);                                                            \
     if (t_before(static_cast<int32_t>(c.t), static_cast<int32_t>(c.deadline))) ZV_FETCH(); \
+    opcode = n;                                                                            \
     goto step_end;
     ZV_ALL(ZV_HANDLER)
 #undef ZV_HANDLER

@@ -3,6 +3,8 @@
 #include <Qt>
 #include <array>
 
+#include "keyboard.h"
+
 namespace {
 
 // Linux evdev codes 0-88: the PC keyboard's main block, in scan-code order.
@@ -200,6 +202,7 @@ bool typed(const Held& h) {
 void drop(int i) {
     --keys.down[keys.held[i].code];
     keys.held[i] = keys.held[--keys.count];
+    keyboard_keys_changed();
 }
 
 }  // namespace
@@ -260,6 +263,7 @@ void keys_press(uint32_t physical, unsigned code) {
     if (keys.count == kHeld) return;
     keys.held[keys.count++] = {physical, code};
     ++keys.down[code];
+    keyboard_keys_changed();
 }
 
 void keys_release(uint32_t physical, unsigned code) {
@@ -294,6 +298,7 @@ void keys_type(unsigned code, bool down) {
 
 void keys_clear() {
     keys = KeyState{};
+    keyboard_keys_changed();
 }
 
 bool keys_down(unsigned code) {
