@@ -3,6 +3,8 @@
 # make bench builds and runs the benchmarks
 # make sanitize  the test suite built with AddressSanitizer and UBSan (exercisers left out)
 # make fuzz      builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+# make web       the web page (WebAssembly, emscripten) as static files in build-web/
+# make web-serve builds it and serves it on http://127.0.0.1:$(WEB_PORT)/
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -12,8 +14,14 @@ SAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CLANG_PACKAGES := clang libclang-rt-14-dev
+# The web page and its test in headless Chromium. `make test` installs them when it
+# can; without them the page is not built and its test skips.
+WEB_PACKAGES := emscripten node-acorn chromium
+WEB_SITE ?= build-web
+WEB_PORT ?= 8000
+APT_OPTIONS ?=
 
-.PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build
+.PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build web-deps web web-serve
 
 all: build
 
@@ -23,7 +31,7 @@ deps:
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ] && command -v apt-get >/dev/null; then \
 	    echo "Installing:$$missing"; \
-	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	    apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y $(APT_OPTIONS) $$missing; \
 	  else \
 	    echo "These Debian packages are needed:$$missing"; \
 	    echo "Install them (as root: apt-get install$$missing) and run make again."; \
@@ -32,7 +40,7 @@ deps:
 	fi
 
 $(BUILD)/CMakeCache.txt: | deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZILVART_WEB_SITE=$(abspath $(WEB_SITE))
 
 build: deps $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
@@ -41,7 +49,9 @@ run: build
 	@if [ -x $(BUILD)/src/qt/zilvart ]; then $(BUILD)/src/qt/zilvart; \
 	else echo "The desktop program is not built yet."; fi
 
-test: build
+test:
+	@$(MAKE) --no-print-directory web-deps || echo "Without these packages the web page's test skips."
+	@$(MAKE) --no-print-directory build
 	cd $(BUILD) && ZEX_DIR=$(ZEX_DIR) ctest --output-on-failure -j $(JOBS)
 
 bench: build
@@ -71,5 +81,22 @@ fuzz-build: clang-deps $(FUZZ_BUILD)/CMakeCache.txt
 fuzz: fuzz-build
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# A build configured before emscripten was there looks for it again.
+web-deps:
+	@missing=""; \
+	for p in $(WEB_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || missing="$$missing $$p"; done; \
+	if [ -n "$$missing" ]; then \
+	  $(MAKE) --no-print-directory deps PACKAGES="$$missing" APT_OPTIONS=--no-install-recommends && \
+	  if [ -f $(BUILD)/CMakeCache.txt ]; then cmake $(BUILD) >/dev/null; fi; \
+	fi
+
+web: deps web-deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DZILVART_WEB_SITE=$(abspath $(WEB_SITE))
+	cmake --build $(BUILD) --target zilvart_web -j $(JOBS)
+
+web-serve: web
+	@echo "The page: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	cd $(WEB_SITE) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WEB_SITE)

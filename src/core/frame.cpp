@@ -131,6 +131,10 @@ void frame_clock_reset() {
     g_Ticks = 0;
 }
 
+bool frame_due(int64_t now) {
+    return g_ElapsedTemp - now < g_50HzFreq;
+}
+
 void frame_emulate() {
     z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
     vblank = 0;
@@ -144,7 +148,7 @@ void frame_emulate() {
     // frames back to back, never by skipping one.
     g_ElapsedCounter = host_counter();
     if (g_Timer) {
-        while (g_ElapsedTemp - g_ElapsedCounter >= g_50HzFreq) {
+        while (!frame_due(g_ElapsedCounter)) {
             host_sleep_1ms();
             g_ElapsedCounter = host_counter();
         }

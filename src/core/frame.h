@@ -48,6 +48,9 @@ void frame_startup();
 // One frame: both processor slices, render, sound, pacing, speed title, present.
 void frame_emulate();
 void frame_clock_reset();
+// The pacing rule: a frame may start once less than one period remains before its
+// deadline. Hosts that cannot sleep (the web page) ask it instead of waiting.
+bool frame_due(int64_t now);
 
 uint32_t frame_blanking_budget(uint32_t clock_hz);
 uint32_t frame_visible_budget(uint32_t clock_hz);

@@ -236,6 +236,12 @@ void command(int id) {
             if (const std::string name = chosen(11); !name.empty()) tape_attach_ztp(name);
             break;
         case cmd::DetachZtp: tape_detach_ztp(); break;
+        case cmd::KeysByPosition: {
+            const bool by_position = keymap_mapping() != KeyMapping::Position;
+            keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
+            window_check(cmd::KeysByPosition, by_position);
+            break;
+        }
         default: break;
     }
 }

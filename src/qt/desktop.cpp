@@ -21,6 +21,8 @@
 #include "frame.h"
 #include "host.h"
 #include "icon.h"
+#include "keymap.h"
+#include "layout.h"
 #include "logfile.h"
 #include "menu.h"
 #include "sound.h"
@@ -86,8 +88,14 @@ bool desktop_startup() {
     }
     ResizeWindow();
 
+    // The layout is read again whenever the program comes to the front: it may have
+    // been changed meanwhile.
+    layout_refresh();
     QObject::connect(qApp, &QGuiApplication::applicationStateChanged, window_widget(),
-                     [](Qt::ApplicationState s) { app_activated(s == Qt::ApplicationActive); });
+                     [](Qt::ApplicationState s) {
+                         if (s == Qt::ApplicationActive) layout_refresh();
+                         app_activated(s == Qt::ApplicationActive);
+                     });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
     return true;
 }
@@ -105,6 +113,7 @@ bool desktop_pass() {
     // An event may have paused the machine or shown the monitor: then no frame, so the
     // monitor shows the state it was entered with.
     if (running()) {
+        keys_frame();
         typing_frame();
         frame_emulate();
     }

@@ -12,10 +12,12 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 
+#include "keymap.h"
 #include "window.h"
 
 namespace {
@@ -218,18 +220,49 @@ void keyboard_dialog() {
     const QFontMetrics fm(d->font());
     const Units u{fm.averageCharWidth(), fm.height()};
     d->setFixedSize(u.x(424), u.y(127));
+    const QRect pages(0, 0, u.x(424), u.y(103));
+    auto* keys = new QWidget(d);
+    keys->setObjectName(QStringLiteral("keys_page"));
+    keys->setGeometry(pages);
     for (const Key& k : kKeys) {
-        auto* b = new QPushButton(QString::fromUtf8(k.label), d);
+        auto* b = new QPushButton(QString::fromUtf8(k.label), keys);
         b->setObjectName(QStringLiteral("key_%1").arg(k.id));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
         b->setGeometry(u.x(k.x), u.y(k.y), u.x(27), u.y(22));
     }
+    // The second page: which host key gives which machine key, where the labels differ.
+    QString lines;
+    for (const std::string& line : keymap_describe(keymap_table()))
+        lines += QString::fromStdString(line) + QLatin1Char('\n');
+    auto* list = new QLabel(QStringLiteral("A PC billentyűi, amelyek a gép más nevű "
+                                           "billentyűit adják (a többi a felirata szerint):\n\n") +
+                            lines);
+    list->setObjectName(QStringLiteral("host_keys"));
+    list->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    list->setMargin(u.x(7));
+    auto* host = new QScrollArea(d);
+    host->setObjectName(QStringLiteral("host_page"));
+    host->setWidget(list);
+    host->setGeometry(pages);
+    host->hide();
+
     auto* ok = new QPushButton(QStringLiteral("OK"), d);
     ok->setObjectName(QStringLiteral("button_1"));
     ok->setDefault(true);
     ok->setGeometry(u.x(184), u.y(106), u.x(50), u.y(14));
     QObject::connect(ok, &QPushButton::clicked, d, &QDialog::accept);
+    auto* flip = new QPushButton(QStringLiteral("PC billentyűk"), d);
+    flip->setObjectName(QStringLiteral("button_pc"));
+    flip->setAutoDefault(false);
+    flip->setGeometry(u.x(340), u.y(106), u.x(77), u.y(14));
+    QObject::connect(flip, &QPushButton::clicked, d, [keys, host, flip] {
+        const bool to_host = keys->isVisible();
+        keys->setVisible(!to_host);
+        host->setVisible(to_host);
+        flip->setText(to_host ? QStringLiteral("A gép billentyűi")
+                              : QStringLiteral("PC billentyűk"));
+    });
     run_modal(*d);
     delete d;
 }

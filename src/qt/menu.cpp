@@ -6,7 +6,7 @@ namespace {
 
 using K = MenuKind;
 
-constexpr std::array<MenuEntry, 51> kMenu = {{
+constexpr std::array<MenuEntry, 52> kMenu = {{
     {K::Popup, 0, "&File"},
     {K::Item, cmd::LoadBin, "&ROM/BIN betöltése"},
     {K::Item, cmd::SaveBin, "&ROM/BIN kimentése"},
@@ -53,6 +53,7 @@ constexpr std::array<MenuEntry, 51> kMenu = {{
     {K::Item, cmd::Sound, "&Hang", true},
     {K::Item, cmd::PlainDisplay, "&DDraw ki"},
     {K::Item, cmd::Columns32, "&32 oszlopos mód"},
+    {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint"},
     {K::End, 0, ""},
     {K::Popup, 0, "&Segítség"},
     {K::Item, cmd::Keyboard, "&Tasztatúra"},
@@ -60,9 +61,9 @@ constexpr std::array<MenuEntry, 51> kMenu = {{
     {K::End, 0, ""},
 }};
 
-constexpr std::array<int, 9> kCheckable = {cmd::Pause, cmd::Timer,      cmd::Monitor,
-                                           cmd::Sound, cmd::PlayRecord, cmd::PlainDisplay,
-                                           cmd::Ram16, cmd::Ram64,      cmd::Columns32};
+constexpr std::array<int, 10> kCheckable = {
+    cmd::Pause,        cmd::Timer, cmd::Monitor, cmd::Sound,     cmd::PlayRecord,
+    cmd::PlainDisplay, cmd::Ram16, cmd::Ram64,   cmd::Columns32, cmd::KeysByPosition};
 
 }  // namespace
 

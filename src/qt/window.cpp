@@ -26,6 +26,7 @@
 #include "frame.h"
 #include "icon.h"
 #include "keymap.h"
+#include "layout.h"
 #include "menu.h"
 #include "transfer.h"
 #include "video.h"
@@ -54,6 +55,7 @@ class ScreenView final : public QWidget {
             key(static_cast<QKeyEvent*>(e), e->type() == QEvent::KeyPress);
             return true;
         }
+        if (e->type() == QEvent::KeyboardLayoutChange) layout_refresh();
         return QWidget::event(e);
     }
     void paintEvent(QPaintEvent*) override {
@@ -77,17 +79,18 @@ class ScreenView final : public QWidget {
   private:
     static void key(QKeyEvent* e, bool down) {
         const uint32_t scan = e->nativeScanCode();
+        layout_follow_group(e->nativeModifiers());
         const unsigned code = vk_for_key_event(scan, e->key());
         const uint32_t physical = scan != 0 ? scan : 0x80000000u | static_cast<uint32_t>(e->key());
+        const bool running = g_bActive && !in_menu_loop();
         if (!down) {
-            if (!e->isAutoRepeat()) keys_release(physical, code);
+            if (!e->isAutoRepeat()) keys_release(physical, code, running);
             return;
         }
-        if (!e->isAutoRepeat()) keys_press(physical, code);
+        if (!e->isAutoRepeat()) keys_press(physical, code, running);
         const Qt::KeyboardModifiers m = e->modifiers();
         const bool alt = m & Qt::AltModifier;
         // Accelerators only while the machine runs; a key they take goes no further.
-        const bool running = g_bActive && !in_menu_loop();
         if (running &&
             translate_accelerator(code, alt, m & Qt::ControlModifier, m & Qt::ShiftModifier))
             return;
@@ -252,6 +255,7 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 bool window_create() {
     win = Window{};
     keys_clear();
+    keymap_set_mapping(KeyMapping::Layout);
     win.main = new MainWindow;
     win.main->setWindowTitle(QString::fromUtf8("Zilvart emulátor"));
     win.main->setWindowIcon(zilvart_icon());

@@ -1,10 +1,18 @@
-// Host keys to the machine's key matrix: by position where the scan code is known,
-// by Qt key otherwise; keys held by two host keys; focus loss.
+// Host keys to the machine's key matrix: letters and digits by the host's layout,
+// the rest by position where the scan code is known, by Qt key otherwise; the tables
+// of a Hungarian and a US layout; keys held by two host keys; taps held until the ROM
+// has seen them; focus loss.
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include "keyboard.h"
 #include "keymap.h"
+#include "layout.h"
+#include "memory.h"
+#include "menu.h"
 #include "qt_fixture.h"
+#include "rom_symbols.h"
 
 namespace {
 
@@ -18,6 +26,14 @@ int position_of(unsigned code) {
         if (kb_matrix[static_cast<size_t>(i)] == code) return i;
     return -1;
 }
+
+// The ROM scanning its keys `n` times, and the frame that follows.
+void rom_scans(int n) {
+    memory[rom_symbol::KEY_SCANS] = static_cast<uint8_t>(memory[rom_symbol::KEY_SCANS] + n);
+    keys_frame();
+}
+
+constexpr uint32_t kX = 8;  // X key codes are the evdev codes plus 8
 
 }  // namespace
 
@@ -66,17 +82,20 @@ TEST_F(DesktopTest, KeysReachTheMatrixByPosition) {
     key(true, Qt::Key_Z, 29);
     EXPECT_EQ(matrix_row(15), 0xFB);
     key(false, Qt::Key_Z, 29);
+    rom_scans(2);
     EXPECT_EQ(matrix_row(15), 0xFF);
 
     // Backspace presses the left-arrow position too.
     key(true, Qt::Key_Backspace, 22);
     EXPECT_EQ(matrix_row(0), 0xF7);
     key(false, Qt::Key_Backspace, 22);
+    rom_scans(2);
 
     // Shift symbols change with the Shift key, yet the release finds the key.
     key(true, Qt::Key_Exclam);
     EXPECT_EQ(matrix_row(4), 0xFD);
     key(false, Qt::Key_1);
+    rom_scans(2);
     EXPECT_EQ(matrix_row(4), 0xFF);
 
     // Tab is a machine key here, not a focus move.
@@ -90,8 +109,10 @@ TEST_F(DesktopTest, AKeyHeldByTwoHostKeysStaysDownUntilBothAreUp) {
     key(true, Qt::Key_Shift, 50);
     key(true, Qt::Key_Shift, 62);
     key(false, Qt::Key_Shift, 50);
+    rom_scans(2);
     EXPECT_EQ(matrix_row(2) & 0x04, 0);
     key(false, Qt::Key_Shift, 62);
+    rom_scans(2);
     EXPECT_EQ(matrix_row(2) & 0x04, 0x04);
 
     // An auto-repeated release is no release.
@@ -109,4 +130,129 @@ TEST_F(DesktopTest, FocusLossReleasesEveryKey) {
     QApplication::sendEvent(window_view(), &out);
     EXPECT_EQ(matrix_row(8), 0xFF);
     EXPECT_EQ(matrix_row(2), 0xFF);
+}
+
+// The machine key of each host key, by evdev position, in a Hungarian and a US layout.
+TEST(KeyMap, TablesOfAHungarianAndAUsLayout) {
+    const auto hu = layout_from_names("hu");
+    const auto us = layout_from_names("us");
+    if (!hu || !us) GTEST_SKIP() << "no XKB layouts here (Debian xkb-data, libxkbcommon)";
+    const KeyTable h = key_table_for_layout(*hu), u = key_table_for_layout(*us);
+    struct Case {
+        const char* key;  // the key's place, as a US keyboard labels it
+        uint32_t evdev;
+        unsigned hungarian, american;
+    };
+    const Case cases[] = {
+        {"Y: Hungarian Z", 21, 'Z', 'Y'},
+        {"Z: Hungarian Y", 44, 'Y', 'Z'},
+        {"grave: Hungarian 0", 41, '0', vk::Oem3},
+        {"1", 2, '1', '1'},
+        {"9", 10, '9', '9'},
+        {"0: Hungarian Ö", 11, vk::Oem4, '0'},
+        {"minus: Hungarian Ü", 12, vk::Oem102, vk::OemMinus},
+        {"equals: Hungarian Ó", 13, vk::Oem6, vk::OemPlus},
+        {"semicolon: Hungarian É", 39, vk::End, vk::Oem1},
+        {"apostrophe: Hungarian Á", 40, vk::Delete, vk::Oem7},
+        // The punctuation those letters pushed away, on the keys of letters the
+        // machine lacks (ő, ú, ű, í).
+        {"left bracket: Hungarian ő", 26, vk::Oem7, vk::Oem4},
+        {"right bracket: Hungarian ú", 27, vk::Oem1, vk::Oem6},
+        {"backslash: Hungarian ű", 43, vk::OemMinus, vk::Oem5},
+        {"102nd key: Hungarian í", 86, vk::Oem3, vk::Oem102},
+        {"comma", 51, vk::OemComma, vk::OemComma},
+        {"period", 52, vk::OemPeriod, vk::OemPeriod},
+        {"slash: Hungarian minus", 53, vk::Oem2, vk::Oem2},
+        {"left Ctrl: ALT", 29, vk::Control, vk::Control},
+        {"Tab: F1", 15, vk::Tab, vk::Tab},
+        {"Delete: Á", 111, vk::Delete, vk::Delete},
+        {"A", 30, 'A', 'A'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(h.code[c.evdev], c.hungarian);
+        EXPECT_EQ(u.code[c.evdev], c.american);
+    }
+    // The US table is the positional one; on either every machine key has a host key
+    // but the second SH, which the Hungarian keyboard has no spare key for.
+    EXPECT_EQ(u.code, key_table_by_position().code);
+    for (uint32_t code : kb_matrix) {
+        if (code == 0) continue;
+        const auto has = [code](const KeyTable& t) {
+            return std::find(t.code.begin(), t.code.end(), code) != t.code.end();
+        };
+        EXPECT_TRUE(has(u)) << code;
+        if (code != vk::OemPlus) EXPECT_TRUE(has(h)) << code;
+    }
+
+    const auto lines = keymap_describe(h);
+    const auto shows = [&lines](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    };
+    EXPECT_TRUE(shows("ALT  \u2190  bal Ctrl, jobb Ctrl"));
+    EXPECT_TRUE(shows("F1  \u2190  Tab"));
+    EXPECT_TRUE(shows(":  \u2190  \u0150"));
+    EXPECT_TRUE(shows("Á  \u2190  Á, Delete"));
+    EXPECT_TRUE(shows("SH  \u2190  (nincs)"));
+    EXPECT_FALSE(shows("Z  \u2190  Z")) << "keys labelled as the machine's are left out";
+}
+
+TEST_F(DesktopTest, TheLayoutDecidesLettersAndDigitsUnlessKeysGoByPosition) {
+    const auto hu = layout_from_names("hu");
+    if (!hu) GTEST_SKIP() << "no XKB layouts here (Debian xkb-data, libxkbcommon)";
+    keymap_use_layout(key_table_for_layout(*hu));
+    key(true, Qt::Key_Z, 21 + kX);  // where US keys have Y
+    EXPECT_EQ(matrix_row(15), 0xF7) << "Z";
+    key(false, Qt::Key_Z, 21 + kX);
+    rom_scans(2);
+    trigger(cmd::KeysByPosition);
+    EXPECT_TRUE(checked(cmd::KeysByPosition));
+    key(true, Qt::Key_Z, 21 + kX);
+    EXPECT_EQ(matrix_row(15), 0xFB) << "Y by position";
+    key(false, Qt::Key_Z, 21 + kX);
+    rom_scans(2);
+    trigger(cmd::KeysByPosition);
+    EXPECT_FALSE(checked(cmd::KeysByPosition));
+
+    // The keyboard picture's second page lists the host keys of this layout.
+    then([](QDialog& d) {
+        d.findChild<QPushButton*>("button_pc")->click();
+        auto* list = d.findChild<QLabel*>("host_keys");
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->isVisible());
+        EXPECT_FALSE(d.findChild<QPushButton*>("key_1041")->isVisible());
+        EXPECT_TRUE(list->text().contains(QString::fromUtf8(":  \u2190  \u0150")));
+        d.accept();
+    });
+    trigger(cmd::Keyboard);
+    EXPECT_EQ(seen.size(), 1u);
+}
+
+TEST_F(DesktopTest, ATapIsHeldUntilTheRomHasSeenItAndTapsKeepTheirOrder) {
+    // A and then B tapped faster than the ROM scans; Shift let go before A is seen.
+    key(true, Qt::Key_Shift, 50);
+    key(true, Qt::Key_A, 38);
+    key(false, Qt::Key_Shift, 50);
+    key(false, Qt::Key_A, 38);
+    key(true, Qt::Key_A, 38);
+    key(false, Qt::Key_A, 38);
+    EXPECT_EQ(matrix_row(8), 0xFD) << "A held";
+    EXPECT_EQ(matrix_row(2) & 0x04, 0) << "and Shift with it, until A is seen";
+    rom_scans(1);
+    EXPECT_EQ(matrix_row(8), 0xFD) << "one scan is not yet a key";
+    rom_scans(1);
+    EXPECT_EQ(matrix_row(2) & 0x04, 0x04);
+    EXPECT_EQ(matrix_row(8), 0xFF) << "A up, for a scan to see it so";
+    rom_scans(1);
+    EXPECT_EQ(matrix_row(8), 0xFD) << "the second A";
+    rom_scans(2);
+    EXPECT_EQ(matrix_row(8), 0xFF);
+
+    // A ROM that reads no keys holds a tap a few frames at most.
+    key(true, Qt::Key_B, 56);
+    key(false, Qt::Key_B, 56);
+    for (int i = 0; i < kKeysMaxWaitFrames - 1; ++i) keys_frame();
+    EXPECT_EQ(matrix_row(8), 0xF7) << "B";
+    keys_frame();
+    EXPECT_EQ(matrix_row(8), 0xFF);
 }

@@ -67,6 +67,7 @@ constexpr const char* kExpectedMenu = R"([&File]
   118 &Hang checked
   132 &DDraw ki
   40004 &32 oszlopos mód
+  40020 &Billentyűk helyük szerint
 [&Segítség]
   40002 &Tasztatúra
   103 &A programról

@@ -1,0 +1,9 @@
+// What the page's commands need of its host beyond host.h.
+#pragma once
+
+#include <string>
+
+// The file the latest SAVE to tape records into, empty before the first.
+const std::string& web_host_recording();
+// Draws the frame buffer again, changed or not.
+void web_host_redraw();

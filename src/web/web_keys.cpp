@@ -1,0 +1,216 @@
+#include "web_keys.h"
+
+#include <array>
+
+#include "keyboard.h"
+#include "typing.h"
+
+namespace {
+
+struct Position {
+    std::string_view code;
+    unsigned vk;
+};
+
+// The positions of the PC keyboard, as a US layout names them.
+constexpr std::array<Position, 58> kPositions = {{
+    {"Escape", 0x1B},
+    {"Minus", 0xBD},
+    {"Equal", 0xBB},
+    {"Backspace", 0x08},
+    {"Tab", 0x09},
+    {"BracketLeft", 0xDB},
+    {"BracketRight", 0xDD},
+    {"Enter", 0x0D},
+    {"NumpadEnter", 0x0D},
+    {"ControlLeft", 0x11},
+    {"ControlRight", 0x11},
+    {"Semicolon", 0xBA},
+    {"Quote", 0xDE},
+    {"Backquote", 0xC0},
+    {"ShiftLeft", 0x10},
+    {"ShiftRight", 0x10},
+    {"Backslash", 0xDC},
+    {"Comma", 0xBC},
+    {"Period", 0xBE},
+    {"Slash", 0xBF},
+    {"AltLeft", 0x12},
+    {"AltRight", 0x12},
+    {"Space", 0x20},
+    {"CapsLock", 0x14},
+    {"IntlBackslash", 0xE2},
+    {"Pause", 0x13},
+    {"Home", 0x24},
+    {"End", 0x23},
+    {"PageUp", 0x21},
+    {"PageDown", 0x22},
+    {"ArrowUp", 0x26},
+    {"ArrowDown", 0x28},
+    {"ArrowLeft", 0x25},
+    {"ArrowRight", 0x27},
+    {"Insert", 0x2D},
+    {"Delete", 0x2E},
+    {"F1", 0x70},
+    {"F2", 0x71},
+    {"F3", 0x72},
+    {"F4", 0x73},
+    {"F5", 0x74},
+    {"F6", 0x75},
+    {"F7", 0x76},
+    {"F8", 0x77},
+    {"F9", 0x78},
+    {"F10", 0x79},
+    {"F11", 0x7A},
+    {"F12", 0x7B},
+    {"Digit0", '0'},
+    {"Digit1", '1'},
+    {"Digit2", '2'},
+    {"Digit3", '3'},
+    {"Digit4", '4'},
+    {"Digit5", '5'},
+    {"Digit6", '6'},
+    {"Digit7", '7'},
+    {"Digit8", '8'},
+    {"Digit9", '9'},
+}};
+
+struct Letter {
+    char32_t lower;
+    char32_t upper;
+};
+constexpr std::array<Letter, 5> kMachineLetters = {{
+    {U'á', U'Á'},
+    {U'é', U'É'},
+    {U'ó', U'Ó'},
+    {U'ö', U'Ö'},
+    {U'ü', U'Ü'},
+}};
+
+// The one character of a key's text, 0 when it is a name ("Shift") or empty.
+char32_t single_character(std::string_view key) {
+    if (key.size() == 1) return static_cast<unsigned char>(key[0]);
+    if (key.size() != 2) return 0;
+    const auto b0 = static_cast<unsigned char>(key[0]), b1 = static_cast<unsigned char>(key[1]);
+    if ((b0 & 0xE0) != 0xC0 || (b1 & 0xC0) != 0x80) return 0;
+    return static_cast<char32_t>((b0 & 0x1F) << 6 | (b1 & 0x3F));
+}
+
+// The machine key of a letter the machine has a key of its own for, as the ROM's
+// layout types it without ALT.
+unsigned machine_letter(char32_t c) {
+    for (const Letter& l : kMachineLetters) {
+        if (c != l.lower && c != l.upper) continue;
+        const auto stroke = typing_stroke(l.upper);
+        return stroke && !stroke->alt ? stroke->vk : 0;
+    }
+    return 0;
+}
+
+unsigned by_layout(std::string_view key) {
+    const char32_t c = single_character(key);
+    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
+    return machine_letter(c);
+}
+
+// A held key is taken at the second scan that sees it; a scan count that has not moved
+// at all means nothing reads keys through the ROM, and one that moved once and then
+// stopped gives up after half a second.
+constexpr uint8_t kScansToBeSeen = 2;
+constexpr uint32_t kLongestHold = 25;
+constexpr size_t kMostWaiting = 32;
+
+struct Code {
+    uint8_t holders = 0;  // user keys holding it, those whose release waits included
+    uint8_t pressed_scan = 0;
+    uint32_t pressed_frame = 0;
+    bool typed = false;
+};
+// Releases take effect in the order they came, each once its key has been seen: the
+// Shift of a quick Shift+2 stays down until the 2 has been taken with it.
+struct Keys {
+    std::array<Code, 256> codes{};
+    std::array<uint8_t, kMostWaiting> waiting{};
+    size_t waiting_count = 0;
+};
+Keys keys;
+
+bool seen(const Code& c, uint32_t frame) {
+    const uint8_t scans = static_cast<uint8_t>(keyboard_scan_count() - c.pressed_scan);
+    const uint32_t frames = frame - c.pressed_frame;
+    if (scans >= kScansToBeSeen) return true;
+    return frames >= (scans == 0 ? static_cast<uint32_t>(kTypingHoldFrames) : kLongestHold);
+}
+
+size_t waiting_releases(unsigned vk) {
+    size_t n = 0;
+    for (size_t i = 0; i < keys.waiting_count; ++i) n += keys.waiting[i] == vk;
+    return n;
+}
+
+void drop_waiting(size_t at) {
+    for (size_t i = at + 1; i < keys.waiting_count; ++i) keys.waiting[i - 1] = keys.waiting[i];
+    --keys.waiting_count;
+}
+
+unsigned by_position(std::string_view code) {
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z')
+        return static_cast<unsigned char>(code[3]);
+    for (const Position& p : kPositions)
+        if (p.code == code) return p.vk;
+    return 0;
+}
+
+}  // namespace
+
+unsigned web_vk_for_key(std::string_view key, std::string_view code) {
+    if (const unsigned vk = by_layout(key)) return vk;
+    return by_position(code);
+}
+
+void web_keys_press(unsigned vk, uint32_t frame) {
+    if (vk == 0 || vk > 0xFF) return;
+    // Pressed again while its release waits: the key simply stays down.
+    for (size_t i = keys.waiting_count; i-- > 0;) {
+        if (keys.waiting[i] == vk) return drop_waiting(i);
+    }
+    Code& c = keys.codes[vk];
+    if (c.holders++ == 0) {
+        c.pressed_scan = keyboard_scan_count();
+        c.pressed_frame = frame;
+    }
+}
+
+void web_keys_release(unsigned vk, uint32_t frame) {
+    if (vk == 0 || vk > 0xFF) return;
+    Code& c = keys.codes[vk];
+    if (c.holders <= waiting_releases(vk)) return;  // not held
+    if ((keys.waiting_count == 0 && seen(c, frame)) || keys.waiting_count == kMostWaiting)
+        --c.holders;
+    else
+        keys.waiting[keys.waiting_count++] = static_cast<uint8_t>(vk);
+}
+
+void web_keys_frame(uint32_t frame) {
+    while (keys.waiting_count > 0 && seen(keys.codes[keys.waiting[0]], frame)) {
+        --keys.codes[keys.waiting[0]].holders;
+        drop_waiting(0);
+    }
+}
+
+void web_keys_release_all() {
+    for (Code& c : keys.codes) c.holders = 0;
+    keys.waiting_count = 0;
+}
+
+void web_keys_type(unsigned vk, bool down) {
+    if (vk < 256) keys.codes[vk].typed = down;
+}
+
+bool web_keys_down(unsigned vk) {
+    return vk < 256 && (keys.codes[vk].holders != 0 || keys.codes[vk].typed);
+}
+
+void web_keys_clear() {
+    keys = Keys{};
+}

@@ -1,0 +1,191 @@
+// The page's commands: what its script calls on the machine. Everything runs on the
+// page's one thread, between frames.
+#include <emscripten.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "cpu.h"
+#include "file_io.h"
+#include "frame.h"
+#include "host.h"
+#include "memory.h"
+#include "snapshot.h"
+#include "sound.h"
+#include "tape.h"
+#include "typing.h"
+#include "video.h"
+#include "web_host.h"
+#include "web_keys.h"
+
+namespace {
+
+// A burst that catches up after a stall is spread over several display frames, so the
+// page stays responsive; the lag itself is made up, never forgiven.
+constexpr int kMostFramesPerCall = 8;
+
+enum OpenResult { kOpened = 0, kUnknownKind = 1, kLoadFailed = 2 };
+
+struct Page {
+    bool autoload_waiting = false;  // a tape's LOAD waits for BASIC's prompt
+    uint32_t frames = 0;
+    std::string text;  // the last string handed to the script
+};
+Page page;
+
+bool has_a_byte(const char* path) {
+    const File f = open_file(path, "rb");
+    return f && std::fgetc(f.get()) != EOF;
+}
+
+bool ends_with(const std::string& s, const char* tail) {
+    const std::string t(tail);
+    if (s.size() < t.size()) return false;
+    for (size_t i = 0; i < t.size(); ++i) {
+        char c = s[s.size() - t.size() + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != t[i]) return false;
+    }
+    return true;
+}
+
+void one_frame() {
+    // Keys typed before the ROM scans its keyboard would be lost.
+    if (page.autoload_waiting && typing_at_prompt()) {
+        page.autoload_waiting = false;
+        typing_begin_autoload();
+    }
+    web_keys_frame(page.frames);
+    typing_frame();
+    frame_emulate();
+    ++page.frames;
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void web_start() {
+    web_keys_clear();
+    machine_power_on();
+    frame_startup();
+    web_host_redraw();
+}
+
+// Called for every frame of the display: runs the machine's frames that are due by the
+// frame loop's own 50 Hz rule.
+EMSCRIPTEN_KEEPALIVE int web_animation_frame() {
+    int n = 0;
+    while (g_bActive && n < kMostFramesPerCall && frame_due(host_counter())) {
+        one_frame();
+        ++n;
+    }
+    return n;
+}
+
+// While the page is hidden nothing runs and no time accumulates, as on the desktop
+// while its window is in the background.
+EMSCRIPTEN_KEEPALIVE void web_set_active(int active) {
+    g_bActive = active ? 1 : 0;
+    if (active) frame_clock_reset();
+}
+
+EMSCRIPTEN_KEEPALIVE unsigned web_vk(const char* key, const char* code) {
+    return web_vk_for_key(key, code);
+}
+EMSCRIPTEN_KEEPALIVE void web_key(unsigned vk, int down) {
+    if (down)
+        web_keys_press(vk, page.frames);
+    else
+        web_keys_release(vk, page.frames);
+}
+EMSCRIPTEN_KEEPALIVE void web_release_keys() {
+    host_key_release_all();
+}
+
+EMSCRIPTEN_KEEPALIVE int web_typable(uint32_t code_point) {
+    return typing_stroke(static_cast<char32_t>(code_point)).has_value() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int web_type(const char* utf8) {
+    return typing_begin(utf8, nullptr) ? 1 : 0;
+}
+
+// A file the user opened, by its extension: a tape image is attached and its first
+// program loaded and run, a WAV tape attached, a snapshot loaded.
+EMSCRIPTEN_KEEPALIVE int web_open(const char* path) {
+    const std::string p(path);
+    if (ends_with(p, ".ztp")) {
+        // An empty tape has no program: LOAD would wait for it for ever.
+        if (!has_a_byte(path)) return kLoadFailed;
+        tape_attach_ztp(p);
+        page.autoload_waiting = true;
+        return kOpened;
+    }
+    if (ends_with(p, ".wav")) {
+        if (!open_file(p, "rb")) return kLoadFailed;
+        tape_open_wav(p);
+        return kOpened;
+    }
+    if (ends_with(p, ".zvs")) return snapshot_load(p, memory_get_ram()) ? kOpened : kLoadFailed;
+    return kUnknownKind;
+}
+
+EMSCRIPTEN_KEEPALIVE int web_save_snapshot(const char* path) {
+    return snapshot_save(path, memory_get_ram());
+}
+EMSCRIPTEN_KEEPALIVE const char* web_recording() {
+    return web_host_recording().c_str();
+}
+
+// Reset: the machine's Break, a non-maskable interrupt.
+EMSCRIPTEN_KEEPALIVE void web_reset() {
+    z80_state.nmi_request = 1;
+    z80_state.nmi_taken = 0;
+}
+EMSCRIPTEN_KEEPALIVE void web_cold_start() {
+    memory_reset();
+    z80_reset();
+    sound_reset();
+    video_reset();
+    page.autoload_waiting = false;
+}
+EMSCRIPTEN_KEEPALIVE void web_set_ram(int kilobytes) {
+    memory_set_active_setup(kilobytes == 16 ? 0 : 2);
+    memory_reset();
+    z80_reset();
+}
+EMSCRIPTEN_KEEPALIVE int web_ram() {
+    return ram_mask == kRamMask16K ? 16 : 64;
+}
+EMSCRIPTEN_KEEPALIVE int web_play_record() {
+    loading = tape_press_play();
+    return loading;
+}
+EMSCRIPTEN_KEEPALIVE void web_rewind() {
+    tape_rewind();
+}
+EMSCRIPTEN_KEEPALIVE void web_sound(int on) {
+    g_bSound = on ? 1 : 0;
+    if (g_bSound)
+        sound_init();
+    else
+        sound_close();
+}
+
+// For the page's own test and its figures.
+EMSCRIPTEN_KEEPALIVE uint32_t web_frames() {
+    return page.frames;
+}
+EMSCRIPTEN_KEEPALIVE int web_at_prompt() {
+    return typing_at_prompt() ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE int web_typing_busy() {
+    return typing_busy() || page.autoload_waiting ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* web_screen_text() {
+    page.text = typing_screen_text();
+    return page.text.c_str();
+}
+
+}  // extern "C"
