@@ -84,6 +84,11 @@ clear_all:
         djnz .clear_all_sv
         ld (STR_END),hl
         ld (ARR_END),hl
+        ld hl,DATA_PTR
+        ld b,FN_ARGS - DATA_PTR
+.clear_all_fn:    ld (hl),0
+        inc hl
+        djnz .clear_all_fn
 reset_stacks:
         ld hl,FOR_STACK
         ld (FOR_SP),hl
@@ -342,10 +347,10 @@ tokenize:
         call skip_spaces
 .tokenize_nonum: ld (LINE_NUM),de
         ld de,TOKBUF + 3
-        ld c,0                      ; bit 0 in quotes, bit 1 after REM, bit 2 after a name
+        ld c,0                      ; bit 0 in quotes, 1 after REM, 2 after a name, 3 in DATA
 .tokenize_loop:  ld a,(hl)
         or a
-        jr z,.tokenize_end
+        jp z,.tokenize_end
         bit 1,c
         jr nz,.tokenize_raw
         cp '"'
@@ -354,9 +359,18 @@ tokenize:
         jr nz,.tokenize_raw
         cp 0x80
         jp nc,err_syntax
-        cp '&'
+        bit 3,c
+        jr z,.tokenize_code
+        cp ':'                      ; a DATA list is kept as typed up to its end
+        jr nz,.tokenize_raw
+        res 3,c
+.tokenize_code:  cp '&'
         jr z,.tokenize_hex
-        call upcase
+        cp '?'
+        jr nz,.tokenize_word
+        ld a,TK_PRINT
+        jr .tokenize_other
+.tokenize_word:  call upcase
         call is_digit
         jr c,.tokenize_digit
         call is_alpha
@@ -370,7 +384,10 @@ tokenize:
         ld (de),a
         inc de
         res 2,c
-        cp TK_REM
+        cp TK_DATA
+        jr nz,.tokenize_rem
+        set 3,c
+.tokenize_rem:   cp TK_REM
         jr nz,.tokenize_loop
         ld c,2
         jr .tokenize_loop
@@ -400,15 +417,15 @@ tokenize:
 .tokenize_raw:   ld (de),a
         inc de
         inc hl
-        jr .tokenize_loop
+        jp .tokenize_loop
 .tokenize_quote: ld (de),a
         inc de
         inc hl
         ld a,c
         xor 1
-        and 1
+        and 9
         ld c,a
-        jr .tokenize_loop
+        jp .tokenize_loop
 .tokenize_end:   ld (de),a
         inc de
         ex de,hl
@@ -582,14 +599,21 @@ exec_stmt:
         jr z,.exec_stmt_next
         cp TK_FIRST
         jr c,.exec_stmt_let
+        ld de,stmt_table
         cp TK_LAST_STMT + 1
+        jr c,.exec_stmt_tok
+        cp TK_ELSE                  ; after THEN's statements: the rest is skipped
+        jp z,end_of_line
+        cp TK_FIRST_STMT2
+        jp c,err_syntax
+        cp TK_LAST_STMT2 + 1
         jp nc,err_syntax
-        call advance
+        ld de,stmt2_table - (TK_FIRST_STMT2 - TK_FIRST) * 2
+.exec_stmt_tok:  call advance
         sub TK_FIRST
         add a,a
         ld l,a
         ld h,0
-        ld de,stmt_table
         add hl,de
         ld a,(hl)
         inc hl
@@ -607,6 +631,8 @@ exec_stmt:
 stmt_done:
         call peekc
         jr z,end_of_line
+        cp TK_ELSE
+        jr z,end_of_line
         cp ':'
         jp nz,err_syntax
         call advance
@@ -620,7 +646,7 @@ end_of_line:
         ld e,(hl)
         ld d,0
         add hl,de
-        jr go_line
+        jp go_line
 
 ; A Reset asked the program to stop: it may go on from this statement.
 do_break:
@@ -675,6 +701,10 @@ err_tape_sum:   ld hl,msg_tape_sum
 err_not_prog:   ld hl,msg_not_prog
                 jr bas_error
 err_longline:   ld hl,msg_longline
+                jr bas_error
+err_nodata:     ld hl,msg_nodata
+                jr bas_error
+err_not_saved:  ld hl,msg_unsaved
 bas_error:
         ld de,0
         ld (CONT_LINE),de

@@ -233,30 +233,27 @@ eval_unary:
         cp '-'
         jr z,.eval_unary_neg
         cp '+'
-        jr nz,primary
+        jr nz,eval_pow
         call advance
         jr eval_unary
 .eval_unary_neg:   call advance
         call peekc
         call is_digit
-        jr c,.eval_unary_lit
-        call stack_check
-        call eval_unary
-        call need_num
-        jr neg_hl
-.eval_unary_lit:  xor a                     ; -32768 is written as a sign and digits
-        ld (VTYPE),a
-        ld hl,(TXT)
+        jr nc,.eval_unary_expr
+        ld hl,(TXT)                 ; -32768 is written as a sign and digits
         call parse_dec
-        jp c,err_overflow
+        jr c,.eval_unary_expr
+        ld a,d
+        xor 0x80
+        or e
+        jr nz,.eval_unary_expr
         ld (TXT),hl
         ex de,hl
-        ld a,h
-        cp 0x80
-        jr nz,neg_hl
-        ld a,l
-        or a
-        ret z
+        ld (VTYPE),a
+        ret
+.eval_unary_expr:  call stack_check
+        call eval_unary
+        call need_num
 ; HL = -HL; an error for -32768. Falls through into neg_raw.
 neg_hl:
         ld a,h
@@ -278,6 +275,62 @@ abs_raw:
         bit 7,h
         ret z
         jr neg_raw
+
+; A value with its powers: a ^ b ^ c is (a ^ b) ^ c; the exponent may have a sign.
+eval_pow:
+        call primary
+.eval_pow_loop:  call peekc
+        cp '^'
+        ret nz
+        call need_num
+        call advance
+        push hl
+        call stack_check
+        call eval_unary
+        call need_num
+        ex de,hl
+        pop hl
+        call pow_s
+        jr .eval_pow_loop
+
+; HL = HL ^ DE; an error for a negative DE or a result that does not fit.
+pow_s:
+        bit 7,d
+        jp nz,err_value
+        ld a,h                      ; 0, 1 and -1 need no loop
+        or a
+        jr nz,.pow_s_minus
+        ld a,l
+        cp 2
+        jr nc,.pow_s_loop
+        or a
+        ret nz                      ; 1
+        ld a,d
+        or e
+        ret nz                      ; 0 ^ n is 0
+        inc hl                      ; 0 ^ 0 is 1
+        ret
+.pow_s_minus:    and l
+        inc a
+        jr nz,.pow_s_loop
+        bit 0,e                     ; -1 ^ n
+        ret nz
+        ld hl,1
+        ret
+.pow_s_loop:     ld b,d
+        ld c,e
+        ex de,hl                    ; DE = the base, BC = the exponent
+        ld hl,1
+.pow_s_times:    ld a,b
+        or c
+        ret z
+        push bc
+        push de
+        call mul_s
+        pop de
+        pop bc
+        dec bc
+        jr .pow_s_times
 
 ; A value: a number, a variable, a text, a function or an expression in brackets.
 primary:
@@ -692,11 +745,116 @@ fn_sgn:
 
 ; INKEY: the code of the key held now, 0 when none is.
 fn_inkey:
+        call key_now
+        ld l,a
+        ld h,0
+        ret
+
+; A = the code of the key held now, 0 for none. Keeps BC, DE, HL.
+key_now:
+        push bc
+        push de
+        push hl
         out (PORT_IO_MAP),a
         call key_scan
         or a
         call nz,key_translate
         out (PORT_RAM_MAP),a
-        ld l,a
-        ld h,0
+        pop hl
+        pop de
+        pop bc
+        ret
+
+; FRE, or FRE(x): the bytes free for the program and its variables, 32767 when
+; there are more.
+fn_fre:
+        call peekc
+        cp '('
+        call z,fn_arg_num
+        call free_bytes
+        bit 7,h
+        ret z
+        ld hl,32767
+        ret
+
+; POINT(x, y): 1 when the block of the mosaic grid is set, else 0.
+fn_point:
+        ld a,'('
+        call expect
+        call mosaic_arg
+        ld a,')'
+        call expect
+        call peek_byte
+        ld c,a
+        ld hl,0
+        and 0xF0
+        cp CH_MOSAIC
+        ret nz
+        ld a,c
+        and b
+        ret z
+        inc l
+        ret
+
+; FN f(e): the formula of DEF FN f with its argument's variable set to e for
+; the time it is worked out.
+fn_fn:
+        call fn_letter
+        ld b,0
+        ld hl,FN_DEFS
+        add hl,bc
+        add hl,bc
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        ld a,d
+        or e
+        jp z,err_syntax             ; no DEF for it has run
+        push de
+        ld hl,FN_ARGS
+        add hl,bc
+        ld a,(hl)
+        push af
+        call fn_arg_num
+        pop af
+        add a,a
+        ld e,a
+        ld d,0
+        ex de,hl
+        ld bc,IVARS
+        add hl,bc                   ; HL = the argument's variable, DE = e
+        ld c,(hl)
+        inc hl
+        ld b,(hl)
+        ld (hl),d
+        dec hl
+        ld (hl),e
+        pop de                      ; the formula
+        push bc                     ; the variable's own value
+        push hl
+        ld hl,(TXT)
+        push hl
+        ld (TXT),de
+        call eval_num
+        pop de
+        ld (TXT),de
+        pop de
+        pop bc
+        ex de,hl
+        ld (hl),c
+        inc hl
+        ld (hl),b
+        ex de,hl
+        ret
+
+; A = the number HL as a count of 0 to 255 (more is 255); an error when it is
+; negative. Keeps BC, DE, HL.
+byte_arg:
+        bit 7,h
+        jp nz,err_value
+        ld a,h
+        or a
+        ld a,l
+        ret z
+        ld a,255
         ret

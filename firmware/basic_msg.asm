@@ -3,6 +3,7 @@
 TK_FIRST:       equ 0x80
 TK_PRINT:       equ 0x80
 TK_GOTO:        equ 0x84
+TK_GOSUB:       equ 0x85
 TK_FOR:         equ 0x87
 TK_NEXT:        equ 0x88
 TK_REM:         equ 0x8C
@@ -16,7 +17,16 @@ TK_OR:          equ 0xA2
 TK_NOT:         equ 0xA3
 TK_MOD:         equ 0xA4
 TK_FIRST_FN:    equ 0xA5
-TK_LAST_FN:     equ 0xAE
+TK_FN:          equ 0xB8
+TK_LAST_FN:     equ 0xB8
+TK_SPC:         equ 0xB9
+TK_ELSE:        equ 0xBA
+TK_AT:          equ 0xBB
+TK_FIRST_STMT2: equ 0xBC            ; the statements that came later
+TK_GO_TO:       equ 0xBC
+TK_GO_SUB:      equ 0xBD
+TK_DATA:        equ 0xBE
+TK_LAST_STMT2:  equ 0xC2
 
 ; One keyword after the other in token order, the last letter with bit 7 set.
 kw_table:
@@ -67,6 +77,26 @@ kw_table:
         db "AS", 'C' | 0x80
         db "STR", '$' | 0x80
         db "VA", 'L' | 0x80             ; 0xAE
+        db "LEFT", '$' | 0x80
+        db "RIGHT", '$' | 0x80          ; 0xB0
+        db "MID", '$' | 0x80
+        db "INST", 'R' | 0x80
+        db "HEX", '$' | 0x80
+        db "STRING", '$' | 0x80
+        db "FR", 'E' | 0x80
+        db "POIN", 'T' | 0x80
+        db "SCREEN", '$' | 0x80
+        db "F", 'N' | 0x80              ; 0xB8
+        db "SP", 'C' | 0x80
+        db "ELS", 'E' | 0x80
+        db "A", 'T' | 0x80
+        db "GO T", 'O' | 0x80
+        db "GO SU", 'B' | 0x80
+        db "DAT", 'A' | 0x80
+        db "REA", 'D' | 0x80
+        db "RESTOR", 'E' | 0x80         ; 0xC0
+        db "O", 'N' | 0x80
+        db "DE", 'F' | 0x80             ; 0xC2
         db 0
 
 stmt_table:
@@ -78,9 +108,16 @@ stmt_table:
         ds -1                           ; one handler per statement token
         endif
 
+stmt2_table:
+        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def
+        if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
+        ds -1
+        endif
+
 fn_table:
         dw fn_peek, fn_rnd, fn_abs, fn_sgn, fn_inkey, fn_len, fn_chr, fn_asc
-        dw fn_str, fn_val
+        dw fn_str, fn_val, fn_left, fn_right, fn_mid, fn_instr, fn_hex, fn_string
+        dw fn_fre, fn_point, fn_screen, fn_fn
         if ($ - fn_table) / 2 != TK_LAST_FN - TK_FIRST_FN + 1
         ds -1                           ; one handler per function token
         endif
@@ -187,7 +224,14 @@ msg_tape_sum:
         db "sszeg", 0
 msg_not_prog:
         db "Nem BASIC program", 0
+msg_nodata:
+        db "Nincs t", CH_oe
+        db "bb adat", 0
 msg_longline:
         db "T", CH_uu
         db "l hossz", CH_uu
         db " sor", 0
+msg_unsaved:
+        db "Nincs r", CH_oe
+        db "gz", CH_ii
+        db "tve", 0

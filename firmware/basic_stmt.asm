@@ -3,27 +3,27 @@
 ; PRINT: items separated by ; (nothing between) or , (the next 16-column zone);
 ; either at the end keeps the line open. TAB(n) moves to column n.
 st_print:
-.st_print_item:  call peekc
-        jr z,.st_print_cr
-        cp ':'
-        jr z,.st_print_cr
+.st_print_item:  call end_of_stmt
+        jp z,.st_print_cr
         cp ';'
         jr z,.st_print_semi
         cp ','
         jr z,.st_print_comma
         cp TK_TAB
-        jr z,.st_print_tab
+        jp z,.st_print_tab
+        cp TK_SPC
+        jr z,.st_print_spc
+        cp TK_AT
+        jr z,.st_print_at
         call eval
         ld a,(VTYPE)
         or a
         jr nz,.st_print_text
-        call print_int
+        call print_num
         jr .st_print_after
 .st_print_text:  call print_text
-.st_print_after: call peekc
-        jr z,.st_print_cr
-        cp ':'
-        jr z,.st_print_cr
+.st_print_after: call end_of_stmt
+        jp z,.st_print_cr
         cp ';'
         jr z,.st_print_semi
         cp ','
@@ -35,11 +35,40 @@ st_print:
         jr nz,.st_print_zone
         jr .st_print_open
 .st_print_semi:  call advance
-.st_print_open:  call peekc
-        ret z
-        cp ':'
+.st_print_open:  call end_of_stmt
         ret z
         jr .st_print_item
+.st_print_spc:   call advance
+        call fn_arg_num
+        call byte_arg
+        or a
+        jr z,.st_print_item
+        ld b,a
+.st_print_spcs:  call print_space
+        djnz .st_print_spcs
+        jr .st_print_item
+.st_print_at:    call advance             ; AT row, column
+        call eval_num
+        ld a,h
+        or a
+        jp nz,err_value
+        ld a,l
+        cp ROWS
+        jp nc,err_value
+        push af
+        ld a,','
+        call expect
+        call eval_num
+        ld a,h
+        or a
+        jp nz,err_value
+        ld a,l
+        cp COLS
+        jp nc,err_value
+        ld (CURX),a
+        pop af
+        ld (CURY),a
+        jp .st_print_item
 .st_print_tab:   call advance
         call fn_arg_num
         ld a,h
@@ -51,14 +80,24 @@ st_print:
         ld b,a
         ld a,(CURX)
         cp b
-        jr z,.st_print_item
+        jp z,.st_print_item
         call nc,print_cr            ; past the column: on the next row
 .st_print_tabsp: ld a,(CURX)
         cp b
-        jr z,.st_print_item
+        jp z,.st_print_item
         call print_space
         jr .st_print_tabsp
 .st_print_cr:    jp print_cr
+
+; Z when the statement ends here: the end of the line, a colon or ELSE; A = the
+; character. Keeps BC, DE, HL.
+end_of_stmt:
+        call peekc
+        ret z
+        cp ':'
+        ret z
+        cp TK_ELSE
+        ret
 
 ; LET v = expression (the word LET may be left out).
 st_let:
@@ -188,16 +227,38 @@ st_if:
         call eval_num
         ld a,h
         or l
-        jr z,st_rem
+        jr z,.st_if_else
         call peekc
         cp TK_GOTO
         jr z,.st_if_go
+        cp TK_GO_TO
+        jr z,.st_if_go
         ld a,TK_THEN
         call expect
-        call peekc
+.st_if_then:  call peekc
         call is_digit
         jr c,st_goto
 .st_if_go:    jp exec_stmt
+.st_if_else:  ld hl,(TXT)                 ; false: on after ELSE, if the line has one
+.st_if_ch:    ld a,(hl)
+        or a
+        jr z,st_rem
+        inc hl
+        cp TK_REM
+        jr z,st_rem
+        cp TK_ELSE
+        jr z,.st_if_found
+        cp '"'
+        jr nz,.st_if_ch
+.st_if_quote: ld a,(hl)
+        or a
+        jr z,st_rem
+        inc hl
+        cp '"'
+        jr nz,.st_if_quote
+        jr .st_if_ch
+.st_if_found: ld (TXT),hl
+        jr .st_if_then
 
 st_rem:
         ld hl,(TXT)
@@ -223,6 +284,8 @@ line_arg:
 
 st_gosub:
         call line_arg
+; Calls the line at HL; RETURN comes back to TXT. Falls through from st_gosub.
+gosub_line:
         ex de,hl
         ld hl,(GOSUB_SP)
         push de
@@ -626,49 +689,9 @@ st_unplot:
         ld c,0
 plot_cell:
         push bc
-        call eval_num
-        push hl
-        ld a,','
-        call expect
-        call eval_num
-        pop de                      ; DE = x, HL = y
-        pop bc
-        ld a,d
-        or h
-        jp nz,err_value
-        ld a,e
-        cp 128
-        jp nc,err_value
-        ld a,l
-        cp 64
-        jp nc,err_value
-        and 1
-        add a,a
-        ld b,a
-        ld a,e
-        and 1
-        add a,b
-        ld b,a
-        inc b
-        ld a,1
-        jr .plot_cell_shift
-.plot_cell_bit:   add a,a
-.plot_cell_shift: djnz .plot_cell_bit
-        ld b,a                      ; the block's bit
-        srl l
-        ld h,0
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        srl e
-        ld a,e
-        or l
-        ld l,a
-        ld de,VRAM
-        add hl,de
+        call mosaic_arg
+        pop de
+        ld c,e
         out (PORT_IO_MAP),a
         ld a,(hl)
         ld e,a
@@ -687,6 +710,52 @@ plot_cell:
         ld a,' '
 .plot_cell_put:   ld (hl),a
         out (PORT_RAM_MAP),a
+        ret
+
+; x, y at TXT on the mosaic grid: HL = the screen cell, B = the block's bit.
+mosaic_arg:
+        call eval_num
+        push hl
+        ld a,','
+        call expect
+        call eval_num
+        pop de                      ; DE = x, HL = y
+        ld a,d
+        or h
+        jp nz,err_value
+        ld a,e
+        cp 128
+        jp nc,err_value
+        ld a,l
+        cp 64
+        jp nc,err_value
+        and 1
+        add a,a
+        ld b,a
+        ld a,e
+        and 1
+        add a,b
+        ld b,a
+        inc b
+        ld a,1
+        jr .mosaic_arg_shift
+.mosaic_arg_bit:   add a,a
+.mosaic_arg_shift: djnz .mosaic_arg_bit
+        ld b,a                      ; the block's bit
+        srl l
+        ld h,0
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        srl e
+        ld a,e
+        or l
+        ld l,a
+        ld de,VRAM
+        add hl,de
         ret
 
 ; BEEP f, d: a tone of about f Hz for d frames (1/50 s) through the loudspeaker.
@@ -773,9 +842,7 @@ st_pause:
 ; RANDOMIZE [n]: the same n gives the same numbers; without n they depend on
 ; the moment.
 st_randomize:
-        call peekc
-        jr z,.st_randomize_moment
-        cp ':'
+        call end_of_stmt
         jr z,.st_randomize_moment
         call eval_num
         jr .st_randomize_seed
@@ -798,9 +865,7 @@ st_list:
         ld (W1),hl
         dec hl
         ld (W2),hl
-        call peekc
-        jr z,.st_list_go
-        cp ':'
+        call end_of_stmt
         jr z,.st_list_go
         call is_digit
         jr nc,.st_list_dash
@@ -840,12 +905,31 @@ st_list:
         ld a,(BRK_FLAG)
         or a
         jp nz,do_break
-        call any_key
+        call list_keys
         ret nz
         ld e,(hl)
         ld d,0
         add hl,de
         jr .st_list_line
+
+; While LIST runs, space pauses it until the next key, which goes on with space
+; and stops with any other; any other key stops it at once. NZ to stop. Keeps HL.
+list_keys:
+        call key_now
+        or a
+        ret z
+        cp ' '
+        jr z,.list_keys_pause
+        or a
+        ret
+.list_keys_pause:
+        call wait_release
+        rst 0x10
+        push af
+        call wait_release
+        pop af
+        cp ' '
+        ret
 
 ; HL = the line number at TXT.
 line_number:
@@ -928,9 +1012,7 @@ print_kw:
 st_run:
         call clear_all
         ld hl,PROG_START
-        call peekc
-        jp z,go_line
-        cp ':'
+        call end_of_stmt
         jp z,go_line
         call line_arg
         jp go_line
@@ -955,3 +1037,271 @@ st_mon:
         ld hl,msg_mon
         call print_str
         jp monitor
+
+; Passes over the statement up to its colon or the end of the line, quotes and
+; all: DATA when it runs, and DEF's formula.
+skip_stmt:
+        ld hl,(TXT)
+        ld c,0                      ; bit 0 in quotes
+.skip_stmt_ch:   ld a,(hl)
+        or a
+        jr z,.skip_stmt_end
+        cp '"'
+        jr nz,.skip_stmt_q
+        inc c
+.skip_stmt_q:    bit 0,c
+        jr nz,.skip_stmt_on
+        cp ':'
+        jr z,.skip_stmt_end
+.skip_stmt_on:   inc hl
+        jr .skip_stmt_ch
+.skip_stmt_end:  ld (TXT),hl
+        ret
+
+; READ v, ...: the next items of the DATA lists, in the order of the program.
+st_read:
+        call var_ref
+        jr c,.st_read_text
+        push hl
+        call data_next
+        call parse_signed
+        jp c,err_type
+        pop bc
+        ld a,e
+        ld (bc),a
+        inc bc
+        ld a,d
+        ld (bc),a
+        call data_after
+        jr .st_read_more
+.st_read_text:   push af
+        call data_next
+        cp '"'
+        jr z,.st_read_quoted
+        ld d,h
+        ld e,l
+        ld b,0
+.st_read_len:    ld a,(hl)                   ; up to the comma, the colon or the end
+        or a
+        jr z,.st_read_cut
+        cp ':'
+        jr z,.st_read_cut
+        cp ','
+        jr z,.st_read_cut
+        inc hl
+        inc b
+        jr .st_read_len
+.st_read_cut:    push hl
+.st_read_trim:   ld a,b                      ; without the spaces at its end
+        or a
+        jr z,.st_read_copy
+        dec hl
+        ld a,(hl)
+        cp ' '
+        jr nz,.st_read_copy
+        dec b
+        jr .st_read_trim
+.st_read_quoted: inc hl
+        ld d,h
+        ld e,l
+        ld b,0
+.st_read_qlen:   ld a,(hl)
+        or a
+        jr z,.st_read_qend
+        inc hl
+        cp '"'
+        jr z,.st_read_qend
+        inc b
+        jr .st_read_qlen
+.st_read_qend:   push hl
+.st_read_copy:   ld a,b                      ; DE = the characters, B of them
+        call tmp_alloc
+        push hl
+        inc hl
+        ex de,hl
+        ld c,b
+        ld b,0
+        ld a,c
+        or a
+        jr z,.st_read_none
+        ldir
+.st_read_none:   pop hl
+        pop de
+        pop af
+        push de
+        call str_assign
+        pop hl
+        call data_after
+.st_read_more:   call peekc
+        cp ','
+        ret nz
+        call advance
+        jr st_read
+
+; HL = the next DATA item after spaces, A = its first character; "Nincs több
+; adat" when the lists are used up.
+data_next:
+        ld a,(DATA_IN)
+        or a
+        ld hl,(DATA_PTR)
+        jr nz,.data_next_item
+        ld a,h
+        or l
+        jr nz,.data_next_ch
+        ld hl,PROG_START
+        jr .data_next_line
+.data_next_ch:   ld a,(hl)
+        or a
+        jr z,.data_next_eol
+        inc hl
+        cp TK_DATA
+        jr z,.data_next_item
+        cp TK_REM
+        jr z,.data_next_eol
+        cp '"'
+        jr nz,.data_next_ch
+.data_next_q:    ld a,(hl)
+        or a
+        jr z,.data_next_ch
+        inc hl
+        cp '"'
+        jr nz,.data_next_q
+        jr .data_next_ch
+.data_next_eol:  ld hl,(DATA_LINE)
+        ld e,(hl)
+        ld d,0
+        add hl,de
+.data_next_line: ld a,(hl)
+        or a
+        jp z,err_nodata
+        ld (DATA_LINE),hl
+        inc hl
+        inc hl
+        inc hl
+        jr .data_next_ch
+.data_next_item: call skip_spaces
+        ret
+
+; After a DATA item that ended at HL: READ goes on after its comma, or looks
+; for the next list.
+data_after:
+        call skip_spaces
+        ld b,0
+        cp ','
+        jr nz,.data_after_end
+        inc hl
+        inc b
+        jr .data_after_set
+.data_after_end: or a
+        jr z,.data_after_set
+        cp ':'
+        jp nz,err_type
+.data_after_set: ld (DATA_PTR),hl
+        ld a,b
+        ld (DATA_IN),a
+        ret
+
+; RESTORE [line]: READ starts again at the first DATA, or at the line given.
+st_restore:
+        xor a
+        ld (DATA_IN),a
+        ld h,a
+        ld l,a
+        ld (DATA_PTR),hl
+        call end_of_stmt
+        ret z
+        call line_arg
+        ld (DATA_LINE),hl
+        inc hl
+        inc hl
+        inc hl
+        ld (DATA_PTR),hl
+        ret
+
+; ON e GOTO l1, l2, ... and ON e GOSUB ...: the e-th line of the list; for e
+; below 1 or past the list, the next statement.
+st_on:
+        call eval_num
+        ld (W1),hl
+        call getc
+        ld c,0
+        cp TK_GOTO
+        jr z,.st_on_kind
+        cp TK_GO_TO
+        jr z,.st_on_kind
+        inc c
+        cp TK_GOSUB
+        jr z,.st_on_kind
+        cp TK_GO_SUB
+        jp nz,err_syntax
+.st_on_kind:     ld a,c
+        ld (W3),a
+        ld hl,0
+        ld (W2),hl
+.st_on_item:     call peekc
+        call is_digit
+        jp nc,err_syntax
+        call line_number
+        ld de,(W1)
+        dec de
+        ld (W1),de
+        ld a,d
+        or e
+        jr nz,.st_on_next
+        ld (W2),hl
+.st_on_next:     call peekc
+        cp ','
+        jr nz,.st_on_go
+        call advance
+        jr .st_on_item
+.st_on_go:       ld de,(W2)
+        ld a,d
+        or e
+        ret z
+        call find_line
+        jp nz,err_noline
+        ld a,(W3)
+        or a
+        jp z,go_line
+        jp gosub_line
+
+; DEF FN f(x) = formula, in a program line: FN f(e) gives the formula with x = e.
+st_def:
+        ld hl,(CUR_LINE)
+        ld a,h
+        or l
+        jp z,err_syntax
+        ld a,TK_FN
+        call expect
+        call fn_letter
+        push bc
+        ld a,'('
+        call expect
+        call fn_letter
+        ld a,')'
+        call expect
+        ld a,'='
+        call expect
+        ld a,c
+        pop bc                      ; C = the function, A = its argument
+        ld hl,FN_ARGS
+        ld b,0
+        add hl,bc
+        ld (hl),a
+        ld hl,FN_DEFS
+        add hl,bc
+        add hl,bc
+        ld de,(TXT)
+        ld (hl),e
+        inc hl
+        ld (hl),d
+        jp skip_stmt
+
+; C = 0-25 for the letter at TXT.
+fn_letter:
+        call getc
+        call is_alpha
+        jp nc,err_syntax
+        sub 'A'
+        ld c,a
+        ret

@@ -247,8 +247,15 @@ print_text:
         rst 8
         jr .print_text_ch
 
+; PRINT's numbers: a space where a minus would stand, then the digits.
+print_num:
+        bit 7,h
+        jr nz,print_signed
+        call print_space
+        jp print_dec
+
 ; Prints HL as a signed number.
-print_int:
+print_signed:
         bit 7,h
         jp z,print_dec
         ld a,'-'
@@ -303,7 +310,7 @@ fn_str:
         ld hl,str_sink
         ld (OUTVEC),hl
         pop hl
-        call print_int
+        call print_signed
         ld hl,scr_out
         ld (OUTVEC),hl
         ld hl,(W4)
@@ -419,3 +426,294 @@ parse_signed:
         ld a,1
         scf
         ret
+
+; The first argument of a text function: "(" and a text; HL = it.
+fn_text_first:
+        ld a,'('
+        call expect
+        call eval
+        jp need_str
+
+; "," and a count of 0 to 255 in A.
+fn_count:
+        ld a,','
+        call expect
+        call eval_num
+        jp byte_arg
+
+; LEFT$(s, n): the first n characters.
+fn_left:
+        call fn_text_first
+        push hl
+        call fn_count
+        ld c,a
+        ld b,0
+        jr fn_sub_end
+
+; RIGHT$(s, n): the last n characters.
+fn_right:
+        call fn_text_first
+        push hl
+        call fn_count
+        ld c,a
+        pop hl
+        push hl
+        ld a,(hl)
+        sub c
+        jr nc,.fn_right_from
+        xor a
+.fn_right_from:  ld b,a
+        jr fn_sub_end
+
+; MID$(s, p[, n]): n characters (all to the end without n) from the p-th (1 first).
+fn_mid:
+        call fn_text_first
+        push hl
+        ld a,','
+        call expect
+        call eval_num
+        call byte_arg
+        or a
+        jp z,err_value
+        dec a
+        ld b,a
+        ld c,255
+        call peekc
+        cp ','
+        jr nz,fn_sub_end
+        push bc
+        call fn_count
+        pop bc
+        ld c,a
+; ")" and the text on the stack from its B-th character (0 first), C of them at
+; most. Falls through into sub_text.
+fn_sub_end:
+        ld a,')'
+        call expect
+        pop hl
+; HL = a new text of the characters of the text at HL from the B-th on (0
+; first), C of them at most.
+sub_text:
+        ld a,(hl)
+        sub b
+        jr nc,.sub_text_left
+        xor a
+.sub_text_left:  cp c                        ; A = the characters left from B
+        jr nc,.sub_text_n
+        ld c,a
+.sub_text_n:     push hl
+        ld a,c
+        call tmp_alloc
+        ex (sp),hl                  ; the new text on the stack
+        inc hl
+        ld e,b
+        ld d,0
+        add hl,de
+        pop de
+        push de
+        inc de
+        ld b,0
+        ld a,c
+        or a
+        jr z,.sub_text_done
+        ldir
+.sub_text_done:  pop hl
+        jp text_result
+
+; INSTR([p,] s, t): where t first comes in s from the p-th character on (1
+; first), 0 when it does not.
+fn_instr:
+        ld a,'('
+        call expect
+        ld hl,1
+        push hl
+        call eval
+        ld a,(VTYPE)
+        or a
+        jr nz,.fn_instr_s
+        pop de
+        call byte_arg
+        or a
+        jp z,err_value
+        ld l,a
+        ld h,0
+        push hl
+        ld a,','
+        call expect
+        call eval
+        call need_str
+.fn_instr_s:     push hl
+        ld a,','
+        call expect
+        call eval
+        call need_str
+        ld a,')'
+        call expect
+        ex de,hl                    ; DE = t
+        pop hl                      ; HL = s
+        pop bc                      ; C = p
+        ld a,(hl)
+        inc a
+        sub c                       ; A = the places from p on, with the end
+        jr c,.fn_instr_none
+        ld b,a
+        push hl
+        ld a,(de)
+        ld (W1),a                   ; the length of t
+.fn_instr_at:    pop hl
+        push hl
+        ld a,c                      ; s from place C: does t fit there?
+        add a,l
+        ld l,a
+        jr nc,.fn_instr_nc
+        inc h
+.fn_instr_nc:    ld a,(W1)
+        push bc
+        push de
+        ld b,a
+        ld a,(hl)                   ; the rest of s must hold t
+        pop de
+        push de
+        call .fn_instr_cmp
+        pop de
+        pop bc
+        jr z,.fn_instr_found
+        inc c
+        djnz .fn_instr_at
+        pop hl
+.fn_instr_none:  ld hl,0
+        jp num_result
+.fn_instr_found: pop hl
+        ld l,c
+        ld h,0
+        jp num_result
+.fn_instr_cmp:   ld a,b                      ; Z when the B characters at HL are t's
+        or a
+        ret z
+        inc de
+        ld a,(de)
+        cp (hl)
+        ret nz
+        inc hl
+        djnz .fn_instr_cmp
+        ret
+
+; HEX$(n): n in hexadecimal, without leading zeros.
+fn_hex:
+        call fn_arg_num
+        push hl
+        ld a,4
+        call tmp_alloc
+        ld (hl),0                   ; the digits are added one by one
+        ld (W4),hl
+        ld hl,str_sink
+        ld (OUTVEC),hl
+        pop hl
+        ld bc,0x0400                ; B digits to go, C not 0 once one is out
+.fn_hex_digit:   xor a
+        add hl,hl
+        rla
+        add hl,hl
+        rla
+        add hl,hl
+        rla
+        add hl,hl
+        rla
+        ld e,a
+        or c
+        jr nz,.fn_hex_put
+        ld a,b
+        dec a
+        jr nz,.fn_hex_skip          ; a leading zero, but not the last digit
+.fn_hex_put:     ld a,e
+        call print_hex4
+        ld c,1
+.fn_hex_skip:    djnz .fn_hex_digit
+        ld hl,scr_out
+        ld (OUTVEC),hl
+        ld hl,(W4)
+        jp text_result
+
+; STRING$(n, c): n times the character c, a code or the first of a text.
+fn_string:
+        ld a,'('
+        call expect
+        call eval_num
+        call byte_arg
+        push af
+        ld a,','
+        call expect
+        call eval
+        ld a,(VTYPE)
+        or a
+        jr z,.fn_string_code
+        ld a,(hl)
+        or a
+        jp z,err_value
+        inc hl
+        ld l,(hl)
+        ld h,0
+.fn_string_code: ld a,h
+        or a
+        jp nz,err_value
+        ld c,l
+        ld a,')'
+        call expect
+        pop af
+        ld b,a
+        call tmp_alloc
+        push hl
+        inc b
+.fn_string_ch:   dec b
+        jr z,.fn_string_done
+        inc hl
+        ld (hl),c
+        jr .fn_string_ch
+.fn_string_done: pop hl
+        jp text_result
+
+; SCREEN$(row, column): the character there as a text of one.
+fn_screen:
+        ld a,'('
+        call expect
+        call eval_num
+        ld a,h
+        or a
+        jp nz,err_value
+        ld a,l
+        cp ROWS
+        jp nc,err_value
+        push hl
+        ld a,','
+        call expect
+        call eval_num
+        ld a,h
+        or a
+        jp nz,err_value
+        ld a,l
+        cp COLS
+        jp nc,err_value
+        ld a,')'
+        call expect
+        pop de
+        ld h,0
+        ld a,e
+        rrca
+        rrca
+        ld d,a
+        and 0x07
+        ld h,a
+        ld a,d
+        and 0xC0
+        or l
+        ld l,a
+        ld de,VRAM
+        add hl,de
+        call peek_byte
+        ld c,a
+        ld a,1
+        call tmp_alloc
+        inc hl
+        ld (hl),c
+        dec hl
+        jp text_result

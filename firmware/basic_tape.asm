@@ -42,6 +42,7 @@ st_save:
         call tape_record
         ld a,1
         ld (RUN_STATE),a
+        jp c,err_not_saved
         ld hl,msg_saved
         call print_named
         jp print_cr
@@ -60,32 +61,10 @@ st_load:
         call tape_name_arg
 .st_load_seek:  ld a,3
         ld (RUN_STATE),a
-        ld hl,msg_seek
-        call print_str
-        xor a
-        ld (TAPE_POLL),a
-.st_load_next:  call tape_find
-        ld hl,TAPE_WANT
-        ld a,(hl)
-        or a
-        jr z,.st_load_take
-        ld de,TAPE_NAME
-        call str_equal
-        jr z,.st_load_take
-        ld hl,msg_skipped
-        call print_named
-        call print_cr
-        ld bc,(TAPE_LEN)
-        inc bc
-.st_load_skip:  call tape_byte
-        dec bc
-        ld a,b
-        or c
-        jr nz,.st_load_skip
-        jr .st_load_next
-.st_load_take:  ld hl,msg_found
-        call print_named
-        call print_cr
+        ld hl,0                     ; nothing read over the program yet
+        ld (W4),hl
+        ld de,.st_load_fail
+        call tape_seek
         ld hl,(TAPE_ADDR)
         ld de,PROG_START
         or a
@@ -111,12 +90,13 @@ st_load:
         ld hl,(TAPE_LEN)            ; else over the program
         ld de,PROG_START + STR_HEADS
         add hl,de
+        jp c,err_memory             ; past the top of the address space
         call check_top
         ld hl,PROG_START
 .st_load_dest:  ld (W4),hl
         ld bc,(TAPE_LEN)
         ld e,0
-.st_load_data:  call tape_byte
+.st_load_data:  call tape_get
         ld (hl),a
         add a,e
         ld e,a
@@ -125,7 +105,7 @@ st_load:
         ld a,b
         or c
         jr nz,.st_load_data
-        call tape_byte
+        call tape_get
         cp e
         jr nz,.st_load_bad_sum
         call prog_valid
@@ -139,16 +119,18 @@ st_load:
         call clear_all
         jp bas_ready
 .st_load_bad_sum:
-        call .st_load_lost
-        jp err_tape_sum
-.st_load_bad:   call .st_load_lost
-        jp err_not_prog
-.st_load_lost:  ld hl,(W4)                  ; a program read over the old one is gone
+        ld hl,msg_tape_sum
+        jr .st_load_fail
+.st_load_bad:   ld hl,msg_not_prog
+; The error at HL; a program read over the old one is gone.
+.st_load_fail:  push hl
+        ld hl,(W4)
         ld de,PROG_START
         or a
         sbc hl,de
-        ret nz
-        jp do_new
+        call z,do_new
+        pop hl
+        jp bas_error
 
 ; Z when the TAPE_LEN bytes at W4 are program lines in rising order that end
 ; with the end mark.
@@ -206,63 +188,4 @@ prog_valid:
 .prog_valid_fail_pop:
         pop hl
 .prog_valid_fail:  or 1
-        ret
-
-; The next recording's header: 128 zeros, the sync byte, the name, the start
-; and the length.
-tape_find:
-.tape_find_lead:  ld b,LEADER_SEEN
-.tape_find_zero:  call tape_byte_poll
-        jr nz,.tape_find_lead
-        djnz .tape_find_zero
-.tape_find_sync:  call tape_byte_poll
-        cp SYNC
-        jr nz,.tape_find_sync
-        ld hl,TAPE_NAME
-        ld b,NAME_MAX
-.tape_find_name:  call tape_byte
-        or a
-        jr z,.tape_find_named
-        inc b
-        dec b
-        jr z,.tape_find_name
-        ld (hl),a
-        inc hl
-        dec b
-        jr .tape_find_name
-.tape_find_named: ld (hl),a
-        call tape_byte
-        ld l,a
-        call tape_byte
-        ld h,a
-        ld (TAPE_ADDR),hl
-        call tape_byte
-        ld l,a
-        call tape_byte
-        ld h,a
-        ld (TAPE_LEN),hl
-        ret
-
-; A = the next byte from the tape, Z when it is 0. While no signal comes a key
-; stops the load. Quick between two bytes of a WAV signal.
-tape_byte:
-        call tape_read_byte
-        ret c
-        call any_key
-        jr z,tape_byte
-        jp err_stopped
-
-; The same, and a look at the keys every 256 bytes, for the search through a
-; tape that never ends (the traps deliver bytes without pause).
-tape_byte_poll:
-        call tape_byte
-        push af
-        ld a,(TAPE_POLL)
-        inc a
-        ld (TAPE_POLL),a
-        jr nz,.tape_byte_poll_on
-        call any_key
-        jp nz,err_stopped
-.tape_byte_poll_on:
-        pop af
         ret

@@ -38,9 +38,14 @@ W3:             equ BV + 90
 W4:             equ BV + 92
 BEEP_ACC:       equ BV + 94
 IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
+DATA_PTR:       equ BV + 98             ; word: where READ looks on, 0 for the start
+DATA_LINE:      equ BV + 100            ; word: the line DATA_PTR is in
+DATA_IN:        equ BV + 102            ; 1 inside a DATA list, after a comma
+FN_DEFS:        equ BV + 104            ; FN A to FN Z: text of the formula, 0 for none
+FN_ARGS:        equ BV + 156            ; the letter of each one's argument
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 98
+FOR_STACK:      equ BV + 182
 FOR_FRAME:      equ 10
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME

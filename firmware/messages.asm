@@ -8,9 +8,11 @@ msg_16k:
         db "16 KB RAM, ", 0
 msg_free:
         db " b", CH_aa
-        db "jt szabad  (? = s", CH_uu
+        db "jt szabad", 0
+msg_help_hint:                      ; after the banner when the monitor starts
+        db "  (? = s", CH_uu
         db "g", CH_oo
-        db ")", CTL_CR, CTL_CR, 0
+        db ")", 0
 msg_warm:
         db "Melegind", CH_ii
         db "t", CH_aa
@@ -49,16 +51,25 @@ msg_bad_sum:
         db "rz", CH_oee
         db " ", CH_oe
         db "sszeg", CTL_CR, 0
-msg_stopped:
+msg_stopped:                        ; also BASIC's, which adds the line
         db "Megszak", CH_ii
-        db "tva", CTL_CR, 0
+        db "tva", 0
+msg_tape_end:
+        db "V", CH_ee
+        db "ge a kazett", CH_aa
+        db "nak", 0
 msg_saved:
         db "R", CH_oe
         db "gz", CH_ii
         db "tve: ", 0
+msg_not_saved:
+        db "Nincs r", CH_oe
+        db "gz", CH_ii
+        db "tve", CTL_CR, 0
+; The command list of "?": a command a row, its text from column 20.
 msg_help:
         db "LIST", CH_AA
-        db "Z a [b]          mem", CH_oo
+        db "Z [a [b]]      mem", CH_oo
         db "ria ki", CH_ii
         db "r", CH_aa
         db "sa", CTL_CR
@@ -68,7 +79,7 @@ msg_help:
         db "r", CH_aa
         db "sa", CTL_CR
         db "KIT", CH_OE
-        db "LT a b n         kit", CH_oe
+        db "LT a b n        kit", CH_oe
         db "lt", CH_ee
         db "s", CTL_CR
         db "M", CH_AA
@@ -76,14 +87,14 @@ msg_help:
         db "sol", CH_aa
         db "s c-re", CTL_CR
         db "IND", CH_II
-        db "T a              program ind", CH_ii
+        db "T a             program ind", CH_ii
         db "t", CH_aa
         db "sa", CTL_CR
         db "T", CH_OE
         db "LT [", 0x22
         db "n", CH_ee
         db "v", 0x22
-        db "]          bet", CH_oe
+        db "]        bet", CH_oe
         db "lt", CH_ee
         db "s kazett", CH_aa
         db "r", CH_oo
@@ -93,9 +104,10 @@ msg_help:
         db "T ", 0x22
         db "n", CH_ee
         db "v", 0x22
-        db " a b     ment", CH_ee
+        db " a b    ment", CH_ee
         db "s kazett", CH_aa
         db "ra", CTL_CR
+        db "VISSZA              vissza a BASIC-be", CTL_CR
         db "?                   s", CH_uu
         db "g", CH_oo
         db CTL_CR

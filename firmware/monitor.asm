@@ -71,8 +71,8 @@ cmd_table:
         db "GZ", CH_II
         db "T", 0
         dw cmd_save
-        db "VISSZA", 0              ; back to BASIC
-        dw basic_warm
+        db "VISSZA", 0
+        dw cmd_basic
         db "?", 0
         dw cmd_help
         db 0
@@ -276,14 +276,12 @@ check_order:
         ret nc
         jr err_param
 
-; An error when the range HL-DE touches the system's own RAM.
+; An error when the range from HL up touches the ROM or the system's own RAM,
+; which lie below USER_RAM. Writes to the ROM would vanish without a word.
 check_dest:
         ld a,h
         cp USER_RAM >> 8
         ret nc
-        ld a,d
-        cp SYSVARS >> 8
-        ret c
         ld hl,msg_addr
         jr error
 
@@ -462,6 +460,11 @@ cmd_run:
         ld de,monitor
         push de
         jp (hl)
+
+; VISSZA: back to BASIC.
+cmd_basic:
+        call arg_end
+        jp basic_warm
 
 cmd_help:
         call arg_end

@@ -203,9 +203,12 @@ print_hex8:
         rrca
         rrca
         rrca
-        call .nib
+        call print_hex4
         pop af
-.nib:   push af
+; Prints the low four bits of A as a hexadecimal digit. Keeps every register
+; (falls through from print_hex8).
+print_hex4:
+        push af
         and 0x0F
         add a,0x90                  ; 0-9 to '0'-'9', 10-15 to 'A'-'F'
         daa

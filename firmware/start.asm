@@ -61,6 +61,12 @@ cold_start:
         call print_dec
         ld hl,msg_free
         call print_str
+        call alt_held               ; the help hint only where "?" is help
+        ld hl,msg_help_hint
+        call nz,print_str
+        ld a,CTL_CR
+        rst 8
+        rst 8
         jp basic_start              ; ALT held: the monitor instead
 
 ; After an NMI the variables may hold anything a wild program left there.

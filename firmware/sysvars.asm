@@ -47,6 +47,8 @@ ARG1:           equ 0x401E          ; words: parsed command arguments
 ARG2:           equ 0x4020
 ARG3:           equ 0x4022
 ARG_COUNT:      equ 0x4024
+TAPE_FAIL:      equ 0x4026          ; word: where a load goes that cannot go on
+TAPE_RUN:       equ 0x4028          ; word: 0xFF bytes in a row in the tape search
 TAPE_WANT:      equ 0x4030          ; name asked for by a load, zero-terminated
 TAPE_NAME:      equ 0x4048          ; name of the recording, zero-terminated
 NAME_MAX:       equ 16

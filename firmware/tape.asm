@@ -5,6 +5,7 @@
 ;                      0x067F-0x069A sampling, 0x069B OUT (0x7F),A and RET
 ;   0x06AC header:     0x06AD-0x06B2 point the output vector at 0x06C9, then
 ;                      leader, sync byte and name through that vector
+;   0x06A9 end:        its first two bytes, then RET
 ;   0x06C9 write byte: three pushes, 0x06CC one-byte instruction,
 ;                      0x06CD OUT (0xFF),A, 0x06CF-0x06E1 bit loop, 0x06E2 OUT
 ;                      (0x7F),A, restores and RET
@@ -66,7 +67,15 @@ tape_read_byte:
         or a
         jr .done
 
-        ds 0x06AC - $, 0xFF
+        ds 0x06A9 - $, 0xFF
+; Ends a recording. Out: carry set when it was not stored; the cassette takes
+; every byte, so here carry is always clear (the tape traps answer for a file).
+; Keeps every register but F.
+tape_end:
+        scf
+        ccf
+        ret
+
 ; Starts a recording: sends the leader, the sync byte and the name in TAPE_NAME
 ; through the output vector, which it points at the byte writer.
 ; Destroys A, B, HL; the caller puts the screen back in the vector afterwards.

@@ -15,32 +15,8 @@ cmd_load:
         ld (de),a
         call arg_name
         call arg_end
-        ld hl,msg_seek
-        call print_str
-        xor a
-        ld (TAPE_POLL),a
-.next:  call find_header
-        ld hl,TAPE_WANT
-        ld a,(hl)
-        or a
-        jr z,.take
-        ld de,TAPE_NAME
-        call str_equal
-        jr z,.take
-        ld hl,msg_skipped
-        call print_named
-        call print_cr
-        ld bc,(TAPE_LEN)            ; its data and checksum go by
-        inc bc
-.skip:  call tape_get
-        dec bc
-        ld a,b
-        or c
-        jr nz,.skip
-        jr .next
-.take:  ld hl,msg_found
-        call print_named
-        call print_cr
+        ld de,error
+        call tape_seek
         call tape_range
         call check_dest
         ld bc,(TAPE_LEN)
@@ -63,6 +39,40 @@ cmd_load:
         call print_str
         call tape_range
         jp print_range
+
+; Finds the recording named in TAPE_WANT, or the first one when the name is
+; empty: "Keresés...", "Átugorva" for each other one, whose data go by, and
+; "Betöltés" for the one it takes; its header is then in TAPE_NAME, TAPE_ADDR
+; and TAPE_LEN. DE = where a load goes that cannot go on, with HL = the message
+; (the caller's error routine). Used by the monitor's TÖLT and BASIC's LOAD.
+tape_seek:
+        ld (TAPE_FAIL),de
+        ld hl,msg_seek
+        call print_str
+        xor a
+        ld (TAPE_POLL),a
+.next:  call find_header
+        ld hl,TAPE_WANT
+        ld a,(hl)
+        or a
+        jr z,.take
+        ld de,TAPE_NAME
+        call str_equal
+        jr z,.take
+        ld hl,msg_skipped
+        call print_named
+        call print_cr
+        ld bc,(TAPE_LEN)            ; its data and checksum go by
+        inc bc
+.skip:  call tape_get_poll
+        dec bc
+        ld a,b
+        or c
+        jr nz,.skip
+        jr .next
+.take:  ld hl,msg_found
+        call print_named
+        jp print_cr
 
 ; HL = start, DE = last byte of the recording in TAPE_ADDR, TAPE_LEN; an error
 ; when it runs past the top of memory.
@@ -114,20 +124,25 @@ str_equal:
         jr str_equal
 
 ; Skips to 128 zeros in a row and the sync byte after them, then reads the name
-; (a long one is cut to NAME_MAX), the start and the length.
+; (a long one is cut to NAME_MAX), the start and the length. A name that does
+; not end within 255 characters was no header: the search goes on.
 find_header:
+        ld hl,0
+        ld (TAPE_RUN),hl
 .lead:  ld b,LEADER_SEEN
-.zero:  call tape_get_poll
+.zero:  call .get
         jr nz,.lead
         djnz .zero
-.sync:  call tape_get_poll
+.sync:  call .get
         cp SYNC
         jr nz,.sync
         ld hl,TAPE_NAME
-        ld b,NAME_MAX
-.name:  call tape_get
+        ld bc,NAME_MAX << 8         ; B = room left, C = characters read
+.name:  call tape_get_poll
         or a
         jr z,.named
+        inc c
+        jr z,.lead
         inc b
         dec b
         jr z,.name
@@ -147,6 +162,21 @@ find_header:
         ld h,a
         ld (TAPE_LEN),hl
         ret
+; A byte of the search, Z when it is 0. An image gives 0xFF past its end, so a
+; long run of them means the tape has run out.
+.get:   call tape_get_poll
+        push hl
+        ld hl,(TAPE_RUN)
+        inc hl
+        cp 0xFF
+        jr z,.run
+        ld hl,0
+.run:   ld (TAPE_RUN),hl
+        bit 4,h                     ; 4096 in a row
+        pop hl
+        jr nz,tape_ended
+        or a
+        ret
 
 ; A = the next byte from the tape (Z when 0). While no signal comes, a key
 ; press abandons the load.
@@ -158,7 +188,16 @@ tape_get:
 tape_stopped:
         call wait_release
         ld hl,msg_stopped
-        jp error
+; Abandons the load: the routine in TAPE_FAIL gets the message at HL.
+tape_fail:
+        push hl
+        ld hl,(TAPE_FAIL)
+        ex (sp),hl
+        ret
+
+tape_ended:
+        ld hl,msg_tape_end
+        jr tape_fail
 
 ; The same, and every 256 bytes a look at the keys, for a search through a tape
 ; that never ends (the traps deliver bytes without pause).
@@ -190,7 +229,8 @@ tape_pause:
 
 ; Records TAPE_LEN bytes from TAPE_ADDR under the name at TAPE_NAME: the header,
 ; the address, the length, a pause, the data, their sum and two zeros; then output
-; goes back to the screen. Used by the monitor's RÖGZÍT and BASIC's SAVE.
+; goes back to the screen. Out: carry set when the recording was not stored. Used
+; by the monitor's RÖGZÍT and BASIC's SAVE.
 tape_record:
         call tape_header
         ld hl,(TAPE_ADDR)
@@ -223,7 +263,7 @@ tape_record:
         rst 8
         ld hl,scr_out
         ld (OUTVEC),hl
-        ret
+        jp tape_end
 
 ; RÖGZÍT "név" a b: records a to b under the name.
 cmd_save:
@@ -247,6 +287,8 @@ cmd_save:
         jp z,err_param              ; 64 KB do not fit the length field
         ld (TAPE_LEN),hl
         call tape_record
+        ld hl,msg_not_saved
+        jp c,error
         ld hl,msg_saved
         call print_named
         call tape_range

@@ -14,7 +14,7 @@ TEST_F(Basic, StartsWithTheProgramSpaceOfEachRamSize) {
     boot_basic(0);
     EXPECT_EQ(row(2), "BASIC - 14053 bájt a programoknak");
     enter("10 FOR I=1 TO 3: PRINT I;: NEXT");
-    EXPECT_EQ(cmd("RUN"), Lines{"123"});
+    EXPECT_EQ(cmd("RUN"), Lines{" 1 2 3"});
 }
 
 struct ProgramCase {
@@ -33,17 +33,17 @@ TEST_P(Programs, PrintWhatTheyShould) {
 
 const ProgramCase kPrograms[] = {
     {"Precedence", "10 A=2+3*4: B=(2+3)*4: C=-2*-3\n20 PRINT A;\" \";B;\" \";C;\" \";-7/2;\" \";-7 MOD 3;\" \";2-3-4",
-     {"14 20 6 -3 -1 -5"}},
+     {" 14  20  6 -3 -1 -5"}},
     {"LogicAndComparisons", "10 PRINT 3<5;3=5;NOT 0;5 AND 3;5 OR 2;\" \";2<=2;3<>3;4>=5",
-     {"-10-117 -100"}},
-    {"SmallestNumber", "10 A=-32767-1: PRINT A;\" \";&7FFF;\" \";&FFFF", {"-32768 32767 -1"}},
+     {"-1 0-1 1 7 -1 0 0"}},
+    {"SmallestNumber", "10 A=-32767-1: PRINT A;\" \";&7FFF;\" \";&FFFF", {"-32768  32767 -1"}},
     {"AdditionOverflow", "10 A=32767\n20 PRINT A+1", {"Túlcsordulás, 20. sor"}},
     {"ProductOverflow", "10 PRINT 200*200", {"Túlcsordulás, 10. sor"}},
     {"QuotientOverflow", "10 A=-32767-1\n20 PRINT A/-1", {"Túlcsordulás, 20. sor"}},
     {"DivisionByZero", "10 A=5\n20 PRINT A MOD 0", {"Osztás nullával, 20. sor"}},
-    {"NegativeStep", "10 FOR I=10 TO 1 STEP -3\n20 PRINT I;\n30 NEXT I\n40 PRINT \" \";I", {"10741 -2"}},
-    {"LoopPastItsEndIsSkipped", "10 FOR I=5 TO 1\n20 PRINT \"X\"\n30 NEXT I\n40 PRINT \"K\";I", {"K5"}},
-    {"NestedLoops", "10 FOR I=1 TO 2: FOR J=1 TO 3: PRINT I*J;: NEXT J: NEXT I", {"123246"}},
+    {"NegativeStep", "10 FOR I=10 TO 1 STEP -3\n20 PRINT I;\n30 NEXT I\n40 PRINT \" \";I", {" 10 7 4 1 -2"}},
+    {"LoopPastItsEndIsSkipped", "10 FOR I=5 TO 1\n20 PRINT \"X\"\n30 NEXT I\n40 PRINT \"K\";I", {"K 5"}},
+    {"NestedLoops", "10 FOR I=1 TO 2: FOR J=1 TO 3: PRINT I*J;: NEXT J: NEXT I", {" 1 2 3 2 4 6"}},
     {"NestedGosub",
      "10 GOSUB 100\n20 PRINT \"V\"\n30 END\n100 PRINT \"A\";\n110 GOSUB 200\n120 PRINT \"C\";\n130 RETURN\n"
      "200 PRINT \"B\";\n210 RETURN",
@@ -54,39 +54,66 @@ const ProgramCase kPrograms[] = {
     {"Texts",
      "10 A$=\"ALMA\": B$=A$+\"FA\"\n20 PRINT B$;LEN(B$);ASC(B$);CHR$(66)\n30 PRINT STR$(-12)+\"!\";VAL(\" 42X\")+1\n"
      "40 IF A$<B$ THEN PRINT \"KISEBB\"\n50 A$=\"\": PRINT LEN(A$);B$",
-     {"ALMAFA665B", "-12!43", "KISEBB", "0ALMAFA"}},
+     {"ALMAFA 6 65B", "-12! 43", "KISEBB", " 0ALMAFA"}},
     {"TextTooLong", "10 A$=\"0123456789012345678901234567890123456789\"\n20 B$=A$+A$+A$+A$+A$+A$+A$",
      {"Túl hosszú szöveg, 20. sor"}},
     {"Arrays", "10 DIM A(3)\n20 FOR I=0 TO 3: A(I)=I*I: NEXT\n30 PRINT A(3);A(1);B(10)\n40 PRINT A(4)",
-     {"910", "Hibás index, 40. sor"}},
+     {" 9 1 0", "Hibás index, 40. sor"}},
     {"ArrayTwice", "10 DIM A(3)\n20 DIM A(3)", {"Már van ilyen tömb, 20. sor"}},
-    {"ZonesAndTab", "10 PRINT 1,2;TAB(20);3", {"1               2   3"}},
+    {"ZonesAndTab", "10 PRINT 1,2;TAB(20);3", {" 1               2   3"}},
     {"ReturnWithoutGosub", "10 RETURN", {"RETURN GOSUB nélkül, 10. sor"}},
     {"NextWithoutFor", "10 NEXT", {"NEXT FOR nélkül, 10. sor"}},
     {"MissingLine", "10 GOTO 99", {"Nincs ilyen sor, 10. sor"}},
-    {"Syntax", "10 PRINT \"A\"\n20 PRINT 1)", {"A", "1", "Szintaktikai hiba, 20. sor"}},
+    {"Syntax", "10 PRINT \"A\"\n20 PRINT 1)", {"A", " 1", "Szintaktikai hiba, 20. sor"}},
     {"TypeMismatch", "10 A=1+\"X\"", {"Típushiba, 10. sor"}},
     {"StopsAtEnd", "10 PRINT \"A\"\n20 END\n30 PRINT \"B\"", {"A"}},
     {"PeekPokeAndRnd",
      "10 POKE 20480,77: PRINT PEEK(20480)\n20 RANDOMIZE 7: A=RND(6): RANDOMIZE 7: PRINT A=RND(6);\n"
      "30 FOR I=1 TO 50: R=RND(3): IF R<1 OR R>3 THEN PRINT \"HIBA\"\n40 NEXT: PRINT ABS(-4);SGN(-9);SGN(0)",
-     {"77", "-14-10"}},
+     {" 77", "-1 4-1 0"}},
     {"WildValues", "10 PLOT 128,0", {"Hibás érték, 10. sor"}},
     {"PokeOfMoreThanAByte", "10 POKE 20480,300", {"Hibás érték, 10. sor"}},
     {"PokeOfANegativeByte", "10 POKE 20480,-1", {"Hibás érték, 10. sor"}},
-    {"SmallestNumberWritten", "10 PRINT -32768;\" \";-32768 MOD -1;\" \";7 MOD -1;\" \";-32768/2",
-     {"-32768 0 0 -16384"}},
+    {"SmallestNumberWritten", "10 PRINT -32768;-32768 MOD -1;7 MOD -1;-32768/2", {"-32768 0 0-16384"}},
     {"SmallestNumberDividedByMinusOne", "10 PRINT -32768/-1", {"Túlcsordulás, 10. sor"}},
-    {"NextOfSeveralLoops", "10 FOR I=1 TO 2: FOR J=1 TO 2: PRINT I*10+J;\" \";\n20 NEXT J,I: PRINT I;J",
-     {"11 12 21 22 33"}},
+    {"NextOfSeveralLoops", "10 FOR I=1 TO 2: FOR J=1 TO 2: PRINT I*10+J;\n20 NEXT J,I: PRINT I;J",
+     {" 11 12 21 22 3 3"}},
     {"NextOfSeveralLoopsSkipped",
-     "10 FOR I=1 TO 2: FOR J=5 TO 1: PRINT \"X\": NEXT J,I\n20 PRINT \"K\";I", {"K3"}},
+     "10 FOR I=1 TO 2: FOR J=5 TO 1: PRINT \"X\": NEXT J,I\n20 PRINT \"K\";I", {"K 3"}},
     // Every value of 1 to 6 comes up, and two dice do not always make the same sum.
+    {"DataReadRestore",
+     "10 DATA 1,-2, 3\n20 DATA ALMA, \"KORTE, ES\",szilva \n30 READ A,B,C,X$,Y$,Z$\n"
+     "40 PRINT A;B;C;X$;\"/\";Y$;\"/\";Z$\n50 RESTORE 20: READ X$: PRINT X$\n"
+     "60 RESTORE: READ D: PRINT D\n70 RESTORE 20: READ X$,Y$,Z$,W$",
+     {" 1-2 3ALMA/KORTE, ES/szilva", "ALMA", " 1", "Nincs több adat, 70. sor"}},
+    {"DataOfTheWrongType", "10 DATA ALMA\n20 READ A", {"Típushiba, 20. sor"}},
+    {"Substrings",
+     "10 A$=\"BUDAPEST\"\n20 PRINT LEFT$(A$,4);\"/\";RIGHT$(A$,4);\"/\";MID$(A$,3,2);\n"
+     "25 PRINT \"/\";MID$(A$,5)\n30 PRINT INSTR(A$,\"PEST\");INSTR(4,A$,\"A\");INSTR(A$,\"X\");\n"
+     "35 PRINT INSTR(2,A$,\"D\")\n40 PRINT LEFT$(A$,99);\"/\";MID$(A$,9);\"/\";HEX$(255);\n"
+     "45 PRINT HEX$(-1);HEX$(0)\n50 PRINT STRING$(3,\"*\");STRING$(2,65);\"<\";SPC(3);\">\"\n"
+     "60 PRINT MID$(A$,0)",
+     {"BUDA/PEST/DA/PEST", " 5 4 0 3", "BUDAPEST//FFFFFF0", "***AA<   >", "Hibás érték, 60. sor"}},
+    {"OnGotoAndGosub",
+     "10 FOR I=0 TO 4: ON I GOSUB 100,200,300: NEXT\n20 ON 2 GOTO 40,50\n30 END\n"
+     "40 PRINT \"X\": END\n50 PRINT \"Y\": END\n100 PRINT \"A\";: RETURN\n200 PRINT \"B\";: RETURN\n"
+     "300 PRINT \"C\";: RETURN",
+     {"ABCY"}},
+    {"IfThenElse",
+     "10 FOR X=0 TO 1\n20 IF X=0 THEN PRINT \"A\" ELSE PRINT \"B\"\n"
+     "30 IF X THEN 50 ELSE PRINT \"C\";\n40 PRINT \"D\"\n50 NEXT",
+     {"A", "CD", "B"}},
+    {"PowersAndFunctions",
+     "10 DEF FN S(X)=X*X+1\n20 X=5: PRINT 2^10;-2^2;(-2)^3;FN S(3);X;FN S(FN S(1))\n30 PRINT 2^15",
+     {" 1024-4-8 10 5 5", "Túlcsordulás, 30. sor"}},
+    {"ShortFormsOfPrintGotoGosub",
+     "10 ? \"A\";: GO SUB 100: GO TO 30\n20 ? \"X\"\n30 ? \"C\": END\n100 ? \"B\";: RETURN",
+     {"ABC"}},
     {"RndDoesNotCycle",
      "10 RANDOMIZE 1: FOR I=1 TO 60: R=RND(6): C(R)=C(R)+1\n"
      "20 S=RND(6)+RND(6): D(S MOD 2)=1: NEXT\n"
      "30 FOR I=1 TO 6: IF C(I)=0 THEN PRINT \"HIANY\";I\n40 NEXT: PRINT D(0)+D(1)",
-     {"2"}},
+     {" 2"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms),
@@ -95,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms),
 // Typed without a number, a line runs at once; errors there have no line number.
 TEST_F(Basic, DirectLinesAndTheirErrors) {
     boot_basic(2);
-    EXPECT_EQ(cmd("A=6: PRINT A*7"), Lines{"42"});
+    EXPECT_EQ(cmd("A=6: PRINT A*7"), Lines{" 42"});
     EXPECT_EQ(cmd("PRINT 1/0"), Lines{"Osztás nullával"});
     EXPECT_EQ(cmd("PRINT -((((((((((((((((((((((((1+2))))))))))))))))))))))))"), Lines{"-3"})
         << "the stack holds the deepest nesting a line has room for";
@@ -107,11 +134,55 @@ TEST_F(Basic, DirectLinesAndTheirErrors) {
 // A line the interpreter could not run is refused as it is typed, never stored.
 TEST_F(Basic, LinesItCannotRunAreRefusedWhenTyped) {
     boot_basic(2);
-    for (const char* line : {"10 IF X=0 THEN PRINT \"A\" ELSE PRINT \"B\"", "10 ON X GOTO 20,30",
-                             "10 SCORE=1", "10 A1=2", "10 PRINT LEFT$(\"ABC\",1)", "10 PRINT FRE"})
+    for (const char* line : {"10 SCORE=1", "10 A1=2", "10 PRINT LEFTX$(1)"})
         EXPECT_EQ(cmd(line), Lines{"Szintaktikai hiba"}) << line;
     EXPECT_EQ(cmd("LIST"), Lines{});
-    EXPECT_EQ(cmd("PRINT &FF;&ab"), Lines{"255171"}) << "the letters of a hexadecimal number";
+    EXPECT_EQ(cmd("PRINT &FF;&ab"), Lines{" 255 171"}) << "the letters of a hexadecimal number";
+}
+
+TEST_F(Basic, PrintAtPointAndScreenRead) {
+    boot_basic(2);
+    cmd("PLOT 3,2:?AT 5,10;\"X\";POINT(3,2);POINT(2,2);SCREEN$(5,10)");
+    EXPECT_EQ(row(5), "          X 1 0X");
+    EXPECT_EQ(cmd("PRINT AT 32,0;1"), Lines{"Hibás érték"});
+}
+
+TEST_F(Basic, FreeBytesInBothRamSizes) {
+    boot_basic(0);
+    EXPECT_EQ(cmd("PRINT FRE(0)"), Lines{" 14053"});
+    boot_basic(2);
+    EXPECT_EQ(cmd("PRINT FRE"), Lines{" 32767"}) << "more than the largest number";
+}
+
+TEST_F(Basic, ListShowsTheShortFormsAsKeywords) {
+    boot_basic(2);
+    enter("10 ?\"A\": GO TO 10: GO SUB 10: DATA 1,x,\"Y\": ? 2");
+    EXPECT_EQ(cmd("LIST"), Lines{"10 PRINT\"A\": GO TO 10: GO SUB 10: DATA 1,x,\"Y\": PRINT 2"});
+}
+
+// Space pauses a listing until the next key; space goes on, another key stops it.
+TEST_F(Basic, ListIsPausedAndStoppedByKeys) {
+    boot_basic(2);
+    std::string program;
+    for (int n = 1; n <= 40; ++n) program += std::to_string(n * 10) + " REM\n";
+    program.pop_back();
+    enter(program);
+    hit(rom::kF2);
+    type("LIST\n");
+    hit(' ');
+    const std::string paused = row(cursor_y() - 1);
+    frames(30);
+    EXPECT_EQ(row(cursor_y() - 1), paused);
+    EXPECT_NE(paused, "400 REM");
+    hit(' ');
+    ASSERT_TRUE(wait_ready(300));
+    EXPECT_EQ(row(cursor_y() - 1), "400 REM");
+    hit(rom::kF2);
+    type("LIST\n");
+    hit(' ');
+    hit('X');
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_NE(row(cursor_y() - 1), "400 REM");
 }
 
 TEST_F(Basic, ALineTooLongForTheEditorIsRefused) {
@@ -134,7 +205,7 @@ TEST_F(Basic, InputOfATextAndMoreValues) {
     frames(10);
     type("ALMA,KORTE\n");
     ASSERT_TRUE(wait_ready(50));
-    EXPECT_EQ(row(cursor_y() - 1), "PETER24KORTE5");
+    EXPECT_EQ(row(cursor_y() - 1), "PETER 24KORTE 5");
 }
 
 TEST_F(Basic, LinesAreReplacedDeletedAndListedInRanges) {
@@ -167,7 +238,7 @@ TEST_F(Basic, InputIsAnsweredByTypedKeys) {
     EXPECT_EQ(row(4), "??");
     type("ALMA, FA\n");
     frames(10);
-    EXPECT_EQ(row(5), "42ALMA, FA");
+    EXPECT_EQ(row(5), " 42ALMA, FA");
     type("-5\n");
     ASSERT_TRUE(wait_ready(50));
     EXPECT_EQ(row(7), "-4");
@@ -230,7 +301,7 @@ TEST_F(Basic, BreakWhileInputWaitsAsksAgainOnCont) {
     frames(10);
     type("7\n");
     ASSERT_TRUE(wait_ready(20));
-    EXPECT_EQ(row(cursor_y() - 1), "7");
+    EXPECT_EQ(row(cursor_y() - 1), " 7");
 }
 
 TEST_F(Basic, StopAndCont) {
@@ -312,14 +383,14 @@ TEST_F(Basic, InkeyGivesTheKeyHeldNow) {
     frames(3);
     headless_key_release('Q');
     ASSERT_TRUE(wait_ready(20)) << "the key the program read is not typed at the prompt";
-    EXPECT_EQ(row(cursor_y() - 1), "8181");
+    EXPECT_EQ(row(cursor_y() - 1), " 81 81");
 }
 
 TEST_F(Basic, CallRunsMachineCode) {
     boot_basic(2);
     // LD A,42 ; LD (0x5001),A ; RET
     EXPECT_EQ(cmd("POKE 20480,62: POKE 20481,42: POKE 20482,50: POKE 20483,1"), Lines{});
-    EXPECT_EQ(cmd("POKE 20484,80: POKE 20485,201: CALL 20480: PRINT 7"), Lines{"7"});
+    EXPECT_EQ(cmd("POKE 20484,80: POKE 20485,201: CALL 20480: PRINT 7"), Lines{" 7"});
     EXPECT_EQ(memory[0x5001], 42);
 }
 

@@ -1,56 +1,48 @@
 // BASIC programs on tape: SAVE, NEW and LOAD through the traps as .ztp images and
 // through the cassette signal as WAV tapes; loads that fail keep the program.
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "headless.h"
 #include "tape.h"
+#include "temp_dir.h"
 #include "test_basic.h"
 
 namespace {
 
 using namespace basic;
-namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
 const char* const kProgram = "10 A$=\"SZIA\"\n20 FOR I=1 TO 3: PRINT A$;I: NEXT";
 const Lines kListing{"10 A$=\"SZIA\"", "20 FOR I=1 TO 3: PRINT A$;I: NEXT"};
-const Lines kOutput{"SZIA1", "SZIA2", "SZIA3"};
+const Lines kOutput{"SZIA 1", "SZIA 2", "SZIA 3"};
 
 class BasicTape : public Basic {
 protected:
     void SetUp() override {
         Basic::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("zv4_basic_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         boot_basic(2);
     }
     void TearDown() override {
         tape_close_wav();
         tape_detach_ztp();
         Basic::TearDown();
-        fs::remove_all(dir_);
     }
-    std::string file(const char* name) const { return (dir_ / name).string(); }
-    static Bytes read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-    static void write(const std::string& path, const Bytes& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    }
-    // A recording in the ROM's layout.
-    static Bytes recording(const std::string& name, uint16_t start, const Bytes& data, int sum_error = 0) {
+    std::string file(const char* name) const { return files_.path(name); }
+    static Bytes read(const std::string& path) { return TempDir::read_file(path); }
+    static void write(const std::string& path, const Bytes& bytes) { TempDir::write_file(path, bytes); }
+    // The leader, sync byte, name, start and length of a recording.
+    static Bytes header(const std::string& name, uint16_t start, uint16_t length) {
         Bytes out(256, 0x00);
         out.push_back(0xA5);
         out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);
-        for (const int v : {start & 0xFF, start >> 8, static_cast<int>(data.size() & 0xFF),
-                            static_cast<int>(data.size() >> 8)})
+        for (const int v : {start & 0xFF, start >> 8, length & 0xFF, length >> 8})
             out.push_back(static_cast<uint8_t>(v));
+        return out;
+    }
+    // A recording in the ROM's layout.
+    static Bytes recording(const std::string& name, uint16_t start, const Bytes& data, int sum_error = 0) {
+        Bytes out = header(name, start, static_cast<uint16_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
         int sum = sum_error;
         for (const uint8_t b : data) sum += b;
@@ -59,7 +51,7 @@ protected:
         out.push_back(0);
         return out;
     }
-    fs::path dir_;
+    TempDir files_;
 };
 
 TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
@@ -77,6 +69,32 @@ TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
     EXPECT_EQ(cmd("LOAD \"PROG\""), (Lines{"Keresés...", "Betöltés: \"PROG\""}));
     EXPECT_EQ(cmd("LIST"), kListing);
     EXPECT_EQ(cmd("RUN"), kOutput);
+}
+
+// A save that is cancelled, refused or cannot be written says so, and an old image
+// stays as it was.
+TEST_F(BasicTape, ASaveThatIsNotStoredSaysSo) {
+    enter(kProgram);
+    write(file("old.ztp"), {1, 2, 3});
+    std::filesystem::create_directories(file("folder.ztp"));
+    struct Case {
+        const char* what;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"cancelled", ""},
+        {"a folder", file("folder.ztp")},
+        {"no such folder", file("none/p.ztp")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.answer.empty()) headless_answer_file(c.answer);
+        EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Nincs rögzítve"});
+        EXPECT_EQ(read(file("old.ztp")), (Bytes{1, 2, 3}));
+    }
+    headless_answer_file(file("old.ztp"));
+    EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Rögzítve: \"PROG\""});
+    EXPECT_GT(read(file("old.ztp")).size(), 256u);
 }
 
 TEST_F(BasicTape, LoadSkipsOtherNamesAndTakesTheFirstWithoutOne) {
@@ -118,6 +136,49 @@ TEST_F(BasicTape, FailedLoadsKeepTheProgram) {
         EXPECT_EQ(cmd("LOAD").back(), c.message);
         EXPECT_EQ(cmd("LIST"), kListing) << c.message;
     }
+}
+
+// Lengths that would reach past the top of the address space are no more room
+// than any other too large one; the image holds nothing after the header.
+TEST_F(BasicTape, RecordingLargerThanMemoryKeepsTheProgram) {
+    for (const int setup : {0, 2}) {
+        boot_basic(setup);
+        enter(kProgram);
+        const uint16_t start = rom::sym("PROG_START");
+        for (const uint16_t length : {0xB6E6, 0xC000, 0xFFFF}) {
+            SCOPED_TRACE(length);
+            write(file("big.ztp"), header("NAGY", start, length));
+            tape_attach_ztp(file("big.ztp"));
+            EXPECT_EQ(cmd("LOAD").back(), "Nincs elég memória");
+            EXPECT_EQ(cmd("LIST"), kListing);
+        }
+    }
+}
+
+// An image cut inside the name gives 0xFF for ever: the load ends by itself, and
+// a name that never ends does not keep a key from stopping the search.
+TEST_F(BasicTape, LoadFromACutImageEnds) {
+    enter(kProgram);
+    const uint16_t start = rom::sym("PROG_START");
+    const Bytes whole = recording("PROG", start, Bytes(memory.begin() + start, memory.begin() + start + 20));
+    write(file("cut.ztp"), Bytes(whole.begin(), whole.begin() + 261));
+    tape_attach_ztp(file("cut.ztp"));
+    EXPECT_EQ(cmd("LOAD", 200), (Lines{"Keresés...", "Vége a kazettának"}));
+    EXPECT_EQ(cmd("LIST"), kListing);
+
+    Bytes endless = header("", start, 0);
+    endless.resize(257);
+    endless.resize(400'000, 'A');
+    write(file("endless.ztp"), endless);
+    tape_attach_ztp(file("endless.ztp"));
+    hit(rom::kF2);
+    type("LOAD\n");
+    frames(20);
+    EXPECT_FALSE(at_ready());
+    hit('X');
+    ASSERT_TRUE(wait_ready(50));
+    EXPECT_EQ(row(cursor_y() - 1), "Megszakítva");
+    EXPECT_EQ(cmd("LIST"), kListing);
 }
 
 TEST_F(BasicTape, KeyStopsALoadThatFindsNothing) {

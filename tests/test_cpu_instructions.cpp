@@ -64,6 +64,21 @@ TEST_F(Instructions, SaveHeaderTrapSetsHlAndTheVectorBeforeAskingForTheHeader) {
     EXPECT_EQ(z80_state.t_states, 50);
 }
 
+TEST_F(Instructions, SaveEndTrapAnswersWithCarryWhenTheRecordingWasNotStored) {
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored);
+        load({0xED, 0x03});  // trap: end of recording
+        shell.tape_stored = stored;
+        z80_state.af = stored ? 0x12D7 : 0x12D6;
+        z80_state.hl = 0x3456;
+        EXPECT_EQ(step(), 0);
+        EXPECT_EQ(shell.ends, 1);
+        EXPECT_EQ(z80_state.af, stored ? 0x12D6 : 0x12D7) << "only the carry changes";
+        EXPECT_EQ(z80_state.hl, 0x3456);
+        shell_reset();
+    }
+}
+
 TEST_F(Instructions, TrapsInsideALongRunKeepTheRegistersAcrossTheCall) {
     load({0x06, 0x03,  // LD B,3
           0xED, 0x00,  // loop: trap: load a tape byte
@@ -225,7 +240,7 @@ TEST_F(Instructions, SingleIoStepsSetZeroFromBAndKeepTheOtherFlags) {
 
 TEST_F(Instructions, UndefinedEdOpcodesAreTwoByteNoOperations) {
     for (const uint8_t op :
-         {0x03, 0x3F, 0x4E, 0x6E, 0x77, 0x7F, 0x80, 0x9F, 0xA4, 0xAF, 0xB7, 0xBC, 0xC0, 0xFF}) {
+         {0x04, 0x3F, 0x4E, 0x6E, 0x77, 0x7F, 0x80, 0x9F, 0xA4, 0xAF, 0xB7, 0xBC, 0xC0, 0xFF}) {
         SCOPED_TRACE(int(op));
         shell_reset();
         load({0xED, op});

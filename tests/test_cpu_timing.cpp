@@ -156,7 +156,7 @@ const Cost kCosts[] = {
     {"INDR B=1", {0xED, 0xBA}, 0, 0x0100, 15, 2},
     {"OTIR B=3", {0xED, 0xB3}, 0, 0x0300, 55, 2},
     {"OTDR B=2", {0xED, 0xBB}, 0, 0x0200, 35, 2},
-    {"undefined ED 03", {0xED, 0x03}, 0, 0, 0, 2},
+    {"undefined ED 04", {0xED, 0x04}, 0, 0, 0, 2},
     {"undefined ED 4E", {0xED, 0x4E}, 0, 0, 0, 2},
     {"undefined ED 77", {0xED, 0x77}, 0, 0, 0, 2},
     {"undefined ED 80", {0xED, 0x80}, 0, 0, 0, 2},
@@ -166,6 +166,7 @@ const Cost kCosts[] = {
     {"trap ED 00", {0xED, 0x00}, 0, 0, 0, 2},
     {"trap ED 01", {0xED, 0x01}, 0, 0, 0, 2},
     {"trap ED 02", {0xED, 0x02}, 0, 0, 0, 2},
+    {"trap ED 03", {0xED, 0x03}, 0, 0, 0, 2},
 };
 // clang-format on
 

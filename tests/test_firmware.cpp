@@ -47,6 +47,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BootCase{2, "Zilvart 4 - 64 KB RAM, 48640 bájt szabad  (? = súgó)", 0x0000},
                       BootCase{0, "Zilvart 4 - 16 KB RAM, 15872 bájt szabad  (? = súgó)", 0x8000}));
 
+// BASIC, where the machine starts, has no "?" help: the banner offers none there.
+TEST_F(Firmware, BannerOffersHelpOnlyToTheMonitor) {
+    memory_set_active_setup(2);
+    memory_reset();
+    z80_reset();
+    frames(30);
+    EXPECT_EQ(row(0), "Zilvart 4 - 64 KB RAM, 48640 bájt szabad");
+}
+
 TEST_F(Firmware, StartUpSelectsTheIoMapWhateverTheProgramLeft) {
     memory_set_active_setup(2);
     memory_reset();

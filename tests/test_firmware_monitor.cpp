@@ -135,13 +135,20 @@ INSTANTIATE_TEST_SUITE_P(
                       MapCase{2, 0xF800, 0x1F800, "F800  77 00 00 00 00 00 00 00  w......."},
                       MapCase{0, 0x8000, 0x18000, "8000  FF FF FF FF FF FF FF FF  ........"}));
 
+// Every command of the table, each text in one column.
 TEST_F(Monitor, HelpListsTheCommands) {
-    const Lines out = run("?");
-    ASSERT_GE(out.size(), 9u);
-    EXPECT_EQ(out[0], "LISTÁZ a [b]          memória kiírása");
-    EXPECT_EQ(out[5].rfind("TÖLT [\"név\"]  ", 0), 0u) << out[5];
-    EXPECT_EQ(out[6].rfind("RÖGZÍT \"név\" a b  ", 0), 0u) << out[6];
-    EXPECT_EQ(out[8], "A számok hexadecimálisak, a parancsból elég az első betű.");
+    EXPECT_EQ(run("?"), (Lines{
+                            "LISTÁZ [a [b]]      memória kiírása",
+                            "BEÍR a n ...        bájtok beírása",
+                            "KITÖLT a b n        kitöltés",
+                            "MÁSOL a b c         másolás c-re",
+                            "INDÍT a             program indítása",
+                            "TÖLT [\"név\"]        betöltés kazettáról",
+                            "RÖGZÍT \"név\" a b    mentés kazettára",
+                            "VISSZA              vissza a BASIC-be",
+                            "?                   súgó",
+                            "A számok hexadecimálisak, a parancsból elég az első betű.",
+                        }));
 }
 
 struct ErrorCase {
@@ -180,7 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorCase{"R \"AB 4200 4300", kParam},
                       ErrorCase{"R \"ABCDEFGHIJKLMNOPQ\" 4200 4201", kParam},
                       ErrorCase{"R \"A\" 4300 4200", kParam}, ErrorCase{"T 4200", kParam},
-                      ErrorCase{"? 1", kParam}));
+                      ErrorCase{"? 1", kParam}, ErrorCase{"VISSZA 1", kParam},
+                      ErrorCase{"B 0100 00", kAddress}, ErrorCase{"K 3000 3FFF 00", kAddress},
+                      ErrorCase{"M 4200 4210 0000", kAddress}));
 
 TEST_F(Monitor, ResetStopsAProgramAndKeepsMemory) {
     run("B 4200 18 FE");  // JR $

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "frame.h"
 #include "memory.h"
 #include "tape.h"
+#include "temp_dir.h"
 #include "test_firmware_rom.h"
 
 namespace {
@@ -44,17 +43,6 @@ Bytes operator+(Bytes a, const Bytes& b) {
     return a;
 }
 
-Bytes read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes{std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
 Bytes ram(uint16_t start, size_t count) {
     return Bytes(memory.begin() + start, memory.begin() + start + count);
 }
@@ -65,44 +53,38 @@ class Tape : public RomTest {
   protected:
     void SetUp() override {
         RomTest::SetUp();
-        dir_ = fs::temp_directory_path() /
-               ("zv4_fw_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
         boot(2);
     }
     void TearDown() override {
         tape_close_wav();
         tape_detach_ztp();
         RomTest::TearDown();
-        fs::remove_all(dir_);
     }
-    fs::path file(const char* name) const { return dir_ / name; }
+    fs::path file(const char* name) const { return files_.dir() / name; }
 
     // Loads through the traps from an image holding `bytes`.
     Lines load(const Bytes& bytes, const std::string& command) {
-        write_file(file("in.ztp"), bytes);
+        TempDir::write_file(file("in.ztp"), bytes);
         tape_attach_ztp(file("in.ztp").string());
         return run(command);
     }
 
-    fs::path dir_;
+    TempDir files_;
 };
 
 TEST_F(Tape, SaveWritesExactlyTheRecordingLayout) {
     std::copy(kData.begin(), kData.end(), memory.begin() + 0x4200);
     headless_answer_file(file("out.ztp").string());
     EXPECT_EQ(run("R \"PROG\" 4200 4205"), Lines{"Rögzítve: \"PROG\" 4200-4205"});
-    EXPECT_EQ(read_file(file("out.ztp")), recording("PROG", 0x4200, kData));
+    EXPECT_EQ(TempDir::read_file(file("out.ztp")), recording("PROG", 0x4200, kData));
     ASSERT_EQ(headless_file_prompts().size(), 1u);
     EXPECT_EQ(headless_file_prompts()[0].kind, 12);
     EXPECT_EQ(mem_read_word(sym("OUTVEC")), sym("scr_out")) << "the screen is back in the vector";
 }
 
-TEST_F(Tape, SaveWhoseDialogIsCancelledStillCompletes) {
-    EXPECT_EQ(run("RÖGZÍT \"X\" 4200 4201"), Lines{"Rögzítve: \"X\" 4200-4201"});
-    EXPECT_TRUE(fs::is_empty(dir_));
+TEST_F(Tape, SaveWhoseDialogIsCancelledSaysNothingWasRecorded) {
+    EXPECT_EQ(run("RÖGZÍT \"X\" 4200 4201"), Lines{"Nincs rögzítve"});
+    EXPECT_TRUE(fs::is_empty(files_.dir()));
 }
 
 struct LoadCase {
@@ -186,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
                  {"Keresés...", "Betöltés: \"TOP\"", "Hibás cím"},
                  0xFFFE,
                  {}},
+        LoadCase{"LengthThatWrapsIsRefused",
+                 recording("BIG", 0x4900, Bytes(0xC000, 0x00)),
+                 "T",
+                 {"Keresés...", "Betöltés: \"BIG\"", "Hibás cím"},
+                 0x4900,
+                 {}},
+        LoadCase{"RomIsRefused",
+                 recording("ROM", 0x1000, kData),
+                 "T",
+                 {"Keresés...", "Betöltés: \"ROM\"", "Hibás cím"},
+                 0x1000,
+                 {}},
+        LoadCase{"ImageCutInTheNameEnds",
+                 Bytes(256, 0x00) + Bytes{0xA5, 'P', 'R', 'O', 'G'},
+                 "T",
+                 {"Keresés...", "Vége a kazettának"},
+                 0x4200,
+                 {}},
         LoadCase{"LongNameIsCut",
                  recording("ABCDEFGHIJKLMNOPQRST", 0x4200, {5}),
                  "T",
@@ -206,16 +206,10 @@ TEST_F(Tape, LoadWithNothingToReadWaitsUntilAKeyIsPressed) {
     EXPECT_EQ(row(3), ">") << "the key that stopped the load is not typed";
 }
 
-TEST_F(Tape, ImageThatEndsEarlyWaitsToo) {
-    write_file(file("short.ztp"), Bytes(300, 0x00));
-    tape_attach_ztp(file("short.ztp").string());
-    hit(kF2);
-    type("T\n");
-    frames(30);
-    EXPECT_FALSE(at_prompt());
-    hit(kEnter);
-    ASSERT_TRUE(wait_prompt(20));
-    EXPECT_EQ(row(2), "Megszakítva");
+// Past its end an image gives 0xFF for ever, which no recording holds where a
+// leader or sync byte should be.
+TEST_F(Tape, LoadEndsWhereTheImageEnds) {
+    EXPECT_EQ(load(Bytes(300, 0x00), "T"), (Lines{"Keresés...", "Vége a kazettának"}));
 }
 
 struct RoundTripCase {
@@ -265,7 +259,7 @@ TEST_F(Tape, WavRoundTrip) {
     loading = tape_press_play();
     tape_close_wav();
 
-    const Bytes wave = read_file(wav);
+    const Bytes wave = TempDir::read_file(wav);
     ASSERT_GT(wave.size(), 44u);
     EXPECT_EQ(wave[24] | wave[25] << 8, 44'100);
     for (size_t i = 44; i < wave.size(); ++i) ASSERT_TRUE(wave[i] == 0xF8 || wave[i] == 0x08) << i;

@@ -159,7 +159,7 @@ constexpr const char* kProgram = "10 FOR I=1 TO 3\n20 PRINT \"SOR\";I*7\n30 NEXT
 TEST_F(RunTest, ABasicProgramTypedAndRunPrintsItsOutput) {
     const Result r = run({"--type", std::string(kProgram) + "RUN\n", "--frames", "10", "--screen"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("SOR7\nSOR14\nSOR21\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SOR 7\nSOR 14\nSOR 21\n"), std::string::npos) << r.out;
 }
 
 TEST_F(RunTest, ATapeSavedByOneRunLoadsInTheNext) {
@@ -172,7 +172,7 @@ TEST_F(RunTest, ATapeSavedByOneRunLoadsInTheNext) {
                              "--type", "LIST\nRUN\n", "--frames", "10", "--screen"});
     EXPECT_EQ(load.status, 0) << load.err;
     EXPECT_NE(load.out.find("20 PRINT \"SOR\";I*7"), std::string::npos) << load.out;
-    EXPECT_NE(load.out.find("SOR21"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("SOR 21"), std::string::npos) << load.out;
 }
 
 TEST_F(RunTest, AutoloadLoadsTheFirstProgramAndRunsIt) {
@@ -182,7 +182,7 @@ TEST_F(RunTest, AutoloadLoadsTheFirstProgramAndRunsIt) {
               0);
     const Result r = run({"--ztp", path("prog.ztp"), "--autoload", "--frames", "10", "--screen"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("SOR21"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("SOR 21"), std::string::npos) << r.out;
     const Result no_tape = run({"--autoload"});
     EXPECT_EQ(no_tape.status, 2);
     EXPECT_NE(no_tape.err.find("--ztp"), std::string::npos) << no_tape.err;

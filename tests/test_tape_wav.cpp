@@ -100,13 +100,14 @@ TEST_F(TapeWavTest, ARecordingStartsWithTheTemplateHeader) {
         tape_read_in = 1;  // the last bit the played tape left
         tape_create_wav(path("new.wav"), rate);
         EXPECT_EQ(tape_read_in, 0);
-        Bytes expected = wav_file(rate, 1, 8, {});
-        expected[4] = 0;  // both sizes are left 0 until the recording is closed
-        expected[40] = 0;
-        EXPECT_EQ(read_file(path("new.wav")), expected);
+        // The recording goes into a file beside its target, with valid sizes from the
+        // start, and takes the target's place when it is closed.
+        EXPECT_EQ(read_file(path("new.wav.part")), wav_file(rate, 1, 8, {}));
         EXPECT_FALSE(traps_placed());
     }
     tape_close_wav();
+    EXPECT_EQ(read_file(path("new.wav")), wav_file(8'000, 1, 8, {}));
+    EXPECT_FALSE(fs::exists(path("new.wav.part")));
     EXPECT_TRUE(traps_placed());
 }
 

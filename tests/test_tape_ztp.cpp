@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "file_io.h"
 #include "headless.h"
 #include "machine_fixture.h"
 #include "memory.h"
@@ -36,13 +37,15 @@ class TapeZtpTest : public MachineFileTest {
 };
 
 // The patched bytes exactly, and everything around them untouched.
-TEST_F(TapeZtpTest, TrapsPatchThreeRangesAndRemovingRestoresTheWholeRom) {
+TEST_F(TapeZtpTest, TrapsPatchFourRangesAndRemovingRestoresTheWholeRom) {
     Bytes expected(source_rom_pointer(), source_rom_pointer() + 0x4000);
     const Bytes read_byte = {0x00, 0xD3, 0xFF, 0xED, 0x00};
+    const Bytes save_end = {0xED, 0x03};
     const Bytes save_header = {0xED, 0x02};
     const Bytes write_byte = {0x00, 0xD3, 0xFF, 0xED, 0x01};
     std::fill(expected.begin() + 0x067C, expected.begin() + 0x067C + 31, 0);
     std::copy(read_byte.begin(), read_byte.end(), expected.begin() + 0x067C);
+    std::copy(save_end.begin(), save_end.end(), expected.begin() + 0x06A9);
     std::fill(expected.begin() + 0x06AD, expected.begin() + 0x06AD + 6, 0);
     std::copy(save_header.begin(), save_header.end(), expected.begin() + 0x06AD);
     std::fill(expected.begin() + 0x06CC, expected.begin() + 0x06CC + 22, 0);
@@ -98,27 +101,80 @@ TEST_F(TapeZtpTest, ImagesThatCannotBeReadGiveZeroOrFF) {
     }
 }
 
-TEST_F(TapeZtpTest, ASaveAsksForAFileAndAppendsEveryByte) {
+TEST_F(TapeZtpTest, ASaveGoesBesideTheImageAndTakesItsPlaceWhenTheRomEndsIt) {
     write_file(path("tape1.ztp"), {1, 2, 3, 4, 5});  // an older recording
     headless_answer_file(path("tape1"));
     tape_save_header();
     ASSERT_EQ(headless_file_prompts().size(), 1u);
     EXPECT_EQ(headless_file_prompts()[0].kind, 12);
     EXPECT_TRUE(headless_file_prompts()[0].save);
-    EXPECT_EQ(read_file(path("tape1.ztp")), Bytes{});  // emptied by the header
 
-    for (uint8_t b : {0x00, 0xA5, 0xFF}) {
-        tape_save_byte(b);
-        EXPECT_EQ(read_file(path("tape1.ztp")).back(), b);  // complete after every byte
-    }
+    for (uint8_t b : {0x00, 0xA5, 0xFF}) tape_save_byte(b);
+    EXPECT_EQ(read_file(path("tape1.ztp")), (Bytes{1, 2, 3, 4, 5})) << "the old one until the end";
+    EXPECT_EQ(tape_save_end(), 1);
     EXPECT_EQ(read_file(path("tape1.ztp")), (Bytes{0x00, 0xA5, 0xFF}));
+    EXPECT_FALSE(fs::exists(path("tape1.ztp.part")));
     EXPECT_EQ(tape_load_byte(), 0x00);  // a recording is not read back
 
     // A second save to the same name keeps only the second recording.
     headless_answer_file(path("tape1.ztp"));
     tape_save_header();
     tape_save_byte(0x77);
+    EXPECT_EQ(tape_save_end(), 1);
     EXPECT_EQ(read_file(path("tape1.ztp")), Bytes{0x77});
+    EXPECT_TRUE(save_failures_take().empty());
+}
+
+TEST_F(TapeZtpTest, RecordingOntoTheAttachedTapeAddsEachSaveAtItsEnd) {
+    write_file(path("cassette.ztp"), {1, 2});
+    tape_set_record_onto_attached(true);
+    tape_attach_ztp(path("cassette.ztp"));
+    EXPECT_EQ(tape_load_byte(), 1);
+    for (const uint8_t b : {7, 8}) {
+        tape_save_header();
+        tape_save_byte(b);
+        EXPECT_EQ(tape_save_end(), 1);
+    }
+    EXPECT_TRUE(headless_file_prompts().empty()) << "no file is asked for";
+    EXPECT_EQ(read_file(path("cassette.ztp")), (Bytes{1, 2, 7, 8}));
+    EXPECT_EQ(tape_load_byte(), 0xFF) << "wound to the end of the recordings";
+    tape_rewind();
+    EXPECT_EQ(load_bytes(4), (Bytes{1, 2, 7, 8}));
+
+    // With nothing attached a save asks as before.
+    tape_detach_ztp();
+    headless_answer_file(path("own.ztp"));
+    tape_save_header();
+    tape_save_byte(9);
+    EXPECT_EQ(tape_save_end(), 1);
+    EXPECT_EQ(read_file(path("own.ztp")), Bytes{9});
+    tape_set_record_onto_attached(false);
+}
+
+TEST_F(TapeZtpTest, AFixedSaveFileIsUsedExactlyAsNamedAndOnlyWhenSaving) {
+    tape_set_save_file(path("exact"));
+    EXPECT_FALSE(fs::exists(path("exact")));
+    tape_save_header();
+    tape_save_byte(5);
+    EXPECT_EQ(tape_save_end(), 1);
+    EXPECT_TRUE(headless_file_prompts().empty());
+    EXPECT_EQ(read_file(path("exact")), Bytes{5});
+    EXPECT_FALSE(fs::exists(path("exact.ztp")));
+}
+
+TEST_F(TapeZtpTest, ASaveOverTheAttachedTapeIsRefusedAndNamesIt) {
+    write_file(path("in.ztp"), {4, 4});
+    tape_attach_ztp(path("in.ztp"));
+    headless_answer_file(path("in.ztp"));
+    tape_save_header();
+    tape_save_byte(1);
+    EXPECT_EQ(tape_save_end(), 0);
+    EXPECT_EQ(read_file(path("in.ztp")), (Bytes{4, 4}));
+    const auto failures = save_failures_take();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].error, SaveError::BeingRead);
+    EXPECT_NE(save_failure_text(failures[0]).find("in.ztp"), std::string::npos);
+    EXPECT_NE(headless_log().find("in.ztp"), std::string::npos);
 }
 
 TEST_F(TapeZtpTest, ACancelledOrFailedSaveDropsTheRecordingAndTouchesNoFile) {
@@ -127,8 +183,9 @@ TEST_F(TapeZtpTest, ACancelledOrFailedSaveDropsTheRecordingAndTouchesNoFile) {
     tape_save_header();
     tape_save_byte(1);
 
-    tape_save_header();  // no answer: cancelled
+    tape_save_header();  // no answer: cancelled, which stores the first
     tape_save_byte(2);
+    EXPECT_EQ(tape_save_end(), 0);
     EXPECT_EQ(read_file(path("keep.ztp")), Bytes{1});
     EXPECT_EQ(std::distance(fs::directory_iterator(files_.dir()), fs::directory_iterator{}), 1);
 
@@ -139,10 +196,12 @@ TEST_F(TapeZtpTest, ACancelledOrFailedSaveDropsTheRecordingAndTouchesNoFile) {
         headless_answer_file(bad);
         tape_save_header();
         tape_save_byte(3);
+        EXPECT_EQ(tape_save_end(), 0);
         EXPECT_EQ(tape_load_byte(), 0x00);
     }
     EXPECT_EQ(read_file(path("keep.ztp")), Bytes{1});
     EXPECT_FALSE(fs::exists(path("no")));
+    EXPECT_EQ(save_failures_take().size(), 2u) << "a cancel is no failure";
 }
 
 TEST_F(TapeZtpTest, AnAttachDuringARecordingTakesTheFollowingBytes) {
@@ -154,6 +213,7 @@ TEST_F(TapeZtpTest, AnAttachDuringARecordingTakesTheFollowingBytes) {
     EXPECT_EQ(tape_load_byte(), 0x10);
     tape_save_byte(2);  // ends the reading of b.ztp
     EXPECT_EQ(tape_load_byte(), 0x00);
+    EXPECT_EQ(tape_save_end(), 1);
     EXPECT_EQ(read_file(path("rec.ztp")), Bytes{1});
     EXPECT_EQ(read_file(path("b.ztp")), (Bytes{0x10, 0x20, 0x02}));
 }
@@ -166,6 +226,7 @@ class TapeTrapRunTest : public TapeZtpTest {
         put(0x069B, {0xD3, 0x7F, 0xC9});  // OUT (0x7F),A ; RET   (read byte)
         put(0x06AC, {0x00});              // NOP                  (save header entry)
         put(0x06B3, {0xC9});              // RET
+        put(0x06AB, {0xC9});              // RET                  (end of recording)
         put(0x06C9, {0x00, 0x00, 0x00});  // NOPs                 (write byte entry)
         put(0x06E2, {0xD3, 0x7F, 0xC9});  // OUT (0x7F),A ; RET
         tape_place_traps();
@@ -194,11 +255,17 @@ TEST_F(TapeTrapRunTest, TheSaveRoutinesWriteTheImage) {
         0xCD, 0xC9, 0x06,  // CALL 0x06C9
         0x3E, 0x4E,        // LD A,'N'
         0xCD, 0xC9, 0x06,  // CALL 0x06C9
+        0x37,              // SCF
+        0xCD, 0xA9, 0x06,  // CALL 0x06A9   end of recording
+        0xF5,              // PUSH AF
+        0xE1,              // POP HL
+        0x22, 0x00, 0x60,  // LD (0x6000),HL
         0x76,              // HALT
     });
     EXPECT_EQ(read_file(path("run.ztp")), (Bytes{0x00, 0xA5, 0x4E}));
-    // The header trap does what the two instructions it covers did.
-    EXPECT_EQ(z80_state.hl, 0x06C9);
+    EXPECT_FALSE(memory[0x6000] & kCarry) << "stored";
+    // The header trap does what the two instructions it covers did (HL is checked by
+    // the processor's own tests).
     EXPECT_EQ(memory[0x400C], 0xC9);
     EXPECT_EQ(memory[0x400D], 0x06);
 }

@@ -676,6 +676,10 @@ ZV_INLINE void ed_instruction(Core& c) {
         c.hl = 0x06C9;
         write_word(c, 0x400C, 0x06C9);
         call_out(c, [] { tape_save_header(); });
+    } else if constexpr (op == 0x03) {  // trap: end of recording, carry when not stored
+        int stored = 0;
+        call_out(c, [&] { stored = tape_save_end(); });
+        c.f = (c.f & ~kFlagC) | (stored ? 0 : kFlagC);
     } else if constexpr (x == 1 && z == 0) {  // IN r,(C) / IN (C)
         const uint8_t v = in_c(c);
         if constexpr (y != 6) set_reg8<y>(c, v);
@@ -740,7 +744,7 @@ ZV_INLINE void ed_instruction(Core& c) {
         c.t += 18;
     } else if constexpr (x == 2 && y >= 4 && z <= 3) {  // LDI ... OTDR
         block_instruction<y, z>(c);
-    } else {  // 0x03-0x3F, 0x77, 0x7F, 0x80-0x9F, 0xA4-0xA7, ..., 0xBC-0xFF
+    } else {  // 0x04-0x3F, 0x77, 0x7F, 0x80-0x9F, 0xA4-0xA7, ..., 0xBC-0xFF
         ed_undefined(c);
     }
 }

@@ -59,4 +59,5 @@ void z80_out(uint8_t port, uint8_t value);
 uint8_t tape_load_byte();
 void tape_save_byte(uint8_t value);
 void tape_save_header();
+int tape_save_end();  // 1 when the recording was stored
 void tape_load_wav();

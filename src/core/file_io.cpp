@@ -1,7 +1,139 @@
 #include "file_io.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+
+#include "host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kPartSuffix = ".part";
+constexpr int kLockTries = 3;
+
+struct ReadFile {
+    bool open = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string path;
+};
+
+struct FileIo {
+    std::array<ReadFile, 2> reading;
+    std::vector<SaveFailure> failures;
+};
+
+FileIo io;
+
+SaveFailure failure(SaveError e, const std::string& path, std::string reason = {}) {
+    return {e, path, std::move(reason)};
+}
+SaveFailure system_failure(const std::string& path, int err) {
+    return failure(SaveError::Failed, path, std::strerror(err));
+}
+
+// A link is saved through: the file it points at is replaced, the link stays.
+bool resolve_target(const std::string& path, std::string& target, SaveFailure& f) {
+    std::error_code ec;
+    target = path;
+    if (!fs::is_symlink(fs::symlink_status(path, ec))) return true;
+    const fs::path real = fs::canonical(path, ec);
+    if (ec) {
+        f = failure(SaveError::NotRegular, path);
+        return false;
+    }
+    target = real.string();
+    return true;
+}
+
+std::string folder_of(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? "." : parent.string();
+}
+
+SaveFailure check_target(const std::string& path, const std::string& target, bool allow_read) {
+    if (path.empty()) return failure(SaveError::NotRegular, path);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return failure(SaveError::NotRegular, path);
+        for (const ReadFile& r : io.reading)
+            if (!allow_read && r.open && r.dev == st.st_dev && r.ino == st.st_ino)
+                return failure(SaveError::BeingRead, r.path);
+    } else if (errno != ENOENT) {
+        return system_failure(path, errno);
+    }
+    return {};
+}
+
+// Opens NAME.part and takes its lock. Another program that opened the same name just
+// before it was renamed into place holds the target's inode, so the name is checked
+// to still lead to the locked file.
+int open_locked_part(const std::string& part, const std::string& path, SaveFailure& f) {
+    for (int tries = 0; tries < kLockTries; ++tries) {
+        const int fd =
+            ::open(part.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            f = system_failure(path, errno);
+            return -1;
+        }
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+            ::close(fd);
+            f = failure(SaveError::NotRegular, part);
+            return -1;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            ::close(fd);
+            f = err == EWOULDBLOCK ? failure(SaveError::Locked, path) : system_failure(path, err);
+            return -1;
+        }
+        if (::stat(part.c_str(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino) {
+            const int flags = ::fcntl(fd, F_GETFL);
+            if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            return fd;
+        }
+        ::close(fd);
+    }
+    f = failure(SaveError::Locked, path);
+    return -1;
+}
+
+bool copy_old_content(std::FILE* to, const std::string& target) {
+    File from(std::fopen(target.c_str(), "rb"));
+    if (!from) return errno == ENOENT;
+    std::array<char, 16384> buffer;
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), from.get())) > 0)
+        if (std::fwrite(buffer.data(), 1, n, to) != n) return false;
+    return !std::ferror(from.get());
+}
+
+void sync_folder(const std::string& target) {
+    const int fd = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    [[maybe_unused]] const int synced = ::fsync(fd);
+    ::close(fd);
+}
+
+bool fail(Saving& s, int err) {
+    if (s.failure.error == SaveError::None) s.failure = system_failure(s.target, err);
+    return false;
+}
+
+}  // namespace
 
 File open_file(const std::string& path, const char* mode) {
     if (path.empty()) return nullptr;
@@ -9,4 +141,143 @@ File open_file(const std::string& path, const char* mode) {
     if (mode[0] == 'r' && !std::filesystem::is_regular_file(path, ec)) return nullptr;
     if (std::filesystem::is_directory(path, ec)) return nullptr;
     return File(std::fopen(path.c_str(), mode));
+}
+
+std::string save_failure_text(const SaveFailure& f) {
+    switch (f.error) {
+        case SaveError::NotRegular: return "Ide nem lehet menteni, nem közönséges file: " + f.path;
+        case SaveError::BeingRead: return "A most olvasott szalagra nem lehet menteni: " + f.path;
+        case SaveError::Locked: return "Ezt a file-t egy másik program írja: " + f.path;
+        case SaveError::Failed: return "A kimentés sikertelen.";
+        case SaveError::None: break;
+    }
+    return {};
+}
+
+std::string save_failure_line(const SaveFailure& f) {
+    std::string why;
+    switch (f.error) {
+        case SaveError::NotRegular: why = "it is not a regular file"; break;
+        case SaveError::BeingRead: why = "it is the tape being read"; break;
+        case SaveError::Locked: why = "another program is writing it"; break;
+        case SaveError::Failed: why = f.reason; break;
+        case SaveError::None: return {};
+    }
+    return "cannot save " + f.path + ": " + why;
+}
+
+Saving::~Saving() {
+    save_abandon(*this);
+}
+
+SaveFailure save_check(const std::string& path, bool allow_read) {
+    std::string target;
+    SaveFailure f;
+    if (!resolve_target(path, target, f)) return f;
+    f = check_target(path, target, allow_read);
+    if (f.error == SaveError::None && ::access(folder_of(target).c_str(), W_OK) != 0)
+        f = system_failure(path, errno);
+    return f;
+}
+
+bool save_begin(Saving& s, const std::string& path, SaveStart start, bool allow_read) {
+    save_abandon(s);
+    s.failure = {};
+    SaveFailure f;
+    if (!resolve_target(path, s.target, f) ||
+        (f = check_target(path, s.target, allow_read)).error != SaveError::None) {
+        save_report(f);
+        return false;
+    }
+    s.part = s.target + kPartSuffix;
+    const int fd = open_locked_part(s.part, path, f);
+    if (fd < 0) {
+        save_report(f);
+        return false;
+    }
+    struct stat old {};
+    if (::stat(s.target.c_str(), &old) == 0) {
+        // The replacement keeps the old file's permissions.
+        [[maybe_unused]] const int kept = ::fchmod(fd, old.st_mode & 07777);
+    }
+    if (::ftruncate(fd, 0) != 0 || !(s.file = File(::fdopen(fd, "w+b")))) {
+        const int err = errno;
+        if (!s.file) ::close(fd);
+        ::unlink(s.part.c_str());
+        save_report(system_failure(path, err));
+        return false;
+    }
+    if (start == SaveStart::OldContent && !copy_old_content(s.file.get(), s.target)) {
+        fail(s, errno ? errno : EIO);
+        save_report(s.failure);
+        save_abandon(s);
+        return false;
+    }
+    return true;
+}
+
+bool save_write(Saving& s, const void* data, size_t size) {
+    if (!s.file || s.failure.error != SaveError::None) return false;
+    if (std::fwrite(data, 1, size, s.file.get()) != size) return fail(s, errno ? errno : EIO);
+    return true;
+}
+
+bool save_commit(Saving& s) {
+    if (!s.file) return false;
+    std::FILE* f = s.file.get();
+    // A full disk often shows only when the buffer is flushed or the data synced.
+    if (s.failure.error == SaveError::None) {
+        if (std::fflush(f) != 0 || std::ferror(f))
+            fail(s, errno ? errno : EIO);
+        else if (::fsync(::fileno(f)) != 0)
+            fail(s, errno);
+        else if (std::rename(s.part.c_str(), s.target.c_str()) != 0)
+            fail(s, errno);
+    }
+    if (s.failure.error != SaveError::None) {
+        save_report(s.failure);
+        save_abandon(s);
+        return false;
+    }
+    sync_folder(s.target);
+    s.file.reset();  // releases the lock
+    s.part.clear();
+    return true;
+}
+
+void save_abandon(Saving& s) {
+    if (!s.file) return;
+    ::unlink(s.part.c_str());  // still under the lock, so it is ours
+    s.file.reset();
+    s.part.clear();
+}
+
+bool save_file(const std::string& path, const void* data, size_t size) {
+    Saving s;
+    if (!save_begin(s, path)) return false;
+    save_write(s, data, size);
+    return save_commit(s);  // reports a failed write too
+}
+
+std::vector<SaveFailure> save_failures_take() {
+    return std::exchange(io.failures, {});
+}
+
+void save_report(const SaveFailure& f) {
+    if (f.error == SaveError::None) return;
+    host_log(save_failure_line(f) + "\n");
+    io.failures.push_back(f);
+}
+
+void file_io_reading(ReadSlot slot, std::FILE* f, const std::string& path) {
+    ReadFile& r = io.reading[static_cast<size_t>(slot)];
+    r = ReadFile{};
+    struct stat st {};
+    if (!f || ::fstat(::fileno(f), &st) != 0) return;
+    r = {true, st.st_dev, st.st_ino, path};
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    std::error_code ec;
+    return !a.empty() && !b.empty() && fs::equivalent(a, b, ec);
 }

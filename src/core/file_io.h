@@ -1,9 +1,17 @@
 // Host files for the machine's file formats: closed when they go out of scope.
+//
+// Every file the program writes is saved the same way: into a new file beside the
+// target (NAME.part), locked against other programs while it is written, flushed
+// to the disk and renamed into place only when complete. A failure removes the new
+// file and leaves the old one as it was; it is logged and kept for the front end
+// to report (save_failures_take).
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -13,3 +21,70 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // fopen with `mode`. An empty path is refused, and so is anything but a regular file
 // for reading: a directory "opens" on some systems and then reads as nothing.
 File open_file(const std::string& path, const char* mode);
+
+// Why a save did not happen.
+enum class SaveError {
+    None,
+    NotRegular,  // the target is a directory, a device, a FIFO or a dangling link
+    BeingRead,   // the target is the tape being read
+    Locked,      // another program is writing the same file
+    Failed,      // creating, writing, flushing or renaming went wrong
+};
+
+struct SaveFailure {
+    SaveError error = SaveError::None;
+    std::string path;
+    std::string reason;  // the system's words for a Failed save
+};
+
+// The user's words: the message box of the desktop.
+std::string save_failure_text(const SaveFailure& f);
+// One line for the log and the runner: "cannot save PATH: reason".
+std::string save_failure_line(const SaveFailure& f);
+
+// A save in progress: the new file is `part`, the lock is held while `file` is open.
+struct Saving {
+    std::string target;
+    std::string part;
+    File file;
+    SaveFailure failure;
+    Saving() = default;
+    Saving(const Saving&) = delete;
+    Saving& operator=(const Saving&) = delete;
+    Saving(Saving&&) = default;
+    Saving& operator=(Saving&&) = default;
+    ~Saving();
+};
+
+enum class SaveStart {
+    Empty,       // the new file starts empty
+    OldContent,  // ... with what the target holds now (appending)
+};
+
+// Nothing is opened: would a save to `path` be refused at once? `allow_read`
+// lets the file being read be the target (a recording appended to it).
+SaveFailure save_check(const std::string& path, bool allow_read = false);
+// Starts a save; false (and the failure reported) when it is refused or the new file
+// cannot be made.
+bool save_begin(Saving& s, const std::string& path, SaveStart start = SaveStart::Empty,
+                bool allow_read = false);
+// Writes at the current position; the first failure sticks.
+bool save_write(Saving& s, const void* data, size_t size);
+// Flush, sync, rename into place. On failure the new file goes and it is reported.
+bool save_commit(Saving& s);
+// The new file goes, the target stays as it was; nothing is reported.
+void save_abandon(Saving& s);
+// A whole file in one go.
+bool save_file(const std::string& path, const void* data, size_t size);
+
+// Failures reported since the last call, oldest first.
+std::vector<SaveFailure> save_failures_take();
+// Logs a failure and keeps it for save_failures_take.
+void save_report(const SaveFailure& f);
+
+// The files open for reading that no save may replace: the attached tape image and
+// the WAV tape being played. nullptr clears the slot.
+enum class ReadSlot { TapeImage, WavTape };
+void file_io_reading(ReadSlot slot, std::FILE* f, const std::string& path);
+// True when both paths name one existing file.
+bool same_file(const std::string& a, const std::string& b);

@@ -142,6 +142,7 @@ void frame_emulate() {
     video_render_changes(screenptr.data(), video_ram_start);
     vblank = 1;
     if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));
+    tape_keep_wav_sizes();
 
     // Wait until less than one period remains before this frame's deadline. The
     // deadline moves by exactly one period per frame, so a lag is caught up by running

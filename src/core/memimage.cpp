@@ -2,6 +2,7 @@
 // They work on bank 0 of the array directly (ROM copy included, no decoding), and the
 // addresses wrap past 0xFFFF to 0x0000.
 #include <cstdio>
+#include <vector>
 
 #include "file_io.h"
 #include "memory.h"
@@ -28,12 +29,7 @@ int memory_load_bin_from_file(const std::string& path, uint16_t start, uint32_t 
 }
 
 int memory_save_bin(const std::string& path, uint16_t start, uint32_t count) {
-    File file = open_file(path, "wb");
-    if (!file) return 0;
-    bool ok = true;
-    for (uint32_t i = 0; ok && i < count; ++i)
-        ok = std::fputc(memory[wrapped(start, i)], file.get()) != EOF;
-    // A full disk often shows only when the buffer is flushed: report it, not success.
-    const bool closed = std::fclose(file.release()) == 0;
-    return ok && closed ? 1 : 0;
+    std::vector<uint8_t> image(count);
+    for (uint32_t i = 0; i < count; ++i) image[i] = memory[wrapped(start, i)];
+    return save_file(path, image.data(), image.size()) ? 1 : 0;
 }

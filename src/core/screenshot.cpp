@@ -4,13 +4,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <utility>
+#include <vector>
 
 #include "file_io.h"
 #include "frame.h"
@@ -84,55 +83,41 @@ bool name_taken(const char* name) {
     return ec ? ec != std::errc::no_such_file_or_directory : std::filesystem::exists(status);
 }
 
-// Opens the first free name, creating it exclusively; nullptr when none can be created.
-File create_numbered_file(char* name, size_t size) {
+// The first free name in the series; false when every number is taken.
+bool free_name(char* name, size_t size) {
     for (int n = 0; n < INT_MAX; ++n) {
         std::snprintf(name, size, "zilvart%.4d.bmp", n);
-        if (name_taken(name)) continue;
-        File file(std::fopen(name, "wbx"));
-        if (file) return file;
-        if (errno != EEXIST) return nullptr;
+        if (!name_taken(name)) return true;
     }
-    return nullptr;
+    return false;
 }
 
-bool write_all(std::FILE* f, const uint8_t* data, size_t size) {
-    return std::fwrite(data, 1, size, f) == size;
+void append(std::vector<uint8_t>& out, const uint8_t* data, size_t size) {
+    out.insert(out.end(), data, data + size);
 }
 
-// Header, palette and the rows bottom-up; false at the first failed write.
-bool write_bitmap(std::FILE* f) {
+// Header, palette and the rows bottom-up.
+std::vector<uint8_t> bitmap_file() {
+    std::vector<uint8_t> out;
+    out.reserve(kFileBytes);
     const uint8_t* palette = g_pBackPalette ? g_pBackPalette : CopyPalette.data();
-    bool ok = write_all(f, kHeader.data(), kHeader.size()) && write_all(f, palette, kPaletteBytes);
-    for (int row = kScreenHeight - 1; ok && row >= 0; --row) {
+    append(out, kHeader.data(), kHeader.size());
+    append(out, palette, kPaletteBytes);
+    for (int row = kScreenHeight - 1; row >= 0; --row) {
         const auto line = row_as_shown(screenptr.data() + row * kRowBytes);
-        ok = write_all(f, line.data(), line.size());
+        append(out, line.data(), line.size());
     }
-    return ok;
-}
-
-// Closes the file; a cut-off picture is of no use and is removed.
-bool finish(File file, const char* name, bool ok) {
-    ok = std::fclose(file.release()) == 0 && ok;
-    if (!ok) std::remove(name);
-    return ok;
+    return out;
 }
 
 }  // namespace
 
 void save_bitmap() {
     char name[32];
-    File file = create_numbered_file(name, sizeof name);
-    if (!file) return;
-    const bool ok = write_bitmap(file.get());
-    finish(std::move(file), name, ok);
+    if (free_name(name, sizeof name)) save_bitmap_to(name);
 }
 
 int save_bitmap_to(const std::string& path) {
-    File file = open_file(path, "wb");
-    if (!file) return 0;
-    // A path the user named is left as the write left it; only the numbered series
-    // removes its cut-off pictures.
-    const bool ok = write_bitmap(file.get());
-    return std::fclose(file.release()) == 0 && ok ? 1 : 0;
+    const std::vector<uint8_t> file = bitmap_file();
+    return save_file(path, file.data(), file.size()) ? 1 : 0;
 }

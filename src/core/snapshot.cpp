@@ -45,9 +45,6 @@ constexpr std::array<RegisterSlot, 12> kRegisters = {{
 }  // namespace
 
 int snapshot_save(const std::string& path, const uint8_t* ram) {
-    File pssfile = open_file(path, "wb");
-    if (!pssfile) return 0;
-
     std::vector<uint8_t> record(kSnapshotSize, 0);
     std::memcpy(record.data(), "ZV01", 4);
     for (const auto& slot : kRegisters) {
@@ -56,12 +53,7 @@ int snapshot_save(const std::string& path, const uint8_t* ram) {
         record[slot.offset + 1] = static_cast<uint8_t>(value >> 8);
     }
     std::memcpy(record.data() + kRamOffset, ram, kRamBytes);
-
-    // A full disk shows up in the write or only when the buffer is flushed on close.
-    const bool written =
-        std::fwrite(record.data(), 1, record.size(), pssfile.get()) == record.size();
-    const bool closed = std::fclose(pssfile.release()) == 0;
-    return written && closed ? 1 : 0;
+    return save_file(path, record.data(), record.size()) ? 1 : 0;
 }
 
 int snapshot_load(const std::string& path, uint8_t* ram) {

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cpu.h"  // tape_load_byte, tape_save_byte, tape_save_header, tape_load_wav
+#include "cpu.h"  // the traps' tape_load_byte, tape_save_byte, tape_save_header,
+                  // tape_save_end, and tape_load_wav
 
 extern uint8_t tape_read_in;  // cassette input level, 0 or 1
 
@@ -16,6 +17,20 @@ void tape_attach_ztp(const std::string& path);
 void tape_detach_ztp();
 // Back to the image's first byte (part of tape_rewind).
 void tape_rewind_ztp();
+void tape_ztp_power_on();
+void tape_ztp_shutdown();
+
+// Off (the default): each save asks for a file of its own. On: each save is added to
+// the end of the attached tape image, as a cassette records after what it holds; with
+// no tape attached it asks as before.
+void tape_set_record_onto_attached(bool on);
+bool tape_record_onto_attached();
+// The file every save records into without asking (empty: ask the user).
+void tape_set_save_file(const std::string& path);
+
+// At exit: a WAV recording gets its sizes and takes its file's place; a tape image
+// recording the ROM has not ended is dropped and leaves the old file as it was.
+void tape_shutdown();
 
 void tape_open_wav(const std::string& path);
 void tape_create_wav(const std::string& path, uint32_t sample_rate);
@@ -23,3 +38,5 @@ void tape_close_wav();
 int tape_press_play();
 void tape_rewind();
 void tape_save_wav(uint32_t now, int bit);
+// Once a frame: a recording's size fields are brought up once per emulated second.
+void tape_keep_wav_sizes();

@@ -8,6 +8,11 @@
 // (0xF8 for 1, 0x08 for 0); playing such a recording back gives the input bit the
 // sequence the output bit had. The transport (Play/Record) gates both.
 //
+// A recording is written into a new file beside its target (NAME.part, locked) and
+// renamed into place when it is closed, so a failed recording keeps the old file.
+// Its two size fields are rewritten at least once per emulated second, so even a
+// recorder killed outright leaves a valid WAV up to its last second in NAME.part.
+//
 // t_states wraps, so every time here is compared only by difference.
 #include <algorithm>
 #include <array>
@@ -50,8 +55,9 @@ struct WaveFormat {
 };
 
 struct WavTape {
-    File wav;
-    bool recording = false;  // wav was created, not opened for playback
+    File wav;                       // the tape being played
+    Saving record;                  // the tape being recorded
+    uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
     int rolling = 0;
     long tape_start_pos = 0;
     uint32_t prev_clock = 0;
@@ -89,27 +95,51 @@ std::array<uint8_t, kHeaderSize> header_bytes(const WaveFormat& format) {
     return h;
 }
 
-void write_le32_at(std::FILE* f, long offset, uint32_t value) {
-    uint8_t bytes[4];
-    put_le32(bytes, value);
-    std::fseek(f, offset, SEEK_SET);
-    std::fwrite(bytes, 1, sizeof bytes, f);
-    std::fflush(f);
+bool recording() {
+    return static_cast<bool>(tape.record.file);
 }
 
-// Closes the WAV tape; a recording gets its two size fields from where it stands.
+bool write_le32_at(std::FILE* f, long offset, uint32_t value) {
+    uint8_t bytes[4];
+    put_le32(bytes, value);
+    return std::fseek(f, offset, SEEK_SET) == 0 && std::fwrite(bytes, 1, sizeof bytes, f) == 4;
+}
+
+// The size fields from where the recording stands, which is where it goes on.
+bool write_sizes() {
+    std::FILE* f = tape.record.file.get();
+    tape.sizes_written_at = static_cast<uint32_t>(z80_state.t_states);
+    const long p = std::ftell(f);
+    const uint32_t end =
+        p > static_cast<long>(kHeaderSize) ? static_cast<uint32_t>(p) : uint32_t{kHeaderSize};
+    return write_le32_at(f, kRiffSizeOffset, end - 8) &&
+           write_le32_at(f, kDataSizeOffset, end - static_cast<uint32_t>(kHeaderSize)) &&
+           std::fseek(f, p, SEEK_SET) == 0 && std::fflush(f) == 0;
+}
+
+// A recording that can no longer be written is dropped: the old file stays. The
+// traps stay out, since the ROM may be inside its own write routine right now.
+void recording_failed() {
+    if (tape.record.failure.error == SaveError::None)
+        tape.record.failure = {SaveError::Failed, tape.record.target, "write error"};
+    save_report(tape.record.failure);
+    save_abandon(tape.record);
+}
+
+void keep_sizes() {
+    if (!write_sizes()) recording_failed();
+}
+
+// Closes the WAV tape; a recording gets its two size fields and takes its file's place.
 void close_stream() {
-    if (!tape.wav) return;
-    if (tape.recording) {
-        std::FILE* f = tape.wav.get();
-        const long p = std::ftell(f);
-        const uint32_t end =
-            p > static_cast<long>(kHeaderSize) ? static_cast<uint32_t>(p) : uint32_t{kHeaderSize};
-        write_le32_at(f, kRiffSizeOffset, end - 8);
-        write_le32_at(f, kDataSizeOffset, end - static_cast<uint32_t>(kHeaderSize));
+    if (recording()) {
+        if (write_sizes())
+            save_commit(tape.record);
+        else
+            recording_failed();
     }
     tape.wav.reset();
-    tape.recording = false;
+    file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
 
 // 0 in the mark means "not sampling", so a mark that lands on 0 moves on by one.
@@ -119,9 +149,9 @@ int32_t sample_mark(uint32_t t) {
 
 void write_samples(uint64_t count, int bit) {
     const auto& chunk = bit ? kHighChunk : kLowChunk;
-    while (count > 0) {
+    while (count > 0 && recording()) {
         const size_t n = count < kChunk ? static_cast<size_t>(count) : kChunk;
-        std::fwrite(chunk.data(), 1, n, tape.wav.get());
+        if (!save_write(tape.record, chunk.data(), n)) recording_failed();
         count -= n;
     }
 }
@@ -132,7 +162,18 @@ void tape_power_on() {
     close_stream();
     tape = WavTape{};
     tape_read_in = 0;
-    tape_detach_ztp();
+    tape_ztp_power_on();
+}
+
+void tape_shutdown() {
+    close_stream();
+    tape_ztp_shutdown();
+}
+
+void tape_keep_wav_sizes() {
+    if (!recording()) return;
+    const uint32_t since = static_cast<uint32_t>(z80_state.t_states) - tape.sizes_written_at;
+    if (since >= z80_state.clock_hz) keep_sizes();
 }
 
 void tape_open_wav(const std::string& path) {
@@ -152,24 +193,25 @@ void tape_open_wav(const std::string& path) {
     }
     tape.tape_start_pos = std::ftell(f.get());
     tape.wav = std::move(f);
-    tape.recording = false;
+    file_io_reading(ReadSlot::WavTape, tape.wav.get(), path);
     z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
 }
 
 void tape_create_wav(const std::string& path, uint32_t sample_rate) {
+    // A refused target changes nothing; above all the tape being played stays.
+    if (const SaveFailure refused = save_check(path); refused.error != SaveError::None) {
+        if (!path.empty()) save_report(refused);
+        return;
+    }
     close_stream();
     if (sample_rate != 0) tape.wave.sample_rate = sample_rate;
     tape.wave.byte_rate = tape.wave.sample_rate;  // 1 channel of 8 bits
     tape_read_in = 0;
-    if (path.empty()) return;
-    File f = open_file(path, "wb");
-    if (!f) return;
+    if (!save_begin(tape.record, path)) return;
     tape_remove_traps();
     const auto header = header_bytes(tape.wave);
-    std::fwrite(header.data(), 1, header.size(), f.get());
-    std::fflush(f.get());
-    tape.wav = std::move(f);
-    tape.recording = true;
+    if (!save_write(tape.record, header.data(), header.size())) return recording_failed();
+    keep_sizes();
     // The recording starts now, not at the last edge seen while the tape rolled, which
     // may lie minutes back and would fill the file with that much silence.
     tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
@@ -179,7 +221,7 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
 
 void tape_close_wav() {
     tape_read_in = 0;
-    if (!tape.wav) return;
+    if (!tape.wav && !recording()) return;
     close_stream();
     tape_place_traps();
 }
@@ -193,6 +235,7 @@ int tape_press_play() {
 
 void tape_rewind() {
     if (tape.wav) std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
+    if (recording()) std::fseek(tape.record.file.get(), tape.tape_start_pos, SEEK_SET);
     tape_rewind_ztp();
 }
 
@@ -200,7 +243,7 @@ void tape_load_wav() {
     const uint32_t step = z80_state.clock_hz / tape.wave.sample_rate;
     z80_state.wav_next_sample =
         sample_mark(static_cast<uint32_t>(z80_state.wav_next_sample) + step);
-    if (!tape.wav || tape.recording || !tape.rolling) return;
+    if (!tape.wav || !tape.rolling) return;
 
     // The end-of-file code reads as 255, which keeps the input bit at 0.
     const uint8_t s = static_cast<uint8_t>(std::fgetc(tape.wav.get()));
@@ -215,7 +258,8 @@ void tape_load_wav() {
 void tape_save_wav(uint32_t now, int bit) {
     const uint32_t elapsed = now - tape.prev_clock;
     tape.prev_clock = now;
-    if (!tape.wav || !tape.recording || !tape.rolling || z80_state.clock_hz == 0) return;
+    if (!recording() || !tape.rolling || z80_state.clock_hz == 0) return;
     // The fraction of a sample is not carried into the next stretch.
     write_samples(uint64_t{elapsed} * tape.wave.sample_rate / z80_state.clock_hz, bit);
+    tape_keep_wav_sizes();
 }

@@ -6,12 +6,16 @@
 //           trap ED 02 at 0x06AD, which asks for the image file
 //   0x06C9  write one byte: the bit output loop (0x06CC-0x06E1) becomes trap ED 01
 //           at 0x06CF
+//   0x06A9  end a recording: its first two bytes become trap ED 03, which stores
+//           the recording and answers with carry set when it could not
 // The port writes to 0xFF before and 0x7F after each trap stay, so the memory paging
 // they cause happens as with the ROM's own routines.
 //
-// An image holds exactly the bytes the ROM exchanged, with no header of its own. While
-// recording, every byte opens, appends and closes the file, so the file on disk is
-// complete after every byte.
+// An image holds exactly the bytes the ROM exchanged, with no header of its own. A
+// recording goes into a new file beside the image and takes the image's place only
+// when the ROM ends it, so a save that fails keeps the old image. Recording onto the
+// attached tape starts that new file with the tape's content and adds the recording,
+// as a cassette would take it after the last one.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -41,7 +45,11 @@ constexpr std::array<uint8_t, 22> kWriteBytePatch = {
     0xED, 0x01,  // trap: save byte
     0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
+constexpr std::array<uint8_t, 2> kSaveEndPatch = {
+    0xED, 0x03,  // trap: end of recording
+};
 constexpr uint16_t kReadByteAt = 0x067C;
+constexpr uint16_t kSaveEndAt = 0x06A9;
 constexpr uint16_t kSaveHeaderAt = 0x06AD;
 constexpr uint16_t kWriteByteAt = 0x06CC;
 static_assert(kReadByteAt + kReadBytePatch.size() == 0x069B);
@@ -53,6 +61,11 @@ struct TapeImage {
     std::string ztpfile;
     File ztp;
     int tape_ready = 0;
+    Saving recording;             // open from a save header until the ROM ends it
+    bool stored = false;          // the last recording took its file's place
+    bool onto_attached = false;   // saves go onto the attached tape
+    bool recording_onto = false;  // the open recording is one of those
+    std::string save_file;        // the file every save goes into, without asking
 };
 
 TapeImage img;
@@ -62,10 +75,39 @@ void patch(uint16_t at, const std::array<uint8_t, N>& bytes) {
     std::memcpy(rom_pointer() + at, bytes.data(), N);
 }
 
+// The recording left open takes its file's place.
+void finish_recording() {
+    if (img.recording.file) img.stored = save_commit(img.recording);
+}
+
+void set_stream(File f) {
+    img.ztp = std::move(f);
+    file_io_reading(ReadSlot::TapeImage, img.ztp.get(), img.ztpfile);
+}
+
+// The file a save header records into: the attached tape, the runner's fixed file or
+// the user's answer.
+std::string recording_target(bool& onto_tape) {
+    onto_tape = img.onto_attached && img.tape_ready && img.ztp;
+    if (onto_tape) return img.ztpfile;
+    if (!img.save_file.empty()) return img.save_file;
+    return get_ui_prompt_for_filename();
+}
+
+void start_recording(const std::string& path, SaveStart start, bool onto_tape) {
+    img.stored = false;
+    img.recording_onto = onto_tape;
+    if (save_begin(img.recording, path, start, true)) {
+        img.ztpfile = path;
+        img.tape_ready = 1;
+    }
+}
+
 }  // namespace
 
 void tape_place_traps() {
     patch(kReadByteAt, kReadBytePatch);
+    patch(kSaveEndAt, kSaveEndPatch);
     patch(kSaveHeaderAt, kSaveHeaderPatch);
     patch(kWriteByteAt, kWriteBytePatch);
 }
@@ -75,22 +117,45 @@ void tape_remove_traps() {
 }
 
 void tape_attach_ztp(const std::string& path) {
-    img.ztp.reset();
+    finish_recording();
+    set_stream(nullptr);
     tape_place_traps();
     img.tape_ready = 0;
     img.ztpfile = path;
-    img.ztp = open_file(path, "rb");
+    set_stream(open_file(path, "rb"));
     if (img.ztp) img.tape_ready = 1;
 }
 
 void tape_detach_ztp() {
+    finish_recording();
     img.tape_ready = 0;
     img.ztpfile.clear();
-    img.ztp.reset();
+    set_stream(nullptr);
 }
 
 void tape_rewind_ztp() {
     if (img.ztp) std::fseek(img.ztp.get(), 0, SEEK_SET);
+}
+
+void tape_set_record_onto_attached(bool on) {
+    img.onto_attached = on;
+}
+bool tape_record_onto_attached() {
+    return img.onto_attached;
+}
+
+void tape_set_save_file(const std::string& path) {
+    img.save_file = path;
+}
+
+void tape_ztp_power_on() {
+    finish_recording();
+    img = TapeImage{};
+    set_stream(nullptr);
+}
+
+void tape_ztp_shutdown() {
+    save_abandon(img.recording);
 }
 
 uint8_t tape_load_byte() {
@@ -100,14 +165,49 @@ uint8_t tape_load_byte() {
 }
 
 void tape_save_header() {
+    finish_recording();
+    bool onto_tape = false;
+    const std::string path = recording_target(onto_tape);
+    if (onto_tape) {
+        start_recording(path, SaveStart::OldContent, true);
+        return;
+    }
+    // The tape being read is still attached here, so a save over it is refused.
+    Saving refused_or_started;
+    img.stored = false;
+    img.recording_onto = false;
+    const bool started = !path.empty() && save_begin(refused_or_started, path);
     tape_detach_ztp();
-    img.ztpfile = get_ui_prompt_for_filename();
-    if (img.ztpfile.empty()) return;  // cancelled: this recording is dropped
-    if (open_file(img.ztpfile, "wb")) img.tape_ready = 1;
+    if (!started) return;  // cancelled or refused: this recording is dropped
+    img.recording = std::move(refused_or_started);
+    img.ztpfile = path;
+    img.tape_ready = 1;
 }
 
 void tape_save_byte(uint8_t value) {
     if (!img.tape_ready) return;
-    img.ztp.reset();
-    if (File f = open_file(img.ztpfile, "ab+")) std::fputc(value, f.get());
+    // Reading ends here; bytes after a recording was stored go on at its end.
+    set_stream(nullptr);
+    if (!img.recording.file) start_recording(img.ztpfile, SaveStart::OldContent, false);
+    if (!img.recording.file) {
+        img.tape_ready = 0;
+        return;
+    }
+    if (!save_write(img.recording, &value, 1)) {
+        save_report(img.recording.failure);
+        save_abandon(img.recording);
+        img.tape_ready = 0;
+    }
+}
+
+int tape_save_end() {
+    if (!img.recording.file) return img.stored ? 1 : 0;
+    const bool onto_tape = img.recording_onto;
+    finish_recording();
+    // The tape stays in the recorder, wound to the end of what it now holds.
+    if (img.stored && onto_tape) {
+        set_stream(open_file(img.ztpfile, "rb"));
+        if (img.ztp) std::fseek(img.ztp.get(), 0, SEEK_END);
+    }
+    return img.stored ? 1 : 0;
 }

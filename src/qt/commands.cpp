@@ -6,6 +6,7 @@
 #include "cpu.h"
 #include "dialogs.h"
 #include "display.h"
+#include "file_io.h"
 #include "frame.h"
 #include "keyboard.h"
 #include "keymap.h"
@@ -78,7 +79,7 @@ void save_range() {
     uint16_t start = 0;
     uint32_t count = 0;
     if (!read_range(range, start, count, kSaveFailed)) return;
-    if (!memory_save_bin(name, start, count)) error_box(kSaveFailed);
+    memory_save_bin(name, start, count);  // a failure is reported with every other save
 }
 
 void pause_toggle() {
@@ -135,6 +136,14 @@ void raise_nmi() {
 
 std::string chosen(int kind) {
     return ui_select_file(kind);
+}
+
+// A tape that cannot be read is refused as a dropped one is, and nothing changes.
+std::string chosen_readable(int kind) {
+    const std::string name = chosen(kind);
+    if (name.empty() || open_file(name, "rb")) return name;
+    error_box(kLoadFailed);
+    return {};
 }
 
 void monitor_scroll(int direction, int count) {
@@ -217,7 +226,7 @@ void command(int id) {
         case cmd::SaveSnapshot: ui_save_pss(memory_get_ram()); break;
         case cmd::Keyboard: ui_show_keyboard(); break;
         case cmd::AttachWav:
-            if (const std::string name = chosen(4); !name.empty()) tape_open_wav(name);
+            if (const std::string name = chosen_readable(4); !name.empty()) tape_open_wav(name);
             break;
         case cmd::Columns32:
             single_dotclk = !single_dotclk;
@@ -233,7 +242,7 @@ void command(int id) {
         case cmd::RestoreCharset: video_reset(); break;
         case cmd::SaveBin: save_range(); break;
         case cmd::AttachZtp:
-            if (const std::string name = chosen(11); !name.empty()) tape_attach_ztp(name);
+            if (const std::string name = chosen_readable(11); !name.empty()) tape_attach_ztp(name);
             break;
         case cmd::DetachZtp: tape_detach_ztp(); break;
         case cmd::KeysByPosition: {
@@ -244,6 +253,11 @@ void command(int id) {
         }
         default: break;
     }
+    report_failed_saves();
+}
+
+void report_failed_saves() {
+    for (const SaveFailure& f : save_failures_take()) error_box(save_failure_text(f).c_str());
 }
 
 void window_command(int id) {
@@ -339,13 +353,13 @@ bool in_menu_loop() {
 }
 
 int ui_load_pss(uint8_t* ram) {
-    if (const std::string name = ui_select_file(6); !name.empty()) snapshot_load(name, ram);
+    const std::string name = ui_select_file(6);
+    if (!name.empty() && !snapshot_load(name, ram)) error_box(kLoadFailed);
     return 1;
 }
 
 int ui_save_pss(uint8_t* ram) {
-    const std::string name = ui_select_file(5);
-    if (!name.empty() && !snapshot_save(name, ram)) error_box(kSaveFailed);
+    if (const std::string name = ui_select_file(5); !name.empty()) snapshot_save(name, ram);
     return 1;
 }
 

@@ -31,6 +31,10 @@ RangeFields default_range();
 // processor reset after a load into the ROM area.
 void load_bin_in_range(const std::string& name, const RangeFields& range);
 
+// A "Hiba!" box for each save that failed or was refused since the last look, also
+// those made by the machine itself (a tape save, a WAV recording).
+void report_failed_saves();
+
 // The snapshot, About and keyboard layout commands.
 int ui_load_pss(uint8_t* ram);
 int ui_save_pss(uint8_t* ram);

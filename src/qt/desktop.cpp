@@ -5,6 +5,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMainWindow>
+#include <QSocketNotifier>
 #include <QTranslator>
 #include <cstdio>
 #if defined(_WIN32)
@@ -26,6 +27,7 @@
 #include "logfile.h"
 #include "menu.h"
 #include "sound.h"
+#include "stop_signal.h"
 #include "tape.h"
 #include "typing.h"
 #include "window.h"
@@ -57,6 +59,22 @@ void speak_hungarian() {
 
 bool running() {
     return g_bActive && !in_menu_loop();
+}
+
+// A stop signal (once main has installed them) closes whatever dialog is up and ends
+// the loop, so the shutdown closes the files.
+void watch_stop_signals() {
+    if (stop_signal_fd() < 0) return;
+    auto* notifier = new QSocketNotifier(stop_signal_fd(), QSocketNotifier::Read, window_widget());
+    QObject::connect(notifier, &QSocketNotifier::activated, window_widget(), [] {
+        char drained[16];
+        while (::read(stop_signal_fd(), drained, sizeof drained) > 0) {
+        }
+        desktop_request_quit();
+        while (QWidget* modal = QApplication::activeModalWidget()) {
+            if (!modal->close()) break;
+        }
+    });
 }
 
 }  // namespace
@@ -97,6 +115,7 @@ bool desktop_startup() {
                          app_activated(s == Qt::ApplicationActive);
                      });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
+    watch_stop_signals();
     return true;
 }
 
@@ -116,6 +135,7 @@ bool desktop_pass() {
         keys_frame();
         typing_frame();
         frame_emulate();
+        report_failed_saves();
     }
     return true;
 }
@@ -128,8 +148,8 @@ int desktop_run() {
 
 void desktop_shutdown() {
     ReleaseAllObjects();
-    // A recording still open gets its size fields, or the file would not play.
-    tape_close_wav();
+    // A recording still open gets its size fields and takes its file's place.
+    tape_shutdown();
     sound_close();
     window_destroy();
     log_finish();

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "cpu.h"
+#include "file_io.h"
 #include "frame.h"
 #include "headless.h"
 #include "memory.h"
 #include "screenshot.h"
 #include "snapshot.h"
+#include "stop_signal.h"
 #include "tape.h"
 #include "typing.h"
 
@@ -28,7 +30,6 @@ constexpr int kFramesPerSecond = 50;
 constexpr int kBootFrames = kFramesPerSecond;  // the ROM reaches its prompt within a second
 constexpr long kDefaultUntilLimit = 60 * kFramesPerSecond;
 constexpr uint32_t kWavRate = 44'100;
-constexpr int kTapeSaveKind = 12;  // the file prompt of a SAVE to tape
 
 constexpr const char* kHelp = R"(usage: zilvart-run [OPTION]...
 Runs the Zilvart 4 without a window: boots its ROM, then carries out the options
@@ -36,7 +37,10 @@ in the order given.
 
   --ram 16|64            RAM size; resets the machine and boots it again
   --ztp FILE             attach a tape image (.ztp)
-  --save-ztp FILE        the tape image that the machine's SAVE commands record into
+  --save-ztp FILE        the tape image that the machine's SAVE commands record into,
+                         named exactly so; it is written only when a SAVE is made
+  --record-onto-tape     the machine's SAVE commands add their recordings to the end
+                         of the tape attached with --ztp, as a cassette would
   --autoload             after --ztp: type the command that loads the first program
                          from the tape, wait for it, and run it
   --wav FILE             attach a WAV tape and start the tape transport
@@ -56,18 +60,20 @@ in the order given.
   --help                 this text
 
 Exit status: 0 on success, 1 when --until did not see its text in time, 2 on a bad
-argument or a file that cannot be read or written.
+argument or a file that cannot be read or written. A save that fails keeps the old
+file. SIGINT, SIGTERM and SIGHUP stop the run with its files closed.
 )";
 
 struct OptionSpec {
     std::string_view name;
     bool takes_argument;
 };
-constexpr std::array<OptionSpec, 18> kOptions = {{
+constexpr std::array<OptionSpec, 19> kOptions = {{
     {"--help", false},
     {"--ram", true},
     {"--ztp", true},
     {"--save-ztp", true},
+    {"--record-onto-tape", false},
     {"--autoload", false},
     {"--wav", true},
     {"--record-wav", true},
@@ -89,6 +95,7 @@ struct Runner {
     size_t next = 0;
     long until_limit = kDefaultUntilLimit;
     bool tape_attached = false;
+    std::string save_ztp;
 };
 
 int bad(const std::string& message) {
@@ -96,15 +103,20 @@ int bad(const std::string& message) {
     return kExitBadArgument;
 }
 
+// A stop signal ends every run of frames at once.
+bool stopping() {
+    return stop_signal_caught() != 0;
+}
+
 void run_frames(long n) {
-    for (long i = 0; i < n; ++i) {
+    for (long i = 0; i < n && !stopping(); ++i) {
         typing_frame();
         frame_emulate();
     }
 }
 
 void finish_typing() {
-    while (typing_busy()) run_frames(1);
+    while (typing_busy() && !stopping()) run_frames(1);
 }
 
 // Rows are searched one by one, so a text is never found across a line end.
@@ -157,7 +169,7 @@ void start_transport() {
 // The tape's first program is loaded and run; waits at most the frame limit.
 int autoload() {
     typing_begin_autoload();
-    for (long frames = 0; typing_busy(); ++frames) {
+    for (long frames = 0; typing_busy() && !stopping(); ++frames) {
         if (frames >= kDefaultUntilLimit) {
             std::fprintf(stderr, "zilvart-run: the tape did not load within %ld frames\n", frames);
             return kExitTimeout;
@@ -165,6 +177,13 @@ int autoload() {
         run_frames(1);
     }
     return -1;
+}
+
+// Every save that failed or was refused since the last look: one line each, exit 2.
+int failed_saves() {
+    const std::vector<SaveFailure> failures = save_failures_take();
+    for (const SaveFailure& f : failures) bad(save_failure_line(f));
+    return failures.empty() ? -1 : kExitBadArgument;
 }
 
 // Carries out one option with its argument; returns an exit status, or -1 to go on.
@@ -187,12 +206,17 @@ int option(Runner& r, const std::string& name) {
         reset_and_boot(value == "16" ? 0 : 2);
     } else if (name == "--ztp") {
         if (!readable_file(value)) return bad("cannot read the tape image " + value);
+        if (same_file(value, r.save_ztp))
+            return bad("cannot save " + r.save_ztp + ": it is the tape being read");
         tape_attach_ztp(value);
         r.tape_attached = true;
     } else if (name == "--save-ztp") {
-        if (!std::ofstream(value, std::ios::binary | std::ios::app))
-            return bad("cannot write " + value);
-        headless_default_answer(kTapeSaveKind, value);
+        if (const SaveFailure f = save_check(value); f.error != SaveError::None)
+            return bad(save_failure_line(f));
+        tape_set_save_file(value);
+        r.save_ztp = value;
+    } else if (name == "--record-onto-tape") {
+        tape_set_record_onto_attached(true);
     } else if (name == "--autoload") {
         if (!r.tape_attached) return bad("--autoload needs a tape image: give --ztp FILE first");
         return autoload();
@@ -201,15 +225,15 @@ int option(Runner& r, const std::string& name) {
         tape_open_wav(value);
         start_transport();
     } else if (name == "--record-wav") {
-        if (!std::ofstream(value, std::ios::binary)) return bad("cannot create " + value);
         tape_create_wav(value, kWavRate);
         start_transport();
+        return failed_saves();
     } else if (name == "--load-snapshot") {
         if (!readable_file(value) || !snapshot_load(value, memory_get_ram()))
             return bad("cannot load the snapshot " + value);
     } else if (name == "--save-snapshot") {
-        if (!snapshot_save(value, memory_get_ram()))
-            return bad("cannot save the snapshot " + value);
+        snapshot_save(value, memory_get_ram());
+        return failed_saves();
     } else if (name == "--type") {
         std::string error;
         if (!typing_begin(unescape(value), &error)) return bad("--type: " + error);
@@ -222,7 +246,7 @@ int option(Runner& r, const std::string& name) {
         else
             run_frames(name == "--seconds" ? count * kFramesPerSecond : count);
     } else if (name == "--until") {
-        for (long frames = 0; !on_screen(value); ++frames) {
+        for (long frames = 0; !on_screen(value) && !stopping(); ++frames) {
             if (frames >= r.until_limit) {
                 std::fprintf(stderr, "zilvart-run: \"%s\" did not show within %ld frames\n",
                              value.c_str(), r.until_limit);
@@ -231,7 +255,8 @@ int option(Runner& r, const std::string& name) {
             run_frames(1);
         }
     } else if (name == "--screenshot") {
-        if (!save_bitmap_to(value)) return bad("cannot write " + value);
+        save_bitmap_to(value);
+        return failed_saves();
     } else if (name == "--screen") {
         std::fputs(typing_screen_text().c_str(), stdout);
     } else if (name == "--paced" || name == "--unpaced") {
@@ -247,6 +272,7 @@ int main(int argc, char** argv) {
     Runner r;
     r.args.assign(argv + 1, argv + argc);
 
+    stop_signals_install();
     headless_reset();
     machine_power_on();
     frame_startup();
@@ -254,12 +280,16 @@ int main(int argc, char** argv) {
     run_frames(kBootFrames);
 
     int status = -1;
-    while (status < 0 && r.next < r.args.size()) {
+    while (status < 0 && r.next < r.args.size() && !stopping()) {
         const std::string name = r.args[r.next++];
         status = option(r, name);
     }
-    // A recording is only a valid WAV file once its sizes are written.
-    tape_close_wav();
+    // A recording takes its file's place only once it is closed. The saves the machine
+    // made on its own (SAVE, a WAV recording) are reported at the end.
+    tape_shutdown();
+    const int saves = failed_saves();
+    if (status < 0) status = saves;
     std::fflush(stdout);
+    stop_signal_reraise();
     return status < 0 ? kExitOk : status;
 }

@@ -63,6 +63,11 @@ void tape_save_header() {
     shell.word_at_header = {shell_ram[0x400C], shell_ram[0x400D]};
 }
 
+int tape_save_end() {
+    ++shell.ends;
+    return shell.tape_stored ? 1 : 0;
+}
+
 void tape_load_wav() {
     ++shell.wav_calls;
     shell.wav_call_times.push_back(z80_state.t_states);

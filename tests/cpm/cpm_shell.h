@@ -32,6 +32,8 @@ struct ShellControls {
     std::deque<uint8_t> tape_in;        // bytes for tape_load_byte (0 when empty)
     std::vector<uint8_t> tape_out;      // bytes given to tape_save_byte
     int headers = 0;                    // tape_save_header calls
+    int ends = 0;                       // tape_save_end calls
+    bool tape_stored = true;            // what tape_save_end answers
     uint16_t hl_at_header = 0;          // HL in the record when the header was requested
     std::array<uint8_t, 2> word_at_header{};  // the bytes at 0x400C then
     int wav_calls = 0;                        // tape_load_wav calls

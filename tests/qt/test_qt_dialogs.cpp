@@ -8,10 +8,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <iostream>
+#include <sys/stat.h>
 
 #include "memory.h"
 #include "menu.h"
 #include "qt_fixture.h"
+#include "tape.h"
 #include "ui.h"
 
 namespace {
@@ -208,6 +210,56 @@ TEST_F(DialogTest, SnapshotRoundTripAndFailedSave) {
     trigger(cmd::LoadSnapshot);
     EXPECT_EQ(memory[0x6000], 7);
     EXPECT_TRUE(messages().empty());
+}
+
+// Each load command of the menus shows the box a drop of the same file shows, and
+// changes nothing.
+TEST_F(DialogTest, LoadCommandsShowTheBoxOfADropOfTheSameFile) {
+    write_file("short.zvs", {'Z', 'V', '0', '1'});
+    ASSERT_EQ(mkfifo(file("fifo").c_str(), 0600), 0);
+    write_file("t.ztp", {0x5A});
+    then_choose(file("t.ztp"));
+    trigger(cmd::AttachZtp);
+    struct Case {
+        int command;
+        const char* name;
+    };
+    const Case cases[] = {
+        {cmd::LoadSnapshot, "short.zvs"},
+        {cmd::LoadSnapshot, "fifo"},
+        {cmd::AttachZtp, "fifo"},
+        {cmd::AttachWav, "fifo"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        memory[0x6000] = 7;
+        then_choose_unchecked(file(c.name));
+        trigger(c.command);
+        EXPECT_EQ(messages(), std::vector<std::string>{"Hiba!: A megadott file betöltése sikertelen."});
+        EXPECT_EQ(memory[0x6000], 7);
+    }
+    EXPECT_EQ(tape_load_byte(), 0x5A) << "the attached tape stays";
+}
+
+// A save the desktop could not make, or refused, says so in a box, the old file kept.
+TEST_F(DialogTest, FailedAndRefusedSavesShowTheirBox) {
+    ASSERT_EQ(mkfifo(file("pipe.bin").c_str(), 0600), 0);
+    write_file("t.ztp", {0x5A});
+    then_choose(file("t.ztp"));
+    trigger(cmd::AttachZtp);
+    seen.clear();
+    then_choose_unchecked(file("pipe.bin"), "4000", "4010");
+    trigger(cmd::SaveBin);
+    then_choose_unchecked(file("t.ztp"));
+    trigger(cmd::CreateWav);
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "Hiba!: Ide nem lehet menteni, nem közönséges file: " +
+                                  file("pipe.bin").string(),
+                              "Hiba!: A most olvasott szalagra nem lehet menteni: " +
+                                  file("t.ztp").string(),
+                          }));
+    EXPECT_EQ(tape_load_byte(), 0x5A);
 }
 
 TEST_F(DialogTest, LoadingAMemoryRange) {

@@ -122,11 +122,11 @@ TEST_F(TransferTest, ADroppedTapeImageIsAttachedLoadedAndRun) {
     ASSERT_GT(std::filesystem::file_size(file("PROG.ZTP")), 256u);
     trigger(cmd::ColdRestart);
     run_frames(100);
-    ASSERT_FALSE(on_screen("SOR21"));
+    ASSERT_FALSE(on_screen("SOR 21"));
 
     drop({"PROG.ZTP"});  // the extension in capitals is still a tape image
     EXPECT_TRUE(typing_busy());
-    ASSERT_TRUE(run_until("SOR21", 3000)) << typing_screen_text();
+    ASSERT_TRUE(run_until("SOR 21", 3000)) << typing_screen_text();
     EXPECT_NE(typing_screen_text().find("LOAD\n"), std::string::npos) << typing_screen_text();
     EXPECT_NE(typing_screen_text().find("RUN\n"), std::string::npos) << typing_screen_text();
     EXPECT_TRUE(messages().empty());
@@ -298,7 +298,7 @@ TEST_F(TransferTest, ShiftInsertTypesTheClipboardWithItsOwnShifts) {
     EXPECT_TRUE(typing_busy());
     run_until_typed();
     key(false, Qt::Key_Shift, kLeftShiftX);
-    EXPECT_NE(typing_screen_text().find("] PRINT \"A\";6*7\nA42\n]"), std::string::npos)
+    EXPECT_NE(typing_screen_text().find("] PRINT \"A\";6*7\nA 42\n]"), std::string::npos)
         << typing_screen_text();
     // One line end for CR LF: no empty prompt line after the answer.
     EXPECT_EQ(typing_screen_text().find("]\n]"), std::string::npos) << typing_screen_text();
@@ -338,7 +338,7 @@ TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
     run_frames(3);
     EXPECT_FALSE(host_key_is_down('P')) << "the typing goes on";
     run_until_typed();
-    EXPECT_NE(typing_screen_text().find("] PRINT 1\n1\n"), std::string::npos)
+    EXPECT_NE(typing_screen_text().find("] PRINT 1\n 1\n"), std::string::npos)
         << typing_screen_text();
 }
 

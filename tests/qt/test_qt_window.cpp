@@ -593,7 +593,7 @@ TEST_F(DesktopTest, TapeCommands) {
 
     then_choose(file("rec"));
     trigger(cmd::CreateWav);
-    EXPECT_TRUE(std::filesystem::exists(file("rec.wav")));
+    EXPECT_TRUE(std::filesystem::exists(file("rec.wav.part")));
     z80_state.wav_next_sample = 5;
     trigger(cmd::CloseWav);
     EXPECT_EQ(z80_state.wav_next_sample, 0);

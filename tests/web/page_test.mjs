@@ -19,13 +19,20 @@ const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zilvart-web-'));
 let browser = null;
 let failures = 0;
 
-async function finish(status) {
+// The browser is asked to close, so that its helper processes leave the profile alone.
+async function finish(status, cdp = null) {
   if (browser && browser.exitCode === null && browser.signalCode === null) {
     const gone = new Promise((resolve) => browser.once('exit', resolve));
-    browser.kill('SIGKILL');
+    if (cdp) cdp.send('Browser.close').catch(() => {});
+    const timer = setTimeout(() => browser.kill('SIGKILL'), cdp ? 5000 : 0);
     await gone;
+    clearTimeout(timer);
   }
-  fs.rmSync(work, { recursive: true, force: true, maxRetries: 5 });
+  try {
+    fs.rmSync(work, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  } catch (e) {
+    console.log('# left behind: ' + work);
+  }
   process.exit(status);
 }
 async function skip(why) {
@@ -255,10 +262,10 @@ async function pasted(page) {
   })()`);
   await paste(program);
   await page.waitFor('!zilvart.typingBusy()', 'the paste to be typed', 30000);
-  await page.waitForLine('21', "the pasted program's output");
+  await page.waitForLine(' 21', "the pasted program's output");
   const lines = await page.lines();
-  const at = lines.indexOf('7');
-  expect(at >= 0 && lines[at + 1] === '14' && lines[at + 2] === '21', 'the output is not 7, 14, 21');
+  const at = lines.indexOf(' 7');
+  expect(at >= 0 && lines[at + 1] === ' 14' && lines[at + 2] === ' 21', 'the output is not 7, 14, 21');
   // Text the keyboard cannot type is refused whole, with a message.
   await paste('PRINT 1€\n');
   const messages = await page.messages();
@@ -291,6 +298,40 @@ async function fileInput(page, tape) {
   await page.eval("document.getElementById('save-ztp').click()");
   const saved = await page.eval('zilvart.page.downloads.at(-1)');
   expect(saved.name.endsWith('.ztp') && saved.size > 0, 'no tape image download');
+}
+
+// A snapshot and a WAV tape open through the file input too.
+async function snapshotAndWav(page) {
+  run(['--type', '10 PRINT "FROM A SNAPSHOT"\\n', '--save-snapshot', 'prog.zvs']);
+  const wav = path.join(work, 'silence.wav');
+  const header = Buffer.alloc(44);
+  header.write('RIFF', 0); header.writeUInt32LE(36 + 4410, 4); header.write('WAVEfmt ', 8);
+  header.writeUInt32LE(16, 16); header.writeUInt16LE(1, 20); header.writeUInt16LE(1, 22);
+  header.writeUInt32LE(44100, 24); header.writeUInt32LE(44100, 28); header.writeUInt16LE(1, 32);
+  header.writeUInt16LE(8, 34); header.write('data', 36); header.writeUInt32LE(4410, 40);
+  fs.writeFileSync(wav, Buffer.concat([header, Buffer.alloc(4410, 128)]));
+  const messages = (await page.messages()).length;
+  const doc = await page.send('DOM.getDocument', {});
+  const input = await page.send('DOM.querySelector', { nodeId: doc.root.nodeId, selector: '#file' });
+  await page.send('DOM.setFileInputFiles', { nodeId: input.nodeId, files: [path.join(work, 'prog.zvs')] });
+  await page.waitFor("document.getElementById('status').textContent.includes('prog.zvs')", 'the snapshot');
+  await page.eval("zilvart.type('RUN\\n')");
+  await page.waitForLine('FROM A SNAPSHOT', "the snapshot's program output");
+  await page.send('DOM.setFileInputFiles', { nodeId: input.nodeId, files: [wav] });
+  await page.waitFor("document.getElementById('status').textContent.includes('silence.wav')", 'the WAV tape');
+  const now = await page.messages();
+  expect(now.length === messages, 'a message: ' + now.slice(messages).join(' '));
+}
+
+// F1 is the machine's Break: a program that never ends stops, and BASIC is back.
+async function breakKey(page) {
+  await page.eval(`zilvart.type('10 GOTO 10\\nRUN\\n')`);
+  await page.waitFor('!zilvart.typingBusy()', 'the program to be typed');
+  await page.waitFrames(10);
+  expect(!(await page.eval('zilvart.atPrompt()')), 'the program does not run');
+  await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'F1', code: 'F1' });
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'F1', code: 'F1' });
+  await page.waitFor('zilvart.atPrompt()', "BASIC's prompt after F1");
 }
 
 // A file dropped on the page opens as one from the file input does.
@@ -394,10 +435,12 @@ await check('boots to the picture of the headless machine', () => bootPicture(pa
 await check('typed keys show on the screen', () => typedKeys(page));
 await check('a pasted program runs', () => pasted(page));
 await check('a tape image opened through the file input loads and runs', () => fileInput(page, tape));
+await check('a snapshot and a WAV tape open', () => snapshotAndWav(page));
+await check('F1 breaks into a running program', () => breakKey(page));
 await check('a dropped tape image loads and runs', () => dropped(page, linked));
 await check('16 KB of RAM', () => ram16(page));
 await check('a program in the address runs', () => links(page, base, tape, linked));
 await check('stops while the page is hidden, keeps time after', () => background(page));
 await check('figures', () => figures(page, base));
 server.close();
-await finish(failures ? 1 : 0);
+await finish(failures ? 1 : 0, cdp);

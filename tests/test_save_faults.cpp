@@ -1,0 +1,239 @@
+// Every writer against the faults a disk and its users bring: a full file system, a
+// file-size limit, a device, a FIFO, a read-only folder and a second program writing
+// the same file. Each time the old file stays byte for byte, the failure is
+// reported, and no new file is left behind.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "file_io.h"
+#include "frame.h"
+#include "headless.h"
+#include "memory.h"
+#include "screenshot.h"
+#include "snapshot.h"
+#include "tape.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+const Bytes kOld = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+
+// A writer writes more than 8 KB (the limits below) to `path` and says whether it
+// believes it succeeded.
+struct Writer {
+    const char* name;
+    std::function<bool(const std::string&)> write;
+};
+
+bool save_tape_image(const std::string& path) {
+    tape_set_save_file(path);
+    tape_save_header();
+    for (int i = 0; i < 20'000; ++i) tape_save_byte(static_cast<uint8_t>(i));
+    const bool stored = tape_save_end() == 1;
+    tape_set_save_file({});
+    return stored;
+}
+
+bool record_wav(const std::string& path) {
+    z80_state.t_states = 0;
+    tape_create_wav(path, 44'100);
+    if (!tape_press_play()) tape_press_play();
+    tape_save_wav(3'000'000, 1);  // one emulated second: 44 100 samples
+    tape_press_play();
+    tape_close_wav();
+    std::error_code ec;
+    return fs::is_regular_file(path, ec) && fs::file_size(path, ec) == 44 + 44'100;
+}
+
+const Writer kWriters[] = {
+    {"snapshot", [](const std::string& p) { return snapshot_save(p, memory_get_ram()) == 1; }},
+    {"memory image", [](const std::string& p) { return memory_save_bin(p, 0, 0x10000) == 1; }},
+    {"screenshot", [](const std::string& p) { return save_bitmap_to(p) == 1; }},
+    {"tape image", save_tape_image},
+    {"WAV recording", record_wav},
+};
+
+class SaveFaultTest : public MachineFileTest {
+  protected:
+    void SetUp() override {
+        MachineFileTest::SetUp();
+        std::signal(SIGXFSZ, SIG_IGN);  // as the programs do
+    }
+    void TearDown() override {
+        std::signal(SIGXFSZ, SIG_DFL);
+        MachineFileTest::TearDown();
+    }
+
+    // Runs every writer onto `target` (an old file first where `old` is set) and checks
+    // the outcome: refused or failed, reported with `error`, the old file kept and
+    // nothing else in `folder`.
+    void each_writer_fails(const std::string& target, SaveError error, bool old,
+                           const std::function<void()>& arm = {},
+                           const std::function<void()>& disarm = {},
+                           const std::string& also_there = {}) {
+        const fs::path folder = fs::path(target).parent_path();
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(w.name);
+            if (old) write_file(target, kOld);
+            save_failures_take();
+            if (arm) arm();
+            const bool believed = w.write(target);
+            if (disarm) disarm();
+            EXPECT_FALSE(believed);
+            const auto failures = save_failures_take();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].error, error);
+            EXPECT_NE(save_failure_line(failures[0]).find(fs::path(target).filename().string()),
+                      std::string::npos);
+            if (old) EXPECT_EQ(read_file(target), kOld);
+            for (const auto& e : fs::directory_iterator(folder))
+                if (e.path().string() != also_there)
+                    EXPECT_EQ(e.path().string(), target) << "left behind";
+        }
+    }
+};
+
+// The limit a shell's `ulimit -f` sets; the writes past it fail with EFBIG.
+struct FileSizeLimit {
+    rlimit saved{};
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved); }
+};
+
+TEST_F(SaveFaultTest, AFileSizeLimitKeepsTheOldFile) {
+    std::unique_ptr<FileSizeLimit> limit;
+    each_writer_fails(
+        path("target"), SaveError::Failed, true,
+        [&] { limit = std::make_unique<FileSizeLimit>(8192); }, [&] { limit.reset(); });
+}
+
+struct SmallFileSystem {
+    std::string at;
+    bool mounted = false;
+    explicit SmallFileSystem(std::string folder) : at(std::move(folder)) {
+        fs::create_directories(at);
+        mounted = geteuid() == 0 && mount("tmpfs", at.c_str(), "tmpfs", 0, "size=16k") == 0;
+    }
+    ~SmallFileSystem() {
+        if (mounted) umount(at.c_str());
+    }
+};
+
+TEST_F(SaveFaultTest, AFullFileSystemKeepsTheOldFile) {
+    const SmallFileSystem small(path("small"));
+    if (!small.mounted)
+        GTEST_SKIP() << "a small file system needs root and mount; the file-size limit "
+                        "stands in for it";
+    each_writer_fails(small.at + "/target", SaveError::Failed, true);
+}
+
+TEST_F(SaveFaultTest, ADeviceAFifoAndAFolderAreRefusedBeforeAnythingIsOpened) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+    fs::create_directories(path("folder"));
+    for (const std::string target : {std::string("/dev/full"), path("fifo"), path("folder")}) {
+        SCOPED_TRACE(target);
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(w.name);
+            EXPECT_FALSE(w.write(target));  // a FIFO opened for writing would block here
+            const auto failures = save_failures_take();
+            ASSERT_EQ(failures.size(), 1u);
+            EXPECT_EQ(failures[0].error, SaveError::NotRegular);
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(path("fifo")));
+    EXPECT_TRUE(fs::is_empty(path("folder")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(files_.dir()), fs::directory_iterator{}), 2);
+}
+
+TEST_F(SaveFaultTest, AReadOnlyFolderKeepsTheOldFile) {
+    const std::string folder = path("ro");
+    fs::create_directories(folder);
+    write_file(folder + "/target", kOld);
+    chmod(folder.c_str(), 0555);
+    const bool writable = access(folder.c_str(), W_OK) == 0;
+    if (writable) {
+        chmod(folder.c_str(), 0755);
+        GTEST_SKIP() << "running as root, which writes a read-only folder anyway";
+    }
+    each_writer_fails(folder + "/target", SaveError::Failed, false);
+    EXPECT_EQ(read_file(folder + "/target"), kOld);
+    chmod(folder.c_str(), 0755);
+}
+
+// A second program holds the file: a child process that has begun the same save.
+TEST_F(SaveFaultTest, AFileAnotherProgramIsWritingIsRefused) {
+    const std::string target = path("target");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Saving s;
+        const char ok = save_begin(s, target) ? 1 : 0;
+        [[maybe_unused]] const ssize_t n = write(ready[1], &ok, 1);
+        pause();  // holds the lock until killed
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 1);
+    each_writer_fails(target, SaveError::Locked, true, {}, {}, target + ".part");
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+
+    // Once it is gone its lock is free, and the new file it left is taken over.
+    EXPECT_EQ(snapshot_save(target, memory_get_ram()), 1);
+    EXPECT_EQ(fs::file_size(target), kSnapshotSize);
+    EXPECT_FALSE(fs::exists(target + ".part"));
+}
+
+TEST_F(SaveFaultTest, TheTapeBeingReadIsRefusedByEveryWriterAndNamed) {
+    const std::string tape = path("reading.ztp");
+    write_file(tape, kOld);
+    tape_attach_ztp(tape);
+    for (const Writer& w : kWriters) {
+        if (std::string(w.name) == "tape image") continue;  // its save header detaches
+        SCOPED_TRACE(w.name);
+        EXPECT_FALSE(w.write(tape));
+        const auto failures = save_failures_take();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].error, SaveError::BeingRead);
+        EXPECT_NE(save_failure_text(failures[0]).find("reading.ztp"), std::string::npos);
+        EXPECT_EQ(read_file(tape), kOld);
+        EXPECT_EQ(tape_load_byte(), 'o') << "the tape is still attached";
+        tape_rewind();
+    }
+}
+
+TEST_F(SaveFaultTest, ASaveThroughALinkReplacesTheFileItPointsAt) {
+    write_file(path("real"), kOld);
+    fs::create_symlink(path("real"), path("link"));
+    EXPECT_EQ(memory_save_bin(path("link"), 0x4000, 3), 1);
+    EXPECT_TRUE(fs::is_symlink(path("link")));
+    EXPECT_EQ(fs::file_size(path("real")), 3u);
+}
+
+}  // namespace
