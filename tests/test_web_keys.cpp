@@ -58,6 +58,35 @@ TEST(WebKeys, LayoutForLettersAndDigitsPositionForTheRest) {
         EXPECT_EQ(web_vk_for_key(c.key, c.code), c.vk) << c.key << " " << c.code << ": " << c.why;
 }
 
+// The Hungarian layout's unshifted symbols on the keys that differ from a US layout.
+constexpr const char* kHungarian =
+    "Backquote\t0\nDigit0\tö\nMinus\tü\nEqual\tó\nBracketLeft\tő\nBracketRight\tú\n"
+    "Semicolon\té\nQuote\tá\nBackslash\tű\nIntlBackslash\tí\nKeyY\tz\nKeyZ\ty\n"
+    "Comma\t,\nPeriod\t.\nSlash\t-\nKeyA\ta\nDigit1\t1\n";
+
+TEST(WebKeys, MachineKeysALayoutsLettersPushAwayMoveToKeysTheMachineHasNoUseFor) {
+    web_keys_clear();
+    web_keys_use_layout(kHungarian);
+    const Case cases[] = {
+        {"ő", "BracketLeft", 0xDE, "the colon key, pushed off by Á, comes first"},
+        {"ú", "BracketRight", 0xBA, "then the semicolon key, pushed off by É"},
+        {"ű", "Backslash", 0xBD, "then = and -, pushed off by Ü"},
+        {"í", "IntlBackslash", 0xC0, "then ^, pushed off by the 0"},
+        {"Ő", "BracketLeft", 0xDE, "shifted, the same key"},
+        {"á", "Quote", kMachineA, "the letter keeps the layout's meaning"},
+        {"0", "Backquote", '0', "so does the digit"},
+        {"-", "Slash", 0xBF, "a key no letter took stays at its place"},
+        {",", "Comma", 0xBC, "a key no letter took stays at its place"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(web_vk_for_key(c.key, c.code), c.vk) << c.key << " " << c.code << ": " << c.why;
+
+    web_keys_use_layout("KeyA\ta\nQuote\t'\nBackslash\t\\\n");
+    EXPECT_EQ(web_vk_for_key("\\", "Backslash"), 0xDCu) << "a US layout moves nothing";
+    EXPECT_EQ(web_vk_for_key("'", "Quote"), 0xDEu);
+    web_keys_clear();
+}
+
 // The ROM's scan count lives in RAM; a test moves it as the ROM's scans would.
 class WebKeyState : public ::testing::Test {
   protected:

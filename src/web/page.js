@@ -137,6 +137,17 @@
 
   function vkOf(e) { return ccall('web_vk', 'number', ['string', 'string'], [e.key, e.code]); }
 
+  // Where the browser tells the layout (navigator.keyboard), machine keys that its
+  // letters push off their places move to keys the machine has no use for.
+  function learnLayout() {
+    if (!navigator.keyboard || !navigator.keyboard.getLayoutMap) return;
+    navigator.keyboard.getLayoutMap().then((map) => {
+      const lines = [];
+      map.forEach((key, code) => lines.push(code + '\t' + key));
+      ccall('web_use_layout', null, ['string'], [lines.join('\n')]);
+    }).catch(() => {});
+  }
+
   function releaseKeys() {
     held.clear();
     _web_release_keys();
@@ -234,12 +245,25 @@
     download(bytes, 'zilvart.zvs');
   }
 
+  // A recording starts with zeros, the sync byte 0xA5 and the program's name: the
+  // download is named after the first program on it.
+  function tapeFileName(bytes) {
+    let i = 0;
+    while (i < bytes.length && bytes[i] === 0) i++;
+    let name = '';
+    if (bytes[i] === 0xa5) {
+      for (i++; i < bytes.length && bytes[i] !== 0 && name.length < 32; i++)
+        name += /[A-Za-z0-9_-]/.test(String.fromCharCode(bytes[i])) ? String.fromCharCode(bytes[i]) : '_';
+    }
+    return (name || 'felvetel') + '.ztp';
+  }
+
   function saveTape() {
     const path = UTF8ToString(_web_recording());
     let bytes = null;
     try { bytes = path ? FS.readFile(path) : null; } catch (e) { bytes = null; }
     if (!bytes || bytes.length === 0) return status(T.nothingRecorded);
-    download(bytes, 'felvetel.ztp');
+    download(bytes, tapeFileName(bytes));
   }
 
   // ---- a program in the address ----
@@ -295,6 +319,7 @@
     document.addEventListener('keydown', onKeyDown);
     document.addEventListener('keyup', onKeyUp);
     window.addEventListener('blur', releaseKeys);
+    window.addEventListener('focus', learnLayout);
     document.addEventListener('paste', (e) => {
       if ($('message').open) return;
       e.preventDefault();
@@ -362,6 +387,7 @@
     wire();
     fitCanvas();
     _web_start();
+    learnLayout();
     audioStart();
     status(T.ready);
     canvasFocus();

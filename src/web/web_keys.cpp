@@ -161,11 +161,84 @@ unsigned by_position(std::string_view code) {
     return 0;
 }
 
+// The keys of the main block that carry characters, in the order of their scan codes.
+constexpr std::array<std::string_view, 48> kCharacterKeys = {
+    "Digit1",    "Digit2",      "Digit3",       "Digit4", "Digit5", "Digit6",        "Digit7",
+    "Digit8",    "Digit9",      "Digit0",       "Minus",  "Equal",  "KeyQ",          "KeyW",
+    "KeyE",      "KeyR",        "KeyT",         "KeyY",   "KeyU",   "KeyI",          "KeyO",
+    "KeyP",      "BracketLeft", "BracketRight", "KeyA",   "KeyS",   "KeyD",          "KeyF",
+    "KeyG",      "KeyH",        "KeyJ",         "KeyK",   "KeyL",   "Semicolon",     "Quote",
+    "Backquote", "Backslash",   "KeyZ",         "KeyX",   "KeyC",   "KeyV",          "KeyB",
+    "KeyN",      "KeyM",        "Comma",        "Period", "Slash",  "IntlBackslash",
+};
+// Machine keys that a layout letter can push off their key, the most needed first.
+constexpr std::array<unsigned, 8> kDisplacedOrder = {0xDE, 0xBA, 0xBD, 0xBF,
+                                                     0xBC, 0xBE, 0xC0, 0xBB};
+
+// Where the host's layout puts a letter on the key of a machine key, that machine key
+// moves to a key that carries nothing of the machine's: one whose symbol is no letter
+// or digit of the machine and whose place holds no machine key, or one the layout
+// gives elsewhere anyway.
+struct Layout {
+    std::array<unsigned, kCharacterKeys.size()> moved{};  // 0: the key's own place
+};
+Layout layout;
+
+bool in_matrix(unsigned vk) {
+    for (const uint32_t k : kb_matrix)
+        if (k == vk) return true;
+    return false;
+}
+
+int character_key_index(std::string_view code) {
+    for (size_t i = 0; i < kCharacterKeys.size(); ++i)
+        if (kCharacterKeys[i] == code) return static_cast<int>(i);
+    return -1;
+}
+
 }  // namespace
 
 unsigned web_vk_for_key(std::string_view key, std::string_view code) {
     if (const unsigned vk = by_layout(key)) return vk;
+    const int i = character_key_index(code);
+    if (i >= 0 && layout.moved[i] != 0) return layout.moved[i];
     return by_position(code);
+}
+
+void web_keys_use_layout(std::string_view lines) {
+    layout = Layout{};
+    constexpr size_t n = kCharacterKeys.size();
+    std::array<bool, n> known{};
+    std::array<unsigned, n> given{};  // the machine key the layout's symbol names
+    while (!lines.empty()) {
+        const size_t end = lines.find('\n');
+        const std::string_view line = lines.substr(0, end);
+        lines = end == std::string_view::npos ? std::string_view{} : lines.substr(end + 1);
+        const size_t tab = line.find('\t');
+        if (tab == std::string_view::npos) continue;
+        const int i = character_key_index(line.substr(0, tab));
+        if (i < 0) continue;
+        known[i] = true;
+        given[i] = by_layout(line.substr(tab + 1));
+    }
+    const auto layout_gives = [&](unsigned vk) {
+        for (size_t i = 0; i < n; ++i)
+            if (given[i] == vk) return true;
+        return false;
+    };
+    std::array<unsigned, n> displaced{};
+    size_t displaced_count = 0;
+    for (const unsigned vk : kDisplacedOrder) {
+        for (size_t i = 0; i < n; ++i)
+            if (known[i] && given[i] != 0 && by_position(kCharacterKeys[i]) == vk)
+                displaced[displaced_count++] = vk;
+    }
+    size_t next = 0;
+    for (size_t i = 0; i < n && next < displaced_count; ++i) {
+        const unsigned own = by_position(kCharacterKeys[i]);
+        if (known[i] && given[i] == 0 && (!in_matrix(own) || layout_gives(own)))
+            layout.moved[i] = displaced[next++];
+    }
 }
 
 void web_keys_press(unsigned vk, uint32_t frame) {
@@ -213,4 +286,5 @@ bool web_keys_down(unsigned vk) {
 
 void web_keys_clear() {
     keys = Keys{};
+    layout = Layout{};
 }

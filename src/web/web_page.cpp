@@ -94,6 +94,9 @@ EMSCRIPTEN_KEEPALIVE void web_set_active(int active) {
 EMSCRIPTEN_KEEPALIVE unsigned web_vk(const char* key, const char* code) {
     return web_vk_for_key(key, code);
 }
+EMSCRIPTEN_KEEPALIVE void web_use_layout(const char* lines) {
+    web_keys_use_layout(lines);
+}
 EMSCRIPTEN_KEEPALIVE void web_key(unsigned vk, int down) {
     if (down)
         web_keys_press(vk, page.frames);

@@ -297,7 +297,7 @@ async function fileInput(page, tape) {
                      'the SAVE to end');
   await page.eval("document.getElementById('save-ztp').click()");
   const saved = await page.eval('zilvart.page.downloads.at(-1)');
-  expect(saved.name.endsWith('.ztp') && saved.size > 0, 'no tape image download');
+  expect(saved.name === 'BACK.ztp' && saved.size > 0, 'no tape image download: ' + JSON.stringify(saved));
 }
 
 // A snapshot and a WAV tape open through the file input too.
