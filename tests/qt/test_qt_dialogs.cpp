@@ -1,6 +1,8 @@
 // The dialogs: each file kind's dialog, the extension rule, the range fields of the
 // memory image commands, snapshots, message boxes, the About box and the keyboard
 // layout picture, all through the real dialogs answered as a user would.
+#include <sys/stat.h>
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -8,7 +10,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <iostream>
-#include <sys/stat.h>
 
 #include "memory.h"
 #include "menu.h"
@@ -236,7 +237,8 @@ TEST_F(DialogTest, LoadCommandsShowTheBoxOfADropOfTheSameFile) {
         memory[0x6000] = 7;
         then_choose_unchecked(file(c.name));
         trigger(c.command);
-        EXPECT_EQ(messages(), std::vector<std::string>{"Hiba!: A megadott file betöltése sikertelen."});
+        EXPECT_EQ(messages(),
+                  std::vector<std::string>{"Hiba!: A megadott file betöltése sikertelen."});
         EXPECT_EQ(memory[0x6000], 7);
     }
     EXPECT_EQ(tape_load_byte(), 0x5A) << "the attached tape stays";
@@ -253,12 +255,11 @@ TEST_F(DialogTest, FailedAndRefusedSavesShowTheirBox) {
     trigger(cmd::SaveBin);
     then_choose_unchecked(file("t.ztp"));
     trigger(cmd::CreateWav);
-    EXPECT_EQ(messages(), (std::vector<std::string>{
-                              "Hiba!: Ide nem lehet menteni, nem közönséges file: " +
-                                  file("pipe.bin").string(),
-                              "Hiba!: A most olvasott szalagra nem lehet menteni: " +
-                                  file("t.ztp").string(),
-                          }));
+    EXPECT_EQ(messages(),
+              (std::vector<std::string>{
+                  "Hiba!: Ide nem lehet menteni, nem közönséges file: " + file("pipe.bin").string(),
+                  "Hiba!: A most olvasott szalagra nem lehet menteni: " + file("t.ztp").string(),
+              }));
     EXPECT_EQ(tape_load_byte(), 0x5A);
 }
 

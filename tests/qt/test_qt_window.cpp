@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QWheelEvent>
+#include <csignal>
 
 #include "commands.h"
 #include "firmware.h"
@@ -14,7 +15,9 @@
 #include "menu.h"
 #include "monitor.h"
 #include "qt_fixture.h"
+#include "stop_signal.h"
 #include "tape.h"
+#include "typing.h"
 #include "video.h"
 
 namespace {
@@ -616,6 +619,61 @@ TEST_F(DesktopTest, RecordingOpenAtExitIsClosedWithItsSizes) {
     };
     EXPECT_EQ(le32(4), bytes.size() - 8);
     EXPECT_EQ(le32(40), bytes.size() - 44);
+    ASSERT_TRUE(desktop_startup());  // for TearDown
+}
+
+// The machine's SAVE asks for a file; cancelled, the machine says nothing was recorded.
+TEST_F(DesktopTest, ATapeSaveWhoseDialogIsCancelledIsNotRecorded) {
+    run_frames(100);
+    ASSERT_TRUE(typing_begin("SAVE \"X\"\n", nullptr));
+    bool asked = false;
+    then([&](QDialog& d) {
+        asked = true;
+        d.reject();
+    });
+    for (int i = 0; i < 300 && typing_screen_text().find("tve") == std::string::npos; ++i)
+        run_frames(1);
+    EXPECT_TRUE(asked);
+    EXPECT_NE(typing_screen_text().find("Nincs rögzítve"), std::string::npos)
+        << typing_screen_text();
+    EXPECT_EQ(typing_screen_text().find("Rögzítve:"), std::string::npos);
+}
+
+// SIGTERM (as SIGINT and SIGHUP) with a dialog up: the dialog closes, the loop ends,
+// and the shutdown puts the recording in place with its sizes.
+class StopSignalTest : public DesktopTest {
+  protected:
+    void SetUp() override {
+        stop_signals_install();  // as main does before start-up
+        DesktopTest::SetUp();
+    }
+};
+
+TEST_F(StopSignalTest, ASignalEndsTheProgramWithTheRecordingClosed) {
+    then_choose(file("sig"));
+    trigger(cmd::CreateWav);
+    trigger(cmd::PlayRecord);
+    tape_save_wav(0, 0);
+    tape_save_wav(300'000, 1);
+    bool left_open = false;
+    then([&](QDialog& d) {
+        ::raise(SIGTERM);
+        QTimer::singleShot(2000, &d, [&] {  // should the signal not close it
+            left_open = true;
+            d.reject();
+        });
+    });
+    trigger(cmd::About);
+    EXPECT_FALSE(left_open);
+    EXPECT_EQ(stop_signal_caught(), SIGTERM);
+    EXPECT_TRUE(desktop_quit_requested());
+    EXPECT_FALSE(desktop_pass());
+    desktop_shutdown();
+    std::ifstream f(file("sig.wav"), std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+    ASSERT_GT(bytes.size(), 44u);
+    EXPECT_EQ(bytes[40] | bytes[41] << 8 | bytes[42] << 16, static_cast<int>(bytes.size()) - 44);
+    EXPECT_FALSE(std::filesystem::exists(file("sig.wav.part")));
     ASSERT_TRUE(desktop_startup());  // for TearDown
 }
 
