@@ -119,6 +119,7 @@ free_bytes:
 ; areas are not in order is dropped.
 bas_check:
         call set_memtop
+        call prog_adopt             ; lines loaded by the monitor stay
         ld hl,PROG_START + 1
         ld de,(PROG_END)
         call .bas_check_order

@@ -758,8 +758,8 @@ mosaic_arg:
         add hl,de
         ret
 
-; BEEP f, d: a tone of about f Hz for d frames (1/50 s) through the loudspeaker.
-BEEP_CLOCK:     equ 57692           ; 3 MHz / 2 / 26 T-states of the delay loop
+; BEEP f, d: a tone of f Hz for d frames (1/50 s) through the loudspeaker. A
+; Reset stops it at once, as while BASIC waits for the tape.
 st_beep:
         call eval_num
         ld a,h
@@ -773,55 +773,13 @@ st_beep:
         call eval_num
         bit 7,h
         jp nz,err_value
-        ld (W2),hl                  ; frames
-        ld bc,BEEP_CLOCK
-        ld de,(W1)
-        call divu
-        ld h,b
-        ld l,c
-        ld de,-2                    ; the loop's own time
-        add hl,de
-        jr c,.st_beep_long
-        ld hl,1
-.st_beep_long:  ld a,h
-        or l
-        jr nz,.st_beep_half
-        inc hl
-.st_beep_half:  ld (W3),hl
-        ld hl,0
-        ld (BEEP_ACC),hl
-.st_beep_frame: ld hl,(W2)
-        ld a,h
-        or l
-        ret z
-        dec hl
-        ld (W2),hl
-        ld a,(BRK_FLAG)
-        or a
-        jp nz,do_break
-        ld hl,(BEEP_ACC)
-        ld de,(W1)
-        add hl,de
-.st_beep_period:
-        ld de,-50
-        add hl,de
-        jr nc,.st_beep_left
-        ld (BEEP_ACC),hl
-        ld a,(LEVEL_HIGH)
-        call .st_beep_wait
-        ld a,(LEVEL_LOW)
-        call .st_beep_wait
-        ld hl,(BEEP_ACC)
-        jr .st_beep_period
-.st_beep_left:  ld de,50
-        add hl,de
-        ld (BEEP_ACC),hl
-        jr .st_beep_frame
-.st_beep_wait:  ld bc,(W3)
-.st_beep_loop:  dec bc
-        ld a,b
-        or c
-        jr nz,.st_beep_loop
+        ex de,hl
+        ld hl,(W1)
+        ld a,3
+        ld (RUN_STATE),a
+        call tone
+        ld a,1
+        ld (RUN_STATE),a
         ret
 
 ; PAUSE n: n frames, counted by the vertical blank.

@@ -136,21 +136,36 @@ st_load:
 ; with the end mark.
 prog_valid:
         ld hl,(W4)
-        ld bc,(TAPE_LEN)
-        add hl,bc
-        dec hl
-        ex de,hl                    ; DE = where the end mark must be
+        ld de,(TAPE_LEN)
+        add hl,de
+        ex de,hl                    ; DE = the first byte after them
         ld hl,(W4)
+        push de
+        call prog_walk
+        pop de
+        ret nz
+        inc hl
+        or a
+        sbc hl,de
+        ret
+
+; The lines from HL on: Z and HL = their end mark (a length of 0) when each line
+; before it has a length of 4 or more, ends with 0 and holds a number (1 to
+; 32767) above the one before, and none starts at DE or above; NZ when not.
+; Keeps DE.
+prog_walk:
         ld bc,0                     ; the previous line number
-.prog_valid_line:  push hl
+.prog_walk_line:
+        push hl
         or a
         sbc hl,de
         pop hl
-        jr z,.prog_valid_mark
-        ret nc
+        jr nc,.prog_walk_fail
         ld a,(hl)
+        or a
+        ret z
         cp 4
-        jr c,.prog_valid_fail
+        jr c,.prog_walk_fail
         push hl
         push de
         ld e,a
@@ -161,7 +176,7 @@ prog_valid:
         pop de
         pop hl
         or a
-        ret nz
+        jr nz,.prog_walk_fail
         push hl
         inc hl
         ld a,(hl)
@@ -169,23 +184,44 @@ prog_valid:
         ld h,(hl)
         ld l,a
         bit 7,h
-        jr nz,.prog_valid_fail_pop
+        jr nz,.prog_walk_fail_pop
         push hl
         scf
         sbc hl,bc                   ; above the previous one?
         pop bc
-        jr c,.prog_valid_fail_pop
+        jr c,.prog_walk_fail_pop
         pop hl
         ld a,(hl)
         add a,l
         ld l,a
-        jr nc,.prog_valid_line
+        jr nc,.prog_walk_line
         inc h
-        jr .prog_valid_line
-.prog_valid_mark:  ld a,(hl)
-        or a
-        ret
-.prog_valid_fail_pop:
+        jr .prog_walk_line
+.prog_walk_fail_pop:
         pop hl
-.prog_valid_fail:  or 1
+.prog_walk_fail:
+        or 1
         ret
+
+; The lines at PROG_START are the program, whoever put them there: the
+; monitor's TÖLT may have loaded a recording of SAVE over the one PROG_END
+; belongs to. When they end elsewhere, PROG_END follows them and the variables
+; go. Lines that make no program are left to bas_check. Needs MEMTOP.
+prog_adopt:
+        ld hl,(MEMTOP)
+        ld de,-STR_HEADS
+        add hl,de
+        ex de,hl
+        ld hl,PROG_START
+        call prog_walk
+        ret nz
+        inc hl
+        ld de,(PROG_END)
+        or a
+        sbc hl,de
+        ret z
+        add hl,de
+        ld (PROG_END),hl
+        xor a                       ; nothing of the old one to go on with
+        ld (RUN_STATE),a
+        jp clear_all

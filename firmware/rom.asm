@@ -6,10 +6,11 @@
         include "start.asm"         ; 0x0000: reset, restarts, NMI, start-up
         include "screen.asm"
         include "keyboard.asm"
-        include "sound.asm"
         include "editor.asm"
 
         include "tape.asm"          ; 0x067C-0x06E7: fixed by the tape traps
+
+        include "sound.asm"
 
         include "monitor.asm"
         include "tapecmd.asm"

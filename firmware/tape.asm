@@ -15,16 +15,18 @@
 ; The signal: the output level is high while a device page address with bit 7
 ; set was read last and low after any other. A byte is a framing pulse followed
 ; by eight data pulses, most significant bit first; every pulse is a high stretch
-; whose length carries the meaning, then a low gap of about 540 T-states:
+; whose length carries the meaning, then a low gap of about 520 T-states:
 ;   framing pulse  6 units high (1 538 T-states), after a gap of about
-;                  1 200 T-states
+;                  1 300 T-states
 ;   bit 1          4 units high (1 028 T-states)
 ;   bit 0          2 units high (  518 T-states)
 ; A unit is 255 T-states. A byte of zeros takes about 11 000 T-states, of ones
 ; about 15 100, so the data rate lies between 1 600 and 2 200 bit/s. The reader
-; times each high stretch with a 34 T-state loop and decides at the midpoints,
-; which leaves about 250 T-states of margin against the 68 T-state steps of a
-; 44 100 Hz recording.
+; times each pulse with a 35 T-state loop and decides at the midpoints, which
+; leaves about 250 T-states of margin against the 68 T-state steps of a
+; 44 100 Hz recording. Decks and sound cards may turn the signal over; the
+; reader then takes the gaps for pulses and tells so by the framing (see
+; tape_byte_in), and times the other level from then on (TAPE_POL).
 
 UNIT_LOOPS:     equ 15              ; 16 * 15 + 15 = 255 T-states per unit
 GAP_LOOPS:      equ 32              ; low gap, with the call overhead about 500 T
@@ -32,8 +34,10 @@ BYTE_GAP_LOOPS: equ 40              ; 640 T more before a framing pulse
 FRAME_UNITS:    equ 6
 ONE_UNITS:      equ 4
 ZERO_UNITS:     equ 2
-FRAME_MIN:      equ 37              ; reader counts: 0 about 15, 1 about 30, frame 45
+FRAME_MIN:      equ 37              ; reader counts: 0 about 15, 1 about 29, frame 44
 ONE_MIN:        equ 22
+GAP_MAX:        equ 24              ; after a framing pulse: about 10, turned over 37
+FRAME_SEEK:     equ 12              ; pulses a byte may take to show its framing pulse
 WAIT_OUTER:     equ 40              ; waiting for a pulse gives up after about 0.1 s
 
         ds 0x067C - $, 0xFF
@@ -42,30 +46,14 @@ WAIT_OUTER:     equ 40              ; waiting for a pulse gives up after about 0
 tape_read_byte:
         di
         out (PORT_IO_MAP),a
-        push bc
-.frame: call tape_pulse_in          ; skip to a framing pulse, so bytes never slip
-        jr nc,.fail
-        cp FRAME_MIN
-        jr c,.frame
-        ld b,8
-.bit:   call tape_pulse_in
-        jr nc,.fail
-        cp ONE_MIN                  ; carry for a short pulse, a zero
-        ccf
-        rl c
-        djnz .bit
-        ld a,c
-        pop bc
-        or a
-        scf
+        call tape_byte_in
+        jr .done
+        ds 0x069B - $, 0            ; what the trap stands on
         if $ != 0x069B
         ds -1                       ; the sampling code must end at 0x069B
         endif
 .done:  out (PORT_RAM_MAP),a
         ret
-.fail:  pop bc
-        or a
-        jr .done
 
         ds 0x06A9 - $, 0xFF
 ; Ends a recording. Out: carry set when it was not stored; the cassette takes
@@ -145,35 +133,100 @@ tape_pulse_out:
         pop bc
         ret
 
-; Waits for the input to go low, then high, and times the high stretch.
-; Out: carry set and A the length in 34 T-state steps, or carry clear when nothing
-; came within WAIT_OUTER * 256 polls or the stretch never ended. Keeps BC, DE, HL.
+; Decodes one byte of the signal: a framing pulse and eight data pulses. A
+; signal turned over shows itself in the framing. Its byte gaps are the longest
+; stretches of the timed level, and when they pass for framing pulses, the gap
+; after them is a framing pulse, far longer than the gap after a real one; when
+; they do not, FRAME_SEEK pulses come without a framing pulse. Either way the
+; reader turns to the other level and looks again.
+; Out: carry set, A = the byte and Z when it is 0; or carry clear when no pulse
+; came in time. Keeps BC, DE, HL.
+tape_byte_in:
+        push bc
+        push de
+.frame: ld b,FRAME_SEEK
+.seek:  call tape_pulse_in
+        jr nc,.fail
+        cp FRAME_MIN
+        jr nc,.framed
+        djnz .seek
+        jr .turn
+.framed:
+        call tape_pulse_in          ; bit 7, and the gap before it
+        jr nc,.fail
+        ld c,a
+        ld a,e
+        cp GAP_MAX
+        jr nc,.turn
+        ld a,c
+        ld b,8
+        jr .first
+.bit:   call tape_pulse_in
+        jr nc,.fail
+.first: cp ONE_MIN                  ; carry for a short pulse, a zero
+        ccf
+        rl c
+        djnz .bit
+        ld a,c
+        pop de
+        pop bc
+        or a
+        scf
+        ret
+.turn:  ld a,(TAPE_POL)
+        xor 1
+        ld (TAPE_POL),a
+        jr .frame
+.fail:  pop de
+        pop bc
+        or a
+        ret
+
+; Waits for the gap, times it, then times the pulse after it; TAPE_POL is the
+; input level of the gaps. A pulse under way when it starts goes by first.
+; Out: carry set, A = the pulse and E = the gap before it (255 for a longer one),
+; both in 35 T-state steps; or carry clear when nothing came within WAIT_OUTER *
+; 256 polls or the pulse never ended. Keeps BC, HL; destroys D.
 tape_pulse_in:
         push bc
         push hl
+        ld hl,TAPE_POL
+        ld d,(hl)
         ld hl,TAPE_IN
         ld bc,WAIT_OUTER
 .low:   ld a,(hl)
+        xor d
         rra
-        jr nc,.high
+        jr nc,.lull
         djnz .low
         dec c
         jr nz,.low
         jr .none
-.high:  ld a,(hl)
+.lull:  ld bc,WAIT_OUTER
+.listen:  ld a,(hl)
+        xor d
         rra
         jr c,.rise
-        djnz .high
+        djnz .listen
         dec c
-        jr nz,.high
+        jr nz,.listen
         jr .none
-.rise:  ld c,0
-.count: inc c
-        jr z,.none
-        ld a,(hl)
+.rise:  ld a,c
+        sub WAIT_OUTER              ; 0 when the gap took fewer than 256 polls
+        ld a,b                      ; B counted down from 256
+        jr z,.polls
+        ld a,1
+.polls: neg
+        ld e,a
+        ld b,0
+.count: ld a,(hl)
+        xor d
         rra
-        jr c,.count
-        ld a,c
+        jr nc,.end
+        djnz .count
+        jr .none                    ; the pulse never ended
+.end:   ld a,b
+        neg
         pop hl
         pop bc
         scf

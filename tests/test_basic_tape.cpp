@@ -17,7 +17,7 @@ const Lines kListing{"10 A$=\"SZIA\"", "20 FOR I=1 TO 3: PRINT A$;I: NEXT"};
 const Lines kOutput{"SZIA 1", "SZIA 2", "SZIA 3"};
 
 class BasicTape : public Basic {
-protected:
+  protected:
     void SetUp() override {
         Basic::SetUp();
         boot_basic(2);
@@ -29,7 +29,9 @@ protected:
     }
     std::string file(const char* name) const { return files_.path(name); }
     static Bytes read(const std::string& path) { return TempDir::read_file(path); }
-    static void write(const std::string& path, const Bytes& bytes) { TempDir::write_file(path, bytes); }
+    static void write(const std::string& path, const Bytes& bytes) {
+        TempDir::write_file(path, bytes);
+    }
     // The leader, sync byte, name, start and length of a recording.
     static Bytes header(const std::string& name, uint16_t start, uint16_t length) {
         Bytes out(256, 0x00);
@@ -41,7 +43,8 @@ protected:
         return out;
     }
     // A recording in the ROM's layout.
-    static Bytes recording(const std::string& name, uint16_t start, const Bytes& data, int sum_error = 0) {
+    static Bytes recording(const std::string& name, uint16_t start, const Bytes& data,
+                           int sum_error = 0) {
         Bytes out = header(name, start, static_cast<uint16_t>(data.size()));
         out.insert(out.end(), data.begin(), data.end());
         int sum = sum_error;
@@ -51,6 +54,30 @@ protected:
         out.push_back(0);
         return out;
     }
+    // SAVE with the transport running records the cassette signal into a WAV tape.
+    void save_wav(const std::string& wav) {
+        tape_create_wav(wav, 44'100);
+        loading = tape_press_play();
+        ASSERT_EQ(loading, 1);
+        EXPECT_EQ(cmd("SAVE \"HANG\"", 1500), Lines{"Rögzítve: \"HANG\""});
+        EXPECT_TRUE(headless_file_prompts().empty()) << "the signal, not the traps";
+        loading = tape_press_play();
+        tape_close_wav();
+    }
+
+    // LOAD typed first, then Play pressed, as a user would.
+    void load_wav(const std::string& wav) {
+        tape_open_wav(wav);
+        hit(rom::kF2);
+        type("LOAD \"HANG\"\n");
+        frames(5);
+        loading = tape_press_play();
+        ASSERT_TRUE(wait_ready(1500));
+        EXPECT_EQ(row(2), "Betöltés: \"HANG\"");
+        loading = tape_press_play();  // stopped again
+        tape_close_wav();
+    }
+
     TempDir files_;
 };
 
@@ -106,7 +133,8 @@ TEST_F(BasicTape, LoadSkipsOtherNamesAndTakesTheFirstWithoutOne) {
     tape.insert(tape.end(), second.begin(), second.end());
     write(file("two.ztp"), tape);
     tape_attach_ztp(file("two.ztp"));
-    EXPECT_EQ(cmd("LOAD \"KETTO\""), (Lines{"Keresés...", "Átugorva: \"EGY\"", "Betöltés: \"KETTO\""}));
+    EXPECT_EQ(cmd("LOAD \"KETTO\""),
+              (Lines{"Keresés...", "Átugorva: \"EGY\"", "Betöltés: \"KETTO\""}));
     EXPECT_EQ(cmd("RUN"), kOutput);
     tape_attach_ztp(file("two.ztp"));
     EXPECT_EQ(cmd("LOAD"), (Lines{"Keresés...", "Betöltés: \"EGY\""}));
@@ -160,7 +188,8 @@ TEST_F(BasicTape, RecordingLargerThanMemoryKeepsTheProgram) {
 TEST_F(BasicTape, LoadFromACutImageEnds) {
     enter(kProgram);
     const uint16_t start = rom::sym("PROG_START");
-    const Bytes whole = recording("PROG", start, Bytes(memory.begin() + start, memory.begin() + start + 20));
+    const Bytes whole =
+        recording("PROG", start, Bytes(memory.begin() + start, memory.begin() + start + 20));
     write(file("cut.ztp"), Bytes(whole.begin(), whole.begin() + 261));
     tape_attach_ztp(file("cut.ztp"));
     EXPECT_EQ(cmd("LOAD", 200), (Lines{"Keresés...", "Vége a kazettának"}));
@@ -195,24 +224,55 @@ TEST_F(BasicTape, KeyStopsALoadThatFindsNothing) {
 TEST_F(BasicTape, SaveNewLoadThroughAWavTape) {
     enter(kProgram);
     const std::string wav = file("prog.wav");
-    tape_create_wav(wav, 44'100);
-    loading = tape_press_play();
-    ASSERT_EQ(loading, 1);
-    EXPECT_EQ(cmd("SAVE \"HANG\"", 1500), Lines{"Rögzítve: \"HANG\""});
-    EXPECT_TRUE(headless_file_prompts().empty()) << "the signal, not the traps";
-    loading = tape_press_play();
-    tape_close_wav();
-
+    save_wav(wav);
     cmd("NEW");
-    tape_open_wav(wav);
-    hit(rom::kF2);
-    type("LOAD \"HANG\"\n");
-    frames(5);
-    loading = tape_press_play();
-    ASSERT_TRUE(wait_ready(1500));
-    EXPECT_EQ(row(2), "Betöltés: \"HANG\"");
+    load_wav(wav);
     EXPECT_EQ(cmd("LIST"), kListing);
     EXPECT_EQ(cmd("RUN"), kOutput);
+}
+
+// Decks and sound cards may turn the signal over: the same recording loads both
+// ways, one after the other, with either RAM.
+TEST_F(BasicTape, WavTurnedOverLoadsToo) {
+    for (const int setup : {0, 2}) {
+        SCOPED_TRACE(setup);
+        boot_basic(setup);
+        enter(kProgram);
+        const std::string wav = file("prog.wav");
+        const std::string turned = file("turned.wav");
+        save_wav(wav);
+        Bytes samples = read(wav);
+        for (size_t i = 44; i < samples.size(); ++i)
+            samples[i] = static_cast<uint8_t>(256 - samples[i]);
+        write(turned, samples);
+        for (const std::string& tape : {turned, wav, turned}) {
+            cmd("NEW");
+            load_wav(tape);
+            EXPECT_EQ(cmd("LIST"), kListing) << tape;
+        }
+    }
+}
+
+// A program the monitor's TÖLT put at BASIC's place is BASIC's program after
+// VISSZA, whatever program was there before.
+TEST_F(BasicTape, ProgramLoadedByTheMonitorIsKept) {
+    enter(kProgram);
+    headless_answer_file(file("prog.ztp"));
+    cmd("SAVE \"PROG\"");
+    for (const char* before : {"", "5 REM EGY\n7 REM KETTO\n30 PRINT 1\n40 PRINT 2\n50 PRINT 3"}) {
+        SCOPED_TRACE(before);
+        cmd("NEW");
+        enter(before);
+        hit(rom::kF2);
+        type("MON\n");
+        ASSERT_TRUE(wait_prompt(50));
+        tape_attach_ztp(file("prog.ztp"));
+        EXPECT_EQ(run("T").back().rfind("Betöltve: 4900-", 0), 0u);
+        type("VISSZA\n");
+        ASSERT_TRUE(wait_ready(50));
+        EXPECT_EQ(cmd("LIST"), kListing);
+        EXPECT_EQ(cmd("RUN"), kOutput);
+    }
 }
 
 }  // namespace
