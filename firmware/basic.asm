@@ -84,6 +84,12 @@ clear_all:
         djnz .clear_all_sv
         ld (STR_END),hl
         ld (ARR_END),hl
+        ld hl,(RAM_LIMIT)
+        ld (MEMTOP),hl
+        ld hl,STR_HEADS
+        ld (STR_COUNT),hl
+        ld a,52                     ; after A() to Z() and A$() to Z$()
+        ld (NEXT_ID),a
         ld hl,DATA_PTR
         ld b,FN_ARGS - DATA_PTR
 .clear_all_fn:    ld (hl),0
@@ -98,13 +104,14 @@ reset_stacks:
         ld (CONT_LINE),hl
         ret
 
+; RAM_LIMIT for this RAM size.
 set_memtop:
         ld hl,(RAMTOP)
         ld a,h
         or l
         jr nz,.set_memtop_set
         ld hl,MEM_TOP_64K
-.set_memtop_set:   ld (MEMTOP),hl
+.set_memtop_set:   ld (RAM_LIMIT),hl
         ret
 
 ; HL = bytes free for program and variables.
@@ -137,6 +144,9 @@ bas_check:
         call .bas_check_order
         ld hl,(ARR_END)
         ld de,(MEMTOP)
+        call .bas_check_order
+        ld hl,(MEMTOP)
+        ld de,(RAM_LIMIT)
         call .bas_check_order
         ld hl,FOR_STACK
         ld de,(FOR_SP)
@@ -325,8 +335,9 @@ mem_move:
         ret
 
 ; LINE_BUF into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
-; quotes turned into tokens, the rest of a REM kept as typed. Names are one
-; letter, so a letter or digit right after one refuses the line (SCORE, A1, ELSE).
+; quotes turned into tokens, the rest of a REM or DATA kept as typed. A keyword
+; counts where a name could start, not inside one: SCORE is a name, TOTAL is TO
+; and TAL.
 tokenize:
         ld hl,TOKBUF
         ld de,TOKBUF + 1
@@ -373,9 +384,11 @@ tokenize:
         jr .tokenize_other
 .tokenize_word:  call upcase
         call is_digit
-        jr c,.tokenize_digit
+        jr c,.tokenize_raw
         call is_alpha
         jr nc,.tokenize_other
+        bit 2,c
+        jr nz,.tokenize_raw         ; inside a name keywords do not count
         push de
         push bc
         call match_kw
@@ -392,12 +405,7 @@ tokenize:
         jr nz,.tokenize_loop
         ld c,2
         jr .tokenize_loop
-.tokenize_digit: bit 2,c
-        jp nz,err_syntax
-        jr .tokenize_raw
 .tokenize_letter:
-        bit 2,c
-        jp nz,err_syntax
         set 2,c
         ld a,(hl)
         call upcase

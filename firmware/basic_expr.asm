@@ -406,32 +406,44 @@ primary:
         dec b
         jp z,err_syntax
         ret
-.primary_var:   call var_ref
+.primary_var:   call var_get
         jr c,.primary_text
         ld a,(hl)
         inc hl
         ld h,(hl)
         ld l,a
         ret
-.primary_text:  call str_var_addr
-        ld a,1
+.primary_text:  ld a,1
         ld (VTYPE),a
         ret
 
-; The variable at TXT: no carry and HL = where its number is (A to Z, or an
-; array element), or carry and A = 0-25 for a text variable.
+; The variable at TXT to be set: no carry and HL = where its number is, or
+; carry and BC = the number of its text. It is made when it is new.
 var_ref:
-        call getc
-        call is_alpha
-        jp nc,err_syntax
+        ld a,1
+        jr var_at
+; The variable at TXT to be read: no carry and HL = where its number is, or
+; carry and HL = its text. A name never set reads 0 or an empty text and is not
+; made (so that nothing moves while a statement works). Falls through into var_at.
+var_get:
+        xor a
+; The variable at TXT, as var_ref or var_get with VAR_MAKE = A.
+var_at:
+        ld (VAR_MAKE),a
+        call name_read
+        ld a,(NAME_KIND)
+        bit 1,a
+        jr nz,.var_at_array
+        ld b,a
+        ld a,(NAME_LEN)
+        dec a
+        jr nz,.var_at_long
+        ld a,(NAME_BUF)
         sub 'A'
         ld c,a
-        call peekc
-        cp '$'
-        jr z,.var_ref_text
-        cp '('
-        jr z,.var_ref_elem
-        ld a,c
+        bit 0,b
+        ld b,0
+        jr nz,var_text              ; A$ to Z$ are texts 0 to 25
         add a,a
         ld l,a
         ld h,0
@@ -439,41 +451,314 @@ var_ref:
         add hl,de
         or a
         ret
-.var_ref_text:  call advance
-        ld a,c
-        scf
-        ret
-.var_ref_elem:  call advance
-        push bc
-        call eval_num
-        ld a,')'
-        call expect
-        pop bc
-; HL = the address of element HL of array C; an array used before DIM gets 11
-; elements (0 to 10).
-array_elem:
-        push hl
-        call find_array
-        jr z,.array_elem_found
-        ld hl,11
-        call make_array
-.array_elem_found: pop de
-        bit 7,d
-        jp nz,err_index
-        inc hl
+.var_at_array:   call array_id
+        jp var_elem
+.var_at_long:    call name_find
+        jr nz,.var_at_new
+        ld a,(NAME_KIND)
+        or a
+        ret z                       ; a number: HL is its place
         ld c,(hl)
         inc hl
         ld b,(hl)
+        jr var_text
+.var_at_new:     ld a,(VAR_MAKE)
+        or a
+        jr z,.var_at_unset
+        ld de,0
+        ld a,(NAME_KIND)
+        or a
+        jp z,name_new               ; a new number, 0
+        ld bc,1
+        call str_make
+        ld d,b
+        ld e,c
+        push bc
+        call name_new
+        pop bc
+        jr var_text
+.var_at_unset:   ld hl,zero_word             ; 0, or the empty text
+        ld a,(NAME_KIND)
+        rra
+        ret
+
+; The text number BC that var_at found: kept for var_ref, its text for var_get.
+var_text:
+        ld a,(VAR_MAKE)
+        or a
+        scf
+        ret nz
+        call str_var_addr
+        scf
+        ret
+
+zero_word:
+        dw 0
+
+; The name at TXT, a letter and letters or digits, then $ and (: NAME_BUF = its
+; first NAME_SIG characters padded with 0, NAME_LEN their count, NAME_KIND bit 0
+; for $ and bit 1 for the bracket, which is passed.
+name_read:
+        call getc
+        call is_alpha
+        jp nc,err_syntax
+        ld hl,NAME_BUF
+        ld b,NAME_SIG
+.name_read_clear: ld (hl),0
         inc hl
+        djnz .name_read_clear
+        ld hl,NAME_BUF
+        ld (hl),a
+        ld c,1
+.name_read_ch:   ld de,(TXT)
+        ld a,(de)
+        call is_digit
+        jr c,.name_read_take
+        call is_alpha
+        jr nc,.name_read_end
+.name_read_take: call advance
+        ld b,a
+        ld a,c
+        cp NAME_SIG
+        jr nc,.name_read_ch         ; past the significant ones
+        inc c
+        inc hl
+        ld (hl),b
+        jr .name_read_ch
+.name_read_end:  ld a,c
+        ld (NAME_LEN),a
+        ld b,0
+        call peekc
+        cp '$'
+        jr nz,.name_read_num
+        call advance
+        inc b
+        call peekc
+.name_read_num:  cp '('
+        jr nz,.name_read_done
+        call advance
+        set 1,b
+.name_read_done: ld a,b
+        ld (NAME_KIND),a
+        ret
+
+; HL = the value of the long name of NAME_KIND and NAME_BUF and Z, or NZ when
+; there is none.
+name_find:
+        ld hl,(MEMTOP)
+.name_find_entry: ld de,(RAM_LIMIT)
+        or a
+        sbc hl,de
+        add hl,de
+        jr nz,.name_find_cmp
+        or 1
+        ret
+.name_find_cmp:  push hl
+        ld de,NAME_KIND
+        ld b,NAME_SIG + 1
+.name_find_ch:   ld a,(de)
+        cp (hl)
+        jr nz,.name_find_miss
+        inc de
+        inc hl
+        djnz .name_find_ch
+        pop de
+        ret
+.name_find_miss: pop hl
+        ld de,NAME_ENTRY
+        add hl,de
+        jr .name_find_entry
+
+; A new long name of NAME_KIND and NAME_BUF below the others, its value DE.
+; HL = the place of the value; no carry.
+name_new:
+        push de
+        ld hl,(MEMTOP)
+        ld de,-NAME_ENTRY
+        add hl,de
         ex de,hl
+        ld hl,(ARR_END)
+        scf
+        sbc hl,de
+        jp nc,err_memory            ; it would reach the arrays
+        ld (MEMTOP),de
+        ld hl,NAME_KIND
+        ld bc,NAME_SIG + 1
+        ldir
+        ex de,hl
+        pop de
+        ld (hl),e
+        inc hl
+        ld (hl),d
+        dec hl
+        or a
+        ret
+
+; E = the number of the array of NAME_KIND and NAME_BUF: A() to Z() are 0 to
+; 25, A$() to Z$() 26 to 51, longer names get theirs when first seen.
+array_id:
+        ld a,(NAME_LEN)
+        dec a
+        jr nz,.array_id_long
+        ld a,(NAME_KIND)
+        rra
+        ld a,(NAME_BUF)
+        jr nc,.array_id_num
+        add a,26
+.array_id_num:   sub 'A'
+        ld e,a
+        ret
+.array_id_long:  call name_find
+        ld e,(hl)
+        ret z
+        ld a,(NEXT_ID)
+        or a
+        jp z,err_memory             ; every number is taken
+        ld e,a
+        inc a
+        ld (NEXT_ID),a
+        ld d,0
+        push de
+        call name_new
+        pop de
+        ret
+
+; The element of array E (of NAME_KIND, VAR_MAKE) whose subscripts follow at
+; TXT, as var_at gives it. An array used before DIM gets 11 elements (0 to 10)
+; in each dimension; a text array that was never set reads empty texts.
+var_elem:
+        ld a,(NAME_KIND)
+        ld d,a
+        ld a,(VAR_MAKE)
+        push af
+        push de
+        ld b,0
+        call subs_read
+        pop de
+        pop af
+        ld (VAR_MAKE),a
+        ld a,d
+        ld (NAME_KIND),a
+        ld c,e
+        call find_array
+        jr z,.var_elem_found
+        ld hl,SUBS
+        ld de,DIMS
+        ld a,(SUB_N)
+        ld b,a
+.var_elem_auto:  ld a,(hl)                   ; every subscript within 0 to 10
+        inc hl
+        cp 11
+        jr nc,.var_elem_bad
+        ld a,(hl)
+        inc hl
+        or a
+        jr nz,.var_elem_bad
+        ld a,11
+        ld (de),a
+        inc de
+        xor a
+        ld (de),a
+        inc de
+        djnz .var_elem_auto
+        ld a,(NAME_KIND)
+        rra
+        jr nc,.var_elem_make
+        ld a,(VAR_MAKE)
+        or a
+        jr nz,.var_elem_make
+        ld hl,zero_word
+        scf
+        ret
+.var_elem_bad:   jp err_index
+.var_elem_make:  call make_array
+.var_elem_found: inc hl                      ; past the number and the size
+        inc hl
+        inc hl
+        ld a,(SUB_N)
+        cp (hl)
+        jr nz,.var_elem_bad
+        inc hl
+        ld b,a
+        ld ix,SUBS
+        ld de,0
+        ld (ELEM_IDX),de
+.var_elem_dim:   ld e,(hl)                   ; DE = the size, the subscript below it
+        inc hl
+        ld d,(hl)
+        inc hl
+        push hl
+        push bc
+        ld l,(ix + 0)
+        ld h,(ix + 1)
+        inc ix
+        inc ix
+        bit 7,h
+        jr nz,.var_elem_bad
         push hl
         or a
-        sbc hl,bc
+        sbc hl,de
+        jr nc,.var_elem_bad
+        ld bc,(ELEM_IDX)
+        call mulu
+        pop de
+        add hl,de
+        ld (ELEM_IDX),hl
+        pop bc
         pop hl
-        jp nc,err_index
+        djnz .var_elem_dim
+        ld a,(NAME_KIND)
+        rra
+        jr c,.var_elem_text
+        ld de,(ELEM_IDX)
+        ex de,hl
         add hl,hl
         add hl,de
         or a
+        ret
+.var_elem_text:  ld c,(hl)
+        inc hl
+        ld b,(hl)
+        ld hl,(ELEM_IDX)
+        add hl,bc
+        ld b,h
+        ld c,l
+        jp var_text
+
+; "e1, e2, ... )" into SUBS and SUB_N, B = the place of the first (0). Each value
+; is kept on the stack until all are worked out, as they may use arrays too.
+subs_read:
+        push bc
+        call eval_num
+        pop bc
+        push hl
+        push bc
+        call peekc
+        cp ','
+        jr nz,.subs_read_last
+        call advance
+        inc b
+        ld a,b
+        cp MAX_DIMS
+        jp nc,err_index
+        call subs_read
+        jr .subs_read_keep
+.subs_read_last: ld a,')'
+        call expect
+        ld a,b
+        inc a
+        ld (SUB_N),a
+.subs_read_keep: pop bc
+        pop de
+        ld a,b
+        add a,a
+        ld c,a
+        ld b,0
+        ld hl,SUBS
+        add hl,bc
+        ld (hl),e
+        inc hl
+        ld (hl),d
         ret
 
 ; HL = the entry of array C and Z, or NZ when there is none.
@@ -496,16 +781,48 @@ find_array:
         inc hl
         ld d,(hl)
         inc hl
-        ex de,hl
-        add hl,hl
         add hl,de
         jr .find_array_walk
 
-; A new array C of HL elements, all 0, at the end of the arrays. HL = its entry.
+; A new array C of NAME_KIND at the end of the arrays, SUB_N dimensions of the
+; sizes in DIMS: numbers 0, or empty texts after the others. HL = its entry.
 make_array:
-        push hl
+        ld hl,1
+        ld a,(SUB_N)
+        ld b,a
+        ld ix,DIMS
+.make_array_n:   ld e,(ix + 0)
+        ld d,(ix + 1)
+        inc ix
+        inc ix
+        push bc
+        ld b,h
+        ld c,l
+        call mulu
+        jp c,err_memory
+        pop bc
+        djnz .make_array_n
+        ld (ELEM_IDX),hl            ; the elements
+        ld a,(NAME_KIND)
+        rra
+        jr nc,.make_array_nums
+        push bc
+        ld b,h
+        ld c,l
+        call str_make
+        ld (ELEM_IDX),bc            ; a text array holds its first text's number
+        pop bc
+        ld hl,1
+.make_array_nums:
         add hl,hl
         jp c,err_memory
+        ld a,(SUB_N)
+        ld e,a
+        ld d,0
+        add hl,de
+        add hl,de
+        inc hl                      ; the size: dimensions, their sizes, elements
+        push hl
         ld de,3
         add hl,de
         ld de,(ARR_END)
@@ -522,19 +839,40 @@ make_array:
         inc hl
         ld (hl),d
         inc hl
-        ex de,hl
-        add hl,hl
-        ld b,h
-        ld c,l
-        ex de,hl
-.make_array_zero:  ld a,b
+        ld a,(SUB_N)
+        ld (hl),a
+        inc hl
+        ld b,a
+        ld de,DIMS
+.make_array_dim: ld a,(de)
+        ld (hl),a
+        inc de
+        inc hl
+        ld a,(de)
+        ld (hl),a
+        inc de
+        inc hl
+        djnz .make_array_dim
+        ld a,(NAME_KIND)
+        rra
+        jr nc,.make_array_zero
+        ld de,(ELEM_IDX)
+        ld (hl),e
+        inc hl
+        ld (hl),d
+        pop hl
+        ret
+.make_array_zero: ld bc,(ELEM_IDX)
+.make_array_z:   ld a,b
         or c
         jr z,.make_array_done
         ld (hl),0
         inc hl
+        ld (hl),0
+        inc hl
         dec bc
-        jr .make_array_zero
-.make_array_done:  pop hl
+        jr .make_array_z
+.make_array_done: pop hl
         ret
 
 ; HL * DE, signed; an error when it does not fit.

@@ -113,12 +113,12 @@ st_let:
         inc hl
         ld (hl),d
         ret
-.st_let_text:  push af
+.st_let_text:  push bc
         ld a,'='
         call expect
         call eval
         call need_str
-        pop af
+        pop bc
         jp str_assign
 
 ; INPUT ["prompt";] v, ...: the answers on one line, separated by commas; more
@@ -155,7 +155,7 @@ st_input:
         inc hl
         ld (hl),d
         jr .st_input_next
-.st_input_text:  push af
+.st_input_text:  push bc
         call peekc
         ld c,a                      ; ',' when more variables follow
         ld hl,(IN_PTR)
@@ -192,7 +192,7 @@ st_input:
         ldir
 .st_input_copied:
         pop hl
-        pop af
+        pop bc
         call str_assign
 .st_input_next:  call peekc
         cp ','
@@ -334,6 +334,9 @@ st_return:
 st_for:
         call var_ref
         jp c,err_type
+        ld a,(NAME_KIND)
+        or a
+        jp nz,err_syntax            ; an element may move while the loop runs
         ld (W3),hl
         ld a,'='
         call expect
@@ -470,7 +473,7 @@ skip_to_next:
         call peekc
         call is_alpha
         ret nc
-        call advance
+        call name_read
         jp next_more
 
 ; NEXT [v]: the step added; back to the loop's start until the end is passed.
@@ -621,26 +624,44 @@ st_cont:
         jp exec_stmt
 .st_cont_bad:   jp err_cont
 
-; DIM v(n): elements 0 to n.
+; DIM v(n[, m[, k]]), ...: elements 0 to n (and 0 to m, 0 to k); v$() too.
 st_dim:
-        call getc
-        call is_alpha
-        jp nc,err_syntax
-        sub 'A'
-        ld c,a
-        ld a,'('
-        call expect
-        push bc
-        call eval_num
-        ld a,')'
-        call expect
-        pop bc
-        bit 7,h
-        jp nz,err_value
+        call name_read
+        ld a,(NAME_KIND)
+        bit 1,a
+        jp z,err_syntax
+        push af
+        call array_id
+        pop af
+        push de
+        push af
+        ld b,0
+        call subs_read
+        pop af
+        ld (NAME_KIND),a
+        ld hl,SUBS
+        ld de,DIMS
+        ld a,(SUB_N)
+        ld b,a
+.st_dim_size:    ld c,(hl)                   ; the size is one more than the largest
         inc hl
-        push hl
+        ld a,(hl)
+        inc hl
+        bit 7,a
+        jp nz,err_value
+        inc c
+        jr nz,.st_dim_put
+        inc a
+.st_dim_put:     ex de,hl
+        ld (hl),c
+        inc hl
+        ld (hl),a
+        inc hl
+        ex de,hl
+        djnz .st_dim_size
+        pop de
+        ld c,e
         call find_array
-        pop hl
         jp z,err_redim
         call make_array
         call peekc
@@ -1032,7 +1053,7 @@ st_read:
         ld (bc),a
         call data_after
         jr .st_read_more
-.st_read_text:   push af
+.st_read_text:   push bc
         call data_next
         cp '"'
         jr z,.st_read_quoted
@@ -1085,7 +1106,7 @@ st_read:
         ldir
 .st_read_none:   pop hl
         pop de
-        pop af
+        pop bc
         push de
         call str_assign
         pop hl

@@ -59,17 +59,60 @@ str_literal:
         ld (VTYPE),a
         ret
 
-; HL = text variable A (0-25).
+; HL = text BC of the list after the program (0 is A$). Keeps DE.
 str_var_addr:
+        push de
         ld hl,(PROG_END)
-        or a
-        ret z
-        ld b,a
         ld d,0
-.str_var_addr_next:  ld e,(hl)
+.str_var_addr_next:  ld a,b
+        or c
+        jr z,.str_var_addr_done
+        ld e,(hl)
         inc hl
         add hl,de
-        djnz .str_var_addr_next
+        dec bc
+        jr .str_var_addr_next
+.str_var_addr_done:  pop de
+        ret
+
+; BC new empty texts at the end of the list; BC = the number of the first. The
+; arrays move up.
+str_make:
+        push bc
+        ld hl,(ARR_END)
+        add hl,bc
+        jp c,err_memory
+        call check_top
+        push hl
+        ld hl,(ARR_END)
+        ld de,(STR_END)
+        or a
+        sbc hl,de
+        push bc
+        ld b,h
+        ld c,l                      ; the arrays' bytes
+        pop hl
+        add hl,de
+        ex de,hl                    ; from STR_END to STR_END + the count
+        call mem_move
+        pop hl
+        ld (ARR_END),hl
+        pop bc
+        ld hl,(STR_END)
+        push bc
+.str_make_zero:  ld (hl),0
+        inc hl
+        dec bc
+        ld a,b
+        or c
+        jr nz,.str_make_zero
+        ld (STR_END),hl
+        pop de
+        ld hl,(STR_COUNT)
+        ld b,h
+        ld c,l
+        add hl,de
+        ld (STR_COUNT),hl
         ret
 
 ; HL = the text at HL, copied into TMP_AREA unless it is there already.
@@ -98,12 +141,12 @@ to_temp:
         pop hl
         ret
 
-; Text variable A := the text at HL. The texts after it move up or down.
+; Text BC := the text at HL. The texts after it move up or down.
 str_assign:
-        push af
+        push bc
         call to_temp
         ld (W1),hl                  ; the new text
-        pop af
+        pop bc
         call str_var_addr
         ld (W2),hl                  ; the variable
         ld e,(hl)

@@ -4,9 +4,13 @@
 ;
 ;   PROG_START .. PROG_END    program lines: length, number (2 bytes), text, 0;
 ;                             a length of 0 ends the program
-;   PROG_END .. STR_END       A$ to Z$: a length byte and the text each
-;   STR_END .. ARR_END        arrays: name (0-25), element count (2), elements
+;   PROG_END .. STR_END       the texts: A$ to Z$, then those of longer names and
+;                             of text arrays, a length byte and the characters each
+;   STR_END .. ARR_END        arrays: number, size (2), dimensions, their sizes (2
+;                             each), then the elements, or a text array's first text
 ;   ARR_END .. MEMTOP         free
+;   MEMTOP .. RAM_LIMIT       longer names: kind, 8 characters, value (2): the
+;                             number, the text's number or the array's
 
 BAS_STACK_LOW:  equ USER_RAM
 BAS_STACK:      equ USER_RAM + 0x200    ; BASIC's own stack grows down from here
@@ -42,9 +46,23 @@ DATA_LINE:      equ BV + 100            ; word: the line DATA_PTR is in
 DATA_IN:        equ BV + 102            ; 1 inside a DATA list, after a comma
 FN_DEFS:        equ BV + 104            ; FN A to FN Z: text of the formula, 0 for none
 FN_ARGS:        equ BV + 156            ; the letter of each one's argument
+RAM_LIMIT:      equ BV + 182            ; word: the top of BASIC's memory
+STR_COUNT:      equ BV + 184            ; word: texts in the list after the program
+NEXT_ID:        equ BV + 186            ; the number the next long array name gets
+VAR_MAKE:       equ BV + 187            ; 1 when the variable looked up is to be set
+NAME_LEN:       equ BV + 188            ; characters of the name read
+NAME_KIND:      equ BV + 189            ; bit 0 text, bit 1 array; NAME_BUF follows
+NAME_BUF:       equ BV + 190            ; the name's first NAME_SIG characters
+NAME_SIG:       equ 8
+NAME_ENTRY:     equ NAME_SIG + 3        ; a long name: kind, name, value word
+SUB_N:          equ BV + 198            ; subscripts read
+MAX_DIMS:       equ 3
+SUBS:           equ BV + 199            ; their values
+DIMS:           equ BV + 205            ; the sizes of an array being made
+ELEM_IDX:       equ BV + 211            ; word
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 182
+FOR_STACK:      equ BV + 214
 FOR_FRAME:      equ 10
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME
@@ -54,6 +72,9 @@ TMP_AREA:       equ TOKBUF + TOKBUF_SIZE            ; texts made by one statemen
 TMP_SIZE:       equ 768
 TMP_END:        equ TMP_AREA + TMP_SIZE
 PROG_START:     equ (TMP_END + 0xFF) & 0xFF00
+        if PROG_START != 0x4900
+        ds -1                           ; recordings on tape start there
+        endif
 
 STR_HEADS:      equ 26                  ; empty A$ to Z$
 MEM_TOP_64K:    equ 0xE000              ; the device page is not program memory

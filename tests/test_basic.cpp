@@ -109,6 +109,24 @@ const ProgramCase kPrograms[] = {
     {"ShortFormsOfPrintGotoGosub",
      "10 ? \"A\";: GO SUB 100: GO TO 30\n20 ? \"X\"\n30 ? \"C\": END\n100 ? \"B\";: RETURN",
      {"ABC"}},
+    {"LongNames",
+     "10 SCORE=10: A1=2: SCORE2=5: N2$=\"X\"\n20 LONGERNAME1=7: PRINT LONGERNA\n"
+     "30 PRINT SCORE+A1;SCORE2;N2$;LEN(NOSET$);NOSET",
+     {" 7", " 12 5X 0 0"}},
+    {"NameStartingWithAKeyword", "10 TOTAL=1", {"Szintaktikai hiba, 10. sor"}},
+    {"TextAndManyDimensionArrays",
+     "10 DIM B$(3), M(2,3), GRID$(1,1)\n20 B$(2)=\"KETTO\": M(2,3)=23: M(1,0)=10\n"
+     "25 GRID$(1,0)=\"R\"\n30 PRINT B$(2);M(2,3);M(1,0);M(0,0);LEN(B$(1));GRID$(1,0)\n"
+     "40 PRINT M(3,0)",
+     {"KETTO 23 10 0 0R", "Hibás index, 40. sor"}},
+    {"TextArrayUsedBeforeDim", "10 PRINT LEN(Q$(5)): Q$(5)=\"A\": PRINT Q$(5);Q$(11)",
+     {" 0", "A", "Hibás index, 10. sor"}},
+    {"SubscriptsOfTheWrongCount", "10 DIM M(2,2)\n20 PRINT M(1)", {"Hibás index, 20. sor"}},
+    {"LongArrayAndLoopNames",
+     "10 DIM SCORES(3)\n20 FOR COUNT=1 TO 3: SCORES(COUNT)=COUNT*2\n30 NEXT COUNT: PRINT SCORES(3);COUNT",
+     {" 6 4"}},
+    {"NewTextsMoveNoLoop", "10 DIM A(2): FOR K=1 TO 2: A(K)=K: WORD$=\"X\": NEXT\n20 PRINT A(1);A(2);WORD$",
+     {" 1 2X"}},
     {"RndDoesNotCycle",
      "10 RANDOMIZE 1: FOR I=1 TO 60: R=RND(6): C(R)=C(R)+1\n"
      "20 S=RND(6)+RND(6): D(S MOD 2)=1: NEXT\n"
@@ -131,13 +149,9 @@ TEST_F(Basic, DirectLinesAndTheirErrors) {
     EXPECT_EQ(cmd("CONT"), Lines{"Nem folytatható"});
 }
 
-// A line the interpreter could not run is refused as it is typed, never stored.
-TEST_F(Basic, LinesItCannotRunAreRefusedWhenTyped) {
+TEST_F(Basic, HexadecimalLettersAreNotNames) {
     boot_basic(2);
-    for (const char* line : {"10 SCORE=1", "10 A1=2", "10 PRINT LEFTX$(1)"})
-        EXPECT_EQ(cmd(line), Lines{"Szintaktikai hiba"}) << line;
-    EXPECT_EQ(cmd("LIST"), Lines{});
-    EXPECT_EQ(cmd("PRINT &FF;&ab"), Lines{" 255 171"}) << "the letters of a hexadecimal number";
+    EXPECT_EQ(cmd("PRINT &FF;&ab"), Lines{" 255 171"});
 }
 
 TEST_F(Basic, PrintAtPointAndScreenRead) {
