@@ -3,6 +3,8 @@
 # make bench builds and runs the benchmarks
 # make sanitize  the test suite built with AddressSanitizer and UBSan (exercisers left out)
 # make fuzz      builds the fuzz targets with clang and runs each for FUZZ_SECONDS
+# make profile   a build for perf and callgrind, and the processor's instructions per T-state
+# make portable  the processor's tests and ZEXDOC with the dispatch for any compiler
 # make web       the web page (WebAssembly, emscripten) as static files in build-web/
 # make web-serve builds it and serves it on http://127.0.0.1:$(WEB_PORT)/
 
@@ -11,6 +13,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libgtest-dev z80asm qt6-base-dev qt6-multimedia-dev libz80ex-dev xvfb x11-apps x11-utils pulseaudio pulseaudio-utils xdotool qt6-translations-l10n openbox libxkbcommon-dev libxkbcommon-x11-dev
 ZEX_DIR ?= $(abspath ../shared/testdata)
 SAN_BUILD ?= build-asan
+PROFILE_BUILD ?= build-profile
+PORTABLE_BUILD ?= build-portable
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CLANG_PACKAGES := clang libclang-rt-14-dev
@@ -21,7 +25,7 @@ WEB_SITE ?= build-web
 WEB_PORT ?= 8000
 APT_OPTIONS ?=
 
-.PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build web-deps web web-serve
+.PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build profile portable web-deps web web-serve
 
 all: build
 
@@ -98,5 +102,31 @@ web-serve: web
 	@echo "The page: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	cd $(WEB_SITE) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
 
+# An optimised build with debug information and frame pointers for perf and callgrind, and
+# the processor's host instructions per T-state on the exerciser (needs valgrind).
+$(PROFILE_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(PROFILE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O3 -g -DNDEBUG -fno-omit-frame-pointer"
+
+profile: deps $(PROFILE_BUILD)/CMakeCache.txt
+	@$(MAKE) --no-print-directory deps PACKAGES=valgrind
+	cmake --build $(PROFILE_BUILD) -j $(JOBS) --target cpu_speed frame_speed
+	valgrind --tool=callgrind --callgrind-out-file=$(PROFILE_BUILD)/callgrind.out \
+	  --toggle-collect='z80_run*' $(PROFILE_BUILD)/bench/cpu_speed $(ZEX_DIR)/zexdoc.com 100000000 ours
+	@awk '/^(summary|totals):/ { printf "host instructions per T-state: %.3f\n", $$2 / 1e8; exit }' \
+	  $(PROFILE_BUILD)/callgrind.out
+
+# The processor with its portable dispatch: its own tests and ZEXDOC.
+$(PORTABLE_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(PORTABLE_BUILD) -DCMAKE_BUILD_TYPE=Release -DZILVART_PORTABLE_DISPATCH=ON \
+	  -DZILVART_DESKTOP=OFF
+
+portable: deps $(PORTABLE_BUILD)/CMakeCache.txt
+	cmake --build $(PORTABLE_BUILD) -j $(JOBS) --target test_cpu_flags test_cpu_instructions \
+	  test_cpu_run test_cpu_timing cpm_exerciser
+	for t in flags instructions run timing; do \
+	  $(PORTABLE_BUILD)/tests/test_cpu_$$t --gtest_brief=1 || exit 1; done
+	ZEX_DIR=$(ZEX_DIR) $(PORTABLE_BUILD)/tests/cpm/cpm_exerciser --gtest_filter=Exerciser.zexdoc
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(WEB_SITE)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PROFILE_BUILD) $(PORTABLE_BUILD) $(WEB_SITE)

@@ -1,9 +1,9 @@
-// Processor speed on the instruction exerciser: cpu_speed PATH/zexdoc.com [T-STATES]
+// Processor speed on the instruction exerciser: cpu_speed PATH/zexdoc.com [T-STATES [ours]]
 //
 // Runs the first T-STATES (default 3 000 000 000) of the program through z80_run in frame-sized
 // budgets on the CP/M shell's flat RAM and prints the emulated clock rate. Where z80ex is
-// available it runs the same workload on z80ex, stepped an instruction at a time on a flat RAM
-// of its own, and prints the ratio.
+// available (and `ours` is not given) it runs the same workload on z80ex, stepped an
+// instruction at a time on a flat RAM of its own, and prints the ratio.
 
 #include <chrono>
 #include <cstdint>
@@ -87,11 +87,13 @@ int main(int argc, char** argv) {
         return 2;
     }
     const uint64_t target = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 3'000'000'000ULL;
+    const bool ours_only = argc > 3 && std::string(argv[3]) == "ours";
 
     const Measure ours = run_ours(argv[1], target);
     std::printf("T-states: %llu\nseconds: %.3f\nemulated MHz: %.1f\n",
                 static_cast<unsigned long long>(ours.t_states), ours.seconds, ours.mhz());
 #ifdef HAVE_Z80EX
+    if (ours_only) return 0;
     const Measure theirs = run_z80ex(argv[1], target);
     std::printf("z80ex T-states: %llu\nz80ex seconds: %.3f\nz80ex emulated MHz: %.1f\n",
                 static_cast<unsigned long long>(theirs.t_states), theirs.seconds, theirs.mhz());

@@ -1,31 +1,62 @@
 // Frames of the whole machine (memory map, devices, renderer, sound) back to back on the
 // headless host with the built-in ROM. Prints figures; never fails on time.
-//   frame_speed [FRAMES]
+//   frame_speed [FRAMES [busy]]
+// Without `busy` BASIC waits at its prompt; with it a BASIC program counts and prints
+// without end, so that the processor is busy and the screen changes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "cpu.h"
 #include "frame.h"
 #include "headless.h"
+#include "typing.h"
+
+namespace {
+
+constexpr long kBootFrames = 100;  // the ROM comes up to BASIC's prompt
+constexpr std::string_view kProgram = "10 I=I+1\n20 PRINT I\n30 GOTO 10\nRUN\n";
+
+void start_program() {
+    std::string error;
+    if (!typing_begin(kProgram, &error)) {
+        std::fprintf(stderr, "frame_speed: cannot type the program: %s\n", error.c_str());
+        std::exit(1);
+    }
+    while (typing_busy()) {
+        typing_frame();
+        frame_emulate();
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 3000;
-    if (frames <= 0) {
-        std::fprintf(stderr, "usage: frame_speed [FRAMES]\n");
+    const bool busy = argc > 2 && std::string_view(argv[2]) == "busy";
+    if (frames <= 0 || (argc > 2 && !busy)) {
+        std::fprintf(stderr, "usage: frame_speed [FRAMES [busy]]\n");
         return 2;
     }
     headless_reset();
     machine_power_on();
     frame_startup();
     g_Timer = 0;
+    if (busy) {
+        for (long i = 0; i < kBootFrames; ++i) frame_emulate();
+        start_program();
+    }
 
     const int32_t t0 = z80_state.t_states;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < frames; ++i) frame_emulate();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double t_states = static_cast<uint32_t>(z80_state.t_states - t0);
 
+    std::printf("BASIC: %s\n", busy ? "running a program" : "idle at its prompt");
     std::printf("frames: %ld\n", frames);
     std::printf("seconds: %.3f\n", seconds);
     std::printf("frames per second: %.0f\n", frames / seconds);

@@ -85,6 +85,58 @@ TEST_F(VideoTest, ThirtyTwoColumnsShowTheOddColumnsAndLeaveTheRightHalf) {
     }
 }
 
+// Redrawing only what changed must leave the same picture as drawing everything: after
+// each step below the frame is compared with the cells drawn one by one from the glyphs.
+TEST_F(VideoTest, RedrawingTheChangesGivesTheFullPicture) {
+    auto expected_after = [&](std::array<uint8_t, kFrameBufferBytes> picture) {
+        const int shift = single_dotclk ? 1 : 0;
+        for (int cell = 0; cell < 0x800; ++cell) {
+            const int row = cell / 64, column = cell % 64;
+            for (int line = 0; line < 8; ++line)
+                picture[(8 * row + line) * kLine + (column >> shift)] =
+                    charset[256 * line + video_ram[cell]];
+        }
+        return picture;
+    };
+    struct Step {
+        const char* name;
+        void (*change)(std::array<uint8_t, 0x800>& video_ram);
+    };
+    const Step steps[] = {
+        {"nothing", [](auto&) {}},
+        {"one code", [](auto& ram) { ram[64 * 7 + 3] = 'Q'; }},
+        {"the last cell", [](auto& ram) { ram[0x7FF] = 'Z'; }},
+        {"32 columns", [](auto&) { single_dotclk = 1; }},
+        {"a code in 32 columns", [](auto& ram) { ram[64 * 9 + 5] = 'R'; }},
+        {"64 columns again", [](auto&) { single_dotclk = 0; }},
+        {"a glyph of the set in use", [](auto&) { custom_charset[256 * 3 + 'Q'] ^= 0xFF; }},
+        {"the other set", [](auto&) { video_flip_charset(0); }},
+        {"every code", [](auto& ram) { ram.fill('W'); }},
+    };
+    for (int i = 0; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i * 3);
+    frame.fill(0x5A);
+    video_render_changes(frame.data(), video_ram.data());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto before = frame;
+        step.change(video_ram);
+        video_render_changes(frame.data(), video_ram.data());
+        ASSERT_EQ(frame, expected_after(before));
+    }
+}
+
+TEST_F(VideoTest, RedrawingTheChangesLeavesUnchangedRowsAlone) {
+    video_ram.fill('A');
+    video_render_changes(frame.data(), video_ram.data());
+    const auto drawn = frame;
+    std::fill_n(frame.begin(), 8 * kLine, uint8_t{0x5A});  // row 0, as if painted over
+    video_ram[64 * 31] = 'B';
+    video_render_changes(frame.data(), video_ram.data());
+    EXPECT_TRUE(
+        std::all_of(frame.begin(), frame.begin() + 8 * kLine, [](uint8_t b) { return b == 0x5A; }));
+    EXPECT_NE(frame[31 * 8 * kLine], drawn[31 * 8 * kLine]);
+}
+
 TEST_F(VideoTest, OnlyBit0OfTheSelectorCounts) {
     struct Case {
         int selector;

@@ -9,7 +9,8 @@
 //
 // Decoding: every opcode of every prefix is a template instance on the opcode value, decoded at
 // compile time by its x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3) fields. The unprefixed
-// set is dispatched by a table of label addresses, each handler ending in its own dispatch.
+// set is dispatched by a table of label addresses, each handler ending in its own dispatch
+// (by a switch in a loop where label addresses are missing).
 //
 // The run loop's end-of-step work (budget, WAV hook, NMI) is folded into one comparison per
 // instruction against `Core::deadline`, the earliest time at which any of it can matter. Any
@@ -22,6 +23,14 @@
 #include <utility>
 
 #include "cpu_tables.h"
+
+// Label addresses (a GNU extension) thread the dispatch through every handler; without
+// them, or when the build asks for it, one switch per instruction does the same.
+#if defined(__GNUC__) && !defined(ZILVART_PORTABLE_DISPATCH)
+#define ZV_LABEL_DISPATCH 1
+#else
+#define ZV_LABEL_DISPATCH 0
+#endif
 
 // The memory map's inline fast path: the machine's, unless the program building this copy of
 // the processor names another map's header.
@@ -967,6 +976,35 @@ ZV_INLINE void accept_nmi(Core& c, uint8_t opcode) {
     z80_state.nmi_taken = 1;
 }
 
+// The budget settled, the WAV hook and an NMI: false when the run is over.
+ZV_INLINE bool end_step(Core& c, uint8_t opcode) {
+    z80_state.t_states = static_cast<int32_t>(c.t);
+    const int32_t elapsed = static_cast<int32_t>(c.t - static_cast<uint32_t>(prev_clock_state));
+    if (elapsed == 0) {
+        if (++cpu.stalled_steps >= kStallLimit) return false;
+    } else {
+        cpu.stalled_steps = 0;
+    }
+    loop_continuous -= elapsed;
+    prev_clock_state = static_cast<int32_t>(c.t);
+
+    const int32_t mark = z80_state.wav_next_sample;
+    if (mark != 0 && t_before(mark, static_cast<int32_t>(c.t))) tape_load_wav();
+
+    if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) {
+        accept_nmi(c, opcode);
+        loop_continuous -= 11;
+        prev_clock_state = static_cast<int32_t>(c.t);
+    }
+    if (loop_continuous <= 0) return false;
+    set_deadline(c);
+    return true;
+}
+
+ZV_INLINE bool before_deadline(const Core& c) {
+    return t_before(static_cast<int32_t>(c.t), static_cast<int32_t>(c.deadline));
+}
+
 }  // namespace
 
 void cpu_power_on() {
@@ -992,61 +1030,58 @@ void z80_reset() {
 
 int z80_run(int32_t budget) {
     // Maskable interrupts are never accepted: nothing in the machine raises `int_request`.
-    static const void* const dispatch[256] = {
-#define ZV_LABEL(n) &&op_##n,
-        ZV_ALL(ZV_LABEL)
-#undef ZV_LABEL
-    };
-    mem_refresh_pages();
+    z80_run_starts();
     Core c = load_core();
     loop_continuous = std::max(budget, 0);
     prev_clock_state = static_cast<int32_t>(c.t);
     cpu.stalled_steps = 0;
     set_deadline(c);
+
+#if ZV_LABEL_DISPATCH
+    static const void* const dispatch[256] = {
+#define ZV_LABEL(n) &&op_##n,
+        ZV_ALL(ZV_LABEL)
+#undef ZV_LABEL
+    };
     uint8_t opcode;
 
-#define ZV_FETCH()                   \
-    do {                             \
-        opcode = read_byte(c, c.pc); \
-        ++c.pc;                      \
-        goto* dispatch[opcode];      \
+#define ZV_FETCH()                                  \
+    do {                                            \
+        const uint8_t fetched = read_byte(c, c.pc); \
+        ++c.pc;                                     \
+        goto* dispatch[fetched];                    \
     } while (0)
 
     ZV_FETCH();
 
-#define ZV_HANDLER(n)                                                                      \
-    op_##n : instruction<n>(c);                                                            \
-    if (t_before(static_cast<int32_t>(c.t), static_cast<int32_t>(c.deadline))) ZV_FETCH(); \
+#define ZV_HANDLER(n)                   \
+    op_##n : instruction<n>(c);         \
+    if (before_deadline(c)) ZV_FETCH(); \
+    opcode = n;                         \
     goto step_end;
     ZV_ALL(ZV_HANDLER)
 #undef ZV_HANDLER
 
-step_end : {
-    z80_state.t_states = static_cast<int32_t>(c.t);
-    const int32_t elapsed = static_cast<int32_t>(c.t - static_cast<uint32_t>(prev_clock_state));
-    if (elapsed == 0) {
-        if (++cpu.stalled_steps >= kStallLimit) goto leave;
-    } else {
-        cpu.stalled_steps = 0;
+step_end:
+    if (end_step(c, opcode)) ZV_FETCH();
+#undef ZV_FETCH
+#else
+    for (;;) {
+        const uint8_t opcode = read_byte(c, c.pc);
+        ++c.pc;
+        switch (opcode) {
+#define ZV_CASE(n)         \
+    case n:                \
+        instruction<n>(c); \
+        break;
+            ZV_ALL(ZV_CASE)
+#undef ZV_CASE
+        }
+        if (before_deadline(c)) continue;
+        if (!end_step(c, opcode)) break;
     }
-    loop_continuous -= elapsed;
-    prev_clock_state = static_cast<int32_t>(c.t);
+#endif
 
-    const int32_t mark = z80_state.wav_next_sample;
-    if (mark != 0 && t_before(mark, static_cast<int32_t>(c.t))) tape_load_wav();
-
-    if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) {
-        accept_nmi(c, opcode);
-        loop_continuous -= 11;
-        prev_clock_state = static_cast<int32_t>(c.t);
-    }
-    if (loop_continuous <= 0) goto leave;
-    set_deadline(c);
-    ZV_FETCH();
-}
-
-leave:
     store_core(c);
     return 0;
-#undef ZV_FETCH
 }

@@ -57,6 +57,13 @@ void select_map(uint8_t port) {
     return memory[address];
 }
 
+// Hosts without a word about key changes are caught up with here; between runs they
+// report their keys through keyboard_keys_changed.
+void z80_run_starts() {
+    mem_refresh_pages();
+    keyboard_keys_changed();
+}
+
 void z80_out(uint8_t port, uint8_t value) {
     if (port == 0x81) video_flip_charset(value & 1);
     select_map(port);

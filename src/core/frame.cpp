@@ -139,7 +139,7 @@ void frame_emulate() {
     z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
     vblank = 0;
     z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
-    video_render(screenptr.data(), video_ram_start);
+    video_render_changes(screenptr.data(), video_ram_start);
     vblank = 1;
     if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));
     tape_keep_wav_sizes();

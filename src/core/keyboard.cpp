@@ -65,8 +65,17 @@ constexpr std::array<uint32_t, 64> kb_matrix = {
 static_assert(kb_matrix[0 * 4 + kLeftRowBit] == VK_LEFT);
 static_assert(kb_matrix[8 * 4 + 1] == 'A' && kb_matrix[15 * 4 + 3] == 'Z');
 
-uint8_t keyboard_read(uint16_t address) {
-    const unsigned row = address & 0x0F;
+namespace {
+
+// The rows as the device page answers them, 0 = pressed, taken from the host's key state
+// again at the first read after it changed.
+struct KeyboardModule {
+    std::array<uint8_t, 16> rows{};
+    bool stale = true;
+};
+KeyboardModule kb;
+
+uint8_t row_from_host(unsigned row) {
     unsigned pressed = 0;
     if (row == 0 && host_key_is_down(VK_BACK)) pressed = 1u << kLeftRowBit;
     for (unsigned bit = 0; bit < 4; ++bit) {
@@ -74,6 +83,20 @@ uint8_t keyboard_read(uint16_t address) {
         if (key != NONE && host_key_is_down(key)) pressed |= 1u << bit;
     }
     return static_cast<uint8_t>(pressed ^ 0xFF);
+}
+
+}  // namespace
+
+void keyboard_keys_changed() {
+    kb.stale = true;
+}
+
+uint8_t keyboard_read(uint16_t address) {
+    if (kb.stale) [[unlikely]] {
+        for (unsigned row = 0; row < kb.rows.size(); ++row) kb.rows[row] = row_from_host(row);
+        kb.stale = false;
+    }
+    return kb.rows[address & 0x0F];
 }
 
 void keyboard_reset() {

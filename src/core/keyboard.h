@@ -7,6 +7,9 @@
 extern const std::array<uint32_t, 64> kb_matrix;  // host virtual key per row * 4 + bit
 
 uint8_t keyboard_read(uint16_t address);
+// Hosts call this whenever their key state changes; the rows are read from it again
+// only then, not at every read of the device page.
+void keyboard_keys_changed();
 void keyboard_reset();
 
 // How many keyboard scans the ROM has made, wrapping at 256 (its count at 0x400B).

@@ -24,25 +24,61 @@ constexpr int kCellLines = 8;
 constexpr int kPlaneSize = 256;
 constexpr int kBytesPerLine = kScreenWidth / 8;
 
+// What a frame buffer was last drawn from: a row whose codes, generator and mode are all
+// unchanged shows the same pixels again.
+struct Drawn {
+    const uint8_t* buffer = nullptr;  // nullptr: nothing known
+    int dotclk = 0;
+    std::array<uint8_t, kColumns * kRows> codes{};
+    std::array<uint8_t, 0x800> glyphs{};
+};
+Drawn drawn;
+
+// No clearing: in 32-column mode the right half of each line keeps the last
+// 64-column frame, and of each pair of columns the odd one is drawn last and wins.
+void render_row(uint8_t* back_buffer, const uint8_t* video_ram, int row) {
+    const int shift = single_dotclk ? 1 : 0;
+    for (int column = 0; column < kColumns; ++column) {
+        const uint8_t code = video_ram[row * kColumns + column];
+        uint8_t* out = back_buffer + row * kCellLines * kBytesPerLine + (column >> shift);
+        for (int line = 0; line < kCellLines; ++line)
+            out[line * kBytesPerLine] = charset[line * kPlaneSize + code];
+    }
+}
+
+void remember(uint8_t* back_buffer, const uint8_t* video_ram) {
+    drawn.buffer = back_buffer;
+    drawn.dotclk = single_dotclk;
+    std::copy_n(video_ram, drawn.codes.size(), drawn.codes.begin());
+    std::copy_n(charset, drawn.glyphs.size(), drawn.glyphs.begin());
+}
+
 }  // namespace
 
 void video_power_on() {
     single_dotclk = 0;
     custom_charset = {};
     charset = ZV4chrg.data();
+    drawn.buffer = nullptr;
 }
 
-// No clearing: in 32-column mode the right half of each line keeps the last
-// 64-column frame, and of each pair of columns the odd one is drawn last and wins.
 void video_render(uint8_t* back_buffer, const uint8_t* video_ram) {
-    const int shift = single_dotclk ? 1 : 0;
+    for (int row = 0; row < kRows; ++row) render_row(back_buffer, video_ram, row);
+    remember(back_buffer, video_ram);
+}
+
+void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram) {
+    if (drawn.buffer != back_buffer || drawn.dotclk != single_dotclk ||
+        !std::equal(drawn.glyphs.begin(), drawn.glyphs.end(), charset)) {
+        video_render(back_buffer, video_ram);
+        return;
+    }
     for (int row = 0; row < kRows; ++row) {
-        for (int column = 0; column < kColumns; ++column) {
-            const uint8_t code = video_ram[row * kColumns + column];
-            uint8_t* out = back_buffer + row * kCellLines * kBytesPerLine + (column >> shift);
-            for (int line = 0; line < kCellLines; ++line)
-                out[line * kBytesPerLine] = charset[line * kPlaneSize + code];
-        }
+        const uint8_t* codes = video_ram + row * kColumns;
+        uint8_t* known = drawn.codes.data() + row * kColumns;
+        if (std::equal(codes, codes + kColumns, known)) continue;
+        render_row(back_buffer, video_ram, row);
+        std::copy_n(codes, kColumns, known);
     }
 }
 

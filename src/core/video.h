@@ -16,6 +16,10 @@ extern const uint8_t* charset;
 // Program-start state: built-in set selected, loadable set zero, 64 columns.
 void video_power_on();
 void video_render(uint8_t* back_buffer, const uint8_t* video_ram);
+// The same, redrawing only the rows whose codes changed since the last render into this
+// buffer: everything again when the generator's contents, the column mode or the buffer
+// changed, or after power-on.
+void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram);
 void video_flip_charset(int selector);
 int video_set_charset(const std::string& path);
 void video_reset();

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <thread>
 
+#include "keyboard.h"
+
 namespace {
 
 constexpr int kWaveErrorStillPlaying = 33;
@@ -69,10 +71,13 @@ void finish_oldest() {
 
 }  // namespace
 
-void headless_reset() { state() = Headless{}; }
+void headless_reset() {
+    state() = Headless{};
+    keyboard_keys_changed();
+}
 
-void headless_key_press(unsigned vk) { state().keys[vk & 0xFF] = true; }
-void headless_key_release(unsigned vk) { state().keys[vk & 0xFF] = false; }
+void headless_key_press(unsigned vk) { host_key_set(vk, true); }
+void headless_key_release(unsigned vk) { host_key_set(vk, false); }
 
 void headless_use_manual_clock(int64_t frequency) {
     state().manual_clock = true;
@@ -121,8 +126,14 @@ const std::vector<int>& headless_monitor_lines() { return state().monitor_lines;
 // ---- host.h ----
 
 bool host_key_is_down(unsigned vk) { return vk < 256 && state().keys[vk]; }
-void host_key_set(unsigned vk, bool down) { state().keys[vk & 0xFF] = down; }
-void host_key_release_all() { state().keys = {}; }
+void host_key_set(unsigned vk, bool down) {
+    state().keys[vk & 0xFF] = down;
+    keyboard_keys_changed();
+}
+void host_key_release_all() {
+    state().keys = {};
+    keyboard_keys_changed();
+}
 
 int64_t host_counter() {
     if (state().manual_clock) return state().manual_now;

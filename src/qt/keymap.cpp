@@ -361,6 +361,7 @@ bool typed(const Held& h) {
 void drop(int i) {
     --keys.down[keys.held[i].code];
     keys.held[i] = keys.held[--keys.count];
+    keyboard_keys_changed();
 }
 
 int held_index(uint32_t physical) {
@@ -374,6 +375,7 @@ void hold(uint32_t physical, unsigned code) {
     if (keys.count == kHeld) return;
     keys.held[keys.count++] = {physical, code, keyboard_scan_count()};
     ++keys.down[code];
+    keyboard_keys_changed();
 }
 
 void let_go(uint32_t physical, unsigned code) {
@@ -618,6 +620,7 @@ void keys_type(unsigned code, bool down) {
 
 void keys_clear() {
     keys = KeyState{};
+    keyboard_keys_changed();
 }
 
 bool keys_down(unsigned code) {

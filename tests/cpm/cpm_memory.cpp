@@ -8,7 +8,7 @@ constexpr bool kRecordable = kShellRecordable;
 
 }  // namespace
 
-void mem_refresh_pages() {}
+void z80_run_starts() {}
 
 uint8_t mem_read(uint16_t address) {
     const uint8_t v = shell_ram[address];
