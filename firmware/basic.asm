@@ -66,11 +66,14 @@ bas_cold:
         call set_memtop
         ld hl,1
         ld (SEED),hl
+; NEW: an empty program. Falls through into clear_all.
 do_new:
         ld hl,PROG_START
         ld (hl),0
         inc hl
         ld (PROG_END),hl
+; Every variable, array and FN gone, READ from the first DATA. Falls through
+; into reset_stacks.
 clear_all:
         ld hl,IVARS
         ld b,52
@@ -95,6 +98,7 @@ clear_all:
 .clear_all_fn:    ld (hl),0
         inc hl
         djnz .clear_all_fn
+; No loop, no GOSUB, nothing for CONT.
 reset_stacks:
         ld hl,FOR_STACK
         ld (FOR_SP),hl
@@ -198,6 +202,7 @@ bas_ready:
         ld (TXT),hl
         jp exec_stmt
 
+; A new row unless the cursor is at the start of one. Keeps BC, DE, HL.
 fresh_row:
         ld a,(CURX)
         or a
@@ -479,6 +484,7 @@ match_kw:
         inc b
         jr .match_kw_entry
 
+; A in capitals. Keeps everything else.
 upcase:
         cp 'a'
         ret c
@@ -558,9 +564,11 @@ peekc:
         pop hl
         or a
         ret
+; getc: as peekc, and TXT past the character. Falls through into advance.
 getc:
         call peekc
         ret z
+; TXT one character on. Keeps every register.
 advance:
         push hl
         ld hl,(TXT)
@@ -591,6 +599,7 @@ go_line:
         ld (TXT),hl
         ld a,1
         ld (RUN_STATE),a
+; The statement at TXT, then those after it (go_line falls through here).
 exec_stmt:
         ld sp,BAS_STACK
         ld a,(BRK_FLAG)
@@ -647,6 +656,7 @@ stmt_done:
         call advance
         jr exec_stmt
 
+; The next line of the program, or the prompt after a typed line.
 end_of_line:
         ld hl,(CUR_LINE)
         ld a,h
@@ -714,6 +724,7 @@ err_longline:   ld hl,msg_longline
 err_nodata:     ld hl,msg_nodata
                 jr bas_error
 err_not_saved:  ld hl,msg_unsaved
+; The message at HL without CONT. Falls through into report.
 bas_error:
         ld de,0
         ld (CONT_LINE),de

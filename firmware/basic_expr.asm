@@ -2,6 +2,7 @@
 ; and MOD; signs; values. A value comes back in HL with VTYPE 0 (a number) or 1
 ; (HL points at a text: its length byte, then the characters).
 
+; A number expression: HL. Falls through into need_num.
 eval_num:
         call eval
 ; An error unless the last value is a number (or a text). Keeps A.
@@ -13,6 +14,7 @@ need_num:
         pop af
         ret
 
+; An error unless the last value is a text. Keeps A.
 need_str:
         push af
         ld a,(VTYPE)
@@ -30,6 +32,7 @@ stack_check:
         ret c
         jp err_complex
 
+; The expression at TXT: HL, VTYPE; OR is its lowest operator.
 eval:
         call stack_check
         call eval_and
@@ -50,6 +53,7 @@ eval:
         ld l,a
         jr .eval_loop
 
+; The operands of OR: AND between NOT terms.
 eval_and:
         call eval_not
 .eval_and_loop:  call peekc
@@ -69,6 +73,7 @@ eval_and:
         ld l,a
         jr .eval_and_loop
 
+; NOT, or a comparison.
 eval_not:
         call peekc
         cp TK_NOT
@@ -154,6 +159,7 @@ cmp_signed:
         rla
         ret
 
+; + and - between the operands of eval_mul.
 eval_add:
         call eval_mul
 .eval_add_loop:  call peekc
@@ -191,6 +197,7 @@ eval_add:
         call str_concat
         jr .eval_add_loop
 
+; *, / and MOD between signed values.
 eval_mul:
         call eval_unary
 .eval_mul_loop:  call peekc
@@ -228,6 +235,7 @@ eval_mul:
 .eval_mul_quot:  call div_s
         jr .eval_mul_loop
 
+; A value with its signs; -32768 as written is taken whole.
 eval_unary:
         call peekc
         cp '-'
@@ -262,6 +270,7 @@ neg_hl:
         ld a,l
         or a
         jp z,err_overflow
+; HL = -HL, wrapping. Keeps BC, DE.
 neg_raw:
         xor a
         sub l
@@ -271,6 +280,7 @@ neg_raw:
         ld h,a
         ret
 
+; HL without its sign, wrapping for -32768. Falls through into neg_raw.
 abs_raw:
         bit 7,h
         ret z
@@ -430,7 +440,35 @@ var_get:
 ; The variable at TXT, as var_ref or var_get with VAR_MAKE = A.
 var_at:
         ld (VAR_MAKE),a
-        call name_read
+        call peekc                  ; a number of one letter is the common case
+        ld b,a
+        ld hl,(TXT)
+        inc hl
+        ld a,(hl)
+        cp '$'
+        jr z,.var_at_name
+        cp '('
+        jr z,.var_at_name
+        cp ' '
+        jr z,.var_at_name
+        call is_alpha
+        jr c,.var_at_name
+        call is_digit
+        jr c,.var_at_name
+        ld a,b
+        call is_alpha
+        jp nc,err_syntax
+        ld (TXT),hl
+        sub 'A'
+        add a,a
+        ld l,a
+        ld h,0
+        ld de,IVARS
+        add hl,de
+        xor a
+        ld (NAME_KIND),a
+        ret
+.var_at_name:    call name_read
         ld a,(NAME_KIND)
         bit 1,a
         jr nz,.var_at_array
@@ -492,6 +530,7 @@ var_text:
         scf
         ret
 
+; What an unset name reads: the number 0, the empty text.
 zero_word:
         dw 0
 
@@ -700,7 +739,10 @@ var_elem:
         sbc hl,de
         jr nc,.var_elem_bad
         ld bc,(ELEM_IDX)
-        call mulu
+        ld hl,0
+        ld a,b
+        or c
+        call nz,mulu                ; nothing to multiply before the first
         pop de
         add hl,de
         ld (ELEM_IDX),hl
@@ -974,6 +1016,7 @@ fn_arg_num:
         ld a,')'
         jp expect
 
+; "(text)": HL = the text.
 fn_arg_str:
         ld a,'('
         call expect
@@ -988,6 +1031,7 @@ num_result:
         ld (VTYPE),a
         ret
 
+; PEEK(a): the byte at a.
 fn_peek:
         call fn_arg_num
         call peek_byte
@@ -1008,6 +1052,7 @@ peek_byte:
 .peek_byte_ram:   ld a,(hl)
         ret
 
+; The byte A to HL, in the map peek_byte reads it from. Keeps BC, DE, HL.
 poke_byte:
         push af
         ld a,h
@@ -1063,12 +1108,14 @@ rnd_next:
         ld (SEED),hl
         ret
 
+; ABS(n).
 fn_abs:
         call fn_arg_num
         bit 7,h
         ret z
         jp neg_hl
 
+; SGN(n): -1, 0 or 1.
 fn_sgn:
         call fn_arg_num
         ld a,h

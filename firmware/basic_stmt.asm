@@ -260,6 +260,7 @@ st_if:
 .st_if_found: ld (TXT),hl
         jr .st_if_then
 
+; REM, and the rest of a line IF skips: TXT to the line's end.
 st_rem:
         ld hl,(TXT)
 .st_rem_skip:  ld a,(hl)
@@ -270,6 +271,7 @@ st_rem:
 .st_rem_end:   ld (TXT),hl
         ret
 
+; GOTO line.
 st_goto:
         call line_arg
         jp go_line
@@ -282,6 +284,7 @@ line_arg:
         ret z
         jp err_noline
 
+; GOSUB line: RETURN comes back after it. Falls through into gosub_line.
 st_gosub:
         call line_arg
 ; Calls the line at HL; RETURN comes back to TXT. Falls through from st_gosub.
@@ -309,6 +312,7 @@ gosub_line:
         ex de,hl
         jp go_line
 
+; RETURN: back after the last GOSUB.
 st_return:
         ld hl,(GOSUB_SP)
         ld de,GOSUB_STACK
@@ -572,9 +576,11 @@ next_more:
         jp nc,err_syntax
         jp st_next
 
+; END: the prompt.
 st_end:
         jp bas_ready
 
+; STOP: the prompt; CONT goes on after it.
 st_stop:
         ld hl,msg_stop
         jp bas_stop
@@ -670,6 +676,7 @@ st_dim:
         call advance
         jr st_dim
 
+; POKE a, v: v from 0 to 255.
 st_poke:
         call eval_num
         push hl
@@ -696,6 +703,7 @@ st_call:
         ld (RUN_STATE),a
         ret
 
+; CLS: a clear screen.
 st_cls:
         ld a,CTL_CLS
         rst 8
@@ -706,8 +714,10 @@ st_cls:
 st_plot:
         ld c,1
         jr plot_cell
+; UNPLOT x, y: C = 0 clears the block. Falls through into plot_cell.
 st_unplot:
         ld c,0
+; The block at x, y set (C = 1) or cleared (C = 0).
 plot_cell:
         push bc
         call mosaic_arg
@@ -996,10 +1006,12 @@ st_run:
         call line_arg
         jp go_line
 
+; NEW: an empty program and the prompt.
 st_new:
         call do_new
         jp bas_ready
 
+; CLEAR: the variables go, the program stays.
 st_clear:
         jp clear_all
 

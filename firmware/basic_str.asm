@@ -309,12 +309,14 @@ print_signed:
         pop hl
         ret
 
+; LEN(s).
 fn_len:
         call fn_arg_str
         ld l,(hl)
         ld h,0
         jp num_result
 
+; ASC(s): the code of the first character; an error for an empty text.
 fn_asc:
         call fn_arg_str
         ld a,(hl)
@@ -325,6 +327,7 @@ fn_asc:
         ld h,0
         jp num_result
 
+; CHR$(n): the character of code n (0 to 255).
 fn_chr:
         call fn_arg_num
         ld a,h
@@ -357,6 +360,7 @@ fn_str:
         ld hl,scr_out
         ld (OUTVEC),hl
         ld hl,(W4)
+; HL is a text: VTYPE 1. Keeps every register but A.
 text_result:
         ld a,1
         ld (VTYPE),a
@@ -375,6 +379,8 @@ tmp_alloc_check:
         ret nc
         jp err_complex
 
+; The output vector while STR$ or HEX$ writes: A added to the text at W4.
+; Keeps every register.
 str_sink:
         push hl
         push de

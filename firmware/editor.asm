@@ -32,6 +32,7 @@ getline:
         ld hl,ed_keys
         jp dispatch
 
+; The editing keys and their handlers, for dispatch.
 ed_keys:
         db K_BS
         dw ed_back
@@ -57,6 +58,7 @@ ed_keys:
         dw ed_clear
         db 0
 
+; Enter: the line ends, kept for the up arrow. Out as getline.
 ed_enter:
         rst 8
         call wait_release
@@ -141,6 +143,7 @@ ed_lefts:
         djnz ed_lefts
         ret
 
+; The cursor one character on, unless at the end.
 ed_right:
         ld hl,ED_POS
         ld a,(ED_LEN)
@@ -151,6 +154,7 @@ ed_right:
         rst 8
         ret
 
+; The cursor one character back, unless at the start.
 ed_left:
         ld hl,ED_POS
         ld a,(hl)
@@ -194,6 +198,7 @@ ed_open:
         call ed_insert
         jr ed_left
 
+; The down arrow: the cursor to the line's end.
 ed_end:
         ld a,(ED_POS)
         ld hl,ED_LEN
@@ -202,6 +207,7 @@ ed_end:
         call ed_right
         jr ed_end
 
+; The cursor to the line's start.
 ed_home:
         ld a,(ED_POS)
         or a
@@ -254,6 +260,7 @@ ed_recall:
         ld (ED_POS),a
         ret
 
+; TAB: spaces up to the next column that is a multiple of 8.
 ed_tab:
         call ed_room
         ret nc
@@ -264,6 +271,7 @@ ed_tab:
         jr nz,ed_tab
         ret
 
+; BELL: the bell.
 ed_bell:
         ld a,CTL_BELL
         rst 8

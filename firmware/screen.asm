@@ -16,6 +16,7 @@ scr_out:
         pop af
         ret
 
+; scr_out in the I/O map: A printed at the cursor or obeyed.
 scr_put:
         cp 0x20
         jr c,.ctrl
@@ -26,6 +27,7 @@ scr_put:
 .ctrl:  ld hl,ctrl_table             ; codes not in the table print nothing
         jp dispatch
 
+; The control codes scr_put obeys, for dispatch.
 ctrl_table:
         db CTL_CR
         dw newline
@@ -45,9 +47,11 @@ ctrl_table:
         dw bell
         db 0
 
+; CR: column 0 of the next row. Falls through into line_down.
 newline:
         xor a
         ld (CURX),a
+; The next row, scrolling at the bottom.
 line_down:
         ld a,(CURY)
         inc a
@@ -58,6 +62,7 @@ line_down:
 .down:  ld (CURY),a
         ret
 
+; One column back, to the end of the row above from column 0.
 cur_left:
         ld a,(CURX)
         dec a
@@ -71,6 +76,7 @@ cur_left:
 .left:  ld (CURX),a
         ret
 
+; One column on, to the next row after the last (newline).
 cur_right:
         ld a,(CURX)
         inc a
@@ -79,6 +85,7 @@ cur_right:
         ld (CURX),a
         ret
 
+; One row up, unless at the top.
 cur_up:
         ld a,(CURY)
         or a
@@ -87,6 +94,7 @@ cur_up:
         ld (CURY),a
         ret
 
+; TAB: the next column that is a multiple of 8.
 tab:
         ld a,(CURX)
         or 7
@@ -102,6 +110,7 @@ cls:
         call cls_io
         out (PORT_RAM_MAP),a
         ret
+; cls in the I/O map.
 cls_io:
         ld hl,VRAM
         ld de,VRAM + 1
@@ -113,6 +122,7 @@ cls_io:
         ld (CURY),a
         ret
 
+; Every row one up, the last one blank.
 scroll:
         ld hl,VRAM + COLS
         ld de,VRAM
@@ -192,11 +202,14 @@ print_dec:
         rst 8
         ret
 
-; Prints HL, or A, as hexadecimal digits.
+; Prints HL as four hexadecimal digits; falls through into print_hex8 for the
+; low byte.
 print_hex16:
         ld a,h
         call print_hex8
         ld a,l
+; Prints A as two hexadecimal digits. Falls through into print_hex4 for the
+; second.
 print_hex8:
         push af
         rrca
@@ -218,11 +231,13 @@ print_hex4:
         pop af
         ret
 
+; Prints a space. Keeps every register but A.
 print_space:
         ld a,' '
         rst 8
         ret
 
+; A new line. Keeps every register but A.
 print_cr:
         ld a,CTL_CR
         rst 8

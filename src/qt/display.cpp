@@ -55,8 +55,11 @@ uint32_t palette_colour(int entry) {
     return 0xFF000000u | uint32_t{e[2]} << 16 | uint32_t{e[1]} << 8 | e[0];
 }
 
-// One bit per pixel into 32 bits per pixel through the two-colour table.
-void convert(const uint8_t* pixels, QImage& into) {
+constexpr int kLineBytes = kScreenWidth / 8;
+
+// Lines [first, last) of the frame buffer, one bit per pixel, into 32 bits per pixel
+// through the two-colour table; all of them when the colours changed.
+void convert(const uint8_t* pixels, QImage& into, int first = 0, int last = kScreenHeight) {
     DisplayState& d = disp();
     const uint32_t colour[2] = {palette_colour(0), palette_colour(1)};
     if (colour[0] != d.expand_for[0] || colour[1] != d.expand_for[1]) {
@@ -64,22 +67,38 @@ void convert(const uint8_t* pixels, QImage& into) {
             for (int bit = 0; bit < 8; ++bit) d.expand[b][bit] = colour[(b >> (7 - bit)) & 1];
         d.expand_for[0] = colour[0];
         d.expand_for[1] = colour[1];
+        first = 0;
+        last = kScreenHeight;
     }
-    for (int y = 0; y < kScreenHeight; ++y) {
+    for (int y = first; y < last; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(into.scanLine(y));
-        const uint8_t* row = pixels + y * (kScreenWidth / 8);
-        for (int x = 0; x < kScreenWidth / 8; ++x, out += 8)
+        const uint8_t* row = pixels + y * kLineBytes;
+        for (int x = 0; x < kLineBytes; ++x, out += 8)
             std::memcpy(out, d.expand[row[x]].data(), sizeof(uint32_t) * 8);
     }
 }
 
-// The frame is already on show: nothing to draw.
-bool already_shown(const uint8_t* pixels) {
+struct Lines {
+    int first = 0, last = 0;
+};
+
+// The lines in which the frame differs from what the window shows (none: it is already on
+// show); what is shown becomes the frame.
+Lines changed_lines(const uint8_t* pixels) {
     DisplayState& d = disp();
-    if (d.shown_valid && std::memcmp(d.shown.data(), pixels, d.shown.size()) == 0) return true;
-    std::memcpy(d.shown.data(), pixels, d.shown.size());
+    Lines r{0, kScreenHeight};
+    if (d.shown_valid) {
+        auto same = [&](int y) {
+            return std::memcmp(d.shown.data() + y * kLineBytes, pixels + y * kLineBytes,
+                               kLineBytes) == 0;
+        };
+        while (r.first < r.last && same(r.first)) ++r.first;
+        while (r.last > r.first && same(r.last - 1)) --r.last;
+    }
+    std::memcpy(d.shown.data() + r.first * kLineBytes, pixels + r.first * kLineBytes,
+                (r.last - r.first) * kLineBytes);
     d.shown_valid = true;
-    return false;
+    return r;
 }
 
 QRect qrect(const WinRect& r) {
@@ -92,6 +111,14 @@ void repaint_view() {
     d.presenting = true;
     d.view->repaint();
     d.presenting = false;
+}
+
+// Converts and shows what changed.
+void present(const uint8_t* pixels, QImage& into) {
+    const Lines lines = changed_lines(pixels);
+    if (lines.first == lines.last) return;
+    convert(pixels, into, lines.first, lines.last);
+    repaint_view();
 }
 
 int InitFail(int code, const char* message) {
@@ -150,15 +177,11 @@ bool display_accelerated_ready() {
 
 void UpdateFrameDX(const uint8_t* pixels) {
     DisplayState& d = disp();
-    if (d.back.isNull() || already_shown(pixels)) return;
-    convert(pixels, d.back);
-    repaint_view();
+    if (!d.back.isNull()) present(pixels, d.back);
 }
 
 void UpdateFrameGDI(const uint8_t* pixels) {
-    if (already_shown(pixels)) return;
-    convert(pixels, disp().plain);
-    repaint_view();
+    present(pixels, disp().plain);
 }
 
 void display_update_rects() {
