@@ -1,8 +1,10 @@
 // Frames of the whole machine (memory map, devices, renderer, sound) back to back on the
 // headless host with the built-in ROM. Prints figures; never fails on time.
-//   frame_speed [FRAMES [busy]]
+//   frame_speed [FRAMES [busy] [break|watch]]
 // Without `busy` BASIC waits at its prompt; with it a BASIC program counts and prints
-// without end, so that the processor is busy and the screen changes.
+// without end, so that the processor is busy and the screen changes. `break` sets a
+// breakpoint that is never reached, `watch` a write watchpoint on a byte nothing writes:
+// what the debugger costs while it looks at every instruction.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string_view>
 
 #include "cpu.h"
+#include "debugger.h"
 #include "frame.h"
 #include "headless.h"
 #include "typing.h"
@@ -18,6 +21,7 @@ namespace {
 
 constexpr long kBootFrames = 100;  // the ROM comes up to BASIC's prompt
 constexpr std::string_view kProgram = "10 I=I+1\n20 PRINT I\n30 GOTO 10\nRUN\n";
+constexpr uint16_t kUnused = 0x7FF0;  // neither run nor written by the ROM or the program
 
 void start_program() {
     std::string error;
@@ -35,9 +39,16 @@ void start_program() {
 
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 3000;
-    const bool busy = argc > 2 && std::string_view(argv[2]) == "busy";
-    if (frames <= 0 || (argc > 2 && !busy)) {
-        std::fprintf(stderr, "usage: frame_speed [FRAMES [busy]]\n");
+    bool busy = false, breaking = false, watching = false, bad = frames <= 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        busy |= word == "busy";
+        breaking |= word == "break";
+        watching |= word == "watch";
+        bad |= word != "busy" && word != "break" && word != "watch";
+    }
+    if (bad) {
+        std::fprintf(stderr, "usage: frame_speed [FRAMES [busy] [break|watch]]\n");
         return 2;
     }
     headless_reset();
@@ -48,6 +59,9 @@ int main(int argc, char** argv) {
         for (long i = 0; i < kBootFrames; ++i) frame_emulate();
         start_program();
     }
+    if (breaking) debugger_add_breakpoint(breakpoint_at(kUnused));
+    if (watching)
+        debugger_add_watchpoint({WatchSpace::Memory, kUnused, kUnused, false, true, true});
 
     const int32_t t0 = z80_state.t_states;
     const auto start = std::chrono::steady_clock::now();
@@ -57,6 +71,7 @@ int main(int argc, char** argv) {
     const double t_states = static_cast<uint32_t>(z80_state.t_states - t0);
 
     std::printf("BASIC: %s\n", busy ? "running a program" : "idle at its prompt");
+    std::printf("debugger: %s\n", breaking ? "a breakpoint" : watching ? "a watchpoint" : "off");
     std::printf("frames: %ld\n", frames);
     std::printf("seconds: %.3f\n", seconds);
     std::printf("frames per second: %.0f\n", frames / seconds);

@@ -189,3 +189,57 @@ TEST_F(RunTest, AutoloadLoadsTheFirstProgramAndRunsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Stops, the run target and the trace, each with the exit status and what it prints.
+TEST_F(RunTest, DebuggerOptions) {
+    std::ofstream(path("labels.sym")) << "NEVER equ 0x7FF0\nbad line\n";
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* out;  // in the standard output (or, for a failure, its error line)
+        int out_count;    // times it shows there
+    };
+    const Case cases[] = {
+        {{"--break", "key_scan", "--frames", "50"}, 0, "break at", 1},
+        {{"--break", "key_scan", "--frames", "50"}, 0, "(key_scan)", 1},
+        {{"--break", "key_scan", "--continue", "--frames", "3"}, 0, "break at", 3},
+        {{"--break", "7FF0", "--frames", "5", "--screen"}, 0, "64 KB RAM", 1},
+        {{"--watch", "CURX:w", "--type", "A"}, 0, "to 4002 (CURX) by the instruction at", 1},
+        {{"--watch", "7FF0:w", "--frames", "10"}, 0, "write", 0},
+        {{"--until-pc", "key_scan", "--break", "key_scan", "--frames", "5"}, 0, "PC:", 1},
+        {{"--limit", "5", "--until-pc", "7FF0"}, 1, "7FF0", 1},
+        {{"--break", "nowhere"}, 2, "nowhere", 1},
+        {{"--watch", "4000-4010:x"}, 2, "--watch", 1},
+        {{"--until-pc", "12345"}, 2, "12345", 1},
+        {{"--trace", "zz", path("t.txt")}, 2, "zz", 1},
+        {{"--trace", "0000-3FFF"}, 2, "needs", 1},
+        {{"--labels", path("labels.sym")}, 2, "line 2", 1},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const Result r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        const std::string& text = c.status == 0 ? r.out : r.err;
+        int count = 0;
+        for (size_t at = text.find(c.out); at != std::string::npos; at = text.find(c.out, at + 1))
+            ++count;
+        EXPECT_EQ(count, c.out_count) << text;
+    }
+}
+
+TEST_F(RunTest, TraceWritesALinePerInstructionInItsRange) {
+    const Result r = run({"--trace", "key_scan-key_scan", path("trace.txt"), "--frames", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = read_text(path("trace.txt"));
+    const size_t lines = std::count(text.begin(), text.end(), '\n');
+    // One line each time the routine is entered: every frame scans the keys.
+    EXPECT_GE(lines, 3u);
+    EXPECT_EQ(text.substr(0, 5), text.substr(text.rfind('\n', text.size() - 2) + 1, 5));
+    EXPECT_NE(text.find("SP:"), std::string::npos) << text.substr(0, 200);
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 //   fwtool chargen ART.txt OUT.bin
 //   fwtool embed NAME SIZE IN.bin OUT.cpp
 //   fwtool symbols ROM.sym OUT.h NAME...   (the named labels as constants for C++)
+//   fwtool text NAME IN.txt OUT.cpp        (a text file as a char array ending in 0)
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -87,6 +88,25 @@ int embed(const char* name, const char* size_text, const char* in_path, const ch
     return out ? 0 : fail(std::string("cannot write ") + out_path);
 }
 
+int text(const char* name, const char* in_path, const char* out_path) {
+    std::ifstream in(in_path, std::ios::binary);
+    if (!in) return fail(std::string("cannot read ") + in_path);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+    std::ostringstream out_text;
+    out_text << "// Generated from " << in_path << " by fwtool; do not edit.\n"
+             << "#include \"firmware.h\"\n\n"
+             << "const char " << name << "[] = {\n";
+    char buf[8];
+    for (size_t i = 0; i <= bytes.size(); ++i) {
+        std::snprintf(buf, sizeof buf, "%d,", i < bytes.size() ? bytes[i] : 0);
+        out_text << (i % 16 == 0 ? "    " : " ") << buf << (i % 16 == 15 ? "\n" : "");
+    }
+    out_text << "};\n";
+    std::ofstream out(out_path);
+    out << out_text.str();
+    return out ? 0 : fail(std::string("cannot write ") + out_path);
+}
+
 // The assembler's label file has lines "name:\tequ $XXXX".
 int symbols(const char* sym_path, const char* out_path, char** names, int count) {
     std::ifstream in(sym_path);
@@ -124,7 +144,8 @@ int main(int argc, char** argv) {
     if (command == "chargen" && argc == 4) return chargen(argv[2], argv[3]);
     if (command == "embed" && argc == 6) return embed(argv[2], argv[3], argv[4], argv[5]);
     if (command == "symbols" && argc >= 5) return symbols(argv[2], argv[3], argv + 4, argc - 4);
+    if (command == "text" && argc == 5) return text(argv[2], argv[3], argv[4]);
     return fail(
         "usage: fwtool chargen ART.txt OUT.bin | fwtool embed NAME SIZE IN.bin OUT.cpp | "
-        "fwtool symbols ROM.sym OUT.h NAME...");
+        "fwtool symbols ROM.sym OUT.h NAME... | fwtool text NAME IN.txt OUT.cpp");
 }

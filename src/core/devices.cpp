@@ -13,6 +13,7 @@
 //
 // Ports: OUT 0x81 bit 0 selects the loadable character set. On the 64 KB machine bit 7
 // of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
+#include "debugger.h"
 #include "frame.h"
 #include "keyboard.h"
 #include "memory.h"
@@ -65,11 +66,13 @@ void z80_run_starts() {
 }
 
 void z80_out(uint8_t port, uint8_t value) {
+    debugger_port_access(port, value, true);
     if (port == 0x81) video_flip_charset(value & 1);
     select_map(port);
 }
 
 uint8_t z80_in(uint8_t port) {
     select_map(port);
+    debugger_port_access(port, 0xFF, false);
     return 0xFF;
 }

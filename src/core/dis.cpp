@@ -470,6 +470,20 @@ int dis_length(uint16_t address) {
     return decode(address).length;
 }
 
+bool dis_operand_address(uint16_t address, uint16_t& target) {
+    const Decoded d = decode(address);
+    const uint16_t p = d.operands;
+    if (d.entry->kind == kDisWord) {
+        target = static_cast<uint16_t>(mem_read(p) | mem_read(static_cast<uint16_t>(p + 1)) << 8);
+        return true;
+    }
+    if (d.entry->kind == kDisRelative) {
+        target = static_cast<uint16_t>(p + 1 + static_cast<int8_t>(mem_read(p)));
+        return true;
+    }
+    return false;
+}
+
 uint16_t disassemble_line(uint16_t address, std::string& line) {
     const Decoded d = decode(address);
     const uint16_t p = d.operands;

@@ -45,3 +45,7 @@ uint16_t disassemble_line(uint16_t address, std::string& line);
 
 // The instruction's length, 1 to 4, as disassemble counts it.
 int dis_length(uint16_t address);
+
+// The address the instruction names, its 16-bit operand or its jump target; false when
+// it names none.
+bool dis_operand_address(uint16_t address, uint16_t& target);

@@ -6,10 +6,12 @@
 #include <cstdio>
 
 #include "cpu.h"
+#include "debugger.h"
 #include "host.h"
 #include "memory.h"
 #include "monitor.h"
 #include "sound.h"
+#include "symbols.h"
 #include "tape.h"
 #include "typing.h"
 #include "video.h"
@@ -84,6 +86,8 @@ void machine_power_on() {
     g_pBackPalette = nullptr;
     typing_power_on();
     monitor_power_on();
+    debugger_power_on();
+    symbols_clear_user();
     tape_power_on();
     sound_power_on();
     video_power_on();
@@ -136,9 +140,12 @@ bool frame_due(int64_t now) {
 }
 
 void frame_emulate() {
-    z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
-    vblank = 0;
-    z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
+    // A debugger stop ends the frame's processor time early; the rest of the frame (the
+    // picture, the sound so far) goes on as usual.
+    if (!debugger_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)))) {
+        vblank = 0;
+        debugger_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
+    }
     video_render_changes(screenptr.data(), video_ram_start);
     vblank = 1;
     if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 
+#include "debugger.h"
 #include "firmware.h"
 #include "tape.h"
 #include "video.h"
@@ -95,10 +96,8 @@ uint16_t video_address(uint16_t address) {
     return static_cast<uint16_t>(address | kVideoFold | single_dotclk);
 }
 
-}  // namespace
-
 // clang-format off
-uint8_t mem_read(uint16_t address) {
+inline uint8_t map_read(uint16_t address) {
     switch (address >> 12) {
         case 0x0: case 0x1: case 0x2: case 0x3:
         case 0x4: case 0x5: case 0x6: case 0x7:
@@ -119,7 +118,7 @@ uint8_t mem_read(uint16_t address) {
     }
 }
 
-void mem_write(uint16_t address, uint8_t value) {
+inline void map_write(uint16_t address, uint8_t value) {
     switch (address >> 12) {
         case 0x0: case 0x1: case 0x2: case 0x3:
             return;
@@ -141,6 +140,35 @@ void mem_write(uint16_t address, uint8_t value) {
     }
 }
 // clang-format on
+
+bool page_watched(uint16_t address) {
+    return (watched_pages >> (address >> 12)) & 1;
+}
+
+[[gnu::noinline]] uint8_t watched_read(uint16_t address) {
+    const uint8_t value = map_read(address);
+    debugger_memory_access(address, value, false);
+    return value;
+}
+
+[[gnu::noinline]] void watched_write(uint16_t address, uint8_t value) {
+    map_write(address, value);
+    debugger_memory_access(address, value, true);
+}
+
+}  // namespace
+
+uint8_t mem_read(uint16_t address) {
+    if (page_watched(address)) [[unlikely]]
+        return watched_read(address);
+    return map_read(address);
+}
+
+void mem_write(uint16_t address, uint8_t value) {
+    if (page_watched(address)) [[unlikely]]
+        return watched_write(address, value);
+    map_write(address, value);
+}
 
 void mem_refresh_pages() {
     if (built_for.ram_mask != ram_mask || built_for.ram_page != ram_page ||

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "cpu.h"
+#include "debugger.h"
 #include "dis.h"
 #include "host.h"
+#include "symbols.h"
 
 uint16_t monitor_addr = 0;
 int monitor_page = 0;
@@ -22,8 +24,12 @@ namespace {
 
 HostRect rc{};
 
+// Where the names after a disassembly line and the stop reason after the registers begin.
+constexpr size_t kNamesColumn = 40;
+constexpr int kStopColumn = 42;
+
 struct MonitorState {
-    std::string line;  // reused by every dump row; dump lines have no length cap
+    std::string line;  // reused by every row; dump lines have no length cap
 };
 MonitorState mon;
 
@@ -48,12 +54,60 @@ void draw_row(int row, const std::string& text) {
 
 void draw_disassembly() {
     regdump();
+    if (const std::string reason = monitor_stop_text(); !reason.empty())
+        host_monitor_text(kStopColumn * fontwidth, 0, reason);
     const int rows = monitor_rows();
     uint16_t a = monitor_addr;
-    for (rowcount = 2; rowcount < rows; ++rowcount) a = disassemble(a);
+    for (rowcount = 2; rowcount < rows; ++rowcount) {
+        a = monitor_disassembly_line(a, mon.line);
+        draw_row(rowcount, mon.line);
+    }
+}
+
+void append_hex(std::string& text, const char* format, unsigned value) {
+    char cell[16];
+    std::snprintf(cell, sizeof cell, format, value);
+    text += cell;
 }
 
 }  // namespace
+
+uint16_t monitor_disassembly_line(uint16_t address, std::string& line) {
+    const uint16_t next = disassemble_line(address, line);
+    if (const int mark = debugger_breakpoint_mark(address); mark != 0)
+        line[0] = mark == 1 ? '*' : '-';
+    const std::string_view own = symbol_for(address);
+    uint16_t target = 0;
+    const std::string_view named = dis_operand_address(address, target) ? symbol_for(target) : "";
+    if (own.empty() && named.empty()) return next;
+    line.resize(std::max(line.size() + 2, kNamesColumn), ' ');
+    line += "; ";
+    if (!own.empty()) line.append(own).append(":");
+    if (!own.empty() && !named.empty()) line += ' ';
+    line.append(named);
+    return next;
+}
+
+std::string monitor_stop_text() {
+    const DebugStop& s = debugger_last_stop();
+    std::string text;
+    switch (s.kind) {
+        case StopKind::None: return text;
+        case StopKind::Breakpoint: text = "Töréspont: "; break;
+        case StopKind::Target: text = "Megállt: "; break;
+        case StopKind::Watch: {
+            const bool port = s.space == WatchSpace::Port;
+            text = port ? (s.write ? "Port írás: " : "Port olvasás: ")
+                        : (s.write ? "Írás: " : "Olvasás: ");
+            append_hex(text, port ? "%02Xh" : "%04Xh", s.address);
+            append_hex(text, "=%02Xh, ", s.value);
+            append_hex(text, "%04Xh", s.instruction);
+            return text;
+        }
+    }
+    append_hex(text, "%04Xh", s.pc);
+    return text;
+}
 
 void monitor_power_on() {
     monitor_addr = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The first address shown on either page; it survives leaving the monitor.
 extern uint16_t monitor_addr;
@@ -33,6 +34,14 @@ int debug_diff_page(int direction, int count);
 // them, and the memory dump page.
 void regdump();
 void memdump();
+
+// A row of the disassembly page: the disassembler's line with a breakpoint's mark in its
+// first column ('*' switched on, '-' off) and, after it, the names of its address and of
+// the address it names. Returns the next instruction's address.
+uint16_t monitor_disassembly_line(uint16_t address, std::string& line);
+// Why the debugger last stopped the machine, as the monitor shows it beside the
+// registers; empty when it did not.
+std::string monitor_stop_text();
 
 // The view's size from the client rectangle and font as last read by a redraw.
 int monitor_rows();

@@ -26,8 +26,10 @@ constexpr std::string_view kBinFilters =
 constexpr std::string_view kCharsetFilters =
     "ROM/BIN/CHR files (*.rom;*.bin;*.chr)|*.rom;*.bin;*chr\nAll Files (*.*)|*.*";
 constexpr std::string_view kTapeFilters = "Zilvart tape files (*.ztp)|*.ztp\nAll Files (*.*)|*.*";
+constexpr std::string_view kLabelFilters =
+    "Címkefájlok (*.sym;*.lbl;*.txt)|*.sym;*.lbl;*.txt\nAll Files (*.*)|*.*";
 
-constexpr std::array<FileKind, 9> kFileKinds = {{
+constexpr std::array<FileKind, 10> kFileKinds = {{
     {2, true, false, "Mentés WAV formátumban", kWavFilters, ".wav"},
     {4, false, false, "WAV kazettaállomány csatolása", kWavFilters, ""},
     {5, true, false, "ZVS file mentés", kSnapshotFilters, ".zvs"},
@@ -37,6 +39,7 @@ constexpr std::array<FileKind, 9> kFileKinds = {{
     {10, true, true, "ROM/BIN kimentése...", kBinFilters, ".bin"},
     {11, false, false, "ZTP kazettaállomány csatolása...", kTapeFilters, ""},
     {12, true, false, "ZTP kazettaállomány mentése...", kTapeFilters, ".ztp"},
+    {13, false, false, "Címkefájl betöltése...", kLabelFilters, ""},
 }};
 
 const FileKind* find_kind(int kind) {

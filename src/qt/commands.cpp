@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdio>
 
+#include "breakpoints.h"
 #include "cpu.h"
+#include "debugger.h"
 #include "dialogs.h"
 #include "display.h"
 #include "file_io.h"
@@ -16,6 +18,7 @@
 #include "screenshot.h"
 #include "snapshot.h"
 #include "sound.h"
+#include "symbols.h"
 #include "tape.h"
 #include "ui.h"
 #include "video.h"
@@ -101,6 +104,7 @@ void monitor_toggle() {
         window_set_title("Zilvart - (Monitor)");
         debug(1);
     } else {
+        debugger_clear_stop();  // the reason belongs to the stop being left
         window_invalidate(true);
         window_set_title(g_bActive ? "Zilvart - (Újraindítva)" : "Zilvart - (Felfüggesztve)");
         // A pause chosen inside the monitor shows its check mark now that it holds.
@@ -151,6 +155,77 @@ void monitor_scroll(int direction, int count) {
     debug(0);
 }
 
+void show_page(int page) {
+    set_monitor_page(page);
+    debug(1);
+}
+
+// The machine runs on from the monitor until the debugger stops it again.
+void run_on() {
+    window_command(cmd::Monitor);
+}
+
+void step_over() {
+    if (debugger_step_over())
+        run_on();
+    else
+        step(1);
+}
+
+void load_labels() {
+    const std::string name = chosen(13);
+    if (name.empty()) return;
+    std::string why;
+    if (!symbols_load_file(name, why))
+        error_box(("A címkefájl betöltése sikertelen:\n" + why).c_str());
+    else if (g_bDebug)
+        debug(0);
+}
+
+// The monitor's keys while it is shown; outside it F1 and F2 keep their own meaning.
+struct MonitorKey {
+    unsigned vk;
+    void (*action)();
+};
+constexpr std::array<MonitorKey, 11> kMonitorKeys = {{
+    {vk::Return,
+     [] {
+         debugger_step();
+         step(1);
+     }},
+    {vk::Prior, [] { monitor_scroll(-1, 0); }},
+    {vk::Next, [] { monitor_scroll(+1, 0); }},
+    {vk::Up, [] { monitor_scroll(-1, 1); }},
+    {vk::Down, [] { monitor_scroll(+1, 1); }},
+    {vk::F1, [] { show_page(0); }},
+    {vk::F2, [] { show_page(1); }},
+    {vk::F9,
+     [] {
+         debugger_toggle_breakpoint(monitor_addr);
+         debug(0);
+     }},
+    {vk::F10, step_over},
+    {vk::F11,
+     [] {
+         debugger_step_out();
+         run_on();
+     }},
+    {vk::F4,
+     [] {
+         debugger_run_to(monitor_addr);
+         run_on();
+     }},
+}};
+
+bool monitor_key(unsigned vk) {
+    for (const MonitorKey& k : kMonitorKeys) {
+        if (k.vk != vk) continue;
+        k.action();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 RangeFields default_range() {
@@ -188,6 +263,11 @@ void command(int id) {
             sound_reset();
             break;
         case cmd::Monitor: monitor_toggle(); break;
+        case cmd::Breakpoints:
+            breakpoints_dialog();
+            if (g_bDebug) debug(0);
+            break;
+        case cmd::LoadLabels: load_labels(); break;
         case cmd::Restart:
             z80_reset();
             sound_reset();
@@ -277,44 +357,12 @@ bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift) {
 }
 
 void reserved_key(unsigned vk) {
-    const bool monitor = g_bDebug != 0;
+    if (g_bDebug && monitor_key(vk)) return;
     switch (vk) {
-        case vk::Return:
-            if (monitor) {
-                z80_run(0);
-                step(1);
-            }
-            break;
         case vk::Pause: window_command(cmd::Pause); break;
         case vk::Escape: window_command(cmd::Monitor); break;
-        case vk::Prior:
-            if (monitor) monitor_scroll(-1, 0);
-            break;
-        case vk::Next:
-            if (monitor) monitor_scroll(+1, 0);
-            break;
-        case vk::Up:
-            if (monitor) monitor_scroll(-1, 1);
-            break;
-        case vk::Down:
-            if (monitor) monitor_scroll(+1, 1);
-            break;
-        case vk::F1:
-            if (monitor) {
-                set_monitor_page(0);
-                debug(1);
-            } else {
-                raise_nmi();
-            }
-            break;
-        case vk::F2:
-            if (monitor) {
-                set_monitor_page(1);
-                debug(1);
-            } else {
-                save_bitmap();
-            }
-            break;
+        case vk::F1: raise_nmi(); break;
+        case vk::F2: save_bitmap(); break;
         default: break;
     }
 }

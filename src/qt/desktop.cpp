@@ -18,6 +18,7 @@
 #endif
 
 #include "commands.h"
+#include "debugger.h"
 #include "display.h"
 #include "frame.h"
 #include "host.h"
@@ -135,6 +136,8 @@ bool desktop_pass() {
         keys_frame();
         typing_frame();
         frame_emulate();
+        // A breakpoint or watchpoint stopped the machine: the monitor shows where.
+        if (debugger_take_halt()) window_command(cmd::Monitor);
         report_failed_saves();
     }
     return true;

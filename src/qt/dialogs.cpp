@@ -95,6 +95,8 @@ struct Units {
     int y(int du) const { return du * by / 8; }
 };
 
+}  // namespace
+
 QDialog* modal_dialog(const char* title) {
     // A modal frame with a caption and a close box: nothing to minimise or maximise.
     auto* d =
@@ -104,8 +106,6 @@ QDialog* modal_dialog(const char* title) {
     d->setAttribute(Qt::WA_DeleteOnClose, false);
     return d;
 }
-
-}  // namespace
 
 int run_modal(QDialog& dialog) {
     if (answerer) {

@@ -14,6 +14,9 @@
 class QDialog;
 class QWidget;
 
+// A modal frame over the main window with a caption and a close box, nothing to minimise
+// or maximise; the caller deletes it.
+QDialog* modal_dialog(const char* title);
 // Runs a dialog modally over the main window and returns its result.
 int run_modal(QDialog& dialog);
 

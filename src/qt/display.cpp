@@ -270,7 +270,7 @@ void host_monitor_text(int x, int y, std::string_view text) {
     QPainter& p = disp().monitor_painter;
     if (!p.isActive()) return;
     p.drawText(x, y + p.fontMetrics().ascent(),
-               QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+               QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void host_monitor_hline(int x0, int x1, int y) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "debugger.h"
 #include "file_io.h"
 #include "frame.h"
 #include "headless.h"
@@ -18,6 +19,7 @@
 #include "screenshot.h"
 #include "snapshot.h"
 #include "stop_signal.h"
+#include "symbols.h"
 #include "tape.h"
 #include "typing.h"
 
@@ -55,11 +57,23 @@ in the order given.
   --limit N              frame limit of the following --until options (default 3000)
   --screenshot FILE.bmp  save the screen as a one-bit bitmap
   --screen               print the screen as text (UTF-8)
+  --break ADDR           stop before the instruction at ADDR, print the registers and
+                         exit with 0 (ADDR: hexadecimal or a label of the ROM or of
+                         --labels)
+  --watch RANGE[:r|w]    stop after an instruction that reads (r) or writes (w) memory
+                         in RANGE (ADDR or FIRST-LAST; both kinds without a suffix)
+  --continue             after --break and --watch: print each stop and run on
+  --until-pc ADDR        run until the program counter reaches ADDR, at most the
+                         frame limit
+  --trace FROM[-TO] FILE write one line per instruction executed at FROM (to TO) into
+                         FILE: address, bytes, disassembly and the registers before it
+  --labels FILE          a label file whose names may stand for addresses
   --paced                run in real time (50 frames a second)
   --unpaced              run as fast as possible (the default)
   --help                 this text
 
-Exit status: 0 on success, 1 when --until did not see its text in time, 2 on a bad
+Exit status: 0 on success or a stop at --break or --watch, 1 when --until did not see
+its text or --until-pc its address in time, 2 on a bad
 argument or a file that cannot be read or written. A save that fails keeps the old
 file. SIGINT, SIGTERM and SIGHUP stop the run with its files closed.
 )";
@@ -68,7 +82,7 @@ struct OptionSpec {
     std::string_view name;
     bool takes_argument;
 };
-constexpr std::array<OptionSpec, 19> kOptions = {{
+constexpr std::array<OptionSpec, 26> kOptions = {{
     {"--help", false},
     {"--ram", true},
     {"--ztp", true},
@@ -88,6 +102,12 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
     {"--screen", false},
     {"--paced", false},
     {"--unpaced", false},
+    {"--break", true},
+    {"--watch", true},
+    {"--continue", false},
+    {"--until-pc", true},
+    {"--trace", true},
+    {"--labels", true},
 }};
 
 struct Runner {
@@ -96,23 +116,76 @@ struct Runner {
     long until_limit = kDefaultUntilLimit;
     bool tape_attached = false;
     std::string save_ztp;
+    bool go_on = false;  // --continue
+    Saving trace;
+    bool tracing = false;
 };
+
+// What the debugger last did to the run: a stop at a breakpoint or watchpoint ends it.
+struct DebugRun {
+    bool stopped = false;
+    bool reached = false;  // the --until-pc address
+};
+DebugRun debug_run;
 
 int bad(const std::string& message) {
     std::fprintf(stderr, "zilvart-run: %s\n", message.c_str());
     return kExitBadArgument;
 }
 
-// A stop signal ends every run of frames at once.
+// A stop signal or a breakpoint ends every run of frames at once.
 bool stopping() {
-    return stop_signal_caught() != 0;
+    return stop_signal_caught() != 0 || debug_run.stopped;
 }
 
 void run_frames(long n) {
-    for (long i = 0; i < n && !stopping(); ++i) {
+    for (long i = 0; i < n && !stopping() && !debug_run.reached; ++i) {
         typing_frame();
         frame_emulate();
+        if (!debugger_take_halt()) continue;
+        if (debugger_last_stop().kind == StopKind::Target)
+            debug_run.reached = true;
+        else
+            debug_run.stopped = true;
     }
+}
+
+void print_stop(const DebugStop& s) {
+    const auto named = [](uint16_t address) {
+        char text[80];
+        const std::string_view name = symbol_for(address);
+        std::snprintf(text, sizeof text, name.empty() ? "%04X" : "%04X (%.*s)", address,
+                      static_cast<int>(name.size()), name.data());
+        return std::string(text);
+    };
+    if (s.kind == StopKind::Breakpoint) {
+        std::printf("break at %s\n", named(s.pc).c_str());
+    } else {
+        std::printf("%s %02X %s %s by the instruction at %s\n", s.write ? "write" : "read", s.value,
+                    s.write ? "to" : "from", named(s.address).c_str(),
+                    named(s.instruction).c_str());
+    }
+    const Z80State& r = z80_state;
+    std::printf(
+        "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X I:%02X IFF:%d "
+        "T:%u\n",
+        r.af, r.bc, r.de, r.hl, r.ix, r.iy, r.sp, r.pc, r.i, r.iff1,
+        static_cast<unsigned>(r.t_states));
+    std::fflush(stdout);
+}
+
+// --watch RANGE[:r|w]
+bool parse_watch(const std::string& text, Watchpoint& w) {
+    std::string range = text;
+    w.on_read = w.on_write = true;
+    if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
+        const std::string kind = text.substr(colon + 1);
+        if (kind != "r" && kind != "w") return false;
+        w.on_read = kind == "r";
+        w.on_write = kind == "w";
+        range = text.substr(0, colon);
+    }
+    return parse_range(range, w.first, w.last);
 }
 
 void finish_typing() {
@@ -184,6 +257,26 @@ int failed_saves() {
     const std::vector<SaveFailure> failures = save_failures_take();
     for (const SaveFailure& f : failures) bad(save_failure_line(f));
     return failures.empty() ? -1 : kExitBadArgument;
+}
+
+int start_trace(Runner& r, const std::string& range, const std::string& path) {
+    uint16_t first = 0, last = 0;
+    if (!parse_range(range, first, last)) return bad("--trace: not an address range: " + range);
+    if (r.tracing) return bad("--trace is given once");
+    if (!save_begin(r.trace, path)) return failed_saves();
+    r.tracing = true;
+    debugger_set_trace(first, last, [&r](uint16_t) {
+        const std::string line = debugger_trace_line() + "\n";
+        save_write(r.trace, line.data(), line.size());
+    });
+    return -1;
+}
+
+void finish_trace(Runner& r) {
+    if (!r.tracing) return;
+    debugger_set_trace(0, 0, nullptr);
+    save_commit(r.trace);
+    r.tracing = false;
 }
 
 // Carries out one option with its argument; returns an exit status, or -1 to go on.
@@ -259,6 +352,41 @@ int option(Runner& r, const std::string& name) {
         return failed_saves();
     } else if (name == "--screen") {
         std::fputs(typing_screen_text().c_str(), stdout);
+    } else if (name == "--break") {
+        uint16_t address = 0;
+        if (!parse_address(value, address)) return bad("--break: not an address: " + value);
+        debugger_add_breakpoint(breakpoint_at(address));
+    } else if (name == "--watch") {
+        Watchpoint w;
+        if (!parse_watch(value, w))
+            return bad("--watch takes RANGE, RANGE:r or RANGE:w, not " + value);
+        debugger_add_watchpoint(w);
+    } else if (name == "--continue") {
+        r.go_on = true;
+    } else if (name == "--until-pc") {
+        uint16_t address = 0;
+        if (!parse_address(value, address)) return bad("--until-pc: not an address: " + value);
+        debugger_run_to(address);
+        debug_run.reached = false;
+        for (long frames = 0; !debug_run.reached && !stopping(); ++frames) {
+            if (frames >= r.until_limit) {
+                debugger_cancel_target();
+                std::fprintf(
+                    stderr,
+                    "zilvart-run: the program counter did not reach %04X within %ld frames\n",
+                    address, r.until_limit);
+                return kExitTimeout;
+            }
+            run_frames(1);
+        }
+        debug_run.reached = false;
+    } else if (name == "--trace") {
+        std::string path;
+        if (!argument(path)) return bad("--trace needs a range and a file");
+        return start_trace(r, value, path);
+    } else if (name == "--labels") {
+        std::string why;
+        if (!symbols_load_file(value, why)) return bad("--labels: " + why);
     } else if (name == "--paced" || name == "--unpaced") {
         g_Timer = name == "--paced";
         frame_clock_reset();
@@ -278,6 +406,13 @@ int main(int argc, char** argv) {
     frame_startup();
     g_Timer = 0;
     run_frames(kBootFrames);
+    // Stops of the run target are the runner's own; the others are printed, and with
+    // --continue the run goes on past them.
+    debugger_set_stop_handler([&r](const DebugStop& s) {
+        if (s.kind == StopKind::Target) return false;
+        print_stop(s);
+        return r.go_on;
+    });
 
     int status = -1;
     while (status < 0 && r.next < r.args.size() && !stopping()) {
@@ -286,6 +421,7 @@ int main(int argc, char** argv) {
     }
     // A recording takes its file's place only once it is closed. The saves the machine
     // made on its own (SAVE, a WAV recording) are reported at the end.
+    finish_trace(r);
     tape_shutdown();
     const int saves = failed_saves();
     if (status < 0) status = saves;

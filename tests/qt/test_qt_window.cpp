@@ -51,6 +51,8 @@ constexpr const char* kExpectedMenu = R"([&File]
   131 &Hideg Restart
   ----
   108 &Monitor
+  40040 &Töréspontok...
+  40041 &Címkefájl betöltése...
   ----
   [Memória]
     134 &16 kb RAM

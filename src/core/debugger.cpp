@@ -1,0 +1,484 @@
+#include "debugger.h"
+
+#include <algorithm>
+#include <array>
+#include <bitset>
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "cpu.h"
+#include "dis.h"
+#include "memory.h"
+#include "symbols.h"
+
+namespace {
+
+// What a step over or step out runs to.
+struct Target {
+    enum class Kind : uint8_t { None, Address, Return } kind = Kind::None;
+    uint16_t address = 0;
+    bool sp_floor = false;  // Address: only with the stack back at or above `sp`
+    uint16_t sp = 0;
+};
+
+struct Trace {
+    uint16_t first = 0, last = 0;
+    std::function<void(uint16_t)> sink;
+};
+
+struct DebuggerModule {
+    std::vector<Breakpoint> breakpoints;
+    std::vector<Watchpoint> watchpoints;
+    std::bitset<0x10000> break_at;  // addresses of switched-on breakpoints
+    bool ports_watched = false;
+    Target target;
+    Trace trace;
+    bool active = false;
+    std::function<bool(const DebugStop&)> on_stop;
+
+    DebugStop stop;
+    bool halted = false;
+    int32_t resume_pc = -1;  // a run starting here executes it without stopping
+
+    // The instruction being executed while watches listen.
+    bool armed = false;
+    uint16_t step_pc = 0;
+    DebugStop pending;
+};
+DebuggerModule dbg;
+
+// A run of instructions that take no time would never use up a budget.
+constexpr int kStallLimit = 0x10000;
+
+struct RegisterName {
+    std::string_view name;
+    bool wide;
+};
+constexpr std::array<RegisterName, 17> kRegisters = {{
+    {"A", false},
+    {"F", false},
+    {"B", false},
+    {"C", false},
+    {"D", false},
+    {"E", false},
+    {"H", false},
+    {"L", false},
+    {"I", false},
+    {"AF", true},
+    {"BC", true},
+    {"DE", true},
+    {"HL", true},
+    {"IX", true},
+    {"IY", true},
+    {"SP", true},
+    {"PC", true},
+}};
+
+uint16_t register_value(int index) {
+    const Z80State& s = z80_state;
+    constexpr int kPairs = 9;
+    const std::array<uint16_t, 8> pairs = {s.af, s.bc, s.de, s.hl, s.ix, s.iy, s.sp, s.pc};
+    if (index == 8) return s.i;
+    if (index >= kPairs) return pairs[index - kPairs];
+    const uint16_t pair = pairs[index / 2];
+    return index % 2 == 0 ? pair >> 8 : pair & 0xFF;
+}
+
+int register_index(std::string_view name) {
+    for (size_t i = 0; i < kRegisters.size(); ++i) {
+        const std::string_view r = kRegisters[i].name;
+        if (r.size() == name.size() &&
+            std::equal(r.begin(), r.end(), name.begin(), [](char a, char b) {
+                return a == std::toupper(static_cast<unsigned char>(b));
+            }))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Bytes read for the debugger's own decisions; the device page would make sound.
+uint8_t peek(uint16_t address) {
+    return (address >> 12) == 0xE ? 0xFF : mem_read(address);
+}
+
+void refresh() {
+    dbg.break_at.reset();
+    bool any = false;
+    for (const Breakpoint& b : dbg.breakpoints) {
+        if (!b.enabled) continue;
+        dbg.break_at.set(b.address);
+        any = true;
+    }
+    uint16_t pages = 0;
+    dbg.ports_watched = false;
+    for (const Watchpoint& w : dbg.watchpoints) {
+        if (!w.enabled) continue;
+        any = true;
+        if (w.space == WatchSpace::Port) {
+            dbg.ports_watched = true;
+            continue;
+        }
+        for (int page = w.first >> 12; page <= w.last >> 12; ++page) pages |= 1u << page;
+    }
+    for (int page = 0; page < 16; ++page) mem_set_page_watched(page, (pages >> page) & 1);
+    dbg.active = any || dbg.target.kind != Target::Kind::None || dbg.trace.sink != nullptr;
+}
+
+bool compare(uint16_t left, Compare op, uint16_t right) {
+    switch (op) {
+        case Compare::Equal: return left == right;
+        case Compare::NotEqual: return left != right;
+        case Compare::Less: return left < right;
+        case Compare::Greater: return left > right;
+        case Compare::LessEqual: return left <= right;
+        case Compare::GreaterEqual: return left >= right;
+    }
+    return false;
+}
+
+// The longest operator first, so that "<=" is not read as "<".
+struct OperatorText {
+    std::string_view text;
+    Compare op;
+};
+constexpr std::array<OperatorText, 8> kOperators = {{
+    {"==", Compare::Equal},
+    {"!=", Compare::NotEqual},
+    {"<>", Compare::NotEqual},
+    {"<=", Compare::LessEqual},
+    {">=", Compare::GreaterEqual},
+    {"=", Compare::Equal},
+    {"<", Compare::Less},
+    {">", Compare::Greater},
+}};
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool is_call_like(uint16_t pc) {
+    const uint8_t op = peek(pc);
+    if (op == 0xCD || op == 0x10 || (op & 0xC7) == 0xC4 || (op & 0xC7) == 0xC7) return true;
+    if (op != 0xED) return false;
+    const uint8_t ed = peek(static_cast<uint16_t>(pc + 1));
+    return (ed & 0xF4) == 0xB0;  // LDIR, CPIR, INIR, OTIR and their downward forms
+}
+
+bool is_return(uint16_t pc) {
+    const uint8_t op = peek(pc);
+    if (op == 0xC9 || (op & 0xC7) == 0xC0) return true;
+    return op == 0xED && (peek(static_cast<uint16_t>(pc + 1)) & 0xC7) == 0x45;  // RETN, RETI
+}
+
+bool stack_at_or_above(uint16_t floor) {
+    return static_cast<int16_t>(z80_state.sp - floor) >= 0;
+}
+
+void clear_target() {
+    dbg.target = Target{};
+    refresh();
+}
+
+bool halt(const DebugStop& s) {
+    dbg.stop = s;
+    if (s.kind != StopKind::Watch) dbg.resume_pc = s.pc;
+    if (dbg.target.kind != Target::Kind::None) clear_target();
+    // A front end may take the stop and go on (a runner printing every hit).
+    if (dbg.on_stop && dbg.on_stop(s)) return false;
+    dbg.halted = true;
+    return true;
+}
+
+// Whether the instruction at `pc` is not to be executed now.
+bool stops_before(uint16_t pc) {
+    if (dbg.target.kind == Target::Kind::Address && pc == dbg.target.address &&
+        (!dbg.target.sp_floor || stack_at_or_above(dbg.target.sp)))
+        return halt({StopKind::Target, -1, pc, pc});
+    if (!dbg.break_at.test(pc)) return false;
+    for (size_t i = 0; i < dbg.breakpoints.size(); ++i) {
+        Breakpoint& b = dbg.breakpoints[i];
+        if (!b.enabled || b.address != pc) continue;
+        if (!b.condition.text.empty() && !condition_holds(b.condition)) continue;
+        if (++b.hits >= b.hit_count)
+            return halt({StopKind::Breakpoint, static_cast<int>(i), pc, pc});
+    }
+    return false;
+}
+
+// One instruction with the watches listening; true when something stopped the machine.
+bool execute(uint16_t pc) {
+    const bool leaving = dbg.target.kind == Target::Kind::Return && is_return(pc);
+    if (dbg.trace.sink && pc >= dbg.trace.first && pc <= dbg.trace.last) dbg.trace.sink(pc);
+    dbg.step_pc = pc;
+    dbg.pending = DebugStop{};
+    dbg.armed = true;
+    z80_run(0);
+    dbg.armed = false;
+    dbg.resume_pc = -1;
+    if (dbg.pending.kind == StopKind::Watch) {
+        DebugStop s = dbg.pending;
+        s.pc = z80_state.pc;
+        return halt(s);
+    }
+    // Above the stack the step out began with: the current routine's return address is gone.
+    if (leaving && static_cast<int16_t>(z80_state.sp - dbg.target.sp) > 0)
+        return halt({StopKind::Target, -1, z80_state.pc, pc});
+    return false;
+}
+
+void note_access(WatchSpace space, uint16_t address, uint8_t value, bool write) {
+    if (dbg.pending.kind != StopKind::None) return;  // the first access of a step is shown
+    for (size_t i = 0; i < dbg.watchpoints.size(); ++i) {
+        const Watchpoint& w = dbg.watchpoints[i];
+        if (!w.enabled || w.space != space || address < w.first || address > w.last) continue;
+        if (!(write ? w.on_write : w.on_read)) continue;
+        dbg.pending = {
+            StopKind::Watch, static_cast<int>(i), 0, dbg.step_pc, space, write, address, value};
+        return;
+    }
+}
+
+}  // namespace
+
+bool condition_parse(std::string_view text, Condition& out, std::string& error) {
+    const std::string_view whole = trimmed(text);
+    size_t at = std::string_view::npos;
+    const OperatorText* found = nullptr;
+    for (const OperatorText& o : kOperators) {
+        const size_t p = whole.find(o.text);
+        if (p != std::string_view::npos && (at == std::string_view::npos || p < at ||
+                                            (p == at && o.text.size() > found->text.size()))) {
+            at = p;
+            found = &o;
+        }
+    }
+    if (!found) {
+        error = "no comparison (=, <>, <, >, <=, >=) in \"" + std::string(whole) + "\"";
+        return false;
+    }
+    Condition c;
+    c.compare = found->op;
+    const std::string_view left = trimmed(whole.substr(0, at));
+    const std::string_view right = trimmed(whole.substr(at + found->text.size()));
+    if (left.size() >= 2 && left.front() == '(' && left.back() == ')') {
+        const std::string_view inner = trimmed(left.substr(1, left.size() - 2));
+        c.is_byte = true;
+        c.reg = register_index(inner);
+        if (c.reg >= 0 && !kRegisters[c.reg].wide) {
+            error = "(" + std::string(inner) + "): only a register pair holds an address";
+            return false;
+        }
+        if (c.reg < 0 && !parse_address(inner, c.address)) {
+            error = "not an address: " + std::string(inner);
+            return false;
+        }
+    } else {
+        c.reg = register_index(left);
+        if (c.reg < 0) {
+            error = "not a register or (address): " + std::string(left);
+            return false;
+        }
+    }
+    const bool wide = !c.is_byte && kRegisters[c.reg].wide;
+    if (!parse_address(right, c.value) || (!wide && c.value > 0xFF)) {
+        error = "not a " + std::string(wide ? "16" : "8") + "-bit number: " + std::string(right);
+        return false;
+    }
+    c.text = std::string(whole);
+    out = std::move(c);
+    return true;
+}
+
+bool condition_holds(const Condition& c) {
+    uint16_t left = 0;
+    if (!c.is_byte)
+        left = register_value(c.reg);
+    else
+        left = peek(c.reg >= 0 ? register_value(c.reg) : c.address);
+    return compare(left, c.compare, c.value);
+}
+
+void debugger_power_on() {
+    dbg = DebuggerModule{};
+    refresh();
+}
+
+int debugger_add_breakpoint(const Breakpoint& b) {
+    dbg.breakpoints.push_back(b);
+    dbg.breakpoints.back().hits = 0;
+    refresh();
+    return static_cast<int>(dbg.breakpoints.size()) - 1;
+}
+
+int debugger_add_watchpoint(const Watchpoint& w) {
+    Watchpoint added = w;
+    if (added.first > added.last) std::swap(added.first, added.last);
+    if (added.space == WatchSpace::Port) added.last = std::min<uint16_t>(added.last, 0xFF);
+    dbg.watchpoints.push_back(added);
+    refresh();
+    return static_cast<int>(dbg.watchpoints.size()) - 1;
+}
+
+std::span<const Breakpoint> debugger_breakpoints() {
+    return dbg.breakpoints;
+}
+std::span<const Watchpoint> debugger_watchpoints() {
+    return dbg.watchpoints;
+}
+
+void debugger_enable_breakpoint(int index, bool enabled) {
+    if (index < 0 || index >= static_cast<int>(dbg.breakpoints.size())) return;
+    dbg.breakpoints[index].enabled = enabled;
+    refresh();
+}
+
+void debugger_enable_watchpoint(int index, bool enabled) {
+    if (index < 0 || index >= static_cast<int>(dbg.watchpoints.size())) return;
+    dbg.watchpoints[index].enabled = enabled;
+    refresh();
+}
+
+void debugger_remove_breakpoint(int index) {
+    if (index < 0 || index >= static_cast<int>(dbg.breakpoints.size())) return;
+    dbg.breakpoints.erase(dbg.breakpoints.begin() + index);
+    refresh();
+}
+
+void debugger_remove_watchpoint(int index) {
+    if (index < 0 || index >= static_cast<int>(dbg.watchpoints.size())) return;
+    dbg.watchpoints.erase(dbg.watchpoints.begin() + index);
+    refresh();
+}
+
+void debugger_toggle_breakpoint(uint16_t address) {
+    const auto at = [address](const Breakpoint& b) { return b.address == address; };
+    if (std::any_of(dbg.breakpoints.begin(), dbg.breakpoints.end(), at)) {
+        std::erase_if(dbg.breakpoints, at);
+        refresh();
+        return;
+    }
+    debugger_add_breakpoint(breakpoint_at(address));
+}
+
+int debugger_breakpoint_mark(uint16_t address) {
+    if (dbg.break_at.test(address)) return 1;
+    for (const Breakpoint& b : dbg.breakpoints)
+        if (b.address == address) return 2;
+    return 0;
+}
+
+bool debugger_run(int32_t budget) {
+    if (!dbg.active) {
+        z80_run(budget);
+        return false;
+    }
+    dbg.halted = false;
+    const uint32_t start = static_cast<uint32_t>(z80_state.t_states);
+    uint32_t last_elapsed = 0;
+    int stalled = 0;
+    for (;;) {
+        const uint16_t pc = z80_state.pc;
+        if (pc != dbg.resume_pc && stops_before(pc)) return true;
+        if (execute(pc)) return true;
+        const uint32_t elapsed = static_cast<uint32_t>(z80_state.t_states) - start;
+        stalled = elapsed == last_elapsed ? stalled + 1 : 0;
+        last_elapsed = elapsed;
+        if (static_cast<int32_t>(elapsed) >= budget || stalled >= kStallLimit) return false;
+    }
+}
+
+const DebugStop& debugger_last_stop() {
+    return dbg.stop;
+}
+
+void debugger_clear_stop() {
+    dbg.stop = DebugStop{};
+    dbg.halted = false;
+}
+
+bool debugger_take_halt() {
+    const bool halted = dbg.halted;
+    dbg.halted = false;
+    return halted;
+}
+
+void debugger_set_stop_handler(std::function<bool(const DebugStop&)> handler) {
+    dbg.on_stop = std::move(handler);
+}
+
+bool debugger_active() {
+    return dbg.active;
+}
+
+void debugger_step() {
+    debugger_clear_stop();
+    execute(z80_state.pc);
+    dbg.halted = false;
+}
+
+bool debugger_step_over() {
+    const uint16_t pc = z80_state.pc;
+    if (!is_call_like(pc)) {
+        debugger_step();
+        return false;
+    }
+    const uint16_t next = static_cast<uint16_t>(pc + dis_length(pc));
+    const uint16_t sp = z80_state.sp;
+    debugger_step();
+    if (z80_state.pc == next || dbg.stop.kind != StopKind::None) return false;
+    dbg.target = {Target::Kind::Address, next, true, sp};
+    refresh();
+    return true;
+}
+
+void debugger_step_out() {
+    dbg.target = {Target::Kind::Return, 0, false, z80_state.sp};
+    refresh();
+}
+
+void debugger_run_to(uint16_t address) {
+    dbg.target = {Target::Kind::Address, address, false, 0};
+    refresh();
+}
+
+void debugger_cancel_target() {
+    clear_target();
+}
+
+void debugger_set_trace(uint16_t first, uint16_t last, std::function<void(uint16_t)> sink) {
+    dbg.trace = {std::min(first, last), std::max(first, last), std::move(sink)};
+    refresh();
+}
+
+std::string debugger_trace_line() {
+    const Z80State& r = z80_state;
+    std::string line;
+    disassemble_line(r.pc, line);
+    line.erase(0, 1);  // no monitor gutter
+    constexpr size_t kRegistersColumn = 40;
+    line.resize(std::max(line.size() + 1, kRegistersColumn), ' ');
+    char regs[96];
+    std::snprintf(regs, sizeof regs, "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X",
+                  r.af, r.bc, r.de, r.hl, r.ix, r.iy, r.sp);
+    return line + regs;
+}
+
+void debugger_memory_access(uint16_t address, uint8_t value, bool write) {
+    if (!dbg.armed) return;
+    if (!write) {
+        // The instruction's own bytes are fetched, not read as data.
+        dbg.armed = false;
+        const uint16_t offset = static_cast<uint16_t>(address - dbg.step_pc);
+        const bool fetch = offset < dis_length(dbg.step_pc);
+        dbg.armed = true;
+        if (fetch) return;
+    }
+    note_access(WatchSpace::Memory, address, value, write);
+}
+
+void debugger_port_access(uint8_t port, uint8_t value, bool write) {
+    if (dbg.armed && dbg.ports_watched) note_access(WatchSpace::Port, port, value, write);
+}

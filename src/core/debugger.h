@@ -1,0 +1,118 @@
+// Breakpoints, watchpoints and the stepping commands beside the monitor's single step.
+//
+// With nothing set the machine runs as before: debugger_run is z80_run. While a
+// breakpoint, watchpoint, run target or trace is active it runs one instruction at a
+// time and looks at the program counter before each; watched memory pages are taken off
+// the processor's fast path so that their accesses reach mem_read and mem_write.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+enum class Compare : uint8_t { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
+
+// A register or a byte of memory compared with a number: "A=0", "(4002)>10", "(HL)<>FF".
+// Numbers and addresses are hexadecimal; an address may be a label or a register pair.
+struct Condition {
+    bool is_byte = false;  // the byte at an address rather than a register
+    int reg = -1;          // the register read, or the pair that holds the address
+    uint16_t address = 0;  // the byte's address when no pair holds it
+    Compare compare = Compare::Equal;
+    uint16_t value = 0;
+    std::string text;  // as typed; empty: no condition
+};
+// False with a reason in `error` for a text that is not a condition.
+bool condition_parse(std::string_view text, Condition& out, std::string& error);
+bool condition_holds(const Condition& c);
+
+struct Breakpoint {
+    uint16_t address = 0;
+    bool enabled = true;
+    Condition condition;
+    uint32_t hit_count = 0;  // stops from this hit on (0 and 1: the first)
+    uint32_t hits = 0;       // times reached with the condition true
+};
+
+// A plain breakpoint: no condition, the first hit stops.
+inline Breakpoint breakpoint_at(uint16_t address) {
+    Breakpoint b;
+    b.address = address;
+    return b;
+}
+
+enum class WatchSpace : uint8_t { Memory, Port };
+struct Watchpoint {
+    WatchSpace space = WatchSpace::Memory;
+    uint16_t first = 0, last = 0;  // inclusive; ports 0-FF
+    bool on_read = true, on_write = true;
+    bool enabled = true;
+};
+
+enum class StopKind : uint8_t { None, Breakpoint, Watch, Target };
+struct DebugStop {
+    StopKind kind = StopKind::None;
+    int index = -1;            // the breakpoint's or watchpoint's place in its list
+    uint16_t pc = 0;           // where the machine stands; for a watch, the instruction
+    uint16_t instruction = 0;  // that made the access
+    WatchSpace space = WatchSpace::Memory;
+    bool write = false;
+    uint16_t address = 0;
+    uint8_t value = 0;
+};
+
+void debugger_power_on();
+
+// The lists. Changes take effect from the next instruction.
+int debugger_add_breakpoint(const Breakpoint& b);
+int debugger_add_watchpoint(const Watchpoint& w);
+std::span<const Breakpoint> debugger_breakpoints();
+std::span<const Watchpoint> debugger_watchpoints();
+void debugger_enable_breakpoint(int index, bool enabled);
+void debugger_enable_watchpoint(int index, bool enabled);
+void debugger_remove_breakpoint(int index);
+void debugger_remove_watchpoint(int index);
+// The monitor's key: removes the breakpoints at the address, or sets a plain one there.
+void debugger_toggle_breakpoint(uint16_t address);
+// 0: none at the address, 1: one switched on, 2: only switched-off ones.
+int debugger_breakpoint_mark(uint16_t address);
+
+// Runs like z80_run(budget), but stops before an instruction at an active breakpoint or
+// the run target, and after an instruction that touched a watched address. True when it
+// stopped; debugger_last_stop() says why. The instruction a run stopped at is executed
+// by the next run without stopping there again.
+bool debugger_run(int32_t budget);
+const DebugStop& debugger_last_stop();
+void debugger_clear_stop();
+// True once after a run stopped the machine: the front end opens its monitor.
+bool debugger_take_halt();
+// Called with every stop; returning true lets the run go on (a runner printing each hit).
+void debugger_set_stop_handler(std::function<bool(const DebugStop&)> handler);
+// True when debugger_run does more than z80_run.
+bool debugger_active();
+
+// One instruction, as the monitor's Enter key: breakpoints are passed, a watched access
+// is reported as a stop.
+void debugger_step();
+// Step over: CALL, RST, DJNZ and the repeating block instructions run to the instruction
+// after them. True when that needs running on (a target is set for debugger_run); false
+// when one step did it.
+bool debugger_step_over();
+// Step out: runs until a return leaves the current subroutine.
+void debugger_step_out();
+// Runs to the address (before executing it).
+void debugger_run_to(uint16_t address);
+void debugger_cancel_target();
+
+// Before every instruction whose address is within [first, last]: `sink` with the
+// address. An empty sink ends the trace.
+void debugger_set_trace(uint16_t first, uint16_t last, std::function<void(uint16_t)> sink);
+// The trace's line for the instruction at the program counter: disassembly, then the
+// registers before it runs.
+std::string debugger_trace_line();
+
+// Called by the memory map for every access to a watched page, and by the ports.
+void debugger_memory_access(uint16_t address, uint8_t value, bool write);
+void debugger_port_access(uint8_t port, uint8_t value, bool write);

@@ -1,0 +1,40 @@
+// Names of addresses: the built-in ROM's labels, known from the start, and the labels of
+// a file the user loads. The monitor shows them beside its lines; wherever an address is
+// typed, a name stands for its value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Symbol {
+    std::string name;
+    uint16_t value;
+};
+
+// A label file: the assembler's own lines ("name:\tequ $1234") and the common forms
+// "NAME EQU 0x1234", "NAME: equ $1234", "NAME equ 1234h" and "NAME = 4660". Blank lines and
+// ';' comments are skipped. Values: $, 0x, # or a trailing h are hexadecimal, plain digits
+// decimal; names of values beyond 16 bits are left out. False on anything else, with the
+// line's number and text in `error`.
+bool symbols_parse(std::string_view text, std::vector<Symbol>& out, std::string& error);
+
+// Loads a user's label file in place of the one loaded before. On failure nothing changes
+// and `error` says why.
+bool symbols_load_file(const std::string& path, std::string& error);
+void symbols_clear_user();
+size_t symbols_user_count();
+
+// The name shown for an address (the user's labels before the ROM's), or empty. Below
+// 0x4000 only the ROM's code labels count: its constants (upper-case names such as
+// COLS) would otherwise name ROM addresses they have nothing to do with.
+std::string_view symbol_for(uint16_t address);
+// A name's value, exact case first, then ignoring case.
+bool symbol_value(std::string_view name, uint16_t& value);
+
+// An address as typed: up to four hexadecimal digits (optionally with $, 0x or a trailing
+// h) or a label. False when it is neither.
+bool parse_address(std::string_view text, uint16_t& value);
+// A range as typed: "FIRST-LAST" or one address, each as parse_address takes it.
+bool parse_range(std::string_view text, uint16_t& first, uint16_t& last);

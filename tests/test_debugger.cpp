@@ -1,0 +1,358 @@
+// Breakpoints, watchpoints and the stepping commands on the whole machine: small programs
+// in RAM run through the debugger, and what the monitor shows of a stop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "cpu.h"
+#include "debugger.h"
+#include "headless.h"
+#include "machine_fixture.h"
+#include "memory.h"
+#include "monitor.h"
+
+namespace {
+
+constexpr uint16_t kCode = 0x6000;
+constexpr int32_t kBudget = 100'000;
+
+class DebuggerTest : public MachineTest {
+  protected:
+    void SetUp() override {
+        MachineTest::SetUp();
+        headless_monitor_setup({0, 0, 512, 384}, {8, 8});
+    }
+
+    // The program at `address` and the processor about to run it.
+    static void load(const std::vector<uint8_t>& bytes, uint16_t address = kCode) {
+        for (size_t i = 0; i < bytes.size(); ++i) memory[address + i] = bytes[i];
+        z80_state.pc = address;
+        z80_state.sp = 0x7F00;
+    }
+    static uint8_t a() { return static_cast<uint8_t>(z80_state.af >> 8); }
+    static uint8_t b() { return static_cast<uint8_t>(z80_state.bc >> 8); }
+};
+
+// 6000 ld a,12h / 6002 ld b,34h / 6004 nop / 6005 jr 6005
+const std::vector<uint8_t> kStraight = {0x3E, 0x12, 0x06, 0x34, 0x00, 0x18, 0xFE};
+
+TEST_F(DebuggerTest, BreakpointStopsBeforeTheInstructionWithTheRegistersSoFar) {
+    load(kStraight);
+    debugger_add_breakpoint(breakpoint_at(0x6004));
+    ASSERT_TRUE(debugger_run(kBudget));
+    EXPECT_EQ(z80_state.pc, 0x6004);
+    EXPECT_EQ(a(), 0x12);
+    EXPECT_EQ(b(), 0x34);
+    EXPECT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
+    EXPECT_TRUE(debugger_take_halt());
+    EXPECT_FALSE(debugger_take_halt());
+
+    // Going on executes the instruction it stopped at, and the loop after it runs out
+    // the budget.
+    EXPECT_FALSE(debugger_run(kBudget));
+    EXPECT_EQ(z80_state.pc, 0x6005);
+
+    // Switched off, it is passed; the list keeps it.
+    load(kStraight);
+    debugger_enable_breakpoint(0, false);
+    EXPECT_FALSE(debugger_run(kBudget));
+    EXPECT_EQ(debugger_breakpoints().size(), 1u);
+    debugger_remove_breakpoint(0);
+    EXPECT_FALSE(debugger_active());
+}
+
+TEST_F(DebuggerTest, ConditionsAndHitCounts) {
+    // 6000 ld b,5 / 6002 dec b / 6003 nop / 6004 jr nz,6002 / 6006 jr 6006: at 6003 B is
+    // 4, 3, 2, 1 and 0 in turn.
+    const std::vector<uint8_t> loop = {0x06, 0x05, 0x05, 0x00, 0x20, 0xFC, 0x18, 0xFE};
+    struct Case {
+        const char* condition;
+        uint32_t hit_count;
+        bool stops;
+        uint8_t b;
+    };
+    const Case cases[] = {
+        {"", 0, true, 4},          {"B=2", 0, true, 2},
+        {"b == 2", 0, true, 2},    {"B<3", 2, true, 1},
+        {"", 3, true, 2},          {"B>4", 0, false, 0},
+        {"(7000)=AA", 0, true, 4}, {"(7000)<>AA", 0, false, 0},
+        {"(HL)>=A9", 5, true, 0},  {"BC=0200", 0, true, 2},
+        {"B<=0", 0, true, 0},      {"", 6, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.condition) + " from hit " + std::to_string(c.hit_count));
+        debugger_power_on();
+        load(loop);
+        memory[0x7000] = 0xAA;
+        z80_state.hl = 0x7000;
+        z80_state.bc = 0x0000;
+        Breakpoint bp = breakpoint_at(0x6003);
+        std::string error;
+        if (*c.condition) {
+            ASSERT_TRUE(condition_parse(c.condition, bp.condition, error)) << error;
+        }
+        bp.hit_count = c.hit_count;
+        debugger_add_breakpoint(bp);
+        EXPECT_EQ(debugger_run(kBudget), c.stops);
+        if (c.stops) {
+            EXPECT_EQ(z80_state.pc, 0x6003);
+            EXPECT_EQ(b(), c.b);
+        }
+    }
+}
+
+TEST_F(DebuggerTest, ConditionsThatAreNotOnesAreRefused) {
+    const char* bad[] = {"A",  "Q=1",      "A=100", "(B)=1", "(nowhere)=1",
+                         "=5", "HL=10000", "A=zz",  "",      "(4000=1"};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        Condition c;
+        std::string error;
+        EXPECT_FALSE(condition_parse(text, c, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> program;
+        Watchpoint watch;
+        bool stops;
+        uint16_t pc, instruction, address;
+        uint8_t value;
+        bool write;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // 6000 ld a,5Ah / 6002 ld (7002h),a / 6005 nop
+        {"write",
+         {0x3E, 0x5A, 0x32, 0x02, 0x70, 0x00, 0x18, 0xFE},
+         {WatchSpace::Memory, 0x7000, 0x70FF, false, true, true},
+         true,
+         0x6005,
+         0x6002,
+         0x7002,
+         0x5A,
+         true,
+         "Írás: 7002h=5Ah, 6002h"},
+        {"a read is no write",
+         {0x3A, 0x02, 0x70, 0x18, 0xFE},
+         {WatchSpace::Memory, 0x7000, 0x70FF, false, true, true},
+         false,
+         0,
+         0,
+         0,
+         0,
+         false,
+         ""},
+        {"read",
+         {0x00, 0x3A, 0x02, 0x70, 0x18, 0xFE},
+         {WatchSpace::Memory, 0x7002, 0x7002, true, false, true},
+         true,
+         0x6004,
+         0x6001,
+         0x7002,
+         0x99,
+         false,
+         "Olvasás: 7002h=99h, 6001h"},
+        {"fetching the code is no read",
+         {0x00, 0x00, 0x18, 0xFE},
+         {WatchSpace::Memory, 0x6000, 0x60FF, true, false, true},
+         false,
+         0,
+         0,
+         0,
+         0,
+         false,
+         ""},
+        {"a push writes the stack",
+         {0x01, 0x34, 0x12, 0xC5, 0x18, 0xFE},
+         {WatchSpace::Memory, 0x7EFF, 0x7EFF, false, true, true},
+         true,
+         0x6004,
+         0x6003,
+         0x7EFF,
+         0x12,
+         true,
+         "Írás: 7EFFh=12h, 6003h"},
+        // 6000 ld hl,7100h / ld de,7002h / ld bc,4 / ldir: stops once the copy is done
+        {"a block copy",
+         {0x21, 0x00, 0x71, 0x11, 0x02, 0x70, 0x01, 0x04, 0x00, 0xED, 0xB0, 0x18, 0xFE},
+         {WatchSpace::Memory, 0x7003, 0x7003, false, true, true},
+         true,
+         0x600B,
+         0x6009,
+         0x7003,
+         0x77,
+         true,
+         "Írás: 7003h=77h, 6009h"},
+        // 6000 ld a,1 / out (81h),a
+        {"port write",
+         {0x3E, 0x01, 0xD3, 0x81, 0x18, 0xFE},
+         {WatchSpace::Port, 0x81, 0x81, false, true, true},
+         true,
+         0x6004,
+         0x6002,
+         0x81,
+         0x01,
+         true,
+         "Port írás: 81h=01h, 6002h"},
+        {"another port",
+         {0x3E, 0x01, 0xD3, 0x81, 0x18, 0xFE},
+         {WatchSpace::Port, 0x82, 0xFF, true, true, true},
+         false,
+         0,
+         0,
+         0,
+         0,
+         false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        debugger_power_on();
+        load(c.program);
+        memory[0x7002] = 0x99;
+        memory[0x7101] = 0x77;
+        debugger_add_watchpoint(c.watch);
+        ASSERT_EQ(debugger_run(kBudget), c.stops);
+        if (!c.stops) continue;
+        const DebugStop& s = debugger_last_stop();
+        EXPECT_EQ(s.kind, StopKind::Watch);
+        EXPECT_EQ(z80_state.pc, c.pc);
+        EXPECT_EQ(s.instruction, c.instruction);
+        EXPECT_EQ(s.address, c.address);
+        EXPECT_EQ(s.value, c.value);
+        EXPECT_EQ(s.write, c.write);
+        EXPECT_EQ(monitor_stop_text(), c.shown);
+        // The monitor draws it beside the registers.
+        debug(1);
+        EXPECT_EQ(headless_monitor_rows()[0].substr(42), c.shown);
+    }
+}
+
+TEST_F(DebuggerTest, AWatchedPageStillReadsAndWritesAsMemory) {
+    // The device page and video RAM behave as without the watch.
+    debugger_add_watchpoint({WatchSpace::Memory, 0xE000, 0xFFFF, true, true, true});
+    mem_write(0xF900, 0x41);
+    EXPECT_EQ(mem_read(0xF900), 0x41);
+    EXPECT_EQ(memory[0xF900], 0x41);
+    EXPECT_EQ(mem_read(0xE883) | 0x01, 0xFF);
+}
+
+// 6000 call 6010 / 6003 nop / 6004 jr 6004 ... 6010 ld a,7 / 6012 call 6020 / 6015 ret
+// ... 6020 nop / 6021 ret
+const std::vector<uint8_t> kCalls = [] {
+    std::vector<uint8_t> m(0x22, 0x00);
+    const uint8_t main_part[] = {0xCD, 0x10, 0x60, 0x00, 0x18, 0xFE};
+    const uint8_t routine[] = {0x3E, 0x07, 0xCD, 0x20, 0x60, 0xC9};
+    std::copy(std::begin(main_part), std::end(main_part), m.begin());
+    std::copy(std::begin(routine), std::end(routine), m.begin() + 0x10);
+    m[0x21] = 0xC9;
+    return m;
+}();
+
+TEST_F(DebuggerTest, StepOverRunsTheCalledRoutineToTheNextInstruction) {
+    load(kCalls);
+    ASSERT_TRUE(debugger_step_over());
+    EXPECT_TRUE(debugger_run(kBudget));
+    EXPECT_EQ(debugger_last_stop().kind, StopKind::Target);
+    EXPECT_EQ(z80_state.pc, 0x6003);
+    EXPECT_EQ(a(), 0x07);
+    EXPECT_EQ(z80_state.sp, 0x7F00);
+
+    // Not a call: one step, done at once.
+    EXPECT_FALSE(debugger_step_over());
+    EXPECT_EQ(z80_state.pc, 0x6004);
+    EXPECT_FALSE(debugger_active());
+}
+
+TEST_F(DebuggerTest, StepOverStopsAtABreakpointInsideTheRoutineAndIsThenOver) {
+    load(kCalls);
+    debugger_add_breakpoint(breakpoint_at(0x6020));
+    ASSERT_TRUE(debugger_step_over());
+    ASSERT_TRUE(debugger_run(kBudget));
+    EXPECT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
+    EXPECT_EQ(z80_state.pc, 0x6020);
+    // The step over was given up: running on passes 6003 into the closing loop.
+    EXPECT_FALSE(debugger_run(kBudget));
+    EXPECT_EQ(z80_state.pc, 0x6004);
+}
+
+TEST_F(DebuggerTest, StepOverALoopAndABlockInstruction) {
+    // 6000 ld b,3 / 6002 djnz 6002 / 6004 nop
+    load({0x06, 0x03, 0x10, 0xFE, 0x00, 0x18, 0xFE});
+    debugger_step();
+    ASSERT_TRUE(debugger_step_over());
+    ASSERT_TRUE(debugger_run(kBudget));
+    EXPECT_EQ(z80_state.pc, 0x6004);
+    EXPECT_EQ(b(), 0);
+
+    // ldir runs whole in one step: nothing to run on for
+    load({0x21, 0x00, 0x71, 0x11, 0x00, 0x72, 0x01, 0x10, 0x00, 0xED, 0xB0, 0x00});
+    for (int i = 0; i < 3; ++i) debugger_step();
+    EXPECT_FALSE(debugger_step_over());
+    EXPECT_EQ(z80_state.pc, 0x600B);
+    EXPECT_EQ(z80_state.bc, 0);
+}
+
+TEST_F(DebuggerTest, StepOutReturnsFromTheCurrentRoutineOnly) {
+    load(kCalls);
+    debugger_step();  // into the routine at 6010
+    ASSERT_EQ(z80_state.pc, 0x6010);
+    debugger_step_out();
+    ASSERT_TRUE(debugger_run(kBudget));
+    // The inner routine's return did not count.
+    EXPECT_EQ(z80_state.pc, 0x6003);
+    EXPECT_EQ(z80_state.sp, 0x7F00);
+    EXPECT_EQ(debugger_last_stop().kind, StopKind::Target);
+}
+
+TEST_F(DebuggerTest, RunToAnAddress) {
+    load(kCalls);
+    debugger_run_to(0x6020);
+    ASSERT_TRUE(debugger_run(kBudget));
+    EXPECT_EQ(z80_state.pc, 0x6020);
+    EXPECT_FALSE(debugger_active());
+}
+
+TEST_F(DebuggerTest, TheMonitorMarksBreakpointsAndShowsTheStop) {
+    load(kStraight);
+    debugger_toggle_breakpoint(0x6002);
+    debugger_add_breakpoint(breakpoint_at(0x6004));
+    debugger_enable_breakpoint(1, false);
+    ASSERT_TRUE(debugger_run(kBudget));
+    monitor_addr = 0x6000;
+    debug(0);
+    const auto& rows = headless_monitor_rows();
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[0].substr(42), "Töréspont: 6002h");
+    EXPECT_EQ(rows[2].substr(0, 6), " 6000 ");
+    EXPECT_EQ(rows[3].substr(0, 6), "*6002 ");
+    EXPECT_EQ(rows[4].substr(0, 6), "-6004 ");
+
+    // The key's toggle takes it away again.
+    debugger_toggle_breakpoint(0x6002);
+    EXPECT_EQ(debugger_breakpoint_mark(0x6002), 0);
+}
+
+TEST_F(DebuggerTest, TraceSeesEachInstructionInItsRange) {
+    load(kCalls);
+    std::vector<std::string> lines;
+    debugger_set_trace(0x6010, 0x601F,
+                       [&lines](uint16_t) { lines.push_back(debugger_trace_line()); });
+    debugger_run_to(0x6004);
+    ASSERT_TRUE(debugger_run(kBudget));
+    debugger_set_trace(0, 0, nullptr);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].rfind("6010 3E 07 ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("ld a,07h"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("AF:07"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("ret"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// Names of addresses: the ROM's labels from the build, a user's label file in its
+// accepted forms and its refusals, addresses typed as names, and the names on the
+// monitor's disassembly lines.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dis.h"
+#include "machine_fixture.h"
+#include "memory.h"
+#include "monitor.h"
+#include "symbols.h"
+#include "temp_dir.h"
+#include "test_firmware_rom.h"
+
+namespace {
+
+class SymbolsTest : public MachineTest {
+  protected:
+    void TearDown() override {
+        symbols_clear_user();
+        MachineTest::TearDown();
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const std::string path = dir.path(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    static std::string line_at(uint16_t address) {
+        std::string line;
+        monitor_disassembly_line(address, line);
+        return line;
+    }
+    TempDir dir;
+};
+
+TEST_F(SymbolsTest, EveryRomLabelOfAnAddressIsKnownByName) {
+    std::ifstream in(ZILVART_ROM_SYMBOLS);
+    std::string line;
+    int known = 0;
+    while (std::getline(in, line)) {
+        const std::string name = line.substr(0, line.find(':'));
+        const unsigned long value = std::stoul(line.substr(line.find('$') + 1), nullptr, 16);
+        uint16_t found = 0;
+        EXPECT_EQ(symbol_value(name, found), value <= 0xFFFF) << line;
+        if (value > 0xFFFF) continue;
+        EXPECT_EQ(found, value) << name;
+        ++known;
+    }
+    EXPECT_GT(known, 100);
+}
+
+TEST_F(SymbolsTest, RomLabelsOnDisassemblyLines) {
+    const uint16_t cold = rom::sym("cold_start");
+    const uint16_t curx = rom::sym("CURX");
+    // 6000 jp cold_start / 6003 ld a,(CURX)
+    const uint8_t code[] = {0xC3, static_cast<uint8_t>(cold), static_cast<uint8_t>(cold >> 8),
+                            0x3A, static_cast<uint8_t>(curx), static_cast<uint8_t>(curx >> 8)};
+    for (size_t i = 0; i < sizeof code; ++i) memory[0x6000 + i] = code[i];
+    struct Case {
+        uint16_t address;
+        const char* names;
+    };
+    const Case cases[] = {
+        {0x6000, "; cold_start"},
+        {0x6003, "; CURX"},
+        {cold, "; cold_start:"},
+    };
+    for (const Case& c : cases) {
+        const std::string line = line_at(c.address);
+        SCOPED_TRACE(line);
+        // The disassembler's own line comes first, unchanged.
+        std::string plain;
+        disassemble_line(c.address, plain);
+        EXPECT_EQ(line.substr(0, plain.size()), plain);
+        EXPECT_EQ(line.substr(line.size() - std::string(c.names).size()), c.names);
+    }
+    // The ROM's constants name no ROM address: CTL_CLS is 0x0C.
+    EXPECT_EQ(line_at(rom::sym("CTL_CLS")).find("CTL_CLS"), std::string::npos);
+}
+
+TEST_F(SymbolsTest, LabelFileForms) {
+    struct Case {
+        const char* line;
+        const char* name;
+        uint16_t value;
+    };
+    const Case cases[] = {
+        {"loop:\tequ $6003", "loop", 0x6003},
+        {"START EQU 0x6000", "START", 0x6000},
+        {"Data: equ $7000 ; the table", "Data", 0x7000},
+        {"buf equ 7100h", "buf", 0x7100},
+        {"count = 4660", "count", 4660},
+        {"  spaced   EQU   #12  ", "spaced", 0x12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<Symbol> out;
+        std::string error;
+        ASSERT_TRUE(symbols_parse(c.line, out, error)) << error;
+        ASSERT_EQ(out.size(), 1u);
+        EXPECT_EQ(out[0].name, c.name);
+        EXPECT_EQ(out[0].value, c.value);
+    }
+    // Comments, blank lines and names of values beyond an address are no labels.
+    std::vector<Symbol> out;
+    std::string error;
+    ASSERT_TRUE(symbols_parse("; all\n\nBIG equ $10000\nx equ 1\r\n", out, error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].name, "x");
+}
+
+TEST_F(SymbolsTest, ALoadedFileNamesAddressesBeforeTheRom) {
+    const uint16_t cold = rom::sym("cold_start");
+    char text[96];
+    std::snprintf(text, sizeof text, "mine EQU 0x6000\nboot equ $%04X\n", cold);
+    std::string error;
+    ASSERT_TRUE(symbols_load_file(write("mine.sym", text), error)) << error;
+    EXPECT_EQ(symbols_user_count(), 2u);
+    memory[0x6000] = 0x00;
+    EXPECT_NE(line_at(0x6000).find("; mine:"), std::string::npos) << line_at(0x6000);
+    EXPECT_NE(line_at(cold).find("; boot:"), std::string::npos) << line_at(cold);
+    uint16_t value = 0;
+    ASSERT_TRUE(parse_address("mine", value));
+    EXPECT_EQ(value, 0x6000);
+}
+
+TEST_F(SymbolsTest, ABadFileIsRefusedAndTheLabelsBeforeStay) {
+    std::string error;
+    ASSERT_TRUE(symbols_load_file(write("good.sym", "keep EQU 0x6000\n"), error));
+    struct Case {
+        std::string path;
+        const char* says;
+    };
+    const Case cases[] = {
+        {write("text.sym", "keep EQU 0x6000\nthis is prose\n"), "line 2: this is prose"},
+        {write("empty.sym", ""), "no labels"},
+        {write("binary.sym", std::string("a equ 1\n\0\x01", 10)), "not a text file"},
+        {write("nonum.sym", "a EQU\n"), "line 1"},
+        {write("badnum.sym", "a EQU 0xZZ\n"), "line 1"},
+        {dir.path("missing.sym"), "cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        error.clear();
+        EXPECT_FALSE(symbols_load_file(c.path, error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_EQ(symbols_user_count(), 1u);
+        uint16_t value = 0;
+        EXPECT_TRUE(symbol_value("keep", value));
+    }
+}
+
+TEST_F(SymbolsTest, TypedAddresses) {
+    struct Case {
+        const char* text;
+        bool ok;
+        uint16_t value;
+        uint16_t last;  // of the text read as a range
+    };
+    const Case cases[] = {
+        {"1234", true, 0x1234, 0x1234},
+        {"$12", true, 0x12, 0x12},
+        {"0x4000", true, 0x4000, 0x4000},
+        {"7fh", true, 0x7F, 0x7F},
+        {" cold_start ", true, rom::sym("cold_start"), rom::sym("cold_start")},
+        {"COLD_START", true, rom::sym("cold_start"), rom::sym("cold_start")},
+        {"", false, 0, 0},
+        {"12345", false, 0, 0},
+        {"nowhere", false, 0, 0},
+        {"4000-40FF", false, 0x4000, 0x40FF},
+        {"CURX-4010", false, rom::sym("CURX"), 0x4010},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint16_t value = 0;
+        EXPECT_EQ(parse_address(c.text, value), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(value, c.value);
+        }
+        uint16_t first = 0, last = 0;
+        const bool range = parse_range(c.text, first, last);
+        EXPECT_EQ(range, c.ok || c.last != 0);
+        if (range) {
+            EXPECT_EQ(first, c.value);
+            EXPECT_EQ(last, c.last);
+        }
+    }
+}
+
+}  // namespace
