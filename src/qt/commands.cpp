@@ -54,6 +54,8 @@ constexpr std::array<Accelerator, 6> kAccelerators = {{
 }};
 
 bool menu_loop = false;
+bool app_active = true;
+bool background_run = false;
 // The title says so; coming back to the front says the machine runs again.
 bool stopped_in_background = false;
 // Wheel distance short of a line: fine-grained wheels and touchpads send small steps
@@ -402,15 +404,22 @@ void reserved_key(unsigned vk) {
 }
 
 void app_activated(bool active) {
-    g_bActive = (active && !g_bPaused && !g_bDebug) ? 1 : 0;
-    if (!active && !g_bPaused && !g_bDebug) {
+    app_active = active;
+    g_bActive = ((active || background_run) && !g_bPaused && !g_bDebug) ? 1 : 0;
+    const bool stopped = !active && !background_run && !g_bPaused && !g_bDebug;
+    if (stopped) {
         stopped_in_background = true;
         window_set_title(kBackgroundTitle);
-    } else if (active && stopped_in_background) {
+    } else if (stopped_in_background && g_bActive) {
         stopped_in_background = false;
-        if (g_bActive) window_set_title(kRestartedTitle);
+        window_set_title(kRestartedTitle);
     }
     window_refresh_status();
+}
+
+void run_in_background(bool on) {
+    background_run = on;
+    app_activated(app_active);
 }
 
 void mouse_wheel(int delta) {

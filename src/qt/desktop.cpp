@@ -30,6 +30,7 @@
 #include "sound.h"
 #include "stop_signal.h"
 #include "tape.h"
+#include "transfer.h"
 #include "typing.h"
 #include "window.h"
 
@@ -89,6 +90,8 @@ bool desktop_startup() {
     QApplication::setWindowIcon(zilvart_icon());
     speak_hungarian();
     if (!window_create()) return false;
+    app_activated(true);  // as the machine starts: running
+    drops_reset();
 
     // Each run starts an empty log in the current directory; without it the
     // diagnostics are lost and the program runs on.
@@ -139,6 +142,7 @@ bool desktop_pass() {
         typing_frame();
         frame_emulate();
         report_failed_saves();
+        drops_frame();
     }
     return true;
 }

@@ -45,7 +45,8 @@ std::string status_text(const StatusInfo& info) {
     constexpr const char* kGap = "   |   ";
     std::string out = tape_part(info.tape);
     // A speed measured before the machine stopped says nothing of now.
-    if (info.speed != 0 && info.state == MachineState::Running) out += kGap + std::string("Sebesség: ") + std::to_string(info.speed) + "%";
+    if (info.speed != 0 && info.state == MachineState::Running)
+        out += kGap + std::string("Sebesség: ") + std::to_string(info.speed) + "%";
     out += kGap + std::string(state_part(info.state));
     if (!info.last_action.empty()) out += kGap + info.last_action;
     return out;
