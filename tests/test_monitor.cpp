@@ -84,14 +84,15 @@ TEST_F(MonitorTest, RuleUnderTheRegisters) {
 }
 
 TEST_F(MonitorTest, DisassemblyFillsTheRowsBelowTheRule) {
-    put(0x4000, {0x3E, 0x12, 0xDD, 0xCB, 0x05, 0x46, 0xED, 0x44});
-    monitor_addr = 0x4000;
+    // Where no label names an address: the rows are the disassembler's lines alone.
+    put(0x6000, {0x3E, 0x12, 0xDD, 0xCB, 0x05, 0x46, 0xED, 0x44});
+    monitor_addr = 0x6000;
     view(512, 40);  // 5 rows: registers and three instructions
     debug(0);
     ASSERT_EQ(rows().size(), 5u);
-    EXPECT_EQ(row(2), " 4000 3E 12       ld a,12h");
-    EXPECT_EQ(row(3), " 4002 DD CB 05 46 bit 0,(ix+05h)");
-    EXPECT_EQ(row(4), " 4006 ED 44       neg");
+    EXPECT_EQ(row(2), " 6000 3E 12       ld a,12h");
+    EXPECT_EQ(row(3), " 6002 DD CB 05 46 bit 0,(ix+05h)");
+    EXPECT_EQ(row(4), " 6006 ED 44       neg");
 }
 
 TEST_F(MonitorTest, SmallAreasShowOnlyWhatFits) {
@@ -181,14 +182,14 @@ TEST_F(MonitorTest, EnteringWithFollowShowsTheProgramCounter) {
 }
 
 TEST_F(MonitorTest, StepShowsTheInstructionExecuted) {
-    put(0x4000, {0x3E, 0x12, 0x06, 0x34});  // ld a,12h ; ld b,34h
-    z80_state.pc = 0x4000;
+    put(0x6000, {0x3E, 0x12, 0x06, 0x34});  // ld a,12h ; ld b,34h
+    z80_state.pc = 0x6000;
     debug(1);
     z80_run(0);
     step(1);
-    EXPECT_EQ(monitor_addr, 0x4002);
+    EXPECT_EQ(monitor_addr, 0x6002);
     EXPECT_EQ(row(0).substr(0, 5), "AF:12");
-    EXPECT_EQ(row(2), " 4002 06 34       ld b,34h");
+    EXPECT_EQ(row(2), " 6002 06 34       ld b,34h");
 
     monitor_addr = 0x5000;
     z80_run(0);

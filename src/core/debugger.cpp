@@ -137,7 +137,8 @@ bool compare(uint16_t left, Compare op, uint16_t right) {
     return false;
 }
 
-// The longest operator first, so that "<=" is not read as "<".
+// The comparisons a condition may use; where two start at the same place the longer one
+// counts, so that "<=" is not read as "<".
 struct OperatorText {
     std::string_view text;
     Compare op;

@@ -28,6 +28,7 @@
 #include <algorithm>
 
 #include "debugger.h"
+#include "devices.h"
 #include "firmware.h"
 #include "tape.h"
 #include "video.h"

@@ -152,11 +152,11 @@ TEST_F(DesktopTest, MonitorKeysStepOverAndOutAndRunToTheTopLine) {
     EXPECT_EQ(z80_state.pc, 0x6003);
     EXPECT_EQ(z80_state.af >> 8, 0x07);
 
-    // Into the routine with Enter, out with F11.
+    // Into the routine with Enter, out with F8.
     z80_state.pc = 0x6000;
     tap(Qt::Key_Return);
     ASSERT_EQ(z80_state.pc, 0x6010);
-    tap(Qt::Key_F11);
+    tap(Qt::Key_F8);
     run_passes(3);
     EXPECT_EQ(g_bDebug, 1);
     EXPECT_EQ(z80_state.pc, 0x6003);
