@@ -129,11 +129,6 @@ void set_ram(int id) {
     z80_reset();
 }
 
-void raise_nmi() {
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
-}
-
 std::string chosen(int kind) {
     return ui_select_file(kind);
 }
@@ -181,7 +176,7 @@ void command(int id) {
         case cmd::Exit: window_post_close(); break;
         case cmd::About: ui_about_dialog(); break;
         case cmd::Pause: pause_toggle(); break;
-        case cmd::Reset: raise_nmi(); break;
+        case cmd::Reset: z80_raise_nmi(); break;
         case cmd::Timer:
             g_Timer = !g_Timer;
             window_check(cmd::Timer, g_Timer != 0);
@@ -304,7 +299,7 @@ void reserved_key(unsigned vk) {
                 set_monitor_page(0);
                 debug(1);
             } else {
-                raise_nmi();
+                z80_raise_nmi();
             }
             break;
         case vk::F2:

@@ -29,6 +29,7 @@
 #include "sound.h"
 #include "stop_signal.h"
 #include "tape.h"
+#include "transfer.h"
 #include "typing.h"
 #include "window.h"
 
@@ -134,6 +135,7 @@ bool desktop_pass() {
     if (running()) {
         keys_frame();
         typing_frame();
+        report_typing_failure();
         frame_emulate();
         report_failed_saves();
     }
