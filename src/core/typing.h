@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-inline constexpr unsigned kTypingShiftKey = 0x10;  // host key of SH
-inline constexpr unsigned kTypingAltKey = 0x11;    // host key of ALT
+#include "key_codes.h"
+
 // Typing gives up when the machine has taken no key for this long (emulated frames);
 // a WAV tape plays or records in real time, so while the transport runs it waits longer.
 inline constexpr int kTypingPatienceFrames = 10 * 50;

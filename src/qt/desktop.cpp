@@ -89,6 +89,8 @@ bool desktop_startup() {
     QApplication::setWindowIcon(zilvart_icon());
     speak_hungarian();
     if (!window_create()) return false;
+    app_activated(true);  // as the machine starts: running
+    drops_reset();
 
     // Each run starts an empty log in the current directory; without it the
     // diagnostics are lost and the program runs on.
@@ -138,6 +140,7 @@ bool desktop_pass() {
         report_typing_failure();
         frame_emulate();
         report_failed_saves();
+        drops_frame();
     }
     return true;
 }
