@@ -141,6 +141,7 @@ bool desktop_pass() {
     if (running()) {
         keys_frame();
         typing_frame();
+        report_typing_failure();
         frame_emulate();
         // A breakpoint or watchpoint stopped the machine: the monitor shows where.
         if (debugger_take_halt()) window_command(cmd::Monitor);
