@@ -194,17 +194,29 @@ void mem_write_word(uint16_t address, uint16_t value) {
     mem_write(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
 
-uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
+namespace {
+
+template <uint8_t (*Read)(uint16_t), void (*Write)(uint16_t, uint8_t)>
+uint8_t block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
     const uint16_t step = direction > 0 ? 1 : 0xFFFF;
     uint32_t remaining = count == 0 ? 0x10000 : count;
     uint8_t value = 0;
     while (remaining-- > 0) {
-        value = mem_read(source);
-        mem_write(destination, value);
+        value = Read(source);
+        Write(destination, value);
         source = static_cast<uint16_t>(source + step);
         destination = static_cast<uint16_t>(destination + step);
     }
     return value;
+}
+
+}  // namespace
+
+uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
+    // A copy (a screen scroll) asks about watched pages once, not twice per byte.
+    if (watched_pages == 0)
+        return block_transfer<map_read, map_write>(destination, source, direction, count);
+    return block_transfer<mem_read, mem_write>(destination, source, direction, count);
 }
 
 void memory_power_on() {
