@@ -32,20 +32,6 @@ constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 30;
 constexpr int kWheelPerLine = kWheelNotch / kLinesPerNotch;
 
-struct Accelerator {
-    unsigned vk;
-    bool alt;
-    int command;
-};
-constexpr std::array<Accelerator, 6> kAccelerators = {{
-    {'C', true, cmd::AttachWav},
-    {'D', true, cmd::AttachZtp},
-    {vk::F1, true, cmd::Restart},
-    {vk::F3, true, cmd::Timer},
-    {vk::F5, false, cmd::PlayRecord},
-    {vk::Home, false, cmd::Rewind},
-}};
-
 bool menu_loop = false;
 bool app_active = true;
 bool background_run = false;
@@ -70,13 +56,13 @@ bool read_range(const RangeFields& range, uint16_t& start, uint32_t& count, cons
 
 void load_range() {
     RangeFields range = default_range();
-    if (const std::string name = ui_select_file(8, &range); !name.empty())
+    if (const std::string name = ui_select_file(FileKind::BinLoad, &range); !name.empty())
         load_bin_in_range(name, range);
 }
 
 void save_range() {
     RangeFields range = default_range();
-    const std::string name = ui_select_file(10, &range);
+    const std::string name = ui_select_file(FileKind::BinSave, &range);
     if (name.empty()) return;
     uint16_t start = 0;
     uint32_t count = 0;
@@ -122,11 +108,11 @@ void switch_display_path() {
     window_check(cmd::PlainDisplay, g_bUseGDI != 0);
 }
 
-void set_ram(int id) {
+void set_ram(int id, int setup) {
     window_check(cmd::Ram16, false);
     window_check(cmd::Ram64, false);
     window_check(id, true);
-    memory_set_active_setup(id - cmd::Ram16);
+    memory_set_active_setup(setup);
     memory_reset();
     z80_reset();
 }
@@ -136,12 +122,12 @@ void raise_nmi() {
     z80_state.nmi_taken = 0;
 }
 
-std::string chosen(int kind) {
+std::string chosen(FileKind kind) {
     return ui_select_file(kind);
 }
 
 // A tape that cannot be read is refused as a dropped one is, and nothing changes.
-std::string chosen_readable(int kind) {
+std::string chosen_readable(FileKind kind) {
     const std::string name = chosen(kind);
     if (name.empty() || open_file(name, "rb")) return name;
     error_box(kLoadFailed);
@@ -152,6 +138,154 @@ void monitor_scroll(int direction, int count) {
     debug_diff_page(direction, count);
     debug(0);
 }
+
+void toggle_timer() {
+    g_Timer = !g_Timer;
+    window_check(cmd::Timer, g_Timer != 0);
+    sound_reset();
+}
+
+void restart() {
+    z80_reset();
+    sound_reset();
+}
+
+void toggle_sound() {
+    g_bSound = !g_bSound;
+    window_check(cmd::Sound, g_bSound != 0);
+    if (g_bSound)
+        sound_init();
+    else
+        sound_close();
+}
+
+void create_wav() {
+    if (const std::string name = chosen(FileKind::WavSave); !name.empty())
+        tape_create_wav(name, kWavRate);
+}
+
+void close_wav() {
+    tape_close_wav();
+    z80_state.wav_next_sample = 0;
+}
+
+void play_record() {
+    loading = tape_press_play();
+    window_check(cmd::PlayRecord, loading != 0);
+}
+
+void cold_restart() {
+    memory_reset();
+    z80_reset();
+    sound_reset();
+    video_reset();
+}
+
+void attach_wav() {
+    if (const std::string name = chosen_readable(FileKind::WavAttach); !name.empty())
+        tape_open_wav(name);
+}
+
+void toggle_columns() {
+    single_dotclk = !single_dotclk;
+    window_check(cmd::Columns32, single_dotclk != 0);
+    ResizeWindow();
+    window_invalidate(false);
+}
+
+void load_charset() {
+    if (const std::string name = chosen(FileKind::CharsetLoad);
+        !name.empty() && !video_set_charset(name))
+        error_box(kCharsetFailed);
+}
+
+void attach_ztp() {
+    if (const std::string name = chosen_readable(FileKind::TapeAttach); !name.empty())
+        tape_attach_ztp(name);
+}
+
+void toggle_keys_by_position() {
+    const bool by_position = keymap_mapping() != KeyMapping::Position;
+    keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
+    window_check(cmd::KeysByPosition, by_position);
+}
+
+using K = MenuKind;
+constexpr MenuKey accelerator(unsigned vk, bool alt, bool hinted = true) {
+    return {KeyRole::Accelerator, vk, alt, hinted};
+}
+constexpr MenuKey reserved(unsigned vk) {
+    return {KeyRole::Reserved, vk, false, true};
+}
+constexpr MenuEntry popup(std::string_view label) {
+    return {.kind = K::Popup, .label = label};
+}
+constexpr MenuEntry kEnd{.kind = K::End};
+constexpr MenuEntry kSeparator{.kind = K::Separator};
+
+// clang-format off
+constexpr MenuEntry kMenu[] = {
+    popup("&File"),
+        {K::Item, cmd::LoadBin, "&ROM/BIN betöltése", {}, false, false, false, load_range},
+        {K::Item, cmd::SaveBin, "&ROM/BIN kimentése", {}, false, false, false, save_range},
+        kSeparator,
+        popup("&Karakterkészlet"),
+            {K::Item, cmd::LoadCharset, "&Saját betöltése ...", {}, false, false, false, load_charset},
+            {K::Item, cmd::RestoreCharset, "&Eredeti visszaállítása", {}, false, false, false, video_reset},
+        kEnd,
+        popup("&Pillanatfelvétel"),
+            {K::Item, cmd::SaveSnapshot, "ZVS mentése", {}, false, false, false,
+             [] { ui_save_pss(memory_get_ram()); }},
+            {K::Item, cmd::LoadSnapshot, "ZVS betöltése", {}, false, false, false,
+             [] { ui_load_pss(memory_get_ram()); }},
+        kEnd,
+        {K::Item, cmd::SavePicture, "&Kép mentése", reserved(vk::F2), false, false, false, save_bitmap},
+        // Grayed, and without a command.
+        {K::Item, cmd::SavePictureAs, "Kép& mentése másként...", {}, false, false, true, nullptr},
+        kSeparator,
+        {K::Item, cmd::Exit, "E&xit", {}, false, false, false, window_post_close},
+    kEnd,
+    popup("&Gép"),
+        {K::Item, cmd::Pause, "&Szünet", {}, true, false, false, pause_toggle},
+        {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), false, false, false, raise_nmi},
+        {K::Item, cmd::Restart, "R&estart", accelerator(vk::F1, true), false, false, false, restart},
+        {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, false, false, false, cold_restart},
+        kSeparator,
+        {K::Item, cmd::Monitor, "&Monitor", {}, true, false, false, monitor_toggle},
+        kSeparator,
+        popup("Memória"),
+            {K::Item, cmd::Ram16, "&16 kb RAM", {}, true, false, false,
+             [] { set_ram(cmd::Ram16, kRamSetup16K); }},
+            {K::Item, cmd::Ram64, "&64 kb RAM", {}, true, true, false,
+             [] { set_ram(cmd::Ram64, kRamSetup64K); }},
+        kEnd,
+    kEnd,
+    popup("&Magnó"),
+        {K::Item, cmd::AttachZtp, "&ZTP csatolása", accelerator('D', true), false, false, false, attach_ztp},
+        {K::Item, cmd::DetachZtp, "Z&TP lezárása", {}, false, false, false, tape_detach_ztp},
+        kSeparator,
+        {K::Item, cmd::AttachWav, "WAV &csatolása", accelerator('C', true), false, false, false, attach_wav},
+        {K::Item, cmd::CreateWav, "&WAV készítés", {}, false, false, false, create_wav},
+        {K::Item, cmd::CloseWav, "WAV l&ezárása", {}, false, false, false, close_wav},
+        {K::Item, cmd::PlayRecord, "&Play/Record", accelerator(vk::F5, false), true, false, false, play_record},
+        kSeparator,
+        {K::Item, cmd::Rewind, "&Visszacsévélés", accelerator(vk::Home, false), false, false, false, tape_rewind},
+    kEnd,
+    popup("&Opciók"),
+        // The item's text names no key, but ALT+F3 runs it.
+        {K::Item, cmd::Timer, "&50 Hz timer", accelerator(vk::F3, true, false), true, true, false, toggle_timer},
+        {K::Item, cmd::Sound, "&Hang", {}, true, true, false, toggle_sound},
+        {K::Item, cmd::PlainDisplay, "&DDraw ki", {}, true, false, false, switch_display_path},
+        {K::Item, cmd::Columns32, "&32 oszlopos mód", {}, true, false, false, toggle_columns},
+        {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint", {}, true, false, false,
+         toggle_keys_by_position},
+    kEnd,
+    popup("&Segítség"),
+        {K::Item, cmd::Keyboard, "&Tasztatúra", {}, false, false, false, ui_show_keyboard},
+        {K::Item, cmd::About, "&A programról", {}, false, false, false, ui_about_dialog},
+    kEnd,
+};
+// clang-format on
 
 }  // namespace
 
@@ -179,82 +313,7 @@ bool parse_range_field(const std::string& text, uint16_t& value) {
 }
 
 void command(int id) {
-    switch (id) {
-        case cmd::Exit: window_post_close(); break;
-        case cmd::About: ui_about_dialog(); break;
-        case cmd::Pause: pause_toggle(); break;
-        case cmd::Reset: raise_nmi(); break;
-        case cmd::Timer:
-            g_Timer = !g_Timer;
-            window_check(cmd::Timer, g_Timer != 0);
-            sound_reset();
-            break;
-        case cmd::Monitor: monitor_toggle(); break;
-        case cmd::Restart:
-            z80_reset();
-            sound_reset();
-            break;
-        case cmd::SavePicture: save_bitmap(); break;
-        case cmd::Sound:
-            g_bSound = !g_bSound;
-            window_check(cmd::Sound, g_bSound != 0);
-            if (g_bSound)
-                sound_init();
-            else
-                sound_close();
-            break;
-        case cmd::CreateWav:
-            if (const std::string name = chosen(2); !name.empty()) tape_create_wav(name, kWavRate);
-            break;
-        case cmd::CloseWav:
-            tape_close_wav();
-            z80_state.wav_next_sample = 0;
-            break;
-        case cmd::PlayRecord:
-            loading = tape_press_play();
-            window_check(cmd::PlayRecord, loading != 0);
-            break;
-        case cmd::Rewind: tape_rewind(); break;
-        case cmd::ColdRestart:
-            memory_reset();
-            z80_reset();
-            sound_reset();
-            video_reset();
-            break;
-        case cmd::PlainDisplay: switch_display_path(); break;
-        case cmd::Ram16:
-        case cmd::Ram64: set_ram(id); break;
-        case cmd::LoadSnapshot: ui_load_pss(memory_get_ram()); break;
-        case cmd::SaveSnapshot: ui_save_pss(memory_get_ram()); break;
-        case cmd::Keyboard: ui_show_keyboard(); break;
-        case cmd::AttachWav:
-            if (const std::string name = chosen_readable(4); !name.empty()) tape_open_wav(name);
-            break;
-        case cmd::Columns32:
-            single_dotclk = !single_dotclk;
-            window_check(cmd::Columns32, single_dotclk != 0);
-            ResizeWindow();
-            window_invalidate(false);
-            break;
-        case cmd::LoadBin: load_range(); break;
-        case cmd::LoadCharset:
-            if (const std::string name = chosen(9); !name.empty() && !video_set_charset(name))
-                error_box(kCharsetFailed);
-            break;
-        case cmd::RestoreCharset: video_reset(); break;
-        case cmd::SaveBin: save_range(); break;
-        case cmd::AttachZtp:
-            if (const std::string name = chosen_readable(11); !name.empty()) tape_attach_ztp(name);
-            break;
-        case cmd::DetachZtp: tape_detach_ztp(); break;
-        case cmd::KeysByPosition: {
-            const bool by_position = keymap_mapping() != KeyMapping::Position;
-            keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
-            window_check(cmd::KeysByPosition, by_position);
-            break;
-        }
-        default: break;
-    }
+    if (const MenuEntry* e = menu_item(id); e && e->run) e->run();
     report_failed_saves();
 }
 
@@ -269,13 +328,14 @@ void window_command(int id) {
 
 bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift) {
     if (ctrl || shift) return false;
-    for (const auto& a : kAccelerators) {
-        if (a.vk == vk && a.alt == alt) {
-            window_command(a.command);
-            return true;
-        }
-    }
-    return false;
+    const MenuEntry* e = menu_item_for_key(KeyRole::Accelerator, vk, alt);
+    if (!e) return false;
+    window_command(e->id);
+    return true;
+}
+
+std::span<const MenuEntry> menu_table() {
+    return kMenu;
 }
 
 void reserved_key(unsigned vk) {
@@ -301,20 +361,14 @@ void reserved_key(unsigned vk) {
         case vk::Down:
             if (monitor) monitor_scroll(+1, 1);
             break;
+        // Outside the monitor they run their menu commands.
         case vk::F1:
-            if (monitor) {
-                set_monitor_page(0);
-                debug(1);
-            } else {
-                raise_nmi();
-            }
-            break;
         case vk::F2:
             if (monitor) {
-                set_monitor_page(1);
+                set_monitor_page(vk == vk::F1 ? 0 : 1);
                 debug(1);
-            } else {
-                save_bitmap();
+            } else if (const MenuEntry* e = menu_item_for_key(KeyRole::Reserved, vk, false)) {
+                e->run();
             }
             break;
         default: break;
@@ -361,13 +415,13 @@ bool in_menu_loop() {
 }
 
 int ui_load_pss(uint8_t* ram) {
-    const std::string name = ui_select_file(6);
+    const std::string name = ui_select_file(FileKind::SnapshotLoad);
     if (!name.empty() && !snapshot_load(name, ram)) error_box(kLoadFailed);
     return 1;
 }
 
 int ui_save_pss(uint8_t* ram) {
-    if (const std::string name = ui_select_file(5); !name.empty()) snapshot_save(name, ram);
+    if (const std::string name = ui_select_file(FileKind::SnapshotSave); !name.empty()) snapshot_save(name, ram);
     return 1;
 }
 
