@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "cpu.h"
 #include "dialogs.h"
@@ -14,8 +16,10 @@
 #include "menu.h"
 #include "monitor.h"
 #include "screenshot.h"
+#include "settings.h"
 #include "snapshot.h"
 #include "sound.h"
+#include "status.h"
 #include "tape.h"
 #include "ui.h"
 #include "video.h"
@@ -27,6 +31,9 @@ constexpr const char* kErrorCaption = "Hiba!";
 constexpr const char* kLoadFailed = "A megadott file betöltése sikertelen.";
 constexpr const char* kSaveFailed = "A kimentés sikertelen.";
 constexpr const char* kCharsetFailed = "A megadott karakterkészlet betöltése sikertelen.";
+constexpr const char* kRestartedTitle = "Zilvart - (Újraindítva)";
+constexpr const char* kPausedTitle = "Zilvart - (Felfüggesztve)";
+constexpr const char* kBackgroundTitle = "Zilvart - (Háttérben megállítva)";
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 30;
@@ -35,6 +42,8 @@ constexpr int kWheelPerLine = kWheelNotch / kLinesPerNotch;
 bool menu_loop = false;
 bool app_active = true;
 bool background_run = false;
+// The title says so; coming back to the front says the machine runs again.
+bool stopped_in_background = false;
 // Wheel distance short of a line: fine-grained wheels and touchpads send small steps
 // that only together make a line.
 int wheel_rest = 0;
@@ -54,10 +63,63 @@ bool read_range(const RangeFields& range, uint16_t& start, uint32_t& count, cons
     return true;
 }
 
-void load_range() {
+bool readable(const std::string& name) {
+    return static_cast<bool>(open_file(name, "rb"));
+}
+
+void note_save(bool saved, const std::string& name) {
+    status_note((saved ? "Mentve: " : "Sikertelen mentés: ") + status_file_name(name));
+}
+
+// Opens a file as the command of its kind does: the failure box when it cannot, the
+// result on the status line, and when it worked the file first among the recent ones.
+void open_as(FileKind kind, const std::string& name, const RangeFields& range) {
+    bool opened = false;
+    switch (kind) {
+        case FileKind::WavAttach:
+            if ((opened = readable(name))) tape_open_wav(name);
+            break;
+        case FileKind::SnapshotLoad: opened = snapshot_load(name, memory_get_ram()) != 0; break;
+        // It says why itself.
+        case FileKind::BinLoad: opened = load_bin_in_range(name, range); break;
+        case FileKind::CharsetLoad: opened = video_set_charset(name) != 0; break;
+        case FileKind::TapeAttach:
+            if ((opened = readable(name))) tape_attach_ztp(name);
+            break;
+        default: return;
+    }
+    if (!opened && kind != FileKind::BinLoad)
+        error_box(kind == FileKind::CharsetLoad ? kCharsetFailed : kLoadFailed);
+    const bool tape = kind == FileKind::WavAttach || kind == FileKind::TapeAttach;
+    status_note((opened ? (tape ? "Csatolva: " : "Betöltve: ") : "Sikertelen betöltés: ") +
+                status_file_name(name));
+    if (!opened) return;
+    settings_add_recent({kind, name});
+    show_recent_files();
+}
+
+void open_chosen(FileKind kind) {
     RangeFields range = default_range();
-    if (const std::string name = ui_select_file(FileKind::BinLoad, &range); !name.empty())
-        load_bin_in_range(name, range);
+    if (const std::string name = ui_select_file(kind, &range); !name.empty())
+        open_as(kind, name, range);
+}
+
+// A file that is gone leaves the list; a memory image asks for its range again.
+void open_recent(int index) {
+    const std::vector<RecentFile> files = settings_recent();
+    if (index < 0 || index >= static_cast<int>(files.size())) return;
+    const RecentFile f = files[static_cast<size_t>(index)];
+    if (!readable(f.path)) {
+        error_box(kLoadFailed);
+        status_note("Sikertelen betöltés: " + status_file_name(f.path));
+        settings_forget_recent(f.path);
+        show_recent_files();
+        return;
+    }
+    RangeFields range = default_range();
+    if (f.kind == FileKind::BinLoad && !ask_range_fields(ui_file_title(FileKind::BinLoad), range))
+        return;
+    open_as(f.kind, f.path, range);
 }
 
 void save_range() {
@@ -67,17 +129,23 @@ void save_range() {
     uint16_t start = 0;
     uint32_t count = 0;
     if (!read_range(range, start, count, kSaveFailed)) return;
-    memory_save_bin(name, start, count);  // a failure is reported with every other save
+    // A failure is reported with every other save.
+    note_save(memory_save_bin(name, start, count) != 0, name);
+}
+
+void save_picture() {
+    const std::string name = save_bitmap();
+    status_note(name.empty() ? "A kép mentése sikertelen." : "Kép mentve: " + name);
 }
 
 void pause_toggle() {
     g_bPaused = !g_bPaused;
     g_bActive = (!g_bActive && !g_bDebug && !g_bPaused) ? 1 : 0;
     if (g_bActive) {
-        window_set_title("Zilvart - (Újraindítva)");
+        window_set_title(kRestartedTitle);
         window_check(cmd::Pause, false);
     } else if (!g_bDebug) {
-        window_set_title("Zilvart - (Felfüggesztve)");
+        window_set_title(kPausedTitle);
         window_check(cmd::Pause, true);
     }
 }
@@ -90,7 +158,7 @@ void monitor_toggle() {
         debug(1);
     } else {
         window_invalidate(true);
-        window_set_title(g_bActive ? "Zilvart - (Újraindítva)" : "Zilvart - (Felfüggesztve)");
+        window_set_title(g_bActive ? kRestartedTitle : kPausedTitle);
         // A pause chosen inside the monitor shows its check mark now that it holds.
         window_check(cmd::Pause, g_bPaused != 0);
     }
@@ -122,16 +190,9 @@ void raise_nmi() {
     z80_state.nmi_taken = 0;
 }
 
-std::string chosen(FileKind kind) {
-    return ui_select_file(kind);
-}
-
-// A tape that cannot be read is refused as a dropped one is, and nothing changes.
-std::string chosen_readable(FileKind kind) {
-    const std::string name = chosen(kind);
-    if (name.empty() || open_file(name, "rb")) return name;
-    error_box(kLoadFailed);
-    return {};
+void toggle_record_onto_tape() {
+    tape_set_record_onto_attached(!tape_record_onto_attached());
+    window_check(cmd::RecordOntoTape, tape_record_onto_attached());
 }
 
 void monitor_scroll(int direction, int count) {
@@ -160,8 +221,10 @@ void toggle_sound() {
 }
 
 void create_wav() {
-    if (const std::string name = chosen(FileKind::WavSave); !name.empty())
+    if (const std::string name = ui_select_file(FileKind::WavSave); !name.empty()) {
         tape_create_wav(name, kWavRate);
+        note_save(tape_status().recording, name);
+    }
 }
 
 void close_wav() {
@@ -181,11 +244,6 @@ void cold_restart() {
     video_reset();
 }
 
-void attach_wav() {
-    if (const std::string name = chosen_readable(FileKind::WavAttach); !name.empty())
-        tape_open_wav(name);
-}
-
 void toggle_columns() {
     single_dotclk = !single_dotclk;
     window_check(cmd::Columns32, single_dotclk != 0);
@@ -193,21 +251,21 @@ void toggle_columns() {
     window_invalidate(false);
 }
 
-void load_charset() {
-    if (const std::string name = chosen(FileKind::CharsetLoad);
-        !name.empty() && !video_set_charset(name))
-        error_box(kCharsetFailed);
-}
-
-void attach_ztp() {
-    if (const std::string name = chosen_readable(FileKind::TapeAttach); !name.empty())
-        tape_attach_ztp(name);
-}
-
 void toggle_keys_by_position() {
     const bool by_position = keymap_mapping() != KeyMapping::Position;
     keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
     window_check(cmd::KeysByPosition, by_position);
+}
+
+void toggle_integer_scale() {
+    display_set_integer_scale(!display_integer_scale());
+    window_check(cmd::IntegerScale, display_integer_scale());
+    window_invalidate(true);
+}
+
+void toggle_status_line() {
+    window_show_status_line(!window_status_line_shown());
+    window_check(cmd::StatusLine, window_status_line_shown());
 }
 
 using K = MenuKind;
@@ -222,67 +280,83 @@ constexpr MenuEntry popup(std::string_view label) {
 }
 constexpr MenuEntry kEnd{.kind = K::End};
 constexpr MenuEntry kSeparator{.kind = K::Separator};
+constexpr bool kCheck = true;   // the item carries a check mark
+constexpr bool kOn = true;      // ... which is set at start
+constexpr bool kGrayed = true;
 
 // clang-format off
 constexpr MenuEntry kMenu[] = {
     popup("&File"),
-        {K::Item, cmd::LoadBin, "&ROM/BIN betöltése", {}, false, false, false, load_range},
-        {K::Item, cmd::SaveBin, "&ROM/BIN kimentése", {}, false, false, false, save_range},
+        {K::Item, cmd::LoadBin, "&ROM/BIN betöltése", {}, {}, {}, {}, [] { open_chosen(FileKind::BinLoad); }},
+        {K::Item, cmd::SaveBin, "&ROM/BIN kimentése", {}, {}, {}, {}, save_range},
         kSeparator,
         popup("&Karakterkészlet"),
-            {K::Item, cmd::LoadCharset, "&Saját betöltése ...", {}, false, false, false, load_charset},
-            {K::Item, cmd::RestoreCharset, "&Eredeti visszaállítása", {}, false, false, false, video_reset},
+            {K::Item, cmd::LoadCharset, "&Saját betöltése ...", {}, {}, {}, {},
+             [] { open_chosen(FileKind::CharsetLoad); }},
+            {K::Item, cmd::RestoreCharset, "&Eredeti visszaállítása", {}, {}, {}, {}, video_reset},
         kEnd,
         popup("&Pillanatfelvétel"),
-            {K::Item, cmd::SaveSnapshot, "ZVS mentése", {}, false, false, false,
-             [] { ui_save_pss(memory_get_ram()); }},
-            {K::Item, cmd::LoadSnapshot, "ZVS betöltése", {}, false, false, false,
-             [] { ui_load_pss(memory_get_ram()); }},
+            {K::Item, cmd::SaveSnapshot, "ZVS mentése", {}, {}, {}, {}, [] { ui_save_pss(memory_get_ram()); }},
+            {K::Item, cmd::LoadSnapshot, "ZVS betöltése", {}, {}, {}, {}, [] { ui_load_pss(memory_get_ram()); }},
         kEnd,
-        {K::Item, cmd::SavePicture, "&Kép mentése", reserved(vk::F2), false, false, false, save_bitmap},
-        // Grayed, and without a command.
-        {K::Item, cmd::SavePictureAs, "Kép& mentése másként...", {}, false, false, true, nullptr},
+        {K::Item, cmd::SavePicture, "&Kép mentése", reserved(vk::F2), {}, {}, {}, save_picture},
+        // Without a command.
+        {K::Item, cmd::SavePictureAs, "Kép& mentése másként...", {}, {}, {}, kGrayed, nullptr},
         kSeparator,
-        {K::Item, cmd::Exit, "E&xit", {}, false, false, false, window_post_close},
+        popup("&Legutóbbi fájlok"),  // the window names the items after the files
+            {K::Item, cmd::Recent + 0, "", {}, {}, {}, {}, [] { open_recent(0); }},
+            {K::Item, cmd::Recent + 1, "", {}, {}, {}, {}, [] { open_recent(1); }},
+            {K::Item, cmd::Recent + 2, "", {}, {}, {}, {}, [] { open_recent(2); }},
+            {K::Item, cmd::Recent + 3, "", {}, {}, {}, {}, [] { open_recent(3); }},
+            {K::Item, cmd::Recent + 4, "", {}, {}, {}, {}, [] { open_recent(4); }},
+        kEnd,
+        kSeparator,
+        {K::Item, cmd::Exit, "E&xit", {}, {}, {}, {}, window_post_close},
     kEnd,
     popup("&Gép"),
-        {K::Item, cmd::Pause, "&Szünet", {}, true, false, false, pause_toggle},
-        {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), false, false, false, raise_nmi},
-        {K::Item, cmd::Restart, "R&estart", accelerator(vk::F1, true), false, false, false, restart},
-        {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, false, false, false, cold_restart},
+        {K::Item, cmd::Pause, "&Szünet", {}, kCheck, {}, {}, pause_toggle},
+        {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), {}, {}, {}, raise_nmi},
+        {K::Item, cmd::Restart, "R&estart", accelerator(vk::F1, true), {}, {}, {}, restart},
+        {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, {}, {}, {}, cold_restart},
         kSeparator,
-        {K::Item, cmd::Monitor, "&Monitor", {}, true, false, false, monitor_toggle},
+        {K::Item, cmd::Monitor, "&Monitor", {}, kCheck, {}, {}, monitor_toggle},
         kSeparator,
         popup("Memória"),
-            {K::Item, cmd::Ram16, "&16 kb RAM", {}, true, false, false,
-             [] { set_ram(cmd::Ram16, kRamSetup16K); }},
-            {K::Item, cmd::Ram64, "&64 kb RAM", {}, true, true, false,
-             [] { set_ram(cmd::Ram64, kRamSetup64K); }},
+            {K::Item, cmd::Ram16, "&16 kb RAM", {}, kCheck, {}, {}, [] { set_ram(cmd::Ram16, kRamSetup16K); }},
+            {K::Item, cmd::Ram64, "&64 kb RAM", {}, kCheck, kOn, {}, [] { set_ram(cmd::Ram64, kRamSetup64K); }},
         kEnd,
     kEnd,
     popup("&Magnó"),
-        {K::Item, cmd::AttachZtp, "&ZTP csatolása", accelerator('D', true), false, false, false, attach_ztp},
-        {K::Item, cmd::DetachZtp, "Z&TP lezárása", {}, false, false, false, tape_detach_ztp},
+        {K::Item, cmd::AttachZtp, "&ZTP csatolása", accelerator('D', true), {}, {}, {},
+         [] { open_chosen(FileKind::TapeAttach); }},
+        {K::Item, cmd::DetachZtp, "Z&TP lezárása", {}, {}, {}, {}, tape_detach_ztp},
         kSeparator,
-        {K::Item, cmd::AttachWav, "WAV &csatolása", accelerator('C', true), false, false, false, attach_wav},
-        {K::Item, cmd::CreateWav, "&WAV készítés", {}, false, false, false, create_wav},
-        {K::Item, cmd::CloseWav, "WAV l&ezárása", {}, false, false, false, close_wav},
-        {K::Item, cmd::PlayRecord, "&Play/Record", accelerator(vk::F5, false), true, false, false, play_record},
+        {K::Item, cmd::AttachWav, "WAV &csatolása", accelerator('C', true), {}, {}, {},
+         [] { open_chosen(FileKind::WavAttach); }},
+        {K::Item, cmd::CreateWav, "&WAV készítés", {}, {}, {}, {}, create_wav},
+        {K::Item, cmd::CloseWav, "WAV l&ezárása", {}, {}, {}, {}, close_wav},
+        {K::Item, cmd::PlayRecord, "&Play/Record", accelerator(vk::F5, false), kCheck, {}, {}, play_record},
         kSeparator,
-        {K::Item, cmd::Rewind, "&Visszacsévélés", accelerator(vk::Home, false), false, false, false, tape_rewind},
+        {K::Item, cmd::Rewind, "&Visszacsévélés", accelerator(vk::Home, false), {}, {}, {}, tape_rewind},
+        kSeparator,
+        {K::Item, cmd::RecordOntoTape, "&Felvétel a csatolt ZTP-re", {}, kCheck, {}, {}, toggle_record_onto_tape},
     kEnd,
     popup("&Opciók"),
-        // The item's text names no key, but ALT+F3 runs it.
-        {K::Item, cmd::Timer, "&50 Hz timer", accelerator(vk::F3, true, false), true, true, false, toggle_timer},
-        {K::Item, cmd::Sound, "&Hang", {}, true, true, false, toggle_sound},
-        {K::Item, cmd::PlainDisplay, "&DDraw ki", {}, true, false, false, switch_display_path},
-        {K::Item, cmd::Columns32, "&32 oszlopos mód", {}, true, false, false, toggle_columns},
-        {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint", {}, true, false, false,
-         toggle_keys_by_position},
+        // The text names no key, but ALT+F3 runs it.
+        {K::Item, cmd::Timer, "&50 Hz timer", accelerator(vk::F3, true, false), kCheck, kOn, {}, toggle_timer},
+        {K::Item, cmd::Sound, "&Hang", {}, kCheck, kOn, {}, toggle_sound},
+        {K::Item, cmd::PlainDisplay, "&DDraw ki", {}, kCheck, {}, {}, switch_display_path},
+        {K::Item, cmd::Columns32, "&32 oszlopos mód", {}, kCheck, {}, {}, toggle_columns},
+        {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint", {}, kCheck, {}, {}, toggle_keys_by_position},
+        kSeparator,
+        {K::Item, cmd::FullScreen, "&Teljes képernyő", reserved(vk::F11), kCheck, {}, {},
+         [] { window_set_full_screen(!window_full_screen()); }},
+        {K::Item, cmd::IntegerScale, "&Egész számú nagyítás", {}, kCheck, {}, {}, toggle_integer_scale},
+        {K::Item, cmd::StatusLine, "&Állapotsor", {}, kCheck, {}, {}, toggle_status_line},
     kEnd,
     popup("&Segítség"),
-        {K::Item, cmd::Keyboard, "&Tasztatúra", {}, false, false, false, ui_show_keyboard},
-        {K::Item, cmd::About, "&A programról", {}, false, false, false, ui_about_dialog},
+        {K::Item, cmd::Keyboard, "&Tasztatúra", {}, {}, {}, {}, ui_show_keyboard},
+        {K::Item, cmd::About, "&A programról", {}, {}, {}, {}, ui_about_dialog},
     kEnd,
 };
 // clang-format on
@@ -296,13 +370,15 @@ RangeFields default_range() {
     return {start_text, end_text};
 }
 
-void load_bin_in_range(const std::string& name, const RangeFields& range) {
+bool load_bin_in_range(const std::string& name, const RangeFields& range) {
     uint16_t start = 0;
     uint32_t count = 0;
-    if (!read_range(range, start, count, kLoadFailed)) return;
-    if (!memory_load_bin_from_file(name, start, count)) error_box(kLoadFailed);
+    if (!read_range(range, start, count, kLoadFailed)) return false;
+    const bool loaded = memory_load_bin_from_file(name, start, count) != 0;
+    if (!loaded) error_box(kLoadFailed);
     // Changed ROM code takes effect from a reset, whether or not the load worked.
     if (start <= 0x3FFF) z80_reset();
+    return loaded;
 }
 
 bool parse_range_field(const std::string& text, uint16_t& value) {
@@ -323,7 +399,17 @@ void report_failed_saves() {
 
 void window_command(int id) {
     command(id);
+    window_refresh_status();
     if (id != cmd::Exit) frame_clock_reset();
+}
+
+void show_recent_files() {
+    std::vector<std::string> labels;
+    for (const RecentFile& f : settings_recent()) {
+        const std::filesystem::path p(f.path);
+        labels.push_back(p.filename().string() + "  (" + p.parent_path().string() + ")");
+    }
+    window_set_recent(labels);
 }
 
 bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift) {
@@ -361,23 +447,36 @@ void reserved_key(unsigned vk) {
         case vk::Down:
             if (monitor) monitor_scroll(+1, 1);
             break;
-        // Outside the monitor they run their menu commands.
         case vk::F1:
         case vk::F2:
             if (monitor) {
                 set_monitor_page(vk == vk::F1 ? 0 : 1);
                 debug(1);
-            } else if (const MenuEntry* e = menu_item_for_key(KeyRole::Reserved, vk, false)) {
+                break;
+            }
+            [[fallthrough]];
+        // The keys the window keeps for a menu command: F1 and F2 outside the monitor.
+        default:
+            if (const MenuEntry* e = menu_item_for_key(KeyRole::Reserved, vk, false)) {
                 e->run();
+                window_refresh_status();
             }
             break;
-        default: break;
     }
 }
 
 void app_activated(bool active) {
     app_active = active;
     g_bActive = ((active || background_run) && !g_bPaused && !g_bDebug) ? 1 : 0;
+    const bool stopped = !active && !background_run && !g_bPaused && !g_bDebug;
+    if (stopped) {
+        stopped_in_background = true;
+        window_set_title(kBackgroundTitle);
+    } else if (stopped_in_background && g_bActive) {
+        stopped_in_background = false;
+        window_set_title(kRestartedTitle);
+    }
+    window_refresh_status();
 }
 
 void run_in_background(bool on) {
@@ -414,14 +513,15 @@ bool in_menu_loop() {
     return menu_loop;
 }
 
-int ui_load_pss(uint8_t* ram) {
-    const std::string name = ui_select_file(FileKind::SnapshotLoad);
-    if (!name.empty() && !snapshot_load(name, ram)) error_box(kLoadFailed);
+// Into the machine's RAM, as every snapshot load.
+int ui_load_pss(uint8_t*) {
+    open_chosen(FileKind::SnapshotLoad);
     return 1;
 }
 
 int ui_save_pss(uint8_t* ram) {
-    if (const std::string name = ui_select_file(FileKind::SnapshotSave); !name.empty()) snapshot_save(name, ram);
+    if (const std::string name = ui_select_file(FileKind::SnapshotSave); !name.empty())
+        note_save(snapshot_save(name, ram) != 0, name);
     return 1;
 }
 

@@ -30,8 +30,9 @@ constexpr const char* kAcceleratedLog =
     "CreateClipper success!\n"
     "CreateSurface (back) success!\n";
 
-// The menu as its table in the design gives it: popups in brackets, items with their
-// identifier, then whether they are checked or grayed.
+// The menu as its table in the design gives it, with the program's own items beside:
+// popups in brackets, items with their identifier, then whether they are checked,
+// grayed or hidden.
 constexpr const char* kExpectedMenu = R"([&File]
   40006 &ROM/BIN betöltése
   40010 &ROM/BIN kimentése
@@ -44,6 +45,13 @@ constexpr const char* kExpectedMenu = R"([&File]
     140 ZVS betöltése
   112 &Kép mentése	F2
   129 Kép& mentése másként... grayed
+  ----
+  [&Legutóbbi fájlok]
+    40040  grayed hidden
+    40041  grayed hidden
+    40042  grayed hidden
+    40043  grayed hidden
+    40044  grayed hidden
   ----
   102 E&xit
 [&Gép]
@@ -67,12 +75,18 @@ constexpr const char* kExpectedMenu = R"([&File]
   122 &Play/Record	F5
   ----
   130 &Visszacsévélés	Home
+  ----
+  40033 &Felvétel a csatolt ZTP-re
 [&Opciók]
   106 &50 Hz timer checked
   118 &Hang checked
   132 &DDraw ki
   40004 &32 oszlopos mód
   40020 &Billentyűk helyük szerint
+  ----
+  40030 &Teljes képernyő	F11
+  40031 &Egész számú nagyítás
+  40032 &Állapotsor
 [&Segítség]
   40002 &Tasztatúra
   103 &A programról
@@ -90,6 +104,7 @@ void dump_menu(const QMenu* menu, int depth, std::string& out) {
             out += indent + std::to_string(a->data().toInt()) + " " + a->text().toStdString();
             if (a->isChecked()) out += " checked";
             if (!a->isEnabled()) out += " grayed";
+            if (!a->isVisible()) out += " hidden";
             out += "\n";
         }
     }
@@ -165,11 +180,11 @@ TEST_F(DesktopTest, MenuTreeFollowsTheTable) {
 }
 
 // The key a menu text names, read as a user reads it, is the key that runs the item: an
-// accelerator, or F1/F2, which the window keeps for itself.
+// accelerator, or F1, F2 or F11, which the window keeps for itself.
 TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
-    const std::map<std::string, unsigned> names = {{"F1", vk::F1}, {"F2", vk::F2},
-                                                   {"F5", vk::F5}, {"Home", vk::Home},
-                                                   {"C", 'C'},     {"D", 'D'}};
+    const std::map<std::string, unsigned> names = {
+        {"F1", vk::F1},     {"F2", vk::F2}, {"F5", vk::F5}, {"F11", vk::F11},
+        {"Home", vk::Home}, {"C", 'C'},     {"D", 'D'}};
     int hints = 0;
     std::function<void(const QMenu*)> check = [&](const QMenu* menu) {
         for (const QAction* a : menu->actions()) {
@@ -183,7 +198,7 @@ TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
             if (alt) hint.erase(0, 4);
             ASSERT_TRUE(names.count(hint)) << "a key this test does not know";
             const unsigned key = names.at(hint);
-            const bool reserved = !alt && (key == vk::F1 || key == vk::F2);
+            const bool reserved = !alt && (key == vk::F1 || key == vk::F2 || key == vk::F11);
             const MenuEntry* runs = menu_item_for_key(
                 reserved ? KeyRole::Reserved : KeyRole::Accelerator, key, alt);
             ASSERT_NE(runs, nullptr);
