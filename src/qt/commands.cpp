@@ -185,11 +185,6 @@ void set_ram(int id, int setup) {
     z80_reset();
 }
 
-void raise_nmi() {
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
-}
-
 void toggle_record_onto_tape() {
     tape_set_record_onto_attached(!tape_record_onto_attached());
     window_check(cmd::RecordOntoTape, tape_record_onto_attached());
@@ -315,7 +310,7 @@ constexpr MenuEntry kMenu[] = {
     kEnd,
     popup("&Gép"),
         {K::Item, cmd::Pause, "&Szünet", {}, kCheck, {}, {}, pause_toggle},
-        {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), {}, {}, {}, raise_nmi},
+        {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), {}, {}, {}, z80_raise_nmi},
         {K::Item, cmd::Restart, "R&estart", accelerator(vk::F1, true), {}, {}, {}, restart},
         {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, {}, {}, {}, cold_restart},
         kSeparator,
