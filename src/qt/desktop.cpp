@@ -26,6 +26,7 @@
 #include "layout.h"
 #include "logfile.h"
 #include "menu.h"
+#include "settings.h"
 #include "sound.h"
 #include "stop_signal.h"
 #include "tape.h"
@@ -119,6 +120,8 @@ bool desktop_startup() {
                      });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
     watch_stop_signals();
+    show_recent_files();
+    settings_restore();
     return true;
 }
 
@@ -151,6 +154,7 @@ int desktop_run() {
 }
 
 void desktop_shutdown() {
+    settings_store();
     ReleaseAllObjects();
     // A recording still open gets its size fields and takes its file's place.
     tape_shutdown();
