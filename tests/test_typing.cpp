@@ -170,6 +170,9 @@ TEST_F(TypingTest, NoKeyIsLostWhileTheRomIsBusy) {
          "5FF8  00 00 00 00 00 00 00 00  ........\n> B 6000 1\n>", nullptr},
         {"a program", "10 FOR I=1 TO 3000:NEXT I\nRUN\nPRINT 5*5\n", "] PRINT 5*5\n 25\n]",
          nullptr},
+        // The program reads its answers through the line editor, as BASIC does.
+        {"a program asking", "10 INPUT A\n20 PRINT A*2\n30 GOTO 10\nRUN\n21\n5\n",
+         "? 21\n 42\n? 5\n 10\n?", nullptr},
     };
     for (const BusyCase& c : cases) {
         SCOPED_TRACE(c.what);
