@@ -941,11 +941,18 @@ list_line:
         call print_dec
         ex de,hl
         call print_space
+        call list_text
+        pop hl
+        jp print_cr
+
+; Prints the text of a line at HL, up to its zero, as it was typed; HL ends
+; after the zero.
+list_text:
         ld c,0                      ; bit 0 in quotes, bit 1 after REM
 .list_line_ch:    ld a,(hl)
         inc hl
         or a
-        jr z,.list_line_end
+        ret z
         bit 1,c
         jr nz,.list_line_raw
         cp '"'
@@ -967,9 +974,6 @@ list_line:
         jr .list_line_ch
 .list_line_raw:   rst 8
         jr .list_line_ch
-.list_line_end:   call print_cr
-        pop hl
-        ret
 
 ; Prints the keyword of token A. Keeps every register.
 print_kw:

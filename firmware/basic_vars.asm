@@ -60,20 +60,24 @@ MAX_DIMS:       equ 3
 SUBS:           equ BV + 199            ; their values
 DIMS:           equ BV + 205            ; the sizes of an array being made
 ELEM_IDX:       equ BV + 211            ; word
+AUTO_NEXT:      equ BV + 213            ; word: the number AUTO offers next, 0 for none
+AUTO_STEP:      equ BV + 215            ; word
+EDIT_AT:        equ BV + 217            ; word: the line EDIT brings to the prompt, 0 for none
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 214
+FOR_STACK:      equ BV + 219
 FOR_FRAME:      equ 10
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME
+BAS_LINE_MAX:   equ 250                 ; characters of a typed line
 TOKBUF:         equ GOSUB_STACK + GOSUB_DEPTH * 4   ; the typed line, tokenized,
-TOKBUF_SIZE:    equ 80                              ; with a program line's header
+TOKBUF_SIZE:    equ BAS_LINE_MAX + 6                ; with a program line's header
 TMP_AREA:       equ TOKBUF + TOKBUF_SIZE            ; texts made by one statement
-TMP_SIZE:       equ 768
-TMP_END:        equ TMP_AREA + TMP_SIZE
-PROG_START:     equ (TMP_END + 0xFF) & 0xFF00
-        if PROG_START != 0x4900
-        ds -1                           ; recordings on tape start there
+BAS_LINE:       equ TMP_AREA            ; the line typed at the prompt, until it runs
+PROG_START:     equ 0x4900              ; recordings on tape start there
+TMP_END:        equ PROG_START
+        if TMP_END - TMP_AREA < 2 * 256 + 64
+        ds -1                           ; room for two whole texts and more
         endif
 
 STR_HEADS:      equ 26                  ; empty A$ to Z$
