@@ -201,6 +201,13 @@ TEST_F(Basic, ListIsPausedAndStoppedByKeys) {
     EXPECT_NE(row(cursor_y() - 1), "400 REM");
 }
 
+// The screen rows a listed line fills.
+Lines rows_of(const std::string& line) {
+    Lines rows;
+    for (size_t at = 0; at < line.size(); at += 64) rows.push_back(line.substr(at, 64));
+    return rows;
+}
+
 // A line of 250 characters goes on over the next rows as it is typed and listed;
 // one more is refused and nothing is stored.
 TEST_F(Basic, LongLinesWrapOverRowsAndEndAt250Characters) {
@@ -215,7 +222,7 @@ TEST_F(Basic, LongLinesWrapOverRowsAndEndAt250Characters) {
     EXPECT_EQ(cursor_x(), 60);
     type("\n");
     ASSERT_TRUE(wait_ready(20));
-    EXPECT_EQ(cmd("LIST"), (Lines{line.substr(0, 64), line.substr(64, 64), line.substr(128, 64), line.substr(192)}));
+    EXPECT_EQ(cmd("LIST"), rows_of(line));
 
     const Lines refused = cmd("20 REM " + std::string(244, 'Y'));
     ASSERT_FALSE(refused.empty());
@@ -292,7 +299,7 @@ TEST_F(Basic, EditOfALongLine) {
     type("Y\n");
     ASSERT_TRUE(wait_ready(20));
     const std::string changed = line.substr(0, 249) + "Y";
-    EXPECT_EQ(cmd("LIST"), (Lines{changed.substr(0, 64), changed.substr(64, 64), changed.substr(128, 64), changed.substr(192)}));
+    EXPECT_EQ(cmd("LIST"), rows_of(changed));
     hit(rom::kF2);
     type("EDIT 10\n");
     ASSERT_TRUE(wait_ready(20));
@@ -513,11 +520,7 @@ TEST_F(Basic, TimeCountsFrames) {
     enter("10 T=TIME: FOR I=1 TO 1500: NEXT: PAUSE 25\n20 PRINT TIME-T");
     hit(rom::kF2);
     type("RUN\n");
-    int n = 0;
-    while (!at_ready() && n < 2000) {
-        frame_emulate();
-        ++n;
-    }
+    const int n = frames_until_ready(2000);
     const int counted = std::stoi(row(cursor_y() - 1));
     EXPECT_GT(counted, 50) << "the loop took frames of its own";
     EXPECT_NEAR(counted, n, 3);
@@ -539,11 +542,7 @@ TEST_F(Basic, PauseCountsFrames) {
     enter("10 PAUSE 50");
     hit(rom::kF2);
     type("RUN\n");
-    int n = 0;
-    while (!at_ready() && n < 200) {
-        frame_emulate();
-        ++n;
-    }
+    const int n = frames_until_ready(200);
     EXPECT_GE(n, 49);
     EXPECT_LE(n, 53);
 }
