@@ -28,6 +28,7 @@ TK_GO_SUB:      equ 0xBD
 TK_DATA:        equ 0xBE
 TK_LAST_STMT2:  equ 0xC4
 TK_TIME:        equ 0xC5            ; a function that came after them
+TK_USING:       equ 0xC6
 
 ; One keyword after the other in token order, the last letter with bit 7 set.
 kw_table:
@@ -101,6 +102,7 @@ kw_table:
         db "EDI", 'T' | 0x80
         db "AUT", 'O' | 0x80
         db "TIM", 'E' | 0x80
+        db "USIN", 'G' | 0x80
         db 0
 
 stmt_table:

@@ -40,6 +40,7 @@ W1:             equ BV + 86             ; scratch words
 W2:             equ BV + 88
 W3:             equ BV + 90
 W4:             equ BV + 92
+USING_FMT:      equ BV + 94             ; word: the text PRINT USING follows
 IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
 DATA_PTR:       equ BV + 98             ; word: where READ looks on, 0 for the start
 DATA_LINE:      equ BV + 100            ; word: the line DATA_PTR is in
@@ -63,9 +64,11 @@ ELEM_IDX:       equ BV + 211            ; word
 AUTO_NEXT:      equ BV + 213            ; word: the number AUTO offers next, 0 for none
 AUTO_STEP:      equ BV + 215            ; word
 EDIT_AT:        equ BV + 217            ; word: the line EDIT brings to the prompt, 0 for none
+USING_POS:      equ BV + 219            ; PRINT USING's place in its text
+USING_CNT:      equ BV + 220            ; the characters of a number it measures
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 219
+FOR_STACK:      equ BV + 221
 FOR_FRAME:      equ 10
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME

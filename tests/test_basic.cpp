@@ -134,6 +134,11 @@ const ProgramCase kPrograms[] = {
      "20 S=RND(6)+RND(6): D(S MOD 2)=1: NEXT\n"
      "30 FOR I=1 TO 6: IF C(I)=0 THEN PRINT \"HIANY\";I\n40 NEXT: PRINT D(0)+D(1)",
      {" 2"}},
+    {"PrintUsing",
+     "10 PRINT USING \"[###]\";5;-12;1234\n20 PRINT USING \"## + ## =###\";12;3;15\n"
+     "30 PRINT USING \"##\";1;: PRINT \"X\"\n40 A$=\"#\": PRINT USING A$;7\n50 PRINT USING \"AB\";1",
+     {"[  5][-12][%1234]", "12 +  3 = 15", " 1X", "7", "Hibás érték, 50. sor"}},
+    {"PrintUsingOfAText", "10 PRINT USING \"##\";\"A\"", {"Típushiba, 10. sor"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms),
