@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -8,6 +9,7 @@
 #include "display.h"
 #include "file_io.h"
 #include "frame.h"
+#include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
 #include "memory.h"
@@ -37,14 +39,35 @@ struct Accelerator {
     bool alt;
     int command;
 };
-constexpr std::array<Accelerator, 6> kAccelerators = {{
+constexpr std::array<Accelerator, 7> kAccelerators = {{
     {'C', true, cmd::AttachWav},
     {'D', true, cmd::AttachZtp},
     {vk::F1, true, cmd::Restart},
     {vk::F3, true, cmd::Timer},
     {vk::F5, false, cmd::PlayRecord},
     {vk::Home, false, cmd::Rewind},
+    {vk::Back, true, cmd::StepBack},
 }};
+
+// Commands that change nothing of the machine: the past goes on across them.
+constexpr std::array<int, 14> kLeaveMachine = {
+    cmd::Exit,        cmd::About,         cmd::Pause,          cmd::Timer,        cmd::Monitor,
+    cmd::SavePicture, cmd::SavePictureAs, cmd::Sound,          cmd::PlainDisplay, cmd::SaveSnapshot,
+    cmd::SaveBin,     cmd::Keyboard,      cmd::KeysByPosition, cmd::StepBack};
+
+// How a going back came out, in the title; nothing when it went as asked.
+void show_going_back(HistoryOutcome outcome) {
+    switch (outcome) {
+        case HistoryOutcome::Done: break;
+        case HistoryOutcome::Partly:
+            window_set_title("Zilvart - (A legkorábbi megőrzött állapot)");
+            break;
+        case HistoryOutcome::Nothing: window_set_title("Zilvart - (Nincs korábbi állapot)"); break;
+        case HistoryOutcome::Failed:
+            window_set_title("Zilvart - (A múlt nem játszható vissza)");
+            break;
+    }
+}
 
 bool menu_loop = false;
 // Wheel distance short of a line: fine-grained wheels and touchpads send small steps
@@ -146,6 +169,16 @@ std::string chosen_readable(int kind) {
     return {};
 }
 
+void back_a_second() {
+    show_going_back(history_back_seconds(1));
+    host_present_frame(screenptr.data());
+}
+
+void monitor_step_back() {
+    show_going_back(history_back_instruction());
+    step(1);
+}
+
 void monitor_scroll(int direction, int count) {
     debug_diff_page(direction, count);
     debug(0);
@@ -245,6 +278,7 @@ void command(int id) {
             if (const std::string name = chosen_readable(11); !name.empty()) tape_attach_ztp(name);
             break;
         case cmd::DetachZtp: tape_detach_ztp(); break;
+        case cmd::StepBack: back_a_second(); break;
         case cmd::KeysByPosition: {
             const bool by_position = keymap_mapping() != KeyMapping::Position;
             keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
@@ -262,6 +296,8 @@ void report_failed_saves() {
 
 void window_command(int id) {
     command(id);
+    if (std::find(kLeaveMachine.begin(), kLeaveMachine.end(), id) == kLeaveMachine.end())
+        history_mark();
     if (id != cmd::Exit) frame_clock_reset();
 }
 
@@ -281,9 +317,12 @@ void reserved_key(unsigned vk) {
     switch (vk) {
         case vk::Return:
             if (monitor) {
-                z80_run(0);
+                history_step();
                 step(1);
             }
+            break;
+        case vk::Back:
+            if (monitor) monitor_step_back();
             break;
         case vk::Pause: window_command(cmd::Pause); break;
         case vk::Escape: window_command(cmd::Monitor); break;

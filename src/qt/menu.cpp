@@ -6,7 +6,7 @@ namespace {
 
 using K = MenuKind;
 
-constexpr std::array<MenuEntry, 52> kMenu = {{
+constexpr std::array<MenuEntry, 53> kMenu = {{
     {K::Popup, 0, "&File"},
     {K::Item, cmd::LoadBin, "&ROM/BIN betöltése"},
     {K::Item, cmd::SaveBin, "&ROM/BIN kimentése"},
@@ -31,6 +31,7 @@ constexpr std::array<MenuEntry, 52> kMenu = {{
     {K::Item, cmd::ColdRestart, "&Hideg Restart"},
     {K::Separator, 0, ""},
     {K::Item, cmd::Monitor, "&Monitor"},
+    {K::Item, cmd::StepBack, "&Vissza 1 másodpercet\tALT+BACKSPACE"},
     {K::Separator, 0, ""},
     {K::Popup, 0, "Memória"},
     {K::Item, cmd::Ram16, "&16 kb RAM"},

@@ -14,6 +14,7 @@
 #include "file_io.h"
 #include "frame.h"
 #include "headless.h"
+#include "history.h"
 #include "memory.h"
 #include "screenshot.h"
 #include "snapshot.h"
@@ -52,6 +53,8 @@ in the order given.
   --frames N             run N frames (50 frames are one emulated second)
   --seconds S            run S emulated seconds
   --until TEXT           run until TEXT shows on the screen, at most the frame limit
+  --back S               go back S emulated seconds, to the machine as it was then
+                         (the last 30 seconds at least are kept)
   --limit N              frame limit of the following --until options (default 3000)
   --screenshot FILE.bmp  save the screen as a one-bit bitmap
   --screen               print the screen as text (UTF-8)
@@ -68,7 +71,7 @@ struct OptionSpec {
     std::string_view name;
     bool takes_argument;
 };
-constexpr std::array<OptionSpec, 19> kOptions = {{
+constexpr std::array<OptionSpec, 20> kOptions = {{
     {"--help", false},
     {"--ram", true},
     {"--ztp", true},
@@ -84,6 +87,7 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
     {"--seconds", true},
     {"--until", true},
     {"--limit", true},
+    {"--back", true},
     {"--screenshot", true},
     {"--screen", false},
     {"--paced", false},
@@ -159,7 +163,32 @@ void reset_and_boot(int setup) {
     memory_set_active_setup(setup);
     memory_reset();
     z80_reset();
+    history_mark();
     run_frames(kBootFrames);
+}
+
+// A going back that did not go as asked says so, and the script goes on.
+void go_back(long seconds) {
+    constexpr long kLongest = 1000;  // far more than is ever kept
+    uint32_t gone = 0;
+    switch (history_back_seconds(static_cast<uint32_t>(std::min(seconds, kLongest)), &gone)) {
+        case HistoryOutcome::Done: break;
+        case HistoryOutcome::Partly:
+            std::fprintf(stderr,
+                         "zilvart-run: --back %ld: only %.1f seconds are kept; went back to the "
+                         "oldest of them\n",
+                         seconds, gone / static_cast<double>(z80_state.clock_hz));
+            break;
+        case HistoryOutcome::Nothing:
+            std::fprintf(stderr, "zilvart-run: --back %ld: nothing earlier is kept\n", seconds);
+            break;
+        case HistoryOutcome::Failed:
+            std::fprintf(stderr,
+                         "zilvart-run: --back %ld: the past did not replay as it went; the "
+                         "machine stays as it was\n",
+                         seconds);
+            break;
+    }
 }
 
 void start_transport() {
@@ -231,6 +260,7 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--load-snapshot") {
         if (!readable_file(value) || !snapshot_load(value, memory_get_ram()))
             return bad("cannot load the snapshot " + value);
+        history_mark();
     } else if (name == "--save-snapshot") {
         snapshot_save(value, memory_get_ram());
         return failed_saves();
@@ -238,11 +268,13 @@ int option(Runner& r, const std::string& name) {
         std::string error;
         if (!typing_begin(unescape(value), &error)) return bad("--type: " + error);
         finish_typing();
-    } else if (name == "--frames" || name == "--seconds" || name == "--limit") {
+    } else if (name == "--frames" || name == "--seconds" || name == "--limit" || name == "--back") {
         long count = 0;
         if (!parse_count(value, count)) return bad(name + " takes a whole number, not " + value);
         if (name == "--limit")
             r.until_limit = count;
+        else if (name == "--back")
+            go_back(count);
         else
             run_frames(name == "--seconds" ? count * kFramesPerSecond : count);
     } else if (name == "--until") {

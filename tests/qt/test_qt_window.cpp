@@ -51,6 +51,7 @@ constexpr const char* kExpectedMenu = R"([&File]
   131 &Hideg Restart
   ----
   108 &Monitor
+  40030 &Vissza 1 másodpercet	ALT+BACKSPACE
   ----
   [Memória]
     134 &16 kb RAM
