@@ -25,20 +25,21 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void run_seconds(long seconds) {
-    for (long i = 0; i < seconds * 50; ++i) {
+void run_frames(long frames) {
+    for (long i = 0; i < frames; ++i) {
         typing_frame();
         frame_emulate();
     }
 }
 
-// The mean wall time of `go` over the repeats, each from a present one frame later made
-// ready by `ready`.
+// The mean wall time of `go` over the repeats, each from a present more than ten seconds
+// later (the past gone back over is filled again, and the present lies at another
+// distance from the states kept every second), made ready by `ready`.
 template <typename Ready, typename Go>
 double mean_ms(Ready ready, Go go) {
     double total = 0;
     for (int i = 0; i < kRepeats; ++i) {
-        run_seconds(1);
+        run_frames(11 * 50 + i * 37 % 50);
         ready();
         const auto start = Clock::now();
         go();
@@ -63,8 +64,11 @@ int main(int argc, char** argv) {
     g_Timer = 0;
     std::string error;
     if (!typing_begin(kProgram, &error)) return 1;
-    run_seconds(seconds);
+    run_frames(seconds * 50);
 
+    const auto start = Clock::now();
+    run_frames(500);
+    std::printf("a frame of the running program: %.3f ms\n", ms_since(start) / 500);
     const HistoryFigures f = history_figures();
     std::printf("past kept: %.1f emulated seconds, %zu states, %zu runs, %.1f MB\n",
                 f.kept_t_states / 3e6, f.states, f.runs, f.bytes / 1e6);

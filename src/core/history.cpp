@@ -93,6 +93,8 @@ struct History {
     // instruction through a frame replays only that frame.
     std::unique_ptr<MachineState> run_start;
     uint64_t run_start_at = UINT64_MAX;
+    // The oldest state's room, taken again by the next one kept: no allocation a second.
+    std::unique_ptr<MachineState> spare;
 };
 
 History h;
@@ -150,8 +152,10 @@ uint32_t age(uint32_t t) {
 void trim() {
     const uint32_t span = kHistorySeconds * z80_state.clock_hz;
     while (h.kept.size() > 1 &&
-           (h.kept.size() > kMaxStates || age(h.kept[1].state->cpu.t_states) >= span))
+           (h.kept.size() > kMaxStates || age(h.kept[1].state->cpu.t_states) >= span)) {
+        h.spare = std::move(h.kept.front().state);
         h.kept.pop_front();
+    }
     while (!h.runs.empty() && h.first_run < h.kept.front().run) {
         h.runs.pop_front();
         ++h.first_run;
@@ -163,7 +167,8 @@ void keep_now() {
     cut_future();
     forget_run_start();
     if (h.kept.empty() || h.kept.back().run != h.at) {
-        h.kept.push_back({h.at, std::make_unique<MachineState>()});
+        auto room = h.spare ? std::move(h.spare) : std::make_unique<MachineState>();
+        h.kept.push_back({h.at, std::move(room)});
     }
     machine_state_take(*h.kept.back().state);
     trim();
