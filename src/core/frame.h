@@ -63,6 +63,8 @@ void frame_clock_reset();
 // The pacing rule: a frame may start once less than one period remains before its
 // deadline. Hosts that cannot sleep (the web page) ask it instead of waiting.
 bool frame_due(int64_t now);
+// The speed last measured, in per cent of the real machine's (0: none measured yet).
+uint32_t frame_measured_speed();
 
 uint32_t frame_blanking_budget(uint32_t clock_hz);
 uint32_t frame_visible_budget(uint32_t clock_hz);

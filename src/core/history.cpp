@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 
+#include "devices.h"
 #include "firmware.h"
 #include "frame.h"
 #include "keyboard.h"

@@ -17,6 +17,9 @@ bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift);
 // A key-down that the window claims, by virtual-key code.
 void reserved_key(unsigned vk);
 void app_activated(bool active);
+// With `on` the machine runs also while another program has the focus (not while
+// paused or in the monitor).
+void run_in_background(bool on);
 // The signed vertical wheel distance, 120 per notch; steps short of a line add up.
 void mouse_wheel(int delta);
 void menu_loop_entered();
@@ -28,8 +31,10 @@ bool parse_range_field(const std::string& text, uint16_t& value);
 // The range fields as the memory image commands first show them: the whole 64 KB.
 RangeFields default_range();
 // The memory image load with the range the fields give: the failure box, and the
-// processor reset after a load into the ROM area.
-void load_bin_in_range(const std::string& name, const RangeFields& range);
+// processor reset after a load into the ROM area. True when it loaded.
+bool load_bin_in_range(const std::string& name, const RangeFields& range);
+// The recent files' items after the remembered list.
+void show_recent_files();
 
 // A "Hiba!" box for each save that failed or was refused since the last look, also
 // those made by the machine itself (a tape save, a WAV recording).

@@ -26,9 +26,11 @@
 #include "layout.h"
 #include "logfile.h"
 #include "menu.h"
+#include "settings.h"
 #include "sound.h"
 #include "stop_signal.h"
 #include "tape.h"
+#include "transfer.h"
 #include "typing.h"
 #include "window.h"
 
@@ -88,6 +90,8 @@ bool desktop_startup() {
     QApplication::setWindowIcon(zilvart_icon());
     speak_hungarian();
     if (!window_create()) return false;
+    app_activated(true);  // as the machine starts: running
+    drops_reset();
 
     // Each run starts an empty log in the current directory; without it the
     // diagnostics are lost and the program runs on.
@@ -116,6 +120,8 @@ bool desktop_startup() {
                      });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
     watch_stop_signals();
+    show_recent_files();
+    settings_restore();
     return true;
 }
 
@@ -136,6 +142,7 @@ bool desktop_pass() {
         typing_frame();
         frame_emulate();
         report_failed_saves();
+        drops_frame();
     }
     return true;
 }
@@ -147,6 +154,7 @@ int desktop_run() {
 }
 
 void desktop_shutdown() {
+    settings_store();
     ReleaseAllObjects();
     // A recording still open gets its size fields and takes its file's place.
     tape_shutdown();
