@@ -20,16 +20,16 @@ namespace {
 
 using namespace basic;
 using Bytes = std::vector<uint8_t>;
-using State = std::unique_ptr<MachineState>;
+using State = std::unique_ptr<MachineCopy>;
 
 State now() {
-    auto s = std::make_unique<MachineState>();
-    machine_state_take(*s);
+    auto s = std::make_unique<MachineCopy>();
+    machine_copy_take(*s);
     return s;
 }
 
 // The first difference between two machine states, empty when there is none.
-std::string difference(const MachineState& a, const MachineState& b) {
+std::string difference(const MachineCopy& a, const MachineCopy& b) {
     std::ostringstream out;
     out << std::hex;
     if (std::memcmp(&a.cpu, &b.cpu, sizeof a.cpu) != 0)
@@ -84,8 +84,8 @@ Bytes wav_tape(size_t samples) {
 // The last `count` states of a frame run from `start` one instruction at a time, each
 // before an instruction, the last before the frame's last; the machine is left at the
 // frame's end.
-std::vector<State> frame_states(const MachineState& start, size_t count) {
-    machine_state_put(start);
+std::vector<State> frame_states(const MachineCopy& start, size_t count) {
+    machine_copy_put(start);
     std::vector<State> states;
     FrameStepper frame;
     states.push_back(now());
@@ -175,9 +175,9 @@ TEST_F(History, BackByInstructionsAndForwardAgainRetraceTheStates) {
         for (int i = 0; i < kSteps + kIntoTheFrame; ++i) {
             ASSERT_EQ(history_back_instruction(), HistoryOutcome::Done) << i;
             back.push_back(now());
-            const MachineState& expected = i < kSteps
-                                               ? *before_step[kSteps - 1 - i]
-                                               : *in_frame[in_frame.size() - 1 - (i - kSteps)];
+            const MachineCopy& expected = i < kSteps
+                                              ? *before_step[kSteps - 1 - i]
+                                              : *in_frame[in_frame.size() - 1 - (i - kSteps)];
             ASSERT_EQ(difference(*back.back(), expected), "") << "back " << i + 1;
         }
         for (int i = static_cast<int>(back.size()) - 2; i >= -1; --i) {

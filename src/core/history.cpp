@@ -23,7 +23,7 @@
 #include "keyboard.h"
 #include "sound.h"
 
-void machine_state_take(MachineState& s) {
+void machine_copy_take(MachineCopy& s) {
     s.cpu = z80_state;
     s.rand = cpu_rand_state();
     s.memory = memory;
@@ -39,7 +39,7 @@ void machine_state_take(MachineState& s) {
     s.screen = screenptr;
 }
 
-void machine_state_put(const MachineState& s) {
+void machine_copy_put(const MachineCopy& s) {
     z80_state = s.cpu;
     cpu_set_rand_state(s.rand);
     memory = s.memory;
@@ -78,7 +78,7 @@ struct Run {
 
 struct Kept {
     uint64_t run = 0;
-    std::unique_ptr<MachineState> state;
+    std::unique_ptr<MachineCopy> state;
 };
 
 struct History {
@@ -92,10 +92,10 @@ struct History {
     TapeChanges tapes_seen;
     // The machine before the run last stepped into, so that going back instruction by
     // instruction through a frame replays only that frame.
-    std::unique_ptr<MachineState> run_start;
+    std::unique_ptr<MachineCopy> run_start;
     uint64_t run_start_at = UINT64_MAX;
     // The oldest state's room, taken again by the next one kept: no allocation a second.
-    std::unique_ptr<MachineState> spare;
+    std::unique_ptr<MachineCopy> spare;
 };
 
 History h;
@@ -168,10 +168,10 @@ void keep_now() {
     cut_future();
     forget_run_start();
     if (h.kept.empty() || h.kept.back().run != h.at) {
-        auto room = h.spare ? std::move(h.spare) : std::make_unique<MachineState>();
+        auto room = h.spare ? std::move(h.spare) : std::make_unique<MachineCopy>();
         h.kept.push_back({h.at, std::move(room)});
     }
-    machine_state_take(*h.kept.back().state);
+    machine_copy_take(*h.kept.back().state);
     trim();
 }
 
@@ -243,16 +243,16 @@ bool replay_to_start(uint64_t n) {
     const Kept* from = newest_kept_before(n);
     if (!from) return false;
     if (h.run_start_at == n && from->run < n) {
-        machine_state_put(*h.run_start);
+        machine_copy_put(*h.run_start);
         return true;
     }
-    machine_state_put(*from->state);
+    machine_copy_put(*from->state);
     for (uint64_t i = from->run; i < n; ++i) {
         FrameStepper frame;
         if (!replay_run(i, 0, frame)) return false;
     }
-    if (!h.run_start) h.run_start = std::make_unique<MachineState>();
-    machine_state_take(*h.run_start);
+    if (!h.run_start) h.run_start = std::make_unique<MachineCopy>();
+    machine_copy_take(*h.run_start);
     h.run_start_at = n;
     return true;
 }
@@ -279,11 +279,11 @@ void settle() {
 // past it did not match.
 template <typename Replay>
 HistoryOutcome attempt(Replay replay) {
-    const auto before = std::make_unique<MachineState>();
-    machine_state_take(*before);
+    const auto before = std::make_unique<MachineCopy>();
+    machine_copy_take(*before);
     const bool done = replay();
     if (!done) {
-        machine_state_put(*before);
+        machine_copy_put(*before);
         forget();
         keep_now();
     }
@@ -427,7 +427,7 @@ HistoryOutcome history_forward_instruction() {
         h.frame = {};
         // A change from outside made here comes back with the state it left.
         const Kept* k = newest_kept_before(h.at);
-        if (k && k->run == h.at) machine_state_put(*k->state);
+        if (k && k->run == h.at) machine_copy_put(*k->state);
     }
     return HistoryOutcome::Done;
 }
@@ -436,7 +436,7 @@ HistoryFigures history_figures() {
     HistoryFigures f;
     f.states = h.kept.size();
     f.runs = h.runs.size();
-    f.bytes = f.states * sizeof(MachineState) + f.runs * sizeof(Run) + sizeof(History);
+    f.bytes = f.states * sizeof(MachineCopy) + f.runs * sizeof(Run) + sizeof(History);
     if (!h.kept.empty()) f.kept_t_states = age(h.kept.front().state->cpu.t_states);
     return f;
 }

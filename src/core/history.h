@@ -18,7 +18,7 @@
 inline constexpr uint32_t kHistorySeconds = 30;
 
 // Everything the machine's future depends on, and the screen it showed.
-struct MachineState {
+struct MachineCopy {
     Z80State cpu{};
     uint32_t rand = 0;  // the generator behind LD A,R
     std::array<uint8_t, kMemorySize> memory{};
@@ -33,9 +33,9 @@ struct MachineState {
     TapeState tape;
     std::array<uint8_t, kFrameBufferBytes> screen{};
 };
-void machine_state_take(MachineState& state);
+void machine_copy_take(MachineCopy& state);
 // The machine becomes the state; the tapes attached now are wound to its places.
-void machine_state_put(const MachineState& state);
+void machine_copy_put(const MachineCopy& state);
 
 enum class HistoryOutcome {
     Done,     // the machine is where it was asked to go

@@ -30,6 +30,7 @@
 namespace {
 
 constexpr const char* kErrorCaption = "Hiba!";
+constexpr const char* kMonitorTitle = "Zilvart - (Monitor)";
 constexpr const char* kLoadFailed = "A megadott file betöltése sikertelen.";
 constexpr const char* kSaveFailed = "A kimentés sikertelen.";
 constexpr const char* kCharsetFailed = "A megadott karakterkészlet betöltése sikertelen.";
@@ -64,10 +65,12 @@ constexpr std::array<int, 18> kLeaveMachine = {
     cmd::KeysByPosition, cmd::FullScreen,   cmd::IntegerScale,  cmd::StatusLine,
     cmd::RecordOntoTape, cmd::StepBack};
 
-// How a going back came out, in the title; nothing when it went as asked.
-void show_going_back(HistoryOutcome outcome) {
+// How a going back came out, in the title; as it went, the title the state had.
+void show_going_back(HistoryOutcome outcome, const char* done_title) {
     switch (outcome) {
-        case HistoryOutcome::Done: break;
+        case HistoryOutcome::Done:
+            if (done_title) window_set_title(done_title);
+            break;
         case HistoryOutcome::Partly:
             window_set_title("Zilvart - (A legkorábbi megőrzött állapot)");
             break;
@@ -190,7 +193,7 @@ void monitor_toggle() {
     g_bDebug = !g_bDebug;
     g_bActive = (!g_bActive && !g_bDebug && !g_bPaused) ? 1 : 0;
     if (g_bDebug) {
-        window_set_title("Zilvart - (Monitor)");
+        window_set_title(kMonitorTitle);
         debug(1);
     } else {
         window_invalidate(true);
@@ -232,12 +235,12 @@ void toggle_record_onto_tape() {
 }
 
 void back_a_second() {
-    show_going_back(history_back_seconds(1));
+    show_going_back(history_back_seconds(1), nullptr);
     host_present_frame(screenptr.data());
 }
 
 void monitor_step_back() {
-    show_going_back(history_back_instruction());
+    show_going_back(history_back_instruction(), kMonitorTitle);
     step(1);
 }
 
