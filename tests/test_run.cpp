@@ -109,10 +109,11 @@ TEST_F(RunTest, BackGoesToTheScreenOfThen) {
     EXPECT_NE(r.out.find("EGY"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("KETTO"), std::string::npos) << r.out;
 
-    const Result far = run({"--back", "100", "--type", "MOST", "--screen"});
+    // Back to the first frame: the ROM starts again and comes up as it did.
+    const Result far = run({"--back", "100", "--frames", "100", "--screen"});
     EXPECT_EQ(far.status, 0);
     EXPECT_NE(far.err.find("only"), std::string::npos) << far.err;
-    EXPECT_NE(far.out.find("MOST"), std::string::npos) << far.out;
+    EXPECT_NE(far.out.find("BASIC"), std::string::npos) << far.out;
 }
 
 TEST_F(RunTest, ScreenshotIsTheBitmapFile) {
