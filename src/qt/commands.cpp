@@ -224,11 +224,6 @@ void set_ram(int id) {
     z80_reset();
 }
 
-void raise_nmi() {
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
-}
-
 void toggle_record_onto_tape() {
     tape_set_record_onto_attached(!tape_record_onto_attached());
     window_check(cmd::RecordOntoTape, tape_record_onto_attached());
@@ -281,7 +276,7 @@ void command(int id) {
         case cmd::Exit: window_post_close(); break;
         case cmd::About: ui_about_dialog(); break;
         case cmd::Pause: pause_toggle(); break;
-        case cmd::Reset: raise_nmi(); break;
+        case cmd::Reset: z80_raise_nmi(); break;
         case cmd::Timer:
             g_Timer = !g_Timer;
             window_check(cmd::Timer, g_Timer != 0);
@@ -430,7 +425,7 @@ void reserved_key(unsigned vk) {
                 set_monitor_page(0);
                 debug(1);
             } else {
-                raise_nmi();
+                z80_raise_nmi();
             }
             break;
         case vk::F2:

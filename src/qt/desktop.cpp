@@ -140,6 +140,7 @@ bool desktop_pass() {
     if (running()) {
         keys_frame();
         typing_frame();
+        report_typing_failure();
         frame_emulate();
         report_failed_saves();
         drops_frame();

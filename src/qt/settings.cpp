@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "host.h"
 #include "menu.h"
 #include "window.h"
 
@@ -39,6 +40,14 @@ std::unique_ptr<QSettings> open_settings() {
     if (!file.isEmpty())
         return std::make_unique<QSettings>(QString::fromLocal8Bit(file), QSettings::IniFormat);
     return std::make_unique<QSettings>(QStringLiteral("Zilvart"), QStringLiteral("zilvart"));
+}
+
+// QSettings writes a new file and renames it into place; a failure leaves the old one
+// and goes to the log, as nothing the user asked for was lost.
+void write_out(QSettings& s) {
+    s.sync();
+    if (s.status() != QSettings::NoError)
+        host_log("cannot save the settings: " + s.fileName().toStdString());
 }
 
 QString folder_key(int kind) {
@@ -78,6 +87,7 @@ void store_recent(QSettings& s, const std::vector<RecentFile>& files) {
         s.setValue(QStringLiteral("path"), QString::fromStdString(files[i].path));
     }
     s.endArray();
+    write_out(s);
 }
 
 }  // namespace
@@ -94,6 +104,7 @@ void settings_store() {
     const WinRect r = window_normal_rect();
     s->setValue(QStringLiteral("window/geometry"), QRect(r.left, r.top, r.width(), r.height()));
     for (const Remembered& m : kRemembered) s->setValue(QLatin1String(m.key), window_checked(m.id));
+    write_out(*s);
 }
 
 std::string settings_folder(int kind) {
@@ -101,7 +112,9 @@ std::string settings_folder(int kind) {
 }
 
 void settings_set_folder(int kind, const std::string& folder) {
-    open_settings()->setValue(folder_key(kind), QString::fromStdString(folder));
+    const auto s = open_settings();
+    s->setValue(folder_key(kind), QString::fromStdString(folder));
+    write_out(*s);
 }
 
 std::vector<RecentFile> settings_recent() {

@@ -287,3 +287,14 @@ TEST_F(DesktopTest, FullScreenShowsThePictureAloneInItsShape) {
     EXPECT_FALSE(checked(cmd::FullScreen));
     EXPECT_TRUE(window_widget()->menuBar()->isVisible());
 }
+
+TEST_F(DesktopTest, SettingsThatCannotBeWrittenAreLoggedAndTheProgramGoesOn) {
+    std::filesystem::create_directories(file("blocked.ini"));  // a folder: no file there
+    qputenv(kSettingsFileVariable, QByteArray::fromStdString(file("blocked.ini").string()));
+    write_file("t.ztp", {1});
+    then_choose(file("t.ztp"));
+    trigger(cmd::AttachZtp);
+    EXPECT_EQ(tape_status().medium, TapeMedium::Image);
+    EXPECT_NE(log().find("cannot save the settings: "), std::string::npos) << log();
+    EXPECT_EQ(recent_label(0), "");
+}
