@@ -162,7 +162,7 @@ EMSCRIPTEN_KEEPALIVE void web_cold_start() {
     history_mark();
 }
 EMSCRIPTEN_KEEPALIVE void web_set_ram(int kilobytes) {
-    memory_set_active_setup(kilobytes == 16 ? 0 : 2);
+    memory_set_active_setup(kilobytes == 16 ? kRamSetup16K : kRamSetup64K);
     memory_reset();
     z80_reset();
     history_mark();
