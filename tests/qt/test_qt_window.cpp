@@ -186,7 +186,7 @@ TEST_F(DesktopTest, MenuTreeFollowsTheTable) {
 TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
     const std::map<std::string, unsigned> names = {
         {"F1", vk::F1},     {"F2", vk::F2}, {"F5", vk::F5}, {"F11", vk::F11},
-        {"Home", vk::Home}, {"C", 'C'},     {"D", 'D'}};
+        {"Home", vk::Home}, {"C", 'C'},     {"D", 'D'},     {"BACKSPACE", vk::Back}};
     int hints = 0;
     std::function<void(const QMenu*)> check = [&](const QMenu* menu) {
         for (const QAction* a : menu->actions()) {
@@ -201,8 +201,8 @@ TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
             ASSERT_TRUE(names.count(hint)) << "a key this test does not know";
             const unsigned key = names.at(hint);
             const bool reserved = !alt && (key == vk::F1 || key == vk::F2 || key == vk::F11);
-            const MenuEntry* runs = menu_item_for_key(
-                reserved ? KeyRole::Reserved : KeyRole::Accelerator, key, alt);
+            const MenuEntry* runs =
+                menu_item_for_key(reserved ? KeyRole::Reserved : KeyRole::Accelerator, key, alt);
             ASSERT_NE(runs, nullptr);
             EXPECT_EQ(runs->id, a->data().toInt());
             ++hints;
