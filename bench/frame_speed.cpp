@@ -1,10 +1,11 @@
 // Frames of the whole machine (memory map, devices, renderer, sound) back to back on the
 // headless host with the built-in ROM. Prints figures; never fails on time.
-//   frame_speed [FRAMES [busy] [break|watch]]
+//   frame_speed [FRAMES [busy] [nohistory] [break|watch]]
 // Without `busy` BASIC waits at its prompt; with it a BASIC program counts and prints
-// without end, so that the processor is busy and the screen changes. `break` sets a
-// breakpoint that is never reached, `watch` a write watchpoint on a byte nothing writes:
-// what the debugger costs while it looks at every instruction.
+// without end, so that the processor is busy and the screen changes. `nohistory` runs
+// without keeping the machine's past. `break` sets a breakpoint that is never reached,
+// `watch` a write watchpoint on a byte nothing writes: what the debugger costs while it
+// looks at every instruction.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "debugger.h"
 #include "frame.h"
 #include "headless.h"
+#include "history.h"
 #include "typing.h"
 
 namespace {
@@ -40,20 +42,23 @@ void start_program() {
 
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 3000;
-    bool busy = false, breaking = false, watching = false, bad = frames <= 0;
+    bool busy = false, history = true, breaking = false, watching = false, known = frames > 0;
     for (int i = 2; i < argc; ++i) {
         const std::string_view word = argv[i];
-        busy |= word == "busy";
-        breaking |= word == "break";
-        watching |= word == "watch";
-        bad |= word != "busy" && word != "break" && word != "watch";
+        busy = busy || word == "busy";
+        history = history && word != "nohistory";
+        breaking = breaking || word == "break";
+        watching = watching || word == "watch";
+        known =
+            known && (word == "busy" || word == "nohistory" || word == "break" || word == "watch");
     }
-    if (bad) {
-        std::fprintf(stderr, "usage: frame_speed [FRAMES [busy] [break|watch]]\n");
+    if (!known) {
+        std::fprintf(stderr, "usage: frame_speed [FRAMES [busy] [nohistory] [break|watch]]\n");
         return 2;
     }
     headless_reset();
     machine_power_on();
+    history_set_enabled(history);
     frame_startup();
     g_Timer = 0;
     if (busy) {
@@ -76,6 +81,9 @@ int main(int argc, char** argv) {
 
     std::printf("BASIC: %s\n", busy ? "running a program" : "idle at its prompt");
     std::printf("debugger: %s\n", breaking ? "a breakpoint" : watching ? "a watchpoint" : "off");
+    const HistoryFigures past = history_figures();
+    std::printf("history: %s, %zu states, %.1f MB\n", history ? "kept" : "off", past.states,
+                past.bytes / 1e6);
     std::printf("frames: %ld\n", frames);
     std::printf("seconds: %.3f\n", seconds);
     std::printf("frames per second: %.0f\n", frames / seconds);

@@ -9,6 +9,7 @@
 
 #include "cpu.h"
 #include "dis.h"
+#include "history.h"
 #include "memory.h"
 #include "symbols.h"
 
@@ -210,13 +211,14 @@ bool stops_before(uint16_t pc) {
 }
 
 // One instruction with the watches listening; true when something stopped the machine.
-bool execute(uint16_t pc) {
+// `run_one` runs the instruction and says whether more are to follow.
+bool execute(uint16_t pc, const std::function<bool()>& run_one, bool& more) {
     const bool leaving = dbg.target.kind == Target::Kind::Return && is_return(pc);
     if (dbg.trace.sink && pc >= dbg.trace.first && pc <= dbg.trace.last) dbg.trace.sink(pc);
     dbg.step_pc = pc;
     dbg.pending = DebugStop{};
     dbg.armed = true;
-    z80_run(0);
+    more = run_one();
     dbg.armed = false;
     dbg.resume_pc = -1;
     if (dbg.pending.kind == StopKind::Watch) {
@@ -376,18 +378,24 @@ bool debugger_run(int32_t budget) {
         z80_run(budget);
         return false;
     }
-    dbg.halted = false;
     const uint32_t start = static_cast<uint32_t>(z80_state.t_states);
-    uint32_t last_elapsed = 0;
+    return debugger_run_each([&] {
+        z80_run(0);
+        return static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - start) < budget;
+    });
+}
+
+bool debugger_run_each(const std::function<bool()>& run_one) {
+    dbg.halted = false;
     int stalled = 0;
     for (;;) {
         const uint16_t pc = z80_state.pc;
         if (pc != dbg.resume_pc && stops_before(pc)) return true;
-        if (execute(pc)) return true;
-        const uint32_t elapsed = static_cast<uint32_t>(z80_state.t_states) - start;
-        stalled = elapsed == last_elapsed ? stalled + 1 : 0;
-        last_elapsed = elapsed;
-        if (static_cast<int32_t>(elapsed) >= budget || stalled >= kStallLimit) return false;
+        const uint32_t before = static_cast<uint32_t>(z80_state.t_states);
+        bool more = false;
+        if (execute(pc, run_one, more)) return true;
+        stalled = static_cast<uint32_t>(z80_state.t_states) == before ? stalled + 1 : 0;
+        if (!more || stalled >= kStallLimit) return false;
     }
 }
 
@@ -416,7 +424,14 @@ bool debugger_active() {
 
 void debugger_step() {
     debugger_clear_stop();
-    execute(z80_state.pc);
+    bool more = false;
+    execute(
+        z80_state.pc,
+        [] {
+            history_step();
+            return false;
+        },
+        more);
     dbg.halted = false;
 }
 

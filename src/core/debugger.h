@@ -84,6 +84,9 @@ int debugger_breakpoint_mark(uint16_t address);
 // stopped; debugger_last_stop() says why. The instruction a run stopped at is executed
 // by the next run without stopping there again.
 bool debugger_run(int32_t budget);
+// The same with the instructions run by `run_one`, which says whether more are to
+// follow (the frame steps through its slices this way).
+bool debugger_run_each(const std::function<bool()>& run_one);
 const DebugStop& debugger_last_stop();
 void debugger_clear_stop();
 // True once after a run stopped the machine: the front end opens its monitor.
