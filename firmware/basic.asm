@@ -23,6 +23,7 @@ basic_warm:
         call alt_held
         jp nz,monitor
         ld sp,BAS_STACK
+        call prompt_plain
         call bas_check
         ld a,(RUN_STATE)
         rra
@@ -63,6 +64,7 @@ alt_held:
 
 ; Memory top for this RAM size, an empty program.
 bas_cold:
+        call prompt_plain
         call set_memtop
         ld hl,1
         ld (SEED),hl
@@ -184,9 +186,7 @@ bas_ready:
         ld (OUTVEC),hl
         call wait_release           ; a key a program read is not typed here
         call fresh_row
-.bas_ready_line:  ld hl,msg_bas_prompt
-        call getline
-        or a
+.bas_ready_line:  call bas_getline
         jr z,.bas_ready_line
         ld a,(ED_LOST)
         or a
@@ -217,6 +217,7 @@ store_line:
         ld a,(TOKBUF)
         cp 5
         call nc,ins_line
+        call auto_step
         call clear_all
         jp bas_ready
 
@@ -339,7 +340,7 @@ mem_move:
         lddr
         ret
 
-; LINE_BUF into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
+; BAS_LINE into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
 ; quotes turned into tokens, the rest of a REM or DATA kept as typed. A keyword
 ; counts where a name could start, not inside one: SCORE is a name, TOTAL is TO
 ; and TAL.
@@ -349,7 +350,7 @@ tokenize:
         ld bc,TOKBUF_SIZE - 1
         ld (hl),0
         ldir
-        ld hl,LINE_BUF
+        ld hl,BAS_LINE
         call skip_spaces
         ld de,0
         call is_digit
@@ -602,6 +603,13 @@ go_line:
 ; The statement at TXT, then those after it (go_line falls through here).
 exec_stmt:
         ld sp,BAS_STACK
+        out (PORT_IO_MAP),a         ; frames go on while statements run
+        ld a,(KBD_MODS)
+        out (PORT_RAM_MAP),a
+        and 1
+        ld hl,FRAME_VB
+        cp (hl)
+        call nz,frame_turn
         ld a,(BRK_FLAG)
         or a
         jp nz,do_break
@@ -654,7 +662,7 @@ stmt_done:
         cp ':'
         jp nz,err_syntax
         call advance
-        jr exec_stmt
+        jp exec_stmt
 
 ; The next line of the program, or the prompt after a typed line.
 end_of_line:
@@ -761,4 +769,5 @@ report:
         include "basic_str.asm"
         include "basic_stmt.asm"
         include "basic_tape.asm"
+        include "basic_edit.asm"
         include "basic_msg.asm"

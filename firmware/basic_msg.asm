@@ -26,7 +26,9 @@ TK_FIRST_STMT2: equ 0xBC            ; the statements that came later
 TK_GO_TO:       equ 0xBC
 TK_GO_SUB:      equ 0xBD
 TK_DATA:        equ 0xBE
-TK_LAST_STMT2:  equ 0xC2
+TK_LAST_STMT2:  equ 0xC4
+TK_TIME:        equ 0xC5            ; a function that came after them
+TK_USING:       equ 0xC6
 
 ; One keyword after the other in token order, the last letter with bit 7 set.
 kw_table:
@@ -97,6 +99,10 @@ kw_table:
         db "RESTOR", 'E' | 0x80         ; 0xC0
         db "O", 'N' | 0x80
         db "DE", 'F' | 0x80             ; 0xC2
+        db "EDI", 'T' | 0x80
+        db "AUT", 'O' | 0x80
+        db "TIM", 'E' | 0x80
+        db "USIN", 'G' | 0x80
         db 0
 
 stmt_table:
@@ -109,7 +115,8 @@ stmt_table:
         endif
 
 stmt2_table:
-        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def
+        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
+        dw st_auto
         if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
         ds -1
         endif
