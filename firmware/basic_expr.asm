@@ -32,12 +32,15 @@ stack_check:
         ret c
         jp err_complex
 
-; The expression at TXT: HL, VTYPE; OR is its lowest operator.
+; The expression at TXT: HL, VTYPE; OR is its lowest operator. Each level of it
+; gives A = the character after its operand (as peekc), so that the one above
+; needs no look of its own.
 eval:
         call stack_check
         call eval_and
-.eval_loop:  call peekc
-        cp TK_OR
+        jr .eval_loop
+.eval_next:  call peekc
+.eval_loop:  cp TK_OR
         ret nz
         call need_num
         call advance
@@ -51,13 +54,14 @@ eval:
         ld a,l
         or e
         ld l,a
-        jr .eval_loop
+        jr .eval_next
 
 ; The operands of OR: AND between NOT terms.
 eval_and:
         call eval_not
-.eval_and_loop:  call peekc
-        cp TK_AND
+        jr .eval_and_loop
+.eval_and_next:  call peekc
+.eval_and_loop:  cp TK_AND
         ret nz
         call need_num
         call advance
@@ -71,7 +75,7 @@ eval_and:
         ld a,l
         and e
         ld l,a
-        jr .eval_and_loop
+        jr .eval_and_next
 
 ; NOT, or a comparison.
 eval_not:
@@ -88,13 +92,14 @@ eval_not:
         ld a,l
         cpl
         ld l,a
-        ret
+        jp peekc
 
 ; Comparisons give -1 for true and 0 for false; texts compare too.
 eval_cmp:
         call eval_add
+        jr .eval_cmp_first
 .eval_cmp_loop:  call peekc
-        ld b,0                      ; bit 0 <, bit 1 =, bit 2 >
+.eval_cmp_first: ld b,0                      ; bit 0 <, bit 1 =, bit 2 >
 .eval_cmp_op:    cp '<'
         jr nz,.eval_cmp_eq
         set 0,b
@@ -109,8 +114,8 @@ eval_cmp:
 .eval_cmp_more:  call advance
         call peekc
         jr .eval_cmp_op
-.eval_cmp_got:   ld a,b
-        or a
+.eval_cmp_got:   inc b
+        dec b
         ret z
         ld a,(VTYPE)
         push af
@@ -162,8 +167,9 @@ cmp_signed:
 ; + and - between the operands of eval_mul.
 eval_add:
         call eval_mul
-.eval_add_loop:  call peekc
-        cp '+'
+        jr .eval_add_loop
+.eval_add_next:  call peekc
+.eval_add_loop:  cp '+'
         jr z,.eval_add_plus
         cp '-'
         ret nz
@@ -177,7 +183,7 @@ eval_add:
         or a
         sbc hl,de
         jp pe,err_overflow
-        jr .eval_add_loop
+        jr .eval_add_next
 .eval_add_plus:  call advance
         ld a,(VTYPE)
         or a
@@ -189,19 +195,20 @@ eval_add:
         or a
         adc hl,de
         jp pe,err_overflow
-        jr .eval_add_loop
+        jr .eval_add_next
 .eval_add_join:  push hl
         call eval_mul
         call need_str
         pop de
         call str_concat
-        jr .eval_add_loop
+        jr .eval_add_next
 
 ; *, / and MOD between signed values.
 eval_mul:
         call eval_unary
-.eval_mul_loop:  call peekc
-        cp '*'
+        jr .eval_mul_loop
+.eval_mul_next:  call peekc
+.eval_mul_loop:  cp '*'
         jr z,.eval_mul_op
         cp '/'
         jr z,.eval_mul_op
@@ -219,7 +226,7 @@ eval_mul:
         cp '*'
         jr nz,.eval_mul_div
         call mul_s
-        jr .eval_mul_loop
+        jr .eval_mul_next
 .eval_mul_div:   cp '/'
         jr z,.eval_mul_quot
         ld a,d                      ; n MOD -1 is 0 even where n / -1 overflows
@@ -228,12 +235,12 @@ eval_mul:
         jr nz,.eval_mul_rem
         ld h,a
         ld l,a
-        jr .eval_mul_loop
+        jr .eval_mul_next
 .eval_mul_rem:   call div_s
         ex de,hl
-        jr .eval_mul_loop
+        jr .eval_mul_next
 .eval_mul_quot:  call div_s
-        jr .eval_mul_loop
+        jr .eval_mul_next
 
 ; A value with its signs; -32768 as written is taken whole.
 eval_unary:
@@ -258,10 +265,13 @@ eval_unary:
         ld (TXT),hl
         ex de,hl
         ld (VTYPE),a
-        ret
+        jp peekc
 .eval_unary_expr:  call stack_check
         call eval_unary
         call need_num
+        call neg_hl
+        jp peekc
+
 ; HL = -HL; an error for -32768. Falls through into neg_raw.
 neg_hl:
         ld a,h
@@ -348,6 +358,8 @@ primary:
         xor a
         ld (VTYPE),a
         ld a,b
+        cp 0x10
+        jr c,.primary_value
         cp '('
         jr z,.primary_paren
         cp '"'
@@ -378,6 +390,11 @@ primary:
         call eval
         ld a,')'
         jp expect
+.primary_value: ld hl,(TXT)                 ; a number's value put in by tokenize
+        call num_get
+        ld (TXT),hl
+        ex de,hl
+        ret
 .primary_dec:   ld hl,(TXT)
         call parse_dec
         jp c,err_overflow

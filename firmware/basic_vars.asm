@@ -40,6 +40,8 @@ W1:             equ BV + 86             ; scratch words
 W2:             equ BV + 88
 W3:             equ BV + 90
 W4:             equ BV + 92
+TOK_ROOM:       equ BV + 94             ; word: how far tokenize's output may run ahead
+RN_GROW:        equ TOK_ROOM            ; word: RENUM's growth of the program
 IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
 DATA_PTR:       equ BV + 98             ; word: where READ looks on, 0 for the start
 DATA_LINE:      equ BV + 100            ; word: the line DATA_PTR is in
@@ -68,6 +70,12 @@ GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME
 TOKBUF:         equ GOSUB_STACK + GOSUB_DEPTH * 4   ; the typed line, tokenized,
 TOKBUF_SIZE:    equ 80                              ; with a program line's header
+        if TOKBUF_SIZE < 256
+TOK_LIMIT:      equ TOKBUF_SIZE                     ; a stored line's length is a byte
+        else
+TOK_LIMIT:      equ 255
+        endif
+NUM_SIZE:       equ 5                               ; a value before a number's digits
 TMP_AREA:       equ TOKBUF + TOKBUF_SIZE            ; texts made by one statement
 TMP_SIZE:       equ 768
 TMP_END:        equ TMP_AREA + TMP_SIZE
