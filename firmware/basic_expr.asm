@@ -37,7 +37,50 @@ stack_check:
 ; needs no look of its own.
 eval:
         call stack_check
-        call eval_and
+        call peekc                  ; a value or a one-letter number alone is
+        jr z,.eval_full             ; the common case
+        cp 0x10
+        jr nc,.eval_letter
+        ld hl,(TXT)
+        call num_get
+        jr .eval_alone
+.eval_letter: call is_alpha
+        jr nc,.eval_full
+        ld hl,(TXT)
+        inc hl
+        ld c,a
+        ld a,(hl)
+        call is_alpha
+        jr c,.eval_full
+        call is_digit
+        jr c,.eval_full
+        push hl
+        ld a,c
+        sub 'A'
+        add a,a
+        ld e,a
+        ld d,0
+        ld hl,IVARS
+        add hl,de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        pop hl
+.eval_alone:  ld a,(hl)                   ; HL past it, DE its value
+        cp ' '
+        jr nz,.eval_end
+        inc hl
+        jr .eval_alone
+.eval_end:    call end_of_expr
+        jr nz,.eval_full
+        ld (TXT),hl
+        ex de,hl
+        ld c,a
+        xor a
+        ld (VTYPE),a
+        ld a,c
+        ret
+.eval_full:   call eval_and
         jr .eval_loop
 .eval_next:  call peekc
 .eval_loop:  cp TK_OR
@@ -55,6 +98,30 @@ eval:
         or e
         ld l,a
         jr .eval_next
+
+; Z when A ends an expression wherever it comes: the end of the line or of a
+; statement, a bracket or a separator, a word after a value. Keeps BC, DE, HL.
+end_of_expr:
+        or a
+        ret z
+        cp ':'
+        ret z
+        cp ')'
+        ret z
+        cp ','
+        ret z
+        cp ';'
+        ret z
+        cp TK_THEN
+        ret z
+        cp TK_TO
+        ret z
+        cp TK_STEP
+        ret z
+        cp TK_ELSE
+        ret z
+        cp TK_GOTO
+        ret
 
 ; The operands of OR: AND between NOT terms.
 eval_and:
@@ -94,7 +161,8 @@ eval_not:
         ld l,a
         jp peekc
 
-; Comparisons give -1 for true and 0 for false; texts compare too.
+; Comparisons give -1 for true and 0 for false; texts compare too. A = the
+; character at TXT.
 eval_cmp:
         call eval_add
         jr .eval_cmp_first
@@ -121,6 +189,7 @@ eval_cmp:
         push af
         push bc
         push hl
+        call peekc
         call eval_add
         pop de
         pop bc
@@ -164,7 +233,7 @@ cmp_signed:
         rla
         ret
 
-; + and - between the operands of eval_mul.
+; + and - between the operands of eval_mul, A = the character at TXT.
 eval_add:
         call eval_mul
         jr .eval_add_loop
@@ -176,6 +245,7 @@ eval_add:
         call need_num
         call advance
         push hl
+        call peekc
         call eval_mul
         call need_num
         pop de
@@ -189,6 +259,7 @@ eval_add:
         or a
         jr nz,.eval_add_join
         push hl
+        call peekc
         call eval_mul
         call need_num
         pop de
@@ -197,15 +268,16 @@ eval_add:
         jp pe,err_overflow
         jr .eval_add_next
 .eval_add_join:  push hl
+        call peekc
         call eval_mul
         call need_str
         pop de
         call str_concat
         jr .eval_add_next
 
-; *, / and MOD between signed values.
+; *, / and MOD between signed values, A = the character at TXT.
 eval_mul:
-        call eval_unary
+        call eval_unary_at
         jr .eval_mul_loop
 .eval_mul_next:  call peekc
 .eval_mul_loop:  cp '*'
@@ -245,6 +317,9 @@ eval_mul:
 ; A value with its signs; -32768 as written is taken whole.
 eval_unary:
         call peekc
+; As eval_unary, A = the character at TXT (as peekc gives it). Falls through
+; from eval_unary.
+eval_unary_at:
         cp '-'
         jr z,.eval_unary_neg
         cp '+'
@@ -465,7 +540,7 @@ var_at:
         cp '$'
         jr z,.var_at_name
         cp '('
-        jr z,.var_at_name
+        jr z,.var_at_array1
         cp ' '
         jr z,.var_at_name
         call is_alpha
@@ -507,6 +582,19 @@ var_at:
         or a
         ret
 .var_at_array:   call array_id
+        jp var_elem
+.var_at_array1:  inc hl                      ; A() to Z(): no name to read
+        ld (TXT),hl
+        ld a,b
+        call is_alpha
+        jp nc,err_syntax
+        ld (NAME_BUF),a
+        sub 'A'
+        ld e,a
+        ld a,1
+        ld (NAME_LEN),a
+        inc a
+        ld (NAME_KIND),a
         jp var_elem
 .var_at_long:    call name_find
         jr nz,.var_at_new

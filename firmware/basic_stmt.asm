@@ -290,8 +290,9 @@ line_arg:
         inc hl
         ld h,(hl)
         ld l,a
-        scf
-        sbc hl,de                   ; the one running is before it?
+        dec hl
+        or a
+        sbc hl,de                   ; the one running is not after it?
         ld hl,(CUR_LINE)
         jr c,.line_arg_find
 .line_arg_first: ld hl,PROG_START
