@@ -5,6 +5,8 @@
 # make fuzz      builds the fuzz targets with clang and runs each for FUZZ_SECONDS
 # make profile   a build for perf and callgrind, and the processor's instructions per T-state
 # make portable  the processor's tests and ZEXDOC with the dispatch for any compiler
+# make format    formats the C++ sources with the committed .clang-format
+# make format-check  fails when a C++ source differs from that format
 # make web       the web page (WebAssembly, emscripten) as static files in build-web/
 # make web-serve builds it and serves it on http://127.0.0.1:$(WEB_PORT)/
 
@@ -25,7 +27,8 @@ WEB_SITE ?= build-web
 WEB_PORT ?= 8000
 APT_OPTIONS ?=
 
-.PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build profile portable web-deps web web-serve
+.PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build profile portable web-deps web web-serve \
+  format format-check
 
 all: build
 
@@ -127,6 +130,17 @@ portable: deps $(PORTABLE_BUILD)/CMakeCache.txt
 	for t in flags instructions run timing; do \
 	  $(PORTABLE_BUILD)/tests/test_cpu_$$t --gtest_brief=1 || exit 1; done
 	ZEX_DIR=$(ZEX_DIR) $(PORTABLE_BUILD)/tests/cpm/cpm_exerciser --gtest_filter=Exerciser.zexdoc
+
+# The C++ sources git knows; clang-format from Debian's package of that name.
+FORMAT_FILES = git ls-files -z '*.cpp' '*.h'
+
+format:
+	@$(MAKE) --no-print-directory deps PACKAGES=clang-format
+	$(FORMAT_FILES) | xargs -0 clang-format -i
+
+format-check:
+	@$(MAKE) --no-print-directory deps PACKAGES=clang-format
+	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PROFILE_BUILD) $(PORTABLE_BUILD) $(WEB_SITE)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "devices.h"
 #include "frame.h"
 #include "headless.h"
 #include "memory.h"

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "devices.h"
+#include "key_codes.h"
 #include "firmware.h"
 #include "machine_fixture.h"
 #include "sound.h"
@@ -15,12 +17,6 @@
 #include "video.h"
 
 namespace {
-
-constexpr unsigned VK_RETURN = 0x0D;
-constexpr unsigned VK_SHIFT = 0x10;
-constexpr unsigned VK_CONTROL = 0x11;
-constexpr unsigned VK_DOWN = 0x28;
-constexpr unsigned VK_OEM_PLUS = 0xBB;
 
 constexpr int32_t kFrameStart = 1'000'000;
 constexpr int32_t kFrameCycles = 60'000;  // 20 ms at 3 MHz
@@ -166,8 +162,8 @@ TEST_F(DevicesTest, VerticalBlankSharesItsRowWithTheShiftKeys) {
     };
     // Bits 4-7 read 0 here, unlike every other row.
     constexpr Case kCases[] = {
-        {1, 0, 0x0F},        {0, 0, 0x0E},          {1, VK_OEM_PLUS, 0x0D},
-        {0, VK_SHIFT, 0x0A}, {1, VK_CONTROL, 0x07},
+        {1, 0, 0x0F},         {0, 0, 0x0E},           {1, vk::OemPlus, 0x0D},
+        {0, vk::Shift, 0x0A}, {1, vk::Control, 0x07},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.key);
@@ -181,10 +177,10 @@ TEST_F(DevicesTest, VerticalBlankSharesItsRowWithTheShiftKeys) {
 }
 
 TEST_F(DevicesTest, KeyboardRowsAndUnmappedAddressesOfTheIoMap) {
-    headless_key_press('4');        // row 5 bit 0
-    headless_key_press('W');        // row 15 bit 0
-    headless_key_press(VK_DOWN);    // row 0 bit 0
-    headless_key_press(VK_RETURN);  // row 1 bit 1
+    headless_key_press('4');         // row 5 bit 0
+    headless_key_press('W');         // row 15 bit 0
+    headless_key_press(vk::Down);    // row 0 bit 0
+    headless_key_press(vk::Return);  // row 1 bit 1
     struct Case {
         uint16_t address;
         uint8_t expected;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "devices.h"
 #include "dis.h"
 #include "headless.h"
 #include "machine_fixture.h"

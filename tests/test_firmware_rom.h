@@ -13,14 +13,17 @@
 
 #include "frame.h"
 #include "headless.h"
+#include "key_codes.h"
 #include "machine_fixture.h"
 #include "memory.h"
 
 namespace rom {
 
 // Host virtual keys of the machine's keys.
-constexpr unsigned kShift = 0x10, kAlt = 0x11, kEnter = 0x0D, kF1 = 0x09, kF2 = 0x14;
-constexpr unsigned kDown = 0x28, kUp = 0x26, kRight = 0x27, kLeft = 0x25, kBackspace = 0x08;
+constexpr unsigned kShift = machine_key::Sh, kAlt = machine_key::Alt, kEnter = machine_key::Enter,
+                   kF1 = machine_key::F1, kF2 = machine_key::F2;
+constexpr unsigned kDown = vk::Down, kUp = vk::Up, kRight = vk::Right, kLeft = vk::Left,
+                   kBackspace = vk::Back;
 
 // The ROM's symbol file ("name:\tequ $XXXX" lines).
 inline const std::map<std::string, uint16_t>& symbols() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "devices.h"
 #include "frame.h"
 #include "memory.h"
 #include "test_basic.h"

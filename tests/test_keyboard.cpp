@@ -2,29 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "headless.h"
+#include "key_codes.h"
 #include "keyboard.h"
 
 namespace {
-
-constexpr unsigned VK_BACK = 0x08;
-constexpr unsigned VK_TAB = 0x09;
-constexpr unsigned VK_RETURN = 0x0D;
-constexpr unsigned VK_SHIFT = 0x10;
-constexpr unsigned VK_CONTROL = 0x11;
-constexpr unsigned VK_CAPITAL = 0x14;
-constexpr unsigned VK_SPACE = 0x20;
-constexpr unsigned VK_END = 0x23;
-constexpr unsigned VK_LEFT = 0x25;
-constexpr unsigned VK_UP = 0x26;
-constexpr unsigned VK_DELETE = 0x2E;
-constexpr unsigned VK_OEM_1 = 0xBA;
-constexpr unsigned VK_OEM_PLUS = 0xBB;
-constexpr unsigned VK_OEM_2 = 0xBF;
-constexpr unsigned VK_OEM_3 = 0xC0;
-constexpr unsigned VK_OEM_4 = 0xDB;
-constexpr unsigned VK_OEM_6 = 0xDD;
-constexpr unsigned VK_OEM_7 = 0xDE;
-constexpr unsigned VK_OEM_102 = 0xE2;
 
 class KeyboardTest : public ::testing::Test {
   protected:
@@ -55,13 +36,13 @@ TEST_F(KeyboardTest, EachHostKeyPressesItsMatrixPosition) {
         int row, bit;
     };
     constexpr Case kCases[] = {
-        {VK_UP, 0, 1},       {VK_LEFT, 0, 3},     {VK_SPACE, 1, 0},   {VK_RETURN, 1, 1},
-        {VK_OEM_PLUS, 2, 1}, {VK_SHIFT, 2, 2},    {VK_CONTROL, 2, 3}, {VK_TAB, 3, 1},
-        {VK_CAPITAL, 3, 2},  {'0', 4, 0},         {'7', 5, 3},        {'9', 6, 1},
-        {VK_OEM_7, 6, 2},    {VK_OEM_1, 6, 3},    {VK_OEM_2, 7, 3},   {VK_OEM_3, 8, 0},
-        {'A', 8, 1},         {VK_DELETE, 8, 2},   {'B', 8, 3},        {VK_END, 9, 3},
-        {'I', 10, 3},        {'J', 11, 0},        {VK_OEM_6, 12, 2},  {VK_OEM_4, 12, 3},
-        {'S', 13, 3},        {VK_OEM_102, 14, 2}, {'V', 14, 3},       {'Z', 15, 3},
+        {vk::Up, 0, 1},      {vk::Left, 0, 3},    {vk::Space, 1, 0},   {vk::Return, 1, 1},
+        {vk::OemPlus, 2, 1}, {vk::Shift, 2, 2},   {vk::Control, 2, 3}, {vk::Tab, 3, 1},
+        {vk::Capital, 3, 2}, {'0', 4, 0},         {'7', 5, 3},         {'9', 6, 1},
+        {vk::Oem7, 6, 2},    {vk::Oem1, 6, 3},    {vk::Oem2, 7, 3},    {vk::Oem3, 8, 0},
+        {'A', 8, 1},         {vk::Delete, 8, 2},  {'B', 8, 3},         {vk::End, 9, 3},
+        {'I', 10, 3},        {'J', 11, 0},        {vk::Oem6, 12, 2},   {vk::Oem4, 12, 3},
+        {'S', 13, 3},        {vk::Oem102, 14, 2}, {'V', 14, 3},        {'Z', 15, 3},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << "key " << std::hex << c.vk);
@@ -76,11 +57,11 @@ TEST_F(KeyboardTest, EachHostKeyPressesItsMatrixPosition) {
 TEST_F(KeyboardTest, BackspaceIsTheLeftArrowToo) {
     auto expected = idle_rows();
     expected[0] = 0xF7;
-    headless_key_press(VK_BACK);
+    headless_key_press(vk::Back);
     EXPECT_EQ(all_rows(), expected);
-    headless_key_press(VK_LEFT);
+    headless_key_press(vk::Left);
     EXPECT_EQ(all_rows(), expected);
-    headless_key_release(VK_BACK);
+    headless_key_release(vk::Back);
     EXPECT_EQ(all_rows(), expected);
 }
 
@@ -101,7 +82,7 @@ TEST_F(KeyboardTest, OnlyTheLowFourAddressBitsSelectTheRow) {
 }
 
 TEST_F(KeyboardTest, ResetReleasesEveryHostKey) {
-    for (unsigned vk : {VK_SHIFT, VK_CONTROL, unsigned{'A'}, VK_BACK, 0xFFu})
+    for (unsigned vk : {vk::Shift, vk::Control, unsigned{'A'}, vk::Back, 0xFFu})
         headless_key_press(vk);
     keyboard_reset();
     EXPECT_EQ(all_rows(), idle_rows());

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "devices.h"
 #include "firmware.h"
 #include "machine_fixture.h"
 #include "video.h"

@@ -5,36 +5,13 @@
 #include "keyboard.h"
 
 #include "host.h"
+#include "key_codes.h"
 #include "memory.h"
 #include "rom_symbols.h"
 
 namespace {
 
-// Windows virtual-key codes, the language of the host's key state.
-constexpr uint32_t VK_BACK = 0x08;
-constexpr uint32_t VK_TAB = 0x09;
-constexpr uint32_t VK_RETURN = 0x0D;
-constexpr uint32_t VK_SHIFT = 0x10;
-constexpr uint32_t VK_CONTROL = 0x11;
-constexpr uint32_t VK_CAPITAL = 0x14;
-constexpr uint32_t VK_SPACE = 0x20;
-constexpr uint32_t VK_END = 0x23;
-constexpr uint32_t VK_LEFT = 0x25;
-constexpr uint32_t VK_UP = 0x26;
-constexpr uint32_t VK_RIGHT = 0x27;
-constexpr uint32_t VK_DOWN = 0x28;
-constexpr uint32_t VK_DELETE = 0x2E;
-constexpr uint32_t VK_OEM_1 = 0xBA;
-constexpr uint32_t VK_OEM_PLUS = 0xBB;
-constexpr uint32_t VK_OEM_COMMA = 0xBC;
-constexpr uint32_t VK_OEM_MINUS = 0xBD;
-constexpr uint32_t VK_OEM_PERIOD = 0xBE;
-constexpr uint32_t VK_OEM_2 = 0xBF;
-constexpr uint32_t VK_OEM_3 = 0xC0;
-constexpr uint32_t VK_OEM_4 = 0xDB;
-constexpr uint32_t VK_OEM_6 = 0xDD;
-constexpr uint32_t VK_OEM_7 = 0xDE;
-constexpr uint32_t VK_OEM_102 = 0xE2;
+namespace mk = machine_key;
 constexpr uint32_t NONE = 0;
 
 constexpr uint32_t kLeftRowBit = 3;  // row 0 bit 3, also pressed by Backspace
@@ -43,26 +20,26 @@ constexpr uint32_t kLeftRowBit = 3;  // row 0 bit 3, also pressed by Backspace
 
 // clang-format off
 constexpr std::array<uint32_t, 64> kb_matrix = {
-    //   bit 0          bit 1          bit 2           bit 3
-    VK_DOWN,       VK_UP,         VK_RIGHT,       VK_LEFT,      // 0  arrows
-    VK_SPACE,      VK_RETURN,     NONE,           NONE,         // 1
-    NONE,          VK_OEM_PLUS,   VK_SHIFT,       VK_CONTROL,   // 2  (blanking) SH SH ALT
-    NONE,          VK_TAB,        VK_CAPITAL,     NONE,         // 3  F1 F2
-    '0',           '1',           '2',            '3',          // 4
-    '4',           '5',           '6',            '7',          // 5
-    '8',           '9',           VK_OEM_7,       VK_OEM_1,     // 6  : ;
-    VK_OEM_COMMA,  VK_OEM_MINUS,  VK_OEM_PERIOD,  VK_OEM_2,     // 7  , = . ?
-    VK_OEM_3,      'A',           VK_DELETE,      'B',          // 8  ^ A Á B
-    'C',           'D',           'E',            VK_END,       // 9  C D E É
-    'F',           'G',           'H',            'I',          // 10
-    'J',           'K',           'L',            'M',          // 11
-    'N',           'O',           VK_OEM_6,       VK_OEM_4,     // 12 N O Ó Ö
-    'P',           'Q',           'R',            'S',          // 13
-    'T',           'U',           VK_OEM_102,     'V',          // 14 T U Ü V
-    'W',           'X',           'Y',            'Z',          // 15
+    // bit 0         bit 1           bit 2           bit 3
+    vk::Down,       vk::Up,         vk::Right,      vk::Left,       // 0  arrows
+    vk::Space,      vk::Return,     NONE,           NONE,           // 1
+    NONE,           vk::OemPlus,    mk::Sh,         mk::Alt,        // 2  (blanking) SH SH ALT
+    NONE,           mk::F1,         mk::F2,         NONE,           // 3  F1 F2
+    '0',            '1',            '2',            '3',            // 4
+    '4',            '5',            '6',            '7',            // 5
+    '8',            '9',            vk::Oem7,       vk::Oem1,       // 6  : ;
+    vk::OemComma,   vk::OemMinus,   vk::OemPeriod,  vk::Oem2,       // 7  , = . ?
+    vk::Oem3,       'A',            mk::AAcute,     'B',            // 8  ^ A Á B
+    'C',            'D',            'E',            mk::EAcute,     // 9  C D E É
+    'F',            'G',            'H',            'I',            // 10
+    'J',            'K',            'L',            'M',            // 11
+    'N',            'O',            mk::OAcute,     mk::ODiaeresis, // 12 N O Ó Ö
+    'P',            'Q',            'R',            'S',            // 13
+    'T',            'U',            mk::UDiaeresis, 'V',            // 14 T U Ü V
+    'W',            'X',            'Y',            'Z',            // 15
 };
 // clang-format on
-static_assert(kb_matrix[0 * 4 + kLeftRowBit] == VK_LEFT);
+static_assert(kb_matrix[0 * 4 + kLeftRowBit] == vk::Left);
 static_assert(kb_matrix[8 * 4 + 1] == 'A' && kb_matrix[15 * 4 + 3] == 'Z');
 
 namespace {
@@ -77,7 +54,7 @@ KeyboardModule kb;
 
 uint8_t row_from_host(unsigned row) {
     unsigned pressed = 0;
-    if (row == 0 && host_key_is_down(VK_BACK)) pressed = 1u << kLeftRowBit;
+    if (row == 0 && host_key_is_down(vk::Back)) pressed = 1u << kLeftRowBit;
     for (unsigned bit = 0; bit < 4; ++bit) {
         const uint32_t key = kb_matrix[row * 4 + bit];
         if (key != NONE && host_key_is_down(key)) pressed |= 1u << bit;

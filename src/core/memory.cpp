@@ -27,6 +27,7 @@
 
 #include <algorithm>
 
+#include "devices.h"
 #include "firmware.h"
 #include "tape.h"
 #include "video.h"

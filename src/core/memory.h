@@ -17,9 +17,8 @@ inline constexpr int kRamMap = 0;
 extern std::array<uint8_t, kMemorySize> memory;
 extern int ram_mask;       // 0x77FF: 16 KB, 0xF7FF: 64 KB
 extern int ram_page;       // 0x10000: I/O map, 0: RAM map
-extern uint8_t sound_bit;  // output level of the last device page read, 0x00 or 0x80
 
-// Program-start state: memory zero, ram_mask 0, the I/O map, sound_bit 0.
+// Program-start state: memory zero, ram_mask 0, the I/O map, sound_bit 0 (devices.h).
 void memory_power_on();
 void memory_set_active_setup(int setup);  // 0: 16 KB, 2: 64 KB
 void memory_reset();
@@ -35,9 +34,6 @@ void mem_refresh_pages();
 // goes through mem_read / mem_write, where a check for watchpoints belongs. While no
 // page is watched the check costs nothing.
 void mem_set_page_watched(int page, bool watched);
-
-// Device page read (0xE000-0xEFFF), called by mem_read.
-uint8_t device_read(uint16_t address);
 
 // Raw memory image files; addresses wrap within bank 0.
 int memory_load_bin_from_file(const std::string& path, uint16_t start, uint32_t count);

@@ -77,8 +77,8 @@ uint8_t rom(uint16_t address) {
 void set_keys(const KeyStroke& k, bool down) {
     if (k.vk == 0) return;
     host_key_set(k.vk, down);
-    if (k.shift) host_key_set(kTypingShiftKey, down);
-    if (k.alt) host_key_set(kTypingAltKey, down);
+    if (k.shift) host_key_set(machine_key::Sh, down);
+    if (k.alt) host_key_set(machine_key::Alt, down);
 }
 
 // The host key of a machine key number, 0 when the matrix has none.

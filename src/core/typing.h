@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-inline constexpr unsigned kTypingShiftKey = 0x10;  // host key of SH
-inline constexpr unsigned kTypingAltKey = 0x11;    // host key of ALT
-inline constexpr int kTypingHoldFrames = 3;        // the ROM takes a key when two scans agree
+#include "key_codes.h"
+
+inline constexpr int kTypingHoldFrames = 3;  // the ROM takes a key when two scans agree
 inline constexpr int kTypingGapFrames = 3;
 
 struct KeyStroke {

@@ -47,6 +47,8 @@ constexpr std::array<Accelerator, 6> kAccelerators = {{
 }};
 
 bool menu_loop = false;
+bool app_active = true;
+bool background_run = false;
 // Wheel distance short of a line: fine-grained wheels and touchpads send small steps
 // that only together make a line.
 int wheel_rest = 0;
@@ -320,7 +322,13 @@ void reserved_key(unsigned vk) {
 }
 
 void app_activated(bool active) {
-    g_bActive = (active && !g_bPaused && !g_bDebug) ? 1 : 0;
+    app_active = active;
+    g_bActive = ((active || background_run) && !g_bPaused && !g_bDebug) ? 1 : 0;
+}
+
+void run_in_background(bool on) {
+    background_run = on;
+    app_activated(app_active);
 }
 
 void mouse_wheel(int delta) {

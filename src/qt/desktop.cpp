@@ -29,6 +29,7 @@
 #include "sound.h"
 #include "stop_signal.h"
 #include "tape.h"
+#include "transfer.h"
 #include "typing.h"
 #include "window.h"
 
@@ -88,6 +89,8 @@ bool desktop_startup() {
     QApplication::setWindowIcon(zilvart_icon());
     speak_hungarian();
     if (!window_create()) return false;
+    app_activated(true);  // as the machine starts: running
+    drops_reset();
 
     // Each run starts an empty log in the current directory; without it the
     // diagnostics are lost and the program runs on.
@@ -136,6 +139,7 @@ bool desktop_pass() {
         typing_frame();
         frame_emulate();
         report_failed_saves();
+        drops_frame();
     }
     return true;
 }

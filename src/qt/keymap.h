@@ -14,16 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace vk {
-inline constexpr unsigned Back = 0x08, Tab = 0x09, Return = 0x0D, Shift = 0x10, Control = 0x11,
-                          Menu = 0x12, Pause = 0x13, Capital = 0x14, Escape = 0x1B, Space = 0x20,
-                          Prior = 0x21, Next = 0x22, End = 0x23, Home = 0x24, Left = 0x25,
-                          Up = 0x26, Right = 0x27, Down = 0x28, Insert = 0x2D, Delete = 0x2E,
-                          F1 = 0x70, F2 = 0x71, F3 = 0x72, F5 = 0x74, Oem1 = 0xBA, OemPlus = 0xBB,
-                          OemComma = 0xBC, OemMinus = 0xBD, OemPeriod = 0xBE, Oem2 = 0xBF,
-                          Oem3 = 0xC0, Oem4 = 0xDB, Oem5 = 0xDC, Oem6 = 0xDD, Oem7 = 0xDE,
-                          Oem102 = 0xE2;
-}  // namespace vk
+#include "key_codes.h"
 
 // The code of the key at a Linux evdev position (the X and Wayland key code less 8;
 // for the main block also the PC scan code). 0: no key, or one left to the Qt key

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "commands.h"
 #include "dialogs.h"
@@ -84,6 +85,19 @@ void open_dropped(const std::string& path) {
     }
 }
 
+struct Drops {
+    bool running = false;  // the machine runs for the files dropped last
+    std::vector<std::string> waiting;
+};
+Drops drops;
+
+void open_drop(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) open_dropped(path);
+    frame_clock_reset();
+    drops.running = true;
+    run_in_background(true);
+}
+
 // Text from other programs may end its lines with CR LF: that is one line end.
 std::string one_line_end_each(std::string text) {
     std::string out;
@@ -107,6 +121,20 @@ void paste_clipboard() {
 }
 
 void drop_files(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) open_dropped(path);
-    frame_clock_reset();
+    if (drops.running && typing_busy())
+        drops.waiting = paths;
+    else
+        open_drop(paths);
+}
+
+void drops_frame() {
+    if (!drops.running || typing_busy()) return;
+    if (!drops.waiting.empty()) return open_drop(std::exchange(drops.waiting, {}));
+    drops.running = false;
+    run_in_background(false);
+}
+
+void drops_reset() {
+    drops = Drops{};
+    run_in_background(false);
 }

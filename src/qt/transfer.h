@@ -9,4 +9,9 @@
 // the reason and types nothing.
 void paste_clipboard();
 // Opens each file in order; afterwards the frame clock restarts, as after a command.
+// The machine runs for the files also in the background, until a dropped tape's load
+// has been typed. Files dropped meanwhile wait for that; only the latest drop waits.
 void drop_files(const std::vector<std::string>& paths);
+// After each frame: ends the run for a drop, or opens the drop that waited.
+void drops_frame();
+void drops_reset();

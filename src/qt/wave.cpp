@@ -106,6 +106,7 @@ void WaveQueue::pump(WaveSinkPort& sink) {
         const int64_t taken = sink.write(h->data + written_in_, n);
         if (taken <= 0) break;
         written_in_ += static_cast<uint32_t>(taken);
+        written_ += static_cast<uint64_t>(taken);
         if (written_in_ < h->length) break;
         written_in_ = 0;
         ++unwritten_;
@@ -119,7 +120,12 @@ void WaveQueue::flush() {
     head_ = 0;
     unwritten_ = 0;
     written_in_ = 0;
-    stream_end_ = 0;
+    stream_end_ = written_;
+}
+
+void WaveQueue::restart() {
+    flush();
+    stream_end_ = written_ = 0;
 }
 
 void wave_use_sink(WaveSinkPort* sink) {
@@ -128,7 +134,7 @@ void wave_use_sink(WaveSinkPort* sink) {
 
 int host_wave_open() {
     if (dev.sink) return kWaveError;  // one open device at a time
-    dev.queue.flush();
+    dev.queue.restart();
     if (test_sink) {
         dev.sink = test_sink;
         return 0;
@@ -154,14 +160,12 @@ int host_wave_close() {
     return 0;
 }
 
+// The sink is not restarted: a stream stopped and started again may never play
+// another byte (Qt 6.4 on PulseAudio), and on an idle sound server a new stream waits
+// up to two seconds before it is first played. Only the sink's short buffer plays out.
 int host_wave_reset() {
     if (!dev.sink) return kWaveInvalidHandle;
     dev.queue.flush();
-    if (dev.own) {
-        // Restarting the sink drops what it holds and counts from zero again.
-        dev.own->stop();
-        if (!dev.own->start()) return kWaveError;
-    }
     return 0;
 }
 

@@ -36,8 +36,11 @@ class WaveQueue {
     bool push(WaveHeader* header);
     // Feeds the sink and marks the headers it has consumed done.
     void pump(WaveSinkPort& sink);
-    // Every queued header back done, as after a reset; the stream starts again at 0.
+    // Every queued header back done, as after a reset. The sink plays on: what it holds
+    // stays, and the stream goes on from the bytes it has been given.
     void flush();
+    // For a sink that starts now: nothing queued, the stream at 0.
+    void restart();
     bool empty() const { return count_ == 0; }
     int size() const { return count_; }
 
@@ -51,6 +54,7 @@ class WaveQueue {
     int unwritten_ = 0;        // queue index of the first header not fully written
     uint32_t written_in_ = 0;  // bytes of that header already written
     uint64_t stream_end_ = 0;  // stream offset past the last queued header
+    uint64_t written_ = 0;     // bytes given to the sink
 };
 
 // Test control: the sink that the device opens instead of the host's audio output

@@ -118,13 +118,15 @@ class MainWindow final : public QMainWindow {
         if (e->mimeData()->hasUrls()) e->acceptProposedAction();
     }
     // Opened once the drop is over: the files' dialogs and boxes must not hold up the
-    // program the files came from.
+    // program the files came from. The window asks for the focus, as the user means
+    // to go on here; the machine runs for the files whether or not it gets it.
     void dropEvent(QDropEvent* e) override {
         if (!e->mimeData()->hasUrls()) return;
         std::vector<std::string> paths;
         for (const QUrl& url : e->mimeData()->urls())
             paths.push_back(url.isLocalFile() ? url.toLocalFile().toStdString() : std::string{});
         e->acceptProposedAction();
+        activateWindow();
         QMetaObject::invokeMethod(
             this, [paths] { drop_files(paths); }, Qt::QueuedConnection);
     }

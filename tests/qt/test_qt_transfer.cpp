@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 
+#include "commands.h"
 #include "firmware.h"
 #include "keyboard.h"
 #include "keymap.h"
@@ -130,6 +131,62 @@ TEST_F(TransferTest, ADroppedTapeImageIsAttachedLoadedAndRun) {
     EXPECT_NE(typing_screen_text().find("LOAD\n"), std::string::npos) << typing_screen_text();
     EXPECT_NE(typing_screen_text().find("RUN\n"), std::string::npos) << typing_screen_text();
     EXPECT_TRUE(messages().empty());
+}
+
+// Dragged from another program, which keeps the focus: the machine runs for the load
+// and stops again once it is typed. Drops made meanwhile do not pile up: the latest
+// waits for the load under way, the others are left.
+TEST_F(TransferTest, DropsLoadAtOnceInTheBackgroundAndOnlyTheLatestWaits) {
+    struct Tape {
+        const char* name;
+        const char* program;
+        const char* output;
+    };
+    const std::array<Tape, 3> tapes = {{
+        {"egy.ztp", "10 PRINT \"EGY\";1\n", "EGY 1"},
+        {"ket.ztp", "10 PRINT \"KET\";2\n", "KET 2"},
+        {"har.ztp", "10 PRINT \"HAR\";3\n", "HAR 3"},
+    }};
+    for (const Tape& t : tapes) {
+        ASSERT_TRUE(typing_begin(std::string("NEW\n") + t.program + "SAVE \"P\"\n", nullptr));
+        then_choose(file(t.name));
+        run_until_typed();
+        ASSERT_GT(std::filesystem::file_size(file(t.name)), 256u) << t.name;
+    }
+    trigger(cmd::ColdRestart);
+    run_frames(100);
+
+    app_activated(false);
+    ASSERT_EQ(g_bActive, 0);
+    drop({tapes[0].name});
+    EXPECT_EQ(g_bActive, 1) << "the machine runs for the drop";
+    drop({tapes[1].name});
+    drop({tapes[2].name});
+    g_Timer = 0;
+    for (int i = 0; i < 20'000 && g_bActive; ++i) desktop_pass();
+    g_Timer = 1;
+    EXPECT_EQ(g_bActive, 0) << "back to waiting in the background";
+    EXPECT_TRUE(on_screen(tapes[0].output)) << typing_screen_text();
+    EXPECT_FALSE(on_screen(tapes[1].output)) << typing_screen_text();
+    EXPECT_TRUE(on_screen(tapes[2].output)) << typing_screen_text();
+    EXPECT_TRUE(typing_at_prompt()) << typing_screen_text();
+    EXPECT_FALSE(typing_busy());
+    EXPECT_TRUE(messages().empty());
+
+    app_activated(true);
+    EXPECT_EQ(g_bActive, 1);
+}
+
+TEST_F(TransferTest, ADropWhilePausedWaitsForThePause) {
+    trigger(cmd::Pause);
+    app_activated(false);
+    write_file("m.zvs", {});
+    drop({"m.zvs"});  // refused: too short, with its box
+    EXPECT_EQ(g_bActive, 0) << "a pause holds also for a drop";
+    trigger(cmd::Pause);
+    EXPECT_EQ(g_bActive, 1);
+    run_frames(1);
+    EXPECT_EQ(g_bActive, 0) << "nothing to type: one frame, then the background again";
 }
 
 TEST_F(TransferTest, ADroppedWavTapeIsAttachedAndPlays) {

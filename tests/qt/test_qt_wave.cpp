@@ -88,6 +88,41 @@ TEST(WaveQueue, AFailedSinkLetsEveryBlockGo) {
     EXPECT_TRUE(q.empty());
 }
 
+// A reset hands the queued blocks back but leaves the sink playing: blocks queued
+// after it are done once the sink has consumed what it held and then them, not
+// before (a stream counted from zero again would finish them early).
+TEST(WaveQueue, AfterAFlushTheStreamGoesOnFromWhatTheSinkWasGiven) {
+    FakeSink sink;
+    WaveQueue q;
+    Block a(1), b(2);
+    q.push(&a.header);
+    sink.room = 1000;  // a in part
+    q.pump(sink);
+    q.flush();
+    EXPECT_TRUE(a.done());
+    EXPECT_TRUE(q.empty());
+    q.push(&b.header);
+    sink.room = 4000;
+    q.pump(sink);
+    ASSERT_EQ(sink.got.size(), 1000u + 1764u);
+    EXPECT_EQ(sink.got[1000], 2);
+    sink.consumed = 1000 + 1763;
+    q.pump(sink);
+    EXPECT_FALSE(b.done());
+    sink.consumed = 1000 + 1764;
+    q.pump(sink);
+    EXPECT_TRUE(b.done());
+    // A sink opened anew counts from zero.
+    Block c(3);
+    q.restart();
+    q.push(&c.header);
+    sink.consumed = 0;
+    q.pump(sink);
+    sink.consumed = 1764;
+    q.pump(sink);
+    EXPECT_TRUE(c.done());
+}
+
 class WaveDeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
