@@ -383,6 +383,8 @@ tokenize:
         pop hl
         ld de,TOKBUF + 3
 .tokenize_loop:  ld a,(hl)
+        cp ' '
+        jr z,.tokenize_raw
         or a
         jp z,.tokenize_end
         cp '"'
@@ -449,10 +451,20 @@ tokenize:
         dec de
         jp .tokenize_end
 .tokenize_name:  ld a,(hl)                   ; inside a name keywords do not count
-        call upcase
-        call is_alpha
+        cp 'a'
+        jr c,.tokenize_ncap
+        cp 'z' + 1
+        jp nc,.tokenize_loop
+        sub 0x20
+        jr .tokenize_nch
+.tokenize_ncap:  cp 'A'
+        jr c,.tokenize_ndig
+        cp 'Z' + 1
         jr c,.tokenize_nch
-        call is_digit
+        jp .tokenize_loop
+.tokenize_ndig:  cp '0'
+        jp c,.tokenize_loop
+        cp '9' + 1
         jp nc,.tokenize_loop
 .tokenize_nch:   ld (de),a
         inc de
@@ -632,6 +644,12 @@ parse_hex:
 ; The keyword at HL (a letter): carry, A = its token and HL past it; else no
 ; carry, HL kept. Only the keywords of its first letter are tried.
 match_kw:
+        inc hl                      ; every keyword has a letter second
+        ld a,(hl)
+        dec hl
+        call upcase
+        call is_alpha
+        ret nc
         ld a,(hl)
         call upcase
         sub 'A'
@@ -779,13 +797,22 @@ advance:
 
 ; The character in A must come next. Keeps BC, DE, HL.
 expect:
-        push bc
-        ld b,a
-        call peekc
-        cp b
-        pop bc
+        push hl
+        ld hl,(TXT)
+        dec hl
+.expect_sp:   inc hl
+        cp (hl)
+        jr z,.expect_past
+        push af
+        ld a,(hl)
+        cp ' '
         jp nz,err_syntax
-        jr advance
+        pop af
+        jr .expect_sp
+.expect_past: inc hl
+        ld (TXT),hl
+        pop hl
+        ret
 
 ; Runs statements from the line at HL.
 go_line:

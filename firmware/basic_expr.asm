@@ -37,43 +37,82 @@ stack_check:
 ; needs no look of its own.
 eval:
         call stack_check
-        call peekc                  ; a value or a one-letter number alone is
-        jr z,.eval_full             ; the common case
-        cp 0x10
-        jr nc,.eval_letter
-        ld hl,(TXT)
-        call num_get
-        jr .eval_alone
-.eval_letter: call is_alpha
-        jr nc,.eval_full
-        ld hl,(TXT)
-        inc hl
-        ld c,a
+        call peekc                  ; one value, or two with + - or a comparison,
+        ld hl,(TXT)                 ; is the common case
+        call simple_value
+        jp nc,.eval_full
+        call end_of_expr
+        jr z,.eval_one
+        push de
+        ld bc,0                     ; C: bit 0 <, bit 1 =, bit 2 >
+.eval_op:     cp '<'
+        jr nz,.eval_op_eq
+        set 0,c
+        jr .eval_op_on
+.eval_op_eq:  cp '='
+        jr nz,.eval_op_gt
+        set 1,c
+        jr .eval_op_on
+.eval_op_gt:  cp '>'
+        jr nz,.eval_op_got
+        set 2,c
+.eval_op_on:  inc hl
         ld a,(hl)
-        call is_alpha
-        jr c,.eval_full
-        call is_digit
-        jr c,.eval_full
-        push hl
-        ld a,c
-        sub 'A'
-        add a,a
-        ld e,a
-        ld d,0
-        ld hl,IVARS
-        add hl,de
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        pop hl
-.eval_alone:  ld a,(hl)                   ; HL past it, DE its value
+        jr .eval_op
+.eval_op_got: inc c
+        dec c
+        jr nz,.eval_second
+        ld b,a
+        cp '+'
+        jr z,.eval_arith
+        cp '-'
+        jr nz,.eval_pair_no
+.eval_arith:  inc hl
+.eval_second: ld a,(hl)
         cp ' '
-        jr nz,.eval_end
+        jr nz,.eval_second_at
         inc hl
-        jr .eval_alone
-.eval_end:    call end_of_expr
-        jr nz,.eval_full
+        jr .eval_second
+.eval_second_at:
+        push bc
+        call simple_value
+        pop bc
+        jr nc,.eval_pair_no
+        call end_of_expr
+        jr nz,.eval_pair_no
         ld (TXT),hl
+        pop hl                      ; HL = the first, DE = the second
+        push af
+        inc c
+        dec c
+        jr nz,.eval_pair_cmp
+        ld a,b
+        cp '-'
+        jr z,.eval_pair_sub
+        or a
+        adc hl,de
+        jr .eval_pair_sum
+.eval_pair_sub: or a
+        sbc hl,de
+.eval_pair_sum: jp pe,err_overflow
+        jr .eval_pair_done
+.eval_pair_cmp: call cmp_signed
+        ld a,1
+        jr c,.eval_pair_rel
+        ld a,2
+        jr z,.eval_pair_rel
+        ld a,4
+.eval_pair_rel: and c
+        ld hl,0
+        jr z,.eval_pair_done
+        dec hl
+.eval_pair_done: xor a
+        ld (VTYPE),a
+        pop af
+        ret
+.eval_pair_no: pop de
+        jr .eval_full
+.eval_one:    ld (TXT),hl
         ex de,hl
         ld c,a
         xor a
@@ -98,6 +137,48 @@ eval:
         or e
         ld l,a
         jr .eval_next
+
+; A value put in by tokenize or a one-letter number at HL (A = its first
+; character): carry, DE = its value, HL past it and its spaces, A = the character
+; there; no carry when it is something else. Keeps BC.
+simple_value:
+        cp 0x10
+        jr nc,.simple_value_letter
+        or a
+        ret z
+        call num_get
+        jr .simple_value_sp
+.simple_value_letter:
+        call is_alpha
+        ret nc
+        inc hl
+        ld e,a
+        ld a,(hl)
+        call is_alpha
+        ccf
+        ret nc
+        call is_digit
+        ccf
+        ret nc
+        ld a,e
+        push hl
+        sub 'A'
+        add a,a
+        ld e,a
+        ld d,0
+        ld hl,IVARS
+        add hl,de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        pop hl
+.simple_value_sp:
+        ld a,(hl)
+        cp ' '
+        scf
+        ret nz
+        inc hl
+        jr .simple_value_sp
 
 ; Z when A ends an expression wherever it comes: the end of the line or of a
 ; statement, a bracket or a separator, a word after a value. Keeps BC, DE, HL.
@@ -532,7 +613,10 @@ var_get:
 ; The variable at TXT, as var_ref or var_get with VAR_MAKE = A.
 var_at:
         ld (VAR_MAKE),a
-        call peekc                  ; a number of one letter is the common case
+        ld hl,(TXT)                 ; a number of one letter is the common case
+        ld a,(hl)
+        cp ' '
+        call z,peekc
         ld b,a
         ld hl,(TXT)
         inc hl

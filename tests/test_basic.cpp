@@ -202,14 +202,17 @@ TEST_F(Basic, ListIsPausedAndStoppedByKeys) {
 // Numbers are kept with their values, yet LIST shows each as it was typed.
 TEST_F(Basic, NumbersListAsTypedAndRunByTheirValues) {
     boot_basic(2);
-    enter("10 A=007+&ff+ 12:B=-32768:C=&8000:D1=2:PRINT A;B;C;D1*10\n"
-          "20 IF A THEN 0040 ELSE 10\n30 PRINT \"X\"\n40 ON 2 GOTO 30,50\n50 PRINT 00000000000000000001");
+    enter(
+        "10 A=007+&ff+ 12:B=-32768:C=&8000:D1=2:PRINT A;B;C;D1*10\n"
+        "20 IF A THEN 0040 ELSE 10\n30 PRINT \"X\"\n40 ON 2 GOTO 30,50\n50 PRINT "
+        "00000000000000000001");
     EXPECT_EQ(cmd("LIST"), (Lines{"10 A=007+&FF+ 12:B=-32768:C=&8000:D1=2:PRINT A;B;C;D1*10",
-                                  "20 IF A THEN 0040 ELSE 10", "30 PRINT \"X\"", "40 ON 2 GOTO 30,50",
-                                  "50 PRINT 00000000000000000001"}));
+                                  "20 IF A THEN 0040 ELSE 10", "30 PRINT \"X\"",
+                                  "40 ON 2 GOTO 30,50", "50 PRINT 00000000000000000001"}));
     EXPECT_EQ(cmd("RUN"), (Lines{" 274-32768-32768 20", " 1"}));
     enter("60 PRINT 32768");
-    EXPECT_EQ(cmd("RUN 60"), Lines{"Túlcsordulás, 60. sor"}) << "too large for a value: read as typed";
+    EXPECT_EQ(cmd("RUN 60"), Lines{"Túlcsordulás, 60. sor"})
+        << "too large for a value: read as typed";
 }
 
 // A line typed at the editor's pace is taken in before the next key comes, however
@@ -253,7 +256,9 @@ const RenumCase kRenums[] = {
      {"10 GOTO 20: GOSUB 30: GO TO 40: GO SUB 50", "20 IF A THEN 30 ELSE 40",
       "30 ON A GOTO 10,20,50: ON A GOSUB 40", "40 RESTORE 50: RUN 10",
       "50 DATA 1: IF A GOTO 99: PRINT \"GOTO 3\": REM GOTO 5"}},
-    {"FromALineOn", "10 GOTO 30\n20 GOTO 10\n30 GOTO 20", "RENUM 100,20,5",
+    {"FromALineOn",
+     "10 GOTO 30\n20 GOTO 10\n30 GOTO 20",
+     "RENUM 100,20,5",
      {"10 GOTO 105", "100 GOTO 10", "105 GOTO 100"}},
     {"StartOnly", "5 GOTO 6\n6 GOTO 5", "RENUM 1000", {"1000 GOTO 1010", "1010 GOTO 1000"}},
     {"StepOnly", "5 GOTO   6\n6 GOTO 5", "RENUM ,,1", {"10 GOTO   11", "11 GOTO 10"}},
