@@ -63,9 +63,10 @@ protected:
 TEST_F(RunTest, HelpDescribesTheOptions) {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--ram", "--ztp", "--autoload", "--wav", "--record-wav", "--load-snapshot",
-                               "--type", "--frames", "--seconds", "--until", "--save-snapshot",
-                               "--screenshot", "--screen", "--paced", "--unpaced"})
+    for (const char* option :
+         {"--ram", "--ztp", "--autoload", "--wav", "--record-wav", "--load-snapshot", "--type",
+          "--key", "--reset", "--cold-reset", "--wait-ready", "--frames", "--seconds", "--until",
+          "--save-snapshot", "--screenshot", "--screen", "--paced", "--unpaced"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -131,6 +132,19 @@ TEST_F(RunTest, BadArgumentsAndFilesExitWithTwoAndOneLine) {
         {{"--ram"}, "needs an argument"},
         {{"--frames", "ten"}, "--frames"},
         {{"--frames", "-1"}, "--frames"},
+        {{"--frames", ""}, "--frames"},
+        {{"--frames", "+5"}, "--frames"},
+        {{"--frames", "1000000001"}, "1000000000"},
+        {{"--seconds", "200000000000000000"}, "20000000"},
+        {{"--seconds", "99999999999999999999999"}, "--seconds"},
+        {{"--limit", "5x"}, "--limit"},
+        {{"--key", "A"}, "NAME[+NAME]:FRAMES"},
+        {{"--key", ":5"}, "NAME[+NAME]:FRAMES"},
+        {{"--key", "A:x"}, "--key"},
+        {{"--key", "A:-1"}, "--key"},
+        {{"--key", "XX:3"}, "'XX'"},
+        {{"--key", "A+:3"}, "''"},
+        {{"--key", "SH+ESC:3"}, "'ESC'"},
         {{"--ztp", path("missing.ztp")}, "missing.ztp"},
         {{"--ztp", path("folder")}, "folder"},
         {{"--wav", path("missing.wav")}, "missing.wav"},
@@ -175,17 +189,196 @@ TEST_F(RunTest, ATapeSavedByOneRunLoadsInTheNext) {
     EXPECT_NE(load.out.find("SOR 21"), std::string::npos) << load.out;
 }
 
-TEST_F(RunTest, AutoloadLoadsTheFirstProgramAndRunsIt) {
+struct OptionCase {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* out;      // shown on the screen printed, or null
+    const char* not_out;  // not shown there, or null
+    const char* err;      // in the error line, or null
+};
+
+void check(const OptionCase& c, const Result& r) {
+    EXPECT_EQ(r.status, c.status) << r.err;
+    if (c.out) {
+        EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
+    }
+    if (c.not_out) {
+        EXPECT_EQ(r.out.find(c.not_out), std::string::npos) << r.out;
+    }
+    if (c.err) {
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    } else {
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST_F(RunTest, MachineKeysResetsAndWaitingForTheMachine) {
+    const std::string loop = "10 GOTO 10\nRUN\n";
+    const OptionCase cases[] = {
+        {"Reset breaks a program",
+         {"--type", loop, "--reset", "--wait-ready", "--screen"},
+         0,
+         "Megszakítva, 10. sor\n]",
+         nullptr,
+         nullptr},
+        {"Reset keeps the program",
+         {"--type", loop, "--reset", "--wait-ready", "--type", "LIST\n", "--wait-ready",
+          "--screen"},
+         0,
+         "] LIST\n10 GOTO 10\n]",
+         nullptr,
+         nullptr},
+        {"a cold reset forgets it",
+         {"--type", "10 PRINT 1\n", "--cold-reset", "--wait-ready", "--type", "LIST\n",
+          "--wait-ready", "--screen"},
+         0,
+         "BASIC - 38629",
+         "10 PRINT 1",
+         nullptr},
+        {"ALT held through a cold start starts the monitor",
+         {"--cold-reset", "--key", "ALT:50", "--wait-ready", "--screen"},
+         0,
+         "(? = súgó)\n\n>",
+         "BASIC",
+         nullptr},
+        {"keys held together and one after the other",
+         {"--key", "SH+A:5", "--key", "B:5", "--key", "::5", "--key", "alt+i:5", "--key", "Ó:5",
+          "--screen"},
+         0,
+         "] aB:ÍÓ",
+         nullptr,
+         nullptr},
+        {"a key held past the repeat delay repeats",
+         {"--key", "Z:40", "--screen"},
+         0,
+         "] ZZZ",
+         nullptr,
+         nullptr},
+        {"ready at the prompt", {"--wait-ready", "--screen"}, 0, "]", nullptr, nullptr},
+        {"a program that reads no keys is never ready",
+         {"--type", loop, "--limit", "30", "--wait-ready", "--screen"},
+         1,
+         nullptr,
+         nullptr,
+         "did not wait for a key within 30 frames"},
+        {"typing into it gives up and names the character",
+         {"--type", loop, "--type", "PRINT 1\n", "--screen"},
+         1,
+         nullptr,
+         nullptr,
+         "--type: A gép 10 másodpercig nem vette át a szöveg 1. karakterét ('P')"},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c, run(c.args));
+    }
+}
+
+// The typing waits while the ROM is busy after a key: a long line, a save, a monitor
+// fill. Each key lost here once showed as one of the `not_out` texts.
+TEST_F(RunTest, TypingWaitsWhileTheMachineIsBusy) {
+    const OptionCase cases[] = {
+        {"a long line",
+         {"--type",
+          "10 PRINT \"A\"\n20 P=P+1:N(P)=N(P-1)-1:F(P)=F(P-1):T(P)=V(P-1):V(P)=T(P-1)\n"
+          "130 PRINT \"B\"\nLIST\n",
+          "--frames", "20", "--screen"},
+         0,
+         "\n130 PRINT \"B\"\n]",
+         "\n30 PRINT",
+         nullptr},
+        {"a save",
+         {"--type", "10 PRINT 1\n", "--save-ztp", path("y.ztp"), "--type", "SAVE \"X\"\nLIST\n",
+          "--frames", "20", "--screen"},
+         0,
+         "] LIST\n10 PRINT 1\n]",
+         "] IST",
+         nullptr},
+        {"a monitor fill",
+         {"--type", "MON\n", "--frames", "20", "--type", "K 5000 CFFF 5A\n", "--frames", "20",
+          "--type", "R \"NAGY\" 5000 5FFF\n", "--frames", "20", "--screen"},
+         0,
+         "> R \"NAGY\" 5000 5FFF\n",
+         ">  \"NAGY\"",
+         nullptr},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        check(c, run(c.args));
+    }
+}
+
+TEST_F(RunTest, ALongProgramTypedInOnePieceListsBackExactly) {
+    // 120 lines of BASIC's longest, 60 characters, with shifted and ALT characters.
+    const std::string chars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789:;,=.?!#$%&'()*+<->/@^[]{}_|~\\";
+    std::vector<std::string> lines;
+    std::string program;
+    for (int n = 1; n <= 120; ++n) {
+        std::string line = std::to_string(n * 10) + " PRINT \"";
+        for (size_t i = 0; line.size() < 59; ++i) line += chars[(n * 5 + i) % chars.size()];
+        lines.push_back(line + "\"");
+        program += lines.back() + "\n";
+    }
+    std::string escaped;  // --type reads a backslash as the start of an escape
+    for (const char c : program) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    std::vector<std::string> args = {"--type", escaped};
+    for (int from = 1; from <= 120; from += 24) {
+        args.insert(args.end(), {"--type",
+                                 "LIST " + std::to_string(from * 10) + "-" +
+                                     std::to_string((from + 23) * 10) + "\n",
+                                 "--wait-ready", "--screen"});
+    }
+    const Result r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int from = 1; from <= 120; from += 24) {
+        std::string listing =
+            "LIST " + std::to_string(from * 10) + "-" + std::to_string((from + 23) * 10) + "\n";
+        for (int n = from; n < from + 24; ++n) listing += lines[n - 1] + "\n";
+        EXPECT_NE(r.out.find(listing + "]"), std::string::npos) << listing << "\n" << r.out;
+    }
+}
+
+TEST_F(RunTest, AutoloadRunsWhatLoadedAndExitsWithOneWhenTheLoadFails) {
     ASSERT_EQ(run({"--type", kProgram, "--save-ztp", path("prog.ztp"), "--type", "SAVE \"FIRST\"\n",
-                   "--frames", "20"})
+                   "--wait-ready"})
                   .status,
               0);
-    const Result r = run({"--ztp", path("prog.ztp"), "--autoload", "--frames", "10", "--screen"});
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("SOR 21"), std::string::npos) << r.out;
-    const Result no_tape = run({"--autoload"});
-    EXPECT_EQ(no_tape.status, 2);
-    EXPECT_NE(no_tape.err.find("--ztp"), std::string::npos) << no_tape.err;
+    ASSERT_EQ(run({"--type", "MON\n", "--save-ztp", path("mon.ztp"), "--type",
+                   "R \"M\" 5000 50FF\n", "--wait-ready"})
+                  .status,
+              0);
+    std::string tape = read_text(path("prog.ztp"));
+    ASSERT_GT(tape.size(), 300u);
+    tape[tape.size() - 5] ^= 0x55;  // in the program's bytes: the sum no longer fits
+    std::ofstream(path("sum.ztp"), std::ios::binary) << tape;
+    std::ofstream(path("junk.ztp"), std::ios::binary) << std::string(300, 'Z');
+    std::ofstream(path("empty.ztp"), std::ios::binary).close();
+
+    const auto autoload = [&](const char* tape_name) {
+        return std::vector<std::string>{"--ztp", path(tape_name), "--autoload", "--frames",
+                                        "10",    "--screen"};
+    };
+    const OptionCase cases[] = {
+        {"a program", autoload("prog.ztp"), 0, "SOR 21", nullptr, nullptr},
+        {"a monitor recording", autoload("mon.ztp"), 1, nullptr, nullptr,
+         "--autoload: A betöltés nem sikerült: Nem BASIC program"},
+        {"a wrong checksum", autoload("sum.ztp"), 1, nullptr, nullptr,
+         "--autoload: A betöltés nem sikerült: Hibás ellenőrző összeg"},
+        {"nothing on the tape", autoload("junk.ztp"), 1, nullptr, nullptr,
+         "--autoload: A betöltés nem sikerült: Vége a kazettának"},
+        {"an empty tape image", autoload("empty.ztp"), 2, nullptr, nullptr, "empty.ztp is empty"},
+        {"no tape image", {"--autoload"}, 2, nullptr, nullptr, "--ztp"},
+    };
+    for (const OptionCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Result r = run(c.args);
+        check(c, r);
+        if (c.status != 0) {
+            EXPECT_EQ(r.out.find("RUN"), std::string::npos) << r.out;
+        }
+    }
 }
 
 }  // namespace

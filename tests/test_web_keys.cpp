@@ -117,12 +117,12 @@ TEST_F(WebKeyState, AKeyHeldLongEnoughGoesAtOnce) {
     EXPECT_FALSE(web_keys_down('A'));
 }
 
-TEST_F(WebKeyState, WithoutScansATapIsHeldAsLongAsTypingHoldsAKey) {
+TEST_F(WebKeyState, WithoutScansATapIsHeldForAFewFrames) {
     web_keys_press('A', 10);
     web_keys_release('A', 10);
-    web_keys_frame(10 + kTypingHoldFrames - 1);
+    web_keys_frame(10 + kUnscannedTapFrames - 1);
     EXPECT_TRUE(web_keys_down('A'));
-    web_keys_frame(10 + kTypingHoldFrames);
+    web_keys_frame(10 + kUnscannedTapFrames);
     EXPECT_FALSE(web_keys_down('A'));
 }
 

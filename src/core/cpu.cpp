@@ -1014,6 +1014,11 @@ void cpu_power_on() {
     prev_clock_state = 0;
 }
 
+void z80_raise_nmi() {
+    z80_state.nmi_request = 1;
+    z80_state.nmi_taken = 0;
+}
+
 void z80_reset() {
     z80_state.pc = 0;
     z80_state.int_request = 0;

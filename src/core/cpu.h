@@ -33,6 +33,8 @@ extern Z80State z80_state;
 // Program-start state: the record all zero.
 void cpu_power_on();
 void z80_reset();
+// The Reset key: an NMI, taken before the next instruction.
+void z80_raise_nmi();
 // Runs whole instructions until at least `budget` T-states have passed (at least one).
 int z80_run(int32_t budget);
 

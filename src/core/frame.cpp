@@ -32,6 +32,9 @@ int64_t g_ElapsedCounter = 0;
 int64_t g_ElapsedTemp = 0;
 int64_t g_NextMeasure = 0;
 uint32_t g_Ticks = 0;
+namespace {
+uint32_t measured_speed = 0;
+}  // namespace
 
 const uint8_t* video_ram_start = nullptr;
 
@@ -79,6 +82,7 @@ void machine_power_on() {
     g_1sFreq = g_50HzFreq = g_CurrentSpeed = 0;
     g_ElapsedCounter = g_ElapsedTemp = g_NextMeasure = 0;
     g_Ticks = 0;
+    measured_speed = 0;
     video_ram_start = nullptr;
     g_pBackHeader = nullptr;
     g_pBackPalette = nullptr;
@@ -131,6 +135,10 @@ void frame_clock_reset() {
     g_Ticks = 0;
 }
 
+uint32_t frame_measured_speed() {
+    return measured_speed;
+}
+
 bool frame_due(int64_t now) {
     return g_ElapsedTemp - now < g_50HzFreq;
 }
@@ -159,6 +167,7 @@ void frame_emulate() {
     if (g_ElapsedCounter >= g_NextMeasure) {
         g_NextMeasure += g_1sFreq;
         host_set_title(frame_speed_title(z80_state.clock_hz, g_Ticks));
+        measured_speed = g_Ticks;  // frames in two seconds: 100 at full speed
         g_Ticks = 0;
     }
 

@@ -26,7 +26,8 @@ struct BitmapInfo {
     std::array<uint8_t, 40> header;
     std::array<uint8_t, 8> palette;  // blue, green, red, reserved; entry 0 then entry 1
 };
-inline constexpr std::array<uint8_t, 8> CopyPalette = {0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x00};
+inline constexpr std::array<uint8_t, 8> CopyPalette = {0x00, 0x00, 0x00, 0x00,
+                                                       0xFF, 0xFF, 0xFF, 0x00};
 extern BitmapInfo* g_pBackHeader;
 extern uint8_t* g_pBackPalette;
 
@@ -51,6 +52,8 @@ void frame_clock_reset();
 // The pacing rule: a frame may start once less than one period remains before its
 // deadline. Hosts that cannot sleep (the web page) ask it instead of waiting.
 bool frame_due(int64_t now);
+// The speed last measured, in per cent of the real machine's (0: none measured yet).
+uint32_t frame_measured_speed();
 
 uint32_t frame_blanking_budget(uint32_t clock_hz);
 uint32_t frame_visible_budget(uint32_t clock_hz);

@@ -4,6 +4,8 @@
 // Hungarian order (0x40-0x5F). Rows 2 and 3 carry shift, ALT and the function keys.
 #include "keyboard.h"
 
+#include <algorithm>
+
 #include "host.h"
 #include "key_codes.h"
 #include "memory.h"
@@ -39,6 +41,26 @@ constexpr std::array<uint32_t, 64> kb_matrix = {
     'W',            'X',            'Y',            'Z',            // 15
 };
 // clang-format on
+// clang-format off
+constexpr std::array<std::string_view, 64> kKeyNames = {
+    "le",  "fel", "jobb", "bal",
+    "space", "CR", "",  "",
+    "",    "SH",  "SH",  "ALT",
+    "",    "F1",  "F2",  "",
+    "0",   "1",   "2",   "3",
+    "4",   "5",   "6",   "7",
+    "8",   "9",   ":",   ";",
+    ",",   "=",   ".",   "?",
+    "^",   "A",   "Á",   "B",
+    "C",   "D",   "E",   "É",
+    "F",   "G",   "H",   "I",
+    "J",   "K",   "L",   "M",
+    "N",   "O",   "Ó",   "Ö",
+    "P",   "Q",   "R",   "S",
+    "T",   "U",   "Ü",   "V",
+    "W",   "X",   "Y",   "Z",
+};
+// clang-format on
 static_assert(kb_matrix[0 * 4 + kLeftRowBit] == vk::Left);
 static_assert(kb_matrix[8 * 4 + 1] == 'A' && kb_matrix[15 * 4 + 3] == 'Z');
 
@@ -63,6 +85,20 @@ uint8_t row_from_host(unsigned row) {
 }
 
 }  // namespace
+
+uint32_t keyboard_key_named(std::string_view name) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    };
+    const auto same = [&](std::string_view a, std::string_view b) {
+        return a.size() == b.size() &&
+               std::equal(a.begin(), a.end(), b.begin(),
+                          [&](char x, char y) { return lower(x) == lower(y); });
+    };
+    for (size_t i = 0; i < kKeyNames.size(); ++i)
+        if (!kKeyNames[i].empty() && same(kKeyNames[i], name)) return kb_matrix[i];
+    return NONE;
+}
 
 void keyboard_keys_changed() {
     kb.stale = true;

@@ -3,10 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 extern const std::array<uint32_t, 64> kb_matrix;  // host virtual key per row * 4 + bit
 
 uint8_t keyboard_read(uint16_t address);
+// The host key of the machine key with this name, as the keyboard picture labels it
+// ("A", "Á", "7", ":", "SH", "ALT", "F1", "CR", "fel", "bal"; the space bar is "space"),
+// ASCII letters in either case; 0 when no key has it.
+uint32_t keyboard_key_named(std::string_view name);
 // Hosts call this whenever their key state changes; the rows are read from it again
 // only then, not at every read of the device page.
 void keyboard_keys_changed();
@@ -19,3 +24,5 @@ void keyboard_reset();
 // is reading keys through the ROM (a tape load, a listing, a program busy), so a key
 // pressed now would be missed or would stop what runs. Cheap: one memory read.
 uint8_t keyboard_scan_count();
+inline constexpr uint8_t kScansToTakeKey = 2;
+inline constexpr uint8_t kScansToSeeKeyUp = 1;

@@ -112,9 +112,10 @@ std::vector<uint8_t> bitmap_file() {
 
 }  // namespace
 
-void save_bitmap() {
+std::string save_bitmap() {
     char name[32];
-    if (free_name(name, sizeof name)) save_bitmap_to(name);
+    if (free_name(name, sizeof name) && save_bitmap_to(name)) return name;
+    return {};
 }
 
 int save_bitmap_to(const std::string& path) {

@@ -32,6 +32,20 @@ void tape_set_save_file(const std::string& path);
 // recording the ROM has not ended is dropped and leaves the old file as it was.
 void tape_shutdown();
 
+// What the recorder holds and where it stands, for the status line.
+enum class TapeMedium { None, Image, Wav };
+struct TapeStatus {
+    TapeMedium medium = TapeMedium::None;
+    std::string path;
+    bool rolling = false;      // a WAV tape's transport runs
+    bool recording = false;    // a recording is open
+    uint64_t byte = 0;         // position in the file; a WAV tape's counts from its first sample
+    uint32_t sample_rate = 0;  // a WAV tape's
+};
+TapeStatus tape_status();
+// The tape image's part of it (the WAV tape, when one is attached, goes before it).
+void tape_ztp_status(TapeStatus& status);
+
 void tape_open_wav(const std::string& path);
 void tape_create_wav(const std::string& path, uint32_t sample_rate);
 void tape_close_wav();

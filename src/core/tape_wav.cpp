@@ -56,6 +56,7 @@ struct WaveFormat {
 
 struct WavTape {
     File wav;                       // the tape being played
+    std::string path;               // its name
     Saving record;                  // the tape being recorded
     uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
     int rolling = 0;
@@ -139,6 +140,7 @@ void close_stream() {
             recording_failed();
     }
     tape.wav.reset();
+    tape.path.clear();
     file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
 
@@ -193,6 +195,7 @@ void tape_open_wav(const std::string& path) {
     }
     tape.tape_start_pos = std::ftell(f.get());
     tape.wav = std::move(f);
+    tape.path = path;
     file_io_reading(ReadSlot::WavTape, tape.wav.get(), path);
     z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
 }
@@ -237,6 +240,23 @@ void tape_rewind() {
     if (tape.wav) std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
     if (recording()) std::fseek(tape.record.file.get(), tape.tape_start_pos, SEEK_SET);
     tape_rewind_ztp();
+}
+
+TapeStatus tape_status() {
+    TapeStatus s;
+    std::FILE* f = recording() ? tape.record.file.get() : tape.wav.get();
+    if (!f) {
+        tape_ztp_status(s);
+        return s;
+    }
+    s.medium = TapeMedium::Wav;
+    s.path = recording() ? tape.record.target : tape.path;
+    s.rolling = tape.rolling != 0;
+    s.recording = recording();
+    s.sample_rate = tape.wave.sample_rate;
+    const long at = std::ftell(f);
+    s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
+    return s;
 }
 
 void tape_load_wav() {

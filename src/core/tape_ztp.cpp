@@ -158,6 +158,16 @@ void tape_ztp_shutdown() {
     save_abandon(img.recording);
 }
 
+void tape_ztp_status(TapeStatus& status) {
+    std::FILE* f = img.recording.file ? img.recording.file.get() : img.ztp.get();
+    if (!img.tape_ready || img.ztpfile.empty()) return;
+    status.medium = TapeMedium::Image;
+    status.path = img.ztpfile;
+    status.recording = static_cast<bool>(img.recording.file);
+    const long at = f ? std::ftell(f) : 0;
+    status.byte = at > 0 ? static_cast<uint64_t>(at) : 0;
+}
+
 uint8_t tape_load_byte() {
     if (!img.tape_ready || !img.ztp) return 0;
     // Past the end the end-of-file code reads as 0xFF, again and again.

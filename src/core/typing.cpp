@@ -7,9 +7,11 @@
 #include "typing.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "firmware.h"
+#include "frame.h"
 #include "host.h"
 #include "keyboard.h"
 #include "memory.h"
@@ -59,14 +61,24 @@ constexpr uint8_t kCarriageReturn = 0x0D;
 constexpr uint8_t kBasicPrompt = ']';
 constexpr std::string_view kLoadCommand = "LOAD\n";
 constexpr std::string_view kRunCommand = "RUN\n";
-constexpr KeyStroke kWaitForPrompt{0, false, false};
+constexpr std::string_view kLoaded = "Betöltés: ";  // what BASIC prints for the program it takes
 constexpr uint8_t kTab = 0x09;
+constexpr int kFramesPerSecond = 50;
+
+// One key to type, or (`c` 0) the autoload's look at how the load went.
+struct Entry {
+    KeyStroke stroke;
+    char32_t c;
+    size_t position;  // in its text, counted in characters from 1
+};
 
 struct Typing {
-    std::vector<KeyStroke> strokes;
+    std::vector<Entry> queue;
     size_t next = 0;
-    int frames_left = 0;
-    bool pressed = false;
+    bool held = false;  // the next entry's keys are down
+    uint8_t mark = 0;   // the scan count when keys last went down or up
+    int waited = 0;     // frames the next step has waited for the machine
+    std::string failure;
 };
 Typing typing;
 
@@ -75,7 +87,6 @@ uint8_t rom(uint16_t address) {
 }
 
 void set_keys(const KeyStroke& k, bool down) {
-    if (k.vk == 0) return;
     host_key_set(k.vk, down);
     if (k.shift) host_key_set(machine_key::Sh, down);
     if (k.alt) host_key_set(machine_key::Alt, down);
@@ -163,7 +174,7 @@ std::optional<KeyStroke> typing_stroke(char32_t c) {
 }
 
 bool typing_begin(std::string_view utf8, std::string* error) {
-    std::vector<KeyStroke> strokes;
+    std::vector<Entry> entries;
     for (size_t i = 0, n = 1; i < utf8.size(); ++n) {
         const size_t start = i;
         const char32_t c = next_code_point(utf8, i);
@@ -175,58 +186,126 @@ bool typing_begin(std::string_view utf8, std::string* error) {
                          std::to_string(n) + ". karaktere)";
             return false;
         }
-        strokes.push_back(*stroke);
+        entries.push_back({*stroke, c, n});
     }
-    typing.strokes.insert(typing.strokes.end(), strokes.begin(), strokes.end());
+    // What was scanned before now says nothing about whether the ROM reads keys now.
+    if (!typing_busy()) {
+        typing.mark = keyboard_scan_count();
+        typing.waited = 0;
+    }
+    typing.queue.insert(typing.queue.end(), entries.begin(), entries.end());
     return true;
 }
 
 void typing_begin_autoload() {
     typing_begin(kLoadCommand, nullptr);
-    typing.strokes.push_back(kWaitForPrompt);
+    typing.queue.push_back({KeyStroke{}, 0, 0});
     typing_begin(kRunCommand, nullptr);
 }
 
-bool typing_at_prompt() {
+namespace {
+
+// The last row with anything on it, or -1.
+int last_used_row() {
     const uint8_t* vram = memory_get_video_ram();
-    for (int row = 31; row >= 0; --row) {
-        const uint8_t* line = vram + row * 64;
-        int last = 63;
-        while (last >= 0 && (line[last] == ' ' || line[last] == 0)) --last;
-        if (last < 0) continue;
-        if (line[0] != kBasicPrompt) return false;
-        for (int i = 1; i <= last; ++i)
-            if (line[i] != ' ' && line[i] != kCursorCode) return false;
-        return true;
-    }
-    return false;
+    for (int row = 31; row >= 0; --row)
+        for (int col = 0; col < 64; ++col)
+            if (vram[row * 64 + col] != ' ' && vram[row * 64 + col] != 0) return row;
+    return -1;
+}
+
+std::string row_text(int row) {
+    std::string line;
+    const uint8_t* vram = memory_get_video_ram();
+    for (int col = 0; col < 64; ++col) line += typing_code_to_utf8(vram[row * 64 + col]);
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+std::string shown(char32_t c) {
+    if (c == U'\n') return "Enter";
+    if (c == U'\t') return "TAB";
+    std::string text = "'";
+    put_utf8(text, c);
+    return text + "'";
+}
+
+int patience() {
+    return loading ? kTypingTapePatienceFrames : kTypingPatienceFrames;
+}
+
+void stop(std::string why) {
+    if (typing.held) set_keys(typing.queue[typing.next].stroke, false);
+    typing.queue.clear();
+    typing.next = 0;
+    typing.held = false;
+    typing.failure = std::move(why);
+}
+
+void give_up(const Entry& e) {
+    const std::string seconds = std::to_string(patience() / kFramesPerSecond);
+    if (e.c == 0)
+        return stop("A betöltés után a gép " + seconds +
+                    " másodpercig nem várt billentyűre; a RUN nem íródott be.");
+    stop("A gép " + seconds + " másodpercig nem vette át a szöveg " + std::to_string(e.position) +
+         ". karakterét (" + shown(e.c) + "); a gépelés leállt.");
+}
+
+void step_done() {
+    typing.waited = 0;
+    if (++typing.next < typing.queue.size()) return;
+    typing.queue.clear();
+    typing.next = 0;
+}
+
+// The row above BASIC's prompt says what the load came to: the program it took, or
+// the error that stopped it.
+void check_load() {
+    const int prompt = last_used_row();
+    const std::string said = prompt > 0 ? row_text(prompt - 1) : std::string();
+    if (typing_at_prompt() && said.rfind(kLoaded, 0) == 0) return step_done();
+    stop("A betöltés nem sikerült: " + (said.empty() ? std::string("nincs üzenet") : said));
+}
+
+}  // namespace
+
+bool typing_at_prompt() {
+    const int row = last_used_row();
+    if (row < 0) return false;
+    const uint8_t* line = memory_get_video_ram() + row * 64;
+    if (line[0] != kBasicPrompt) return false;
+    for (int i = 1; i < 64; ++i)
+        if (line[i] != ' ' && line[i] != 0 && line[i] != kCursorCode) return false;
+    return true;
 }
 
 bool typing_busy() {
-    return typing.next < typing.strokes.size() || typing.frames_left > 0;
+    return typing.next < typing.queue.size();
 }
 
 void typing_frame() {
-    if (typing.frames_left == 0) {
-        if (typing.pressed) {
-            set_keys(typing.strokes[typing.next++], false);
-            typing.pressed = false;
-            typing.frames_left = kTypingGapFrames;
-        } else if (typing.next < typing.strokes.size()) {
-            if (typing.strokes[typing.next].vk == 0) {
-                if (typing_at_prompt()) ++typing.next;
-                return;
-            }
-            set_keys(typing.strokes[typing.next], true);
-            typing.pressed = true;
-            typing.frames_left = kTypingHoldFrames;
-        } else {
-            typing.strokes.clear();
-            typing.next = 0;
-            return;
-        }
+    if (!typing_busy()) return;
+    const Entry& e = typing.queue[typing.next];
+    const uint8_t scans = static_cast<uint8_t>(keyboard_scan_count() - typing.mark);
+    if (typing.held && scans >= kScansToTakeKey) {
+        set_keys(e.stroke, false);
+        typing.held = false;
+        typing.mark = keyboard_scan_count();
+        return step_done();
     }
-    --typing.frames_left;
+    if (!typing.held && scans >= kScansToSeeKeyUp) {
+        if (e.c == 0) return check_load();
+        set_keys(e.stroke, true);
+        typing.held = true;
+        typing.mark = keyboard_scan_count();
+        typing.waited = 0;
+        return;
+    }
+    if (++typing.waited >= patience()) give_up(e);
+}
+
+std::string typing_take_failure() {
+    return std::exchange(typing.failure, {});
 }
 
 void typing_power_on() {
@@ -256,12 +335,6 @@ std::string typing_code_to_utf8(uint8_t code) {
 
 std::string typing_screen_text() {
     std::string text;
-    const uint8_t* vram = memory_get_video_ram();
-    for (int row = 0; row < 32; ++row) {
-        std::string line;
-        for (int col = 0; col < 64; ++col) line += typing_code_to_utf8(vram[row * 64 + col]);
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line + '\n';
-    }
+    for (int row = 0; row < 32; ++row) text += row_text(row) + '\n';
     return text;
 }

@@ -1,6 +1,9 @@
-// Text typed into the machine as key presses, with the timing the ROM's keyboard scan
-// needs. Which key and which shift make a character is read from the ROM's own
-// translation tables, so typing follows the firmware's layout.
+// Text typed into the machine as key presses, paced by the ROM's keyboard scans: a key
+// goes down only once the ROM has scanned the keyboard with nothing held (it is reading
+// keys again, after whatever the last key set off), stays down until two scans have
+// seen it (the ROM has taken it), and goes up. Which key and which shift make a
+// character is read from the ROM's own translation tables, so typing follows the
+// firmware's layout.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +13,13 @@
 
 #include "key_codes.h"
 
-inline constexpr int kTypingHoldFrames = 3;  // the ROM takes a key when two scans agree
-inline constexpr int kTypingGapFrames = 3;
+// Typing gives up when the machine has taken no key for this long (emulated frames);
+// a WAV tape plays or records in real time, so while the transport runs it waits longer.
+inline constexpr int kTypingPatienceFrames = 10 * 50;
+inline constexpr int kTypingTapePatienceFrames = 10 * 60 * 50;
 
 struct KeyStroke {
-    unsigned vk;  // host virtual key of the machine key; 0: wait for BASIC's prompt
+    unsigned vk;  // host virtual key of the machine key
     bool shift;
     bool alt;
 };
@@ -28,12 +33,17 @@ std::optional<KeyStroke> typing_stroke(char32_t c);
 // Queues UTF-8 text. On a character the keyboard cannot type nothing is queued and
 // `error` says which character it was.
 bool typing_begin(std::string_view utf8, std::string* error);
-// Types the command that loads the first program from the tape, waits until BASIC's
-// prompt is back (a key pressed during a load would stop it), then types RUN.
+// Types the command that loads the first program from the tape; once BASIC reads
+// keys again, types RUN if the load went well, or stops with the machine's message.
 void typing_begin_autoload();
+// Keys are left to type or one is still down. The last key of a text counts as typed
+// once it is up: the ROM may be busy with it for long (RUN).
 bool typing_busy();
 // Once before every frame: presses and releases the keys of the queued text.
 void typing_frame();
+// Why typing stopped before the end (the machine took no key for too long, or the
+// autoload's load failed), once; empty when nothing went wrong.
+std::string typing_take_failure();
 void typing_power_on();
 
 // The last line on the screen is BASIC's prompt alone, with or without the cursor.

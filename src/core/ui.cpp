@@ -66,3 +66,8 @@ std::string ui_select_file(int kind, RangeFields* range) {
 std::string get_ui_prompt_for_filename() {
     return ui_select_file(12);
 }
+
+std::string_view ui_file_title(int kind) {
+    const FileKind* k = find_kind(kind);
+    return k ? k->title : std::string_view{};
+}

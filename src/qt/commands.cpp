@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
 #include "cpu.h"
 #include "dialogs.h"
@@ -14,8 +16,10 @@
 #include "menu.h"
 #include "monitor.h"
 #include "screenshot.h"
+#include "settings.h"
 #include "snapshot.h"
 #include "sound.h"
+#include "status.h"
 #include "tape.h"
 #include "ui.h"
 #include "video.h"
@@ -27,6 +31,9 @@ constexpr const char* kErrorCaption = "Hiba!";
 constexpr const char* kLoadFailed = "A megadott file betöltése sikertelen.";
 constexpr const char* kSaveFailed = "A kimentés sikertelen.";
 constexpr const char* kCharsetFailed = "A megadott karakterkészlet betöltése sikertelen.";
+constexpr const char* kRestartedTitle = "Zilvart - (Újraindítva)";
+constexpr const char* kPausedTitle = "Zilvart - (Felfüggesztve)";
+constexpr const char* kBackgroundTitle = "Zilvart - (Háttérben megállítva)";
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 30;
@@ -49,6 +56,8 @@ constexpr std::array<Accelerator, 6> kAccelerators = {{
 bool menu_loop = false;
 bool app_active = true;
 bool background_run = false;
+// The title says so; coming back to the front says the machine runs again.
+bool stopped_in_background = false;
 // Wheel distance short of a line: fine-grained wheels and touchpads send small steps
 // that only together make a line.
 int wheel_rest = 0;
@@ -68,10 +77,60 @@ bool read_range(const RangeFields& range, uint16_t& start, uint32_t& count, cons
     return true;
 }
 
-void load_range() {
+bool readable(const std::string& name) {
+    return static_cast<bool>(open_file(name, "rb"));
+}
+
+void note_save(bool saved, const std::string& name) {
+    status_note((saved ? "Mentve: " : "Sikertelen mentés: ") + status_file_name(name));
+}
+
+// Opens a file as the command of its kind does: the failure box when it cannot, the
+// result on the status line, and when it worked the file first among the recent ones.
+void open_as(int kind, const std::string& name, const RangeFields& range) {
+    bool opened = false;
+    switch (kind) {
+        case 4:
+            if ((opened = readable(name))) tape_open_wav(name);
+            break;
+        case 6: opened = snapshot_load(name, memory_get_ram()) != 0; break;
+        case 8: opened = load_bin_in_range(name, range); break;  // it says why itself
+        case 9: opened = video_set_charset(name) != 0; break;
+        case 11:
+            if ((opened = readable(name))) tape_attach_ztp(name);
+            break;
+        default: return;
+    }
+    if (!opened && kind != 8) error_box(kind == 9 ? kCharsetFailed : kLoadFailed);
+    const bool tape = kind == 4 || kind == 11;
+    status_note((opened ? (tape ? "Csatolva: " : "Betöltve: ") : "Sikertelen betöltés: ") +
+                status_file_name(name));
+    if (!opened) return;
+    settings_add_recent({kind, name});
+    show_recent_files();
+}
+
+void open_chosen(int kind) {
     RangeFields range = default_range();
-    if (const std::string name = ui_select_file(8, &range); !name.empty())
-        load_bin_in_range(name, range);
+    if (const std::string name = ui_select_file(kind, &range); !name.empty())
+        open_as(kind, name, range);
+}
+
+// A file that is gone leaves the list; a memory image asks for its range again.
+void open_recent(int index) {
+    const std::vector<RecentFile> files = settings_recent();
+    if (index < 0 || index >= static_cast<int>(files.size())) return;
+    const RecentFile f = files[static_cast<size_t>(index)];
+    if (!readable(f.path)) {
+        error_box(kLoadFailed);
+        status_note("Sikertelen betöltés: " + status_file_name(f.path));
+        settings_forget_recent(f.path);
+        show_recent_files();
+        return;
+    }
+    RangeFields range = default_range();
+    if (f.kind == 8 && !ask_range_fields(ui_file_title(8), range)) return;
+    open_as(f.kind, f.path, range);
 }
 
 void save_range() {
@@ -81,17 +140,23 @@ void save_range() {
     uint16_t start = 0;
     uint32_t count = 0;
     if (!read_range(range, start, count, kSaveFailed)) return;
-    memory_save_bin(name, start, count);  // a failure is reported with every other save
+    // A failure is reported with every other save.
+    note_save(memory_save_bin(name, start, count) != 0, name);
+}
+
+void save_picture() {
+    const std::string name = save_bitmap();
+    status_note(name.empty() ? "A kép mentése sikertelen." : "Kép mentve: " + name);
 }
 
 void pause_toggle() {
     g_bPaused = !g_bPaused;
     g_bActive = (!g_bActive && !g_bDebug && !g_bPaused) ? 1 : 0;
     if (g_bActive) {
-        window_set_title("Zilvart - (Újraindítva)");
+        window_set_title(kRestartedTitle);
         window_check(cmd::Pause, false);
     } else if (!g_bDebug) {
-        window_set_title("Zilvart - (Felfüggesztve)");
+        window_set_title(kPausedTitle);
         window_check(cmd::Pause, true);
     }
 }
@@ -104,7 +169,7 @@ void monitor_toggle() {
         debug(1);
     } else {
         window_invalidate(true);
-        window_set_title(g_bActive ? "Zilvart - (Újraindítva)" : "Zilvart - (Felfüggesztve)");
+        window_set_title(g_bActive ? kRestartedTitle : kPausedTitle);
         // A pause chosen inside the monitor shows its check mark now that it holds.
         window_check(cmd::Pause, g_bPaused != 0);
     }
@@ -131,21 +196,9 @@ void set_ram(int id) {
     z80_reset();
 }
 
-void raise_nmi() {
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
-}
-
-std::string chosen(int kind) {
-    return ui_select_file(kind);
-}
-
-// A tape that cannot be read is refused as a dropped one is, and nothing changes.
-std::string chosen_readable(int kind) {
-    const std::string name = chosen(kind);
-    if (name.empty() || open_file(name, "rb")) return name;
-    error_box(kLoadFailed);
-    return {};
+void toggle_record_onto_tape() {
+    tape_set_record_onto_attached(!tape_record_onto_attached());
+    window_check(cmd::RecordOntoTape, tape_record_onto_attached());
 }
 
 void monitor_scroll(int direction, int count) {
@@ -162,13 +215,15 @@ RangeFields default_range() {
     return {start_text, end_text};
 }
 
-void load_bin_in_range(const std::string& name, const RangeFields& range) {
+bool load_bin_in_range(const std::string& name, const RangeFields& range) {
     uint16_t start = 0;
     uint32_t count = 0;
-    if (!read_range(range, start, count, kLoadFailed)) return;
-    if (!memory_load_bin_from_file(name, start, count)) error_box(kLoadFailed);
+    if (!read_range(range, start, count, kLoadFailed)) return false;
+    const bool loaded = memory_load_bin_from_file(name, start, count) != 0;
+    if (!loaded) error_box(kLoadFailed);
     // Changed ROM code takes effect from a reset, whether or not the load worked.
     if (start <= 0x3FFF) z80_reset();
+    return loaded;
 }
 
 bool parse_range_field(const std::string& text, uint16_t& value) {
@@ -183,7 +238,7 @@ void command(int id) {
         case cmd::Exit: window_post_close(); break;
         case cmd::About: ui_about_dialog(); break;
         case cmd::Pause: pause_toggle(); break;
-        case cmd::Reset: raise_nmi(); break;
+        case cmd::Reset: z80_raise_nmi(); break;
         case cmd::Timer:
             g_Timer = !g_Timer;
             window_check(cmd::Timer, g_Timer != 0);
@@ -194,7 +249,7 @@ void command(int id) {
             z80_reset();
             sound_reset();
             break;
-        case cmd::SavePicture: save_bitmap(); break;
+        case cmd::SavePicture: save_picture(); break;
         case cmd::Sound:
             g_bSound = !g_bSound;
             window_check(cmd::Sound, g_bSound != 0);
@@ -204,7 +259,10 @@ void command(int id) {
                 sound_close();
             break;
         case cmd::CreateWav:
-            if (const std::string name = chosen(2); !name.empty()) tape_create_wav(name, kWavRate);
+            if (const std::string name = ui_select_file(2); !name.empty()) {
+                tape_create_wav(name, kWavRate);
+                note_save(tape_status().recording, name);
+            }
             break;
         case cmd::CloseWav:
             tape_close_wav();
@@ -227,25 +285,18 @@ void command(int id) {
         case cmd::LoadSnapshot: ui_load_pss(memory_get_ram()); break;
         case cmd::SaveSnapshot: ui_save_pss(memory_get_ram()); break;
         case cmd::Keyboard: ui_show_keyboard(); break;
-        case cmd::AttachWav:
-            if (const std::string name = chosen_readable(4); !name.empty()) tape_open_wav(name);
-            break;
+        case cmd::AttachWav: open_chosen(4); break;
         case cmd::Columns32:
             single_dotclk = !single_dotclk;
             window_check(cmd::Columns32, single_dotclk != 0);
             ResizeWindow();
             window_invalidate(false);
             break;
-        case cmd::LoadBin: load_range(); break;
-        case cmd::LoadCharset:
-            if (const std::string name = chosen(9); !name.empty() && !video_set_charset(name))
-                error_box(kCharsetFailed);
-            break;
+        case cmd::LoadBin: open_chosen(8); break;
+        case cmd::LoadCharset: open_chosen(9); break;
         case cmd::RestoreCharset: video_reset(); break;
         case cmd::SaveBin: save_range(); break;
-        case cmd::AttachZtp:
-            if (const std::string name = chosen_readable(11); !name.empty()) tape_attach_ztp(name);
-            break;
+        case cmd::AttachZtp: open_chosen(11); break;
         case cmd::DetachZtp: tape_detach_ztp(); break;
         case cmd::KeysByPosition: {
             const bool by_position = keymap_mapping() != KeyMapping::Position;
@@ -253,7 +304,21 @@ void command(int id) {
             window_check(cmd::KeysByPosition, by_position);
             break;
         }
-        default: break;
+        case cmd::FullScreen: window_set_full_screen(!window_full_screen()); break;
+        case cmd::IntegerScale:
+            display_set_integer_scale(!display_integer_scale());
+            window_check(cmd::IntegerScale, display_integer_scale());
+            window_invalidate(true);
+            break;
+        case cmd::StatusLine:
+            window_show_status_line(!window_status_line_shown());
+            window_check(cmd::StatusLine, window_status_line_shown());
+            break;
+        case cmd::RecordOntoTape: toggle_record_onto_tape(); break;
+        default:
+            if (id >= cmd::Recent && id < cmd::Recent + cmd::kRecentCount)
+                open_recent(id - cmd::Recent);
+            break;
     }
     report_failed_saves();
 }
@@ -264,7 +329,17 @@ void report_failed_saves() {
 
 void window_command(int id) {
     command(id);
+    window_refresh_status();
     if (id != cmd::Exit) frame_clock_reset();
+}
+
+void show_recent_files() {
+    std::vector<std::string> labels;
+    for (const RecentFile& f : settings_recent()) {
+        const std::filesystem::path p(f.path);
+        labels.push_back(p.filename().string() + "  (" + p.parent_path().string() + ")");
+    }
+    window_set_recent(labels);
 }
 
 bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift) {
@@ -306,7 +381,7 @@ void reserved_key(unsigned vk) {
                 set_monitor_page(0);
                 debug(1);
             } else {
-                raise_nmi();
+                z80_raise_nmi();
             }
             break;
         case vk::F2:
@@ -314,9 +389,11 @@ void reserved_key(unsigned vk) {
                 set_monitor_page(1);
                 debug(1);
             } else {
-                save_bitmap();
+                save_picture();
+                window_refresh_status();
             }
             break;
+        case vk::F11: window_command(cmd::FullScreen); break;
         default: break;
     }
 }
@@ -324,6 +401,15 @@ void reserved_key(unsigned vk) {
 void app_activated(bool active) {
     app_active = active;
     g_bActive = ((active || background_run) && !g_bPaused && !g_bDebug) ? 1 : 0;
+    const bool stopped = !active && !background_run && !g_bPaused && !g_bDebug;
+    if (stopped) {
+        stopped_in_background = true;
+        window_set_title(kBackgroundTitle);
+    } else if (stopped_in_background && g_bActive) {
+        stopped_in_background = false;
+        window_set_title(kRestartedTitle);
+    }
+    window_refresh_status();
 }
 
 void run_in_background(bool on) {
@@ -360,14 +446,15 @@ bool in_menu_loop() {
     return menu_loop;
 }
 
-int ui_load_pss(uint8_t* ram) {
-    const std::string name = ui_select_file(6);
-    if (!name.empty() && !snapshot_load(name, ram)) error_box(kLoadFailed);
+// Into the machine's RAM, as every snapshot load.
+int ui_load_pss(uint8_t*) {
+    open_chosen(6);
     return 1;
 }
 
 int ui_save_pss(uint8_t* ram) {
-    if (const std::string name = ui_select_file(5); !name.empty()) snapshot_save(name, ram);
+    if (const std::string name = ui_select_file(5); !name.empty())
+        note_save(snapshot_save(name, ram) != 0, name);
     return 1;
 }
 

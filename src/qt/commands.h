@@ -31,8 +31,10 @@ bool parse_range_field(const std::string& text, uint16_t& value);
 // The range fields as the memory image commands first show them: the whole 64 KB.
 RangeFields default_range();
 // The memory image load with the range the fields give: the failure box, and the
-// processor reset after a load into the ROM area.
-void load_bin_in_range(const std::string& name, const RangeFields& range);
+// processor reset after a load into the ROM area. True when it loaded.
+bool load_bin_in_range(const std::string& name, const RangeFields& range);
+// The recent files' items after the remembered list.
+void show_recent_files();
 
 // A "Hiba!" box for each save that failed or was refused since the last look, also
 // those made by the machine itself (a tape save, a WAV recording).

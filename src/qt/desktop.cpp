@@ -26,6 +26,7 @@
 #include "layout.h"
 #include "logfile.h"
 #include "menu.h"
+#include "settings.h"
 #include "sound.h"
 #include "stop_signal.h"
 #include "tape.h"
@@ -119,6 +120,8 @@ bool desktop_startup() {
                      });
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
     watch_stop_signals();
+    show_recent_files();
+    settings_restore();
     return true;
 }
 
@@ -137,6 +140,7 @@ bool desktop_pass() {
     if (running()) {
         keys_frame();
         typing_frame();
+        report_typing_failure();
         frame_emulate();
         report_failed_saves();
         drops_frame();
@@ -151,6 +155,7 @@ int desktop_run() {
 }
 
 void desktop_shutdown() {
+    settings_store();
     ReleaseAllObjects();
     // A recording still open gets its size fields and takes its file's place.
     tape_shutdown();

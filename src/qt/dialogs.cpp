@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,6 +20,7 @@
 #include <array>
 
 #include "keymap.h"
+#include "settings.h"
 #include "window.h"
 
 namespace {
@@ -150,6 +153,10 @@ std::string choose_file(int kind, bool save, std::string_view title, std::string
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirms_overwrite(kind));
+    // Each kind opens where a file of it was chosen last; a folder gone since is left.
+    if (const QString folder = qs(settings_folder(kind));
+        !folder.isEmpty() && QDir(folder).exists())
+        dialog.setDirectory(folder);
     // Qt would read the patterns from the labels' parentheses; the model is given the
     // filters' own patterns instead, whenever a label is chosen.
     const std::vector<NameFilter> chosen_filters = name_filters(filters);
@@ -173,7 +180,9 @@ std::string choose_file(int kind, bool save, std::string_view title, std::string
         range->end = field_text(dialog, kRangeEndName);
     }
     if (!accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdString();
+    const QString chosen = dialog.selectedFiles().front();
+    settings_set_folder(kind, QFileInfo(chosen).absolutePath().toStdString());
+    return chosen.toStdString();
 }
 
 bool ask_range_fields(std::string_view title, RangeFields& range) {

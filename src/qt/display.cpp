@@ -36,6 +36,7 @@ struct DisplayState {
     bool monitor_fresh = false;
     bool painting = false;
     int fail_at = 0;
+    bool integer_scale = false;
     // What the window shows: a frame equal to it needs no new picture, until the
     // window's size, path or surfaces change.
     std::array<uint8_t, kFrameBufferBytes> shown{};
@@ -121,6 +122,28 @@ void present(const uint8_t* pixels, QImage& into) {
     repaint_view();
 }
 
+// Around a picture smaller than the client area; the window's own background may not
+// be painted under an opaque paint.
+void black_borders(QPainter& painter, const QRect& picture) {
+    const QRect all = disp().view->rect();
+    if (picture.contains(all)) return;
+    painter.fillRect(QRect(all.left(), all.top(), all.width(), picture.top()), Qt::black);
+    painter.fillRect(
+        QRect(all.left(), picture.bottom() + 1, all.width(), all.bottom() - picture.bottom()),
+        Qt::black);
+    painter.fillRect(QRect(all.left(), picture.top(), picture.left(), picture.height()), Qt::black);
+    painter.fillRect(
+        QRect(picture.right() + 1, picture.top(), all.right() - picture.right(), picture.height()),
+        Qt::black);
+}
+
+// The plain path draws at scale 1: top left in its window, centred on a full screen.
+QPoint plain_origin() {
+    if (!window_full_screen() || !disp().view) return {0, 0};
+    const WinRect v = viewport_rect(single_dotclk);
+    return {(disp().view->width() - v.width()) / 2, (disp().view->height() - v.height()) / 2};
+}
+
 int InitFail(int code, const char* message) {
     ReleaseAllObjects();
     show_message(message, "Error");
@@ -136,6 +159,7 @@ QFont monitor_font() {
 void display_attach(QWidget* view) {
     DisplayState& d = disp();
     d.view = view;
+    d.integer_scale = false;  // a new window starts as its menu marks say
     d.plain = QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
     d.plain.fill(Qt::black);
 }
@@ -184,11 +208,24 @@ void UpdateFrameGDI(const uint8_t* pixels) {
     present(pixels, disp().plain);
 }
 
+void display_set_integer_scale(bool on) {
+    disp().integer_scale = on;
+    display_update_rects();
+    if (disp().view) disp().view->update();
+}
+
+bool display_integer_scale() {
+    return disp().integer_scale;
+}
+
 void display_update_rects() {
     DisplayState& d = disp();
     d.shown_valid = false;
     g_rcViewport = viewport_rect(single_dotclk);
-    if (d.view) g_rcScreen = screen_rect({0, 0, d.view->width(), d.view->height()});
+    if (!d.view) return;
+    const WinRect client{0, 0, d.view->width(), d.view->height()};
+    g_rcScreen = d.integer_scale || window_full_screen() ? fitted_rect(client, d.integer_scale)
+                                                         : screen_rect(client);
 }
 
 void ResizeWindow() {
@@ -219,8 +256,12 @@ void display_paint(QPainter& painter) {
             convert(screenptr.data(), d.back);
     }
     if (g_bUseGDI) {
-        painter.drawImage(QPoint(0, 0), d.plain, qrect(viewport_rect(single_dotclk)));
+        const QRect source = qrect(viewport_rect(single_dotclk));
+        const QRect picture(plain_origin(), source.size());
+        black_borders(painter, picture);
+        painter.drawImage(picture.topLeft(), d.plain, source);
     } else if (!d.back.isNull()) {
+        black_borders(painter, qrect(g_rcScreen));
         painter.drawImage(qrect(g_rcScreen), d.back, qrect(g_rcViewport));
     }
     if (!d.presenting) frame_clock_reset();

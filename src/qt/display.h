@@ -31,6 +31,11 @@ void ResizeWindow();
 // The stretch rectangles alone, for the client area's present size.
 void display_update_rects();
 
+// Whole multiples of the picture's size only, centred with black borders; full screen
+// always centres the picture in its 4 : 3 shape.
+void display_set_integer_scale(bool on);
+bool display_integer_scale();
+
 // Paints the client area: the monitor view, or the last presented frame. A paint the
 // window system asked for presents the frame buffer again and restarts the frame clock.
 void display_paint(QPainter& painter);

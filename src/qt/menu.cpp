@@ -6,7 +6,7 @@ namespace {
 
 using K = MenuKind;
 
-constexpr std::array<MenuEntry, 52> kMenu = {{
+constexpr std::array<MenuEntry, 66> kMenu = {{
     {K::Popup, 0, "&File"},
     {K::Item, cmd::LoadBin, "&ROM/BIN betöltése"},
     {K::Item, cmd::SaveBin, "&ROM/BIN kimentése"},
@@ -21,6 +21,14 @@ constexpr std::array<MenuEntry, 52> kMenu = {{
     {K::End, 0, ""},
     {K::Item, cmd::SavePicture, "&Kép mentése\tF2"},
     {K::Item, cmd::SavePictureAs, "Kép& mentése másként...", false, true},
+    {K::Separator, 0, ""},
+    {K::Popup, 0, "&Legutóbbi fájlok"},
+    {K::Item, cmd::Recent, ""},  // the window names them after the files
+    {K::Item, cmd::Recent + 1, ""},
+    {K::Item, cmd::Recent + 2, ""},
+    {K::Item, cmd::Recent + 3, ""},
+    {K::Item, cmd::Recent + 4, ""},
+    {K::End, 0, ""},
     {K::Separator, 0, ""},
     {K::Item, cmd::Exit, "E&xit"},
     {K::End, 0, ""},
@@ -47,6 +55,8 @@ constexpr std::array<MenuEntry, 52> kMenu = {{
     {K::Item, cmd::PlayRecord, "&Play/Record\tF5"},
     {K::Separator, 0, ""},
     {K::Item, cmd::Rewind, "&Visszacsévélés\tHome"},
+    {K::Separator, 0, ""},
+    {K::Item, cmd::RecordOntoTape, "&Felvétel a csatolt ZTP-re"},
     {K::End, 0, ""},
     {K::Popup, 0, "&Opciók"},
     {K::Item, cmd::Timer, "&50 Hz timer", true},
@@ -54,6 +64,10 @@ constexpr std::array<MenuEntry, 52> kMenu = {{
     {K::Item, cmd::PlainDisplay, "&DDraw ki"},
     {K::Item, cmd::Columns32, "&32 oszlopos mód"},
     {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint"},
+    {K::Separator, 0, ""},
+    {K::Item, cmd::FullScreen, "&Teljes képernyő\tF11"},
+    {K::Item, cmd::IntegerScale, "&Egész számú nagyítás"},
+    {K::Item, cmd::StatusLine, "&Állapotsor"},
     {K::End, 0, ""},
     {K::Popup, 0, "&Segítség"},
     {K::Item, cmd::Keyboard, "&Tasztatúra"},
@@ -61,9 +75,10 @@ constexpr std::array<MenuEntry, 52> kMenu = {{
     {K::End, 0, ""},
 }};
 
-constexpr std::array<int, 10> kCheckable = {
-    cmd::Pause,        cmd::Timer, cmd::Monitor, cmd::Sound,     cmd::PlayRecord,
-    cmd::PlainDisplay, cmd::Ram16, cmd::Ram64,   cmd::Columns32, cmd::KeysByPosition};
+constexpr std::array<int, 14> kCheckable = {
+    cmd::Pause,        cmd::Timer,        cmd::Monitor,    cmd::Sound,         cmd::PlayRecord,
+    cmd::PlainDisplay, cmd::Ram16,        cmd::Ram64,      cmd::Columns32,     cmd::KeysByPosition,
+    cmd::FullScreen,   cmd::IntegerScale, cmd::StatusLine, cmd::RecordOntoTape};
 
 }  // namespace
 

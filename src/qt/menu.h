@@ -12,7 +12,11 @@ inline constexpr int Exit = 102, About = 103, Pause = 104, Reset = 105, Timer = 
                      PlainDisplay = 132, Ram16 = 134, Ram64 = 136, LoadSnapshot = 140,
                      SaveSnapshot = 141, Keyboard = 40002, AttachWav = 40003, Columns32 = 40004,
                      LoadBin = 40006, LoadCharset = 40008, RestoreCharset = 40009, SaveBin = 40010,
-                     AttachZtp = 40011, DetachZtp = 40012, KeysByPosition = 40020;
+                     AttachZtp = 40011, DetachZtp = 40012, KeysByPosition = 40020,
+                     FullScreen = 40030, IntegerScale = 40031, StatusLine = 40032,
+                     RecordOntoTape = 40033, Recent = 40040;
+// The recent files' items: Recent, Recent + 1, ... newest first.
+inline constexpr int kRecentCount = 5;
 }  // namespace cmd
 
 enum class MenuKind { Popup, End, Item, Separator };

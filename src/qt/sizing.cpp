@@ -1,5 +1,7 @@
 #include "sizing.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kPictureWidth = 512;
@@ -54,4 +56,20 @@ WinRect viewport_rect(int single_dotclk) {
 
 WinRect screen_rect(const WinRect& client) {
     return rounded(client);
+}
+
+WinRect fitted_rect(const WinRect& client, bool integer_scale) {
+    const int cw = client.width(), ch = client.height();
+    int w = 0, h = 0;
+    if (integer_scale) {
+        const int n = std::max(1, std::min(cw / kPictureWidth, ch / kMinClientHeight));
+        w = n * kPictureWidth;
+        h = n * kMinClientHeight;
+    } else {
+        // A width of a multiple of 4 keeps 4 : 3 exact in whole pixels.
+        w = down_to_4(std::min(cw, ch * kPictureWidth / kMinClientHeight));
+        h = w * kMinClientHeight / kPictureWidth;
+    }
+    const int left = client.left + (cw - w) / 2, top = client.top + (ch - h) / 2;
+    return {left, top, left + w, top + h};
 }

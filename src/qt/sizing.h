@@ -38,3 +38,7 @@ SizingEdge sizing_edge(const WinRect& before, const WinRect& after);
 // (the client area), each coordinate cut to a multiple of 4.
 WinRect viewport_rect(int single_dotclk);
 WinRect screen_rect(const WinRect& client);
+// The picture centred in a client area that does not keep its shape (full screen), with
+// black borders around it: the largest 512 : 384 rectangle that fits, or with
+// `integer_scale` the largest whole multiple of 512 x 384 (at least 1).
+WinRect fitted_rect(const WinRect& client, bool integer_scale);

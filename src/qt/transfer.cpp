@@ -120,6 +120,13 @@ void paste_clipboard() {
     }
 }
 
+void report_typing_failure() {
+    const std::string why = typing_take_failure();
+    if (why.empty()) return;
+    error_box(why.c_str());
+    frame_clock_reset();
+}
+
 void drop_files(const std::vector<std::string>& paths) {
     if (drops.running && typing_busy())
         drops.waiting = paths;

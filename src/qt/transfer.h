@@ -8,6 +8,9 @@
 // Types the clipboard's text into the machine. Text the keyboard cannot type shows
 // the reason and types nothing.
 void paste_clipboard();
+// After each frame's typing: typing that stopped short (the machine took no key for
+// long, or a dropped tape's load failed) shows why in a "Hiba!" box.
+void report_typing_failure();
 // Opens each file in order; afterwards the frame clock restarts, as after a command.
 // The machine runs for the files also in the background, until a dropped tape's load
 // has been typed. Files dropped meanwhile wait for that; only the latest drop waits.

@@ -7,11 +7,13 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPainter>
+#include <QStatusBar>
 #include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
@@ -28,6 +30,8 @@
 #include "keymap.h"
 #include "layout.h"
 #include "menu.h"
+#include "status.h"
+#include "tape.h"
 #include "transfer.h"
 #include "video.h"
 
@@ -141,11 +145,7 @@ class MainWindow final : public QMainWindow {
         QTimer::singleShot(0, this, [this] { last_ = window_outer_rect(); });
     }
     void resizeEvent(QResizeEvent* e) override;
-    void changeEvent(QEvent* e) override {
-        QMainWindow::changeEvent(e);
-        if (e->type() == QEvent::WindowStateChange)
-            QTimer::singleShot(0, this, [this] { last_ = window_outer_rect(); });
-    }
+    void changeEvent(QEvent* e) override;
 
   private:
     WinRect last_;
@@ -155,10 +155,15 @@ class MainWindow final : public QMainWindow {
 struct Window {
     MainWindow* main = nullptr;
     ScreenView* view = nullptr;
+    QLabel* status = nullptr;
+    QTimer* status_timer = nullptr;
+    bool status_line = false;       // chosen; hidden while full screen
     std::vector<QAction*> actions;  // one per menu item
-    std::array<int, 16> checked_ids{};
+    std::array<int, 24> checked_ids{};
     int checked_count = 0;
 };
+// The status line follows the tape and the speed this often.
+constexpr int kStatusRefreshMs = 250;
 Window win;
 
 QString qs(std::string_view s) {
@@ -230,6 +235,45 @@ WinRect to_win(const QRect& r) {
     return {r.x(), r.y(), r.x() + r.width(), r.y() + r.height()};
 }
 
+bool full_screen() {
+    return win.main && (win.main->windowState() & Qt::WindowFullScreen);
+}
+
+int status_line_height() {
+    return win.status_line && !full_screen() ? win.main->statusBar()->sizeHint().height() : 0;
+}
+
+// Full screen shows the picture alone; the window system may enter and leave it too.
+void follow_full_screen() {
+    const bool on = full_screen();
+    win.main->menuBar()->setVisible(!on);
+    win.main->statusBar()->setVisible(!on && win.status_line);
+    window_check(cmd::FullScreen, on);
+    ResizeWindow();
+}
+
+void make_status_line() {
+    QStatusBar* bar = win.main->statusBar();
+    bar->setObjectName(QStringLiteral("status_line"));
+    bar->setSizeGripEnabled(false);
+    win.status = new QLabel;
+    win.status->setObjectName(QStringLiteral("status_text"));
+    bar->addWidget(win.status, 1);
+    bar->hide();
+    win.status_timer = new QTimer(win.main);
+    win.status_timer->setInterval(kStatusRefreshMs);
+    QObject::connect(win.status_timer, &QTimer::timeout, [] { window_refresh_status(); });
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    QMainWindow::changeEvent(e);
+    if (e->type() != QEvent::WindowStateChange) return;
+    if (static_cast<QWindowStateChangeEvent*>(e)->oldState() & Qt::WindowFullScreen ||
+        windowState() & Qt::WindowFullScreen)
+        follow_full_screen();
+    QTimer::singleShot(0, this, [this] { last_ = window_outer_rect(); });
+}
+
 void MainWindow::resizeEvent(QResizeEvent* e) {
     QMainWindow::resizeEvent(e);
     const WinRect now = window_outer_rect();
@@ -258,10 +302,13 @@ bool window_create() {
     win = Window{};
     keys_clear();
     keymap_set_mapping(KeyMapping::Layout);
+    tape_set_record_onto_attached(false);
     win.main = new MainWindow;
     win.main->setWindowTitle(QString::fromUtf8("Zilvart emulátor"));
     win.main->setWindowIcon(zilvart_icon());
     build_menu(win.main->menuBar());
+    make_status_line();
+    status_note({});
     win.view = new ScreenView;
     win.main->setCentralWidget(win.view);
     display_attach(win.view);
@@ -300,6 +347,10 @@ void window_check(int id, bool on) {
     }
 }
 
+bool window_checked(int id) {
+    return recorded_check(id);
+}
+
 void window_gray(int id) {
     if (QAction* a = window_action(id)) a->setEnabled(false);
 }
@@ -331,9 +382,11 @@ void window_move(const WinRect& r) {
 WinSize window_frame_extra(int client_width) {
     if (!win.main) return {};
     QMenuBar* bar = win.main->menuBar();
-    if (bar->isNativeMenuBar()) return {0, 0};
+    if (full_screen()) return {0, 0};
+    const int status = status_line_height();
+    if (bar->isNativeMenuBar()) return {0, status};
     const int h = bar->heightForWidth(client_width);
-    return {0, h > 0 ? h : bar->sizeHint().height()};
+    return {0, (h > 0 ? h : bar->sizeHint().height()) + status};
 }
 
 void window_apply_size_limits() {
@@ -342,11 +395,82 @@ void window_apply_size_limits() {
     const WinSize extra = window_frame_extra(lim.minimum.width);
     const QSize minimum(lim.minimum.width + extra.width, lim.minimum.height + extra.height);
     win.main->setMinimumSize(minimum);
-    win.main->setMaximumSize(lim.fixed ? minimum : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    // The plain path's fixed size holds in a window; full screen takes the whole screen.
+    win.main->setMaximumSize(lim.fixed && !full_screen() ? minimum
+                                                         : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
 }
 
 void window_place() {
     if (!win.main) return;
     window_apply_size_limits();
     win.main->resize(0, 0);  // raised to the minimum that the limits allow
+}
+
+WinRect window_normal_rect() {
+    if (!win.main) return {};
+    if (win.main->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))
+        return to_win(win.main->normalGeometry());
+    return window_outer_rect();
+}
+
+void window_set_full_screen(bool on) {
+    if (!win.main || on == full_screen()) return;
+    if (on) {
+        win.main->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        win.main->showFullScreen();
+    } else {
+        win.main->showNormal();
+    }
+    follow_full_screen();
+}
+
+bool window_full_screen() {
+    return full_screen();
+}
+
+// The client area keeps its size: the window grows or shrinks by the line.
+void window_show_status_line(bool on) {
+    if (!win.main || on == win.status_line) return;
+    const int line = win.main->statusBar()->sizeHint().height();
+    win.status_line = on;
+    if (on) {
+        window_refresh_status();
+        win.status_timer->start();
+    } else {
+        win.status_timer->stop();
+    }
+    if (full_screen()) return;
+    WinRect r = window_outer_rect();
+    r.bottom += on ? line : -line;
+    win.main->statusBar()->setVisible(on);
+    window_move(r);
+    ResizeWindow();
+}
+
+bool window_status_line_shown() {
+    return win.status_line;
+}
+
+void window_refresh_status() {
+    if (!win.status) return;
+    const QString text = qs(status_text(status_now()));
+    if (win.status->text() != text) win.status->setText(text);
+}
+
+std::string window_status_text() {
+    return win.status ? win.status->text().toStdString() : std::string{};
+}
+
+void window_set_recent(const std::vector<std::string>& labels) {
+    bool any = false;
+    for (int i = 0; i < cmd::kRecentCount; ++i) {
+        QAction* a = window_action(cmd::Recent + i);
+        if (!a) continue;
+        const bool shown = i < static_cast<int>(labels.size());
+        if (shown) a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(qs(labels[i])));
+        a->setVisible(shown);
+        any = any || shown;
+    }
+    if (QAction* first = window_action(cmd::Recent))
+        if (auto* menu = qobject_cast<QMenu*>(first->parent())) menu->menuAction()->setEnabled(any);
 }

@@ -3,7 +3,9 @@
 // state changes of commands.h.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "sizing.h"
 
@@ -23,6 +25,8 @@ QAction* window_action(int id);
 
 void window_set_title(std::string_view title);
 void window_check(int id, bool on);
+// The check mark the commands last set.
+bool window_checked(int id);
 void window_gray(int id);
 // Asks for a repaint of the whole client area; with `erase` the background first.
 void window_invalidate(bool erase);
@@ -36,3 +40,18 @@ void window_apply_size_limits();
 WinSize window_frame_extra(int client_width);
 // Places the window at start-up: the smallest size the limits allow.
 void window_place();
+// The outer rectangle the window has when it is neither full screen nor maximised.
+WinRect window_normal_rect();
+
+// Full screen: the client area alone, without the menu bar and the status line.
+void window_set_full_screen(bool on);
+bool window_full_screen();
+
+void window_show_status_line(bool on);
+bool window_status_line_shown();
+// Reads the status line's text from the program's state now.
+void window_refresh_status();
+std::string window_status_text();
+
+// The recent files' items, newest first; items beyond `labels` are hidden.
+void window_set_recent(const std::vector<std::string>& labels);

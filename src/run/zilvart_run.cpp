@@ -2,6 +2,7 @@
 // the ROM and carries out its options in the order given.
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,21 +15,25 @@
 #include "file_io.h"
 #include "frame.h"
 #include "headless.h"
+#include "keyboard.h"
 #include "memory.h"
 #include "screenshot.h"
 #include "snapshot.h"
+#include "sound.h"
 #include "stop_signal.h"
 #include "tape.h"
 #include "typing.h"
+#include "video.h"
 
 namespace {
 
 constexpr int kExitOk = 0;
-constexpr int kExitTimeout = 1;
+constexpr int kExitNotDone = 1;
 constexpr int kExitBadArgument = 2;
 constexpr int kFramesPerSecond = 50;
 constexpr int kBootFrames = kFramesPerSecond;  // the ROM reaches its prompt within a second
 constexpr long kDefaultUntilLimit = 60 * kFramesPerSecond;
+constexpr long kMostFrames = 1'000'000'000;  // counts of frames stay far from overflow
 constexpr uint32_t kWavRate = 44'100;
 
 constexpr const char* kHelp = R"(usage: zilvart-run [OPTION]...
@@ -36,31 +41,43 @@ Runs the Zilvart 4 without a window: boots its ROM, then carries out the options
 in the order given.
 
   --ram 16|64            RAM size; resets the machine and boots it again
-  --ztp FILE             attach a tape image (.ztp)
+  --ztp FILE             attach a tape image (.ztp); an empty one is a blank tape
   --save-ztp FILE        the tape image that the machine's SAVE commands record into,
                          named exactly so; it is written only when a SAVE is made
   --record-onto-tape     the machine's SAVE commands add their recordings to the end
                          of the tape attached with --ztp, as a cassette would
   --autoload             after --ztp: type the command that loads the first program
-                         from the tape, wait for it, and run it
+                         from the tape, wait for it, and run it; exit 1 when the
+                         load fails
   --wav FILE             attach a WAV tape and start the tape transport
   --record-wav FILE      record the cassette output into a new WAV file (transport on)
   --load-snapshot FILE   load a snapshot (.zvs)
   --save-snapshot FILE   save a snapshot (.zvs)
   --type TEXT            type TEXT on the machine's keyboard; \n is Enter, \t TAB,
-                         \\ a backslash
+                         \\ a backslash. Each key waits until the ROM reads keys;
+                         exit 1 when the machine takes none for 10 seconds
+  --key NAME[+NAME]:N    hold machine keys for N frames, named as on the keyboard
+                         picture: A, Á, 7, :, SH, ALT, F1, F2, CR, fel, le, bal,
+                         jobb, space (e.g. --key SH+ALT:10)
+  --reset                press Reset: a warm start, Break in BASIC
+  --cold-reset           start the machine cold, as at power-on (memory cleared);
+                         the options after it run it, e.g. --wait-ready
+  --wait-ready           run until the machine waits for a key (its ROM reads the
+                         keyboard), at most the frame limit
   --frames N             run N frames (50 frames are one emulated second)
   --seconds S            run S emulated seconds
   --until TEXT           run until TEXT shows on the screen, at most the frame limit
-  --limit N              frame limit of the following --until options (default 3000)
+  --limit N              frame limit of the following --until and --wait-ready
+                         options (default 3000)
   --screenshot FILE.bmp  save the screen as a one-bit bitmap
   --screen               print the screen as text (UTF-8)
   --paced                run in real time (50 frames a second)
   --unpaced              run as fast as possible (the default)
   --help                 this text
 
-Exit status: 0 on success, 1 when --until did not see its text in time, 2 on a bad
-argument or a file that cannot be read or written. A save that fails keeps the old
+Exit status: 0 on success; 1 when --until or --wait-ready did not come true in
+time, typing stopped or an autoload failed; 2 on a bad argument or a file that
+cannot be read or written. Counts of frames and seconds go up to 1000000000 frames. A save that fails keeps the old
 file. SIGINT, SIGTERM and SIGHUP stop the run with its files closed.
 )";
 
@@ -68,7 +85,7 @@ struct OptionSpec {
     std::string_view name;
     bool takes_argument;
 };
-constexpr std::array<OptionSpec, 19> kOptions = {{
+constexpr std::array<OptionSpec, 23> kOptions = {{
     {"--help", false},
     {"--ram", true},
     {"--ztp", true},
@@ -80,6 +97,10 @@ constexpr std::array<OptionSpec, 19> kOptions = {{
     {"--load-snapshot", true},
     {"--save-snapshot", true},
     {"--type", true},
+    {"--key", true},
+    {"--reset", false},
+    {"--cold-reset", false},
+    {"--wait-ready", false},
     {"--frames", true},
     {"--seconds", true},
     {"--until", true},
@@ -94,7 +115,7 @@ struct Runner {
     std::vector<std::string> args;
     size_t next = 0;
     long until_limit = kDefaultUntilLimit;
-    bool tape_attached = false;
+    std::string tape;  // the attached tape image
     std::string save_ztp;
 };
 
@@ -115,8 +136,13 @@ void run_frames(long n) {
     }
 }
 
-void finish_typing() {
+// Exit 1 with the reason when the typing stopped short.
+int finish_typing(const std::string& option) {
     while (typing_busy() && !stopping()) run_frames(1);
+    const std::string why = typing_take_failure();
+    if (why.empty()) return -1;
+    std::fprintf(stderr, "zilvart-run: %s: %s\n", option.c_str(), why.c_str());
+    return kExitNotDone;
 }
 
 // Rows are searched one by one, so a text is never found across a line end.
@@ -149,10 +175,17 @@ bool readable_file(const std::string& path) {
     return std::ifstream(path, std::ios::binary).good();
 }
 
-bool parse_count(const std::string& text, long& value) {
-    char* end = nullptr;
-    value = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && value >= 0;
+bool parse_count(const std::string& text, long max, long& value) {
+    long long v = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || at != end || v < 0 || v > max) return false;
+    value = static_cast<long>(v);
+    return true;
+}
+
+std::string count_error(const std::string& name, long max, const std::string& value) {
+    return name + " takes a whole number from 0 to " + std::to_string(max) + ", not " + value;
 }
 
 void reset_and_boot(int setup) {
@@ -162,21 +195,63 @@ void reset_and_boot(int setup) {
     run_frames(kBootFrames);
 }
 
+// As the desktop's cold restart: memory, processor, sound and character set anew.
+void cold_reset() {
+    memory_reset();
+    z80_reset();
+    sound_reset();
+    video_reset();
+}
+
 void start_transport() {
     if (!loading) loading = tape_press_play();
 }
 
-// The tape's first program is loaded and run; waits at most the frame limit.
-int autoload() {
+// The tape's first program is loaded and run. An empty image is refused, as the
+// desktop refuses one dropped on it: it holds no program to load.
+int autoload(const Runner& r) {
+    if (r.tape.empty()) return bad("--autoload needs a tape image: give --ztp FILE first");
+    std::error_code ec;
+    if (std::filesystem::file_size(r.tape, ec) == 0)
+        return bad("--autoload: the tape image " + r.tape + " is empty");
     typing_begin_autoload();
-    for (long frames = 0; typing_busy() && !stopping(); ++frames) {
-        if (frames >= kDefaultUntilLimit) {
-            std::fprintf(stderr, "zilvart-run: the tape did not load within %ld frames\n", frames);
-            return kExitTimeout;
-        }
-        run_frames(1);
+    return finish_typing("--autoload");
+}
+
+// NAME[+NAME]:FRAMES, the last colon before the count (":" is a key).
+int hold_keys(const std::string& value) {
+    const size_t colon = value.rfind(':');
+    long frames = 0;
+    if (colon == std::string::npos || colon == 0)
+        return bad("--key takes NAME[+NAME]:FRAMES, not " + value);
+    if (!parse_count(value.substr(colon + 1), kMostFrames, frames))
+        return bad(count_error("--key", kMostFrames, value.substr(colon + 1)));
+    std::vector<uint32_t> keys;
+    for (size_t start = 0; start <= colon;) {
+        const size_t plus = std::min(value.find('+', start), colon);
+        const std::string name = value.substr(start, plus - start);
+        const uint32_t key = keyboard_key_named(name);
+        if (key == 0) return bad("--key: the machine has no key named '" + name + "'");
+        keys.push_back(key);
+        start = plus + 1;
     }
+    for (const uint32_t key : keys) host_key_set(key, true);
+    run_frames(frames);
+    for (const uint32_t key : keys) host_key_set(key, false);
     return -1;
+}
+
+// A frame in which the ROM scanned the keyboard: it is waiting for a key.
+int wait_ready(long limit) {
+    for (long frames = 0; frames < limit && !stopping(); ++frames) {
+        const uint8_t scans = keyboard_scan_count();
+        run_frames(1);
+        if (keyboard_scan_count() != scans) return -1;
+    }
+    if (stopping()) return -1;
+    std::fprintf(stderr, "zilvart-run: the machine did not wait for a key within %ld frames\n",
+                 limit);
+    return kExitNotDone;
 }
 
 // Every save that failed or was refused since the last look: one line each, exit 2.
@@ -209,7 +284,7 @@ int option(Runner& r, const std::string& name) {
         if (same_file(value, r.save_ztp))
             return bad("cannot save " + r.save_ztp + ": it is the tape being read");
         tape_attach_ztp(value);
-        r.tape_attached = true;
+        r.tape = value;
     } else if (name == "--save-ztp") {
         if (const SaveFailure f = save_check(value); f.error != SaveError::None)
             return bad(save_failure_line(f));
@@ -218,8 +293,7 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--record-onto-tape") {
         tape_set_record_onto_attached(true);
     } else if (name == "--autoload") {
-        if (!r.tape_attached) return bad("--autoload needs a tape image: give --ztp FILE first");
-        return autoload();
+        return autoload(r);
     } else if (name == "--wav") {
         if (!readable_file(value)) return bad("cannot read the WAV tape " + value);
         tape_open_wav(value);
@@ -237,10 +311,19 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--type") {
         std::string error;
         if (!typing_begin(unescape(value), &error)) return bad("--type: " + error);
-        finish_typing();
+        return finish_typing(name);
+    } else if (name == "--key") {
+        return hold_keys(value);
+    } else if (name == "--reset") {
+        z80_raise_nmi();
+    } else if (name == "--cold-reset") {
+        cold_reset();
+    } else if (name == "--wait-ready") {
+        return wait_ready(r.until_limit);
     } else if (name == "--frames" || name == "--seconds" || name == "--limit") {
+        const long max = name == "--seconds" ? kMostFrames / kFramesPerSecond : kMostFrames;
         long count = 0;
-        if (!parse_count(value, count)) return bad(name + " takes a whole number, not " + value);
+        if (!parse_count(value, max, count)) return bad(count_error(name, max, value));
         if (name == "--limit")
             r.until_limit = count;
         else
@@ -250,7 +333,7 @@ int option(Runner& r, const std::string& name) {
             if (frames >= r.until_limit) {
                 std::fprintf(stderr, "zilvart-run: \"%s\" did not show within %ld frames\n",
                              value.c_str(), r.until_limit);
-                return kExitTimeout;
+                return kExitNotDone;
             }
             run_frames(1);
         }

@@ -117,7 +117,6 @@ unsigned by_layout(std::string_view key) {
 // A held key is taken at the second scan that sees it; a scan count that has not moved
 // at all means nothing reads keys through the ROM, and one that moved once and then
 // stopped gives up after half a second.
-constexpr uint8_t kScansToBeSeen = 2;
 constexpr uint32_t kLongestHold = 25;
 constexpr size_t kMostWaiting = 32;
 
@@ -139,8 +138,8 @@ Keys keys;
 bool seen(const Code& c, uint32_t frame) {
     const uint8_t scans = static_cast<uint8_t>(keyboard_scan_count() - c.pressed_scan);
     const uint32_t frames = frame - c.pressed_frame;
-    if (scans >= kScansToBeSeen) return true;
-    return frames >= (scans == 0 ? static_cast<uint32_t>(kTypingHoldFrames) : kLongestHold);
+    if (scans >= kScansToTakeKey) return true;
+    return frames >= (scans == 0 ? kUnscannedTapFrames : kLongestHold);
 }
 
 size_t waiting_releases(unsigned vk) {

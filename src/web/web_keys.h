@@ -18,9 +18,10 @@ void web_keys_use_layout(std::string_view lines);
 
 // The key-state table that host_key_is_down() reads. Several user keys may hold one
 // code. A key let go before the ROM has seen it (two of its scans) stays down until it
-// has, so a quick tap is not lost; where nothing scans through the ROM it stays down as
-// long as the typing engine holds a key. Releases take effect in the order they came.
+// has, so a quick tap is not lost; where nothing scans through the ROM it stays down
+// for kUnscannedTapFrames. Releases take effect in the order they came.
 // `frame` counts the frames run.
+inline constexpr uint32_t kUnscannedTapFrames = 3;
 void web_keys_press(unsigned vk, uint32_t frame);
 void web_keys_release(unsigned vk, uint32_t frame);
 void web_keys_frame(uint32_t frame);  // before each frame: lets go of what is due

@@ -58,6 +58,7 @@ void one_frame() {
     }
     web_keys_frame(page.frames);
     typing_frame();
+    if (const std::string why = typing_take_failure(); !why.empty()) host_message_box(why, "Hiba!");
     frame_emulate();
     ++page.frames;
 }

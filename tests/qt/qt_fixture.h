@@ -25,6 +25,7 @@
 #include "dialogs.h"
 #include "display.h"
 #include "frame.h"
+#include "settings.h"
 #include "window.h"
 
 // What a dialog showed, as the test saw it when it came up.
@@ -47,6 +48,8 @@ class DesktopTest : public ::testing::Test {
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::filesystem::current_path(dir_);
+        // Each test starts from nothing remembered, and leaves the user's settings alone.
+        qputenv(kSettingsFileVariable, QByteArray::fromStdString((dir_ / "settings.ini").string()));
         machine_power_on();
         display_fail_at(0);
         dialogs_set_answerer([this](QDialog& d) { answer(d); });
@@ -59,6 +62,7 @@ class DesktopTest : public ::testing::Test {
         display_fail_at(0);
         machine_power_on();
         std::filesystem::current_path(home_);
+        qunsetenv(kSettingsFileVariable);
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }

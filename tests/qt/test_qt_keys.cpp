@@ -185,16 +185,38 @@ TEST(KeyMap, TablesOfAHungarianAndAUsLayout) {
         if (code != vk::OemPlus) EXPECT_TRUE(has(h)) << code;
     }
 
-    const auto lines = keymap_describe(h);
-    const auto shows = [&lines](const std::string& line) {
-        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    // The keyboard picture's list of host keys, made from the same tables.
+    const auto hu_lines = keymap_describe(h), us_lines = keymap_describe(u);
+    struct Line {
+        const char* text;
+        bool hungarian, american;
     };
-    EXPECT_TRUE(shows("ALT  \u2190  bal Ctrl, jobb Ctrl"));
-    EXPECT_TRUE(shows("F1  \u2190  Tab"));
-    EXPECT_TRUE(shows(":  \u2190  \u0150"));
-    EXPECT_TRUE(shows("Á  \u2190  Á, Delete"));
-    EXPECT_TRUE(shows("SH  \u2190  (nincs)"));
-    EXPECT_FALSE(shows("Z  \u2190  Z")) << "keys labelled as the machine's are left out";
+    const Line lines[] = {
+        {"ALT  \u2190  bal Ctrl, jobb Ctrl", true, true},
+        {"F1  \u2190  Tab", true, true},
+        {"F2  \u2190  Caps Lock", true, true},
+        {"CR  \u2190  Enter, num. Enter", true, true},
+        {"bal  \u2190  Backspace, bal nyíl", true, true},
+        {":  \u2190  \u0150", true, false},
+        {":  \u2190  '", false, true},
+        {"Á  \u2190  Á, Delete", true, false},
+        {"Á  \u2190  Delete", false, true},
+        {"Ö  \u2190  [", false, true},
+        {"Ü  \u2190  <", false, true},
+        {"SH  \u2190  =", false, true},
+        {"SH  \u2190  (nincs)", true, false},
+        // Keys labelled as the machine's are left out.
+        {"Z  \u2190  Z", false, false},
+        {"szóköz  \u2190  szóköz", false, false},
+    };
+    const auto shows = [](const std::vector<std::string>& in, const char* line) {
+        return std::find(in.begin(), in.end(), line) != in.end();
+    };
+    for (const Line& l : lines) {
+        SCOPED_TRACE(l.text);
+        EXPECT_EQ(shows(hu_lines, l.text), l.hungarian);
+        EXPECT_EQ(shows(us_lines, l.text), l.american);
+    }
 }
 
 TEST_F(DesktopTest, TheLayoutDecidesLettersAndDigitsUnlessKeysGoByPosition) {

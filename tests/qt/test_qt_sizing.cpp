@@ -1,6 +1,8 @@
 // The window's size rules as arithmetic: limits, the 4:3 drag rule, the edge read from
-// a resize, and the stretch rectangles cut to multiples of 4.
+// a resize, the stretch rectangles cut to multiples of 4, and the fitted picture.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "sizing.h"
 
@@ -63,4 +65,30 @@ TEST(Sizing, StretchRectanglesAreMultiplesOf4) {
     EXPECT_EQ(viewport_rect(1), (WinRect{0, 0, 256, 256}));
     EXPECT_EQ(screen_rect({0, 0, 513, 385}), (WinRect{0, 0, 512, 384}));
     EXPECT_EQ(screen_rect({0, 0, 519, 387}), (WinRect{0, 0, 516, 384}));
+}
+
+TEST(Sizing, FittedPictureKeeps4To3Centred) {
+    struct Case {
+        WinRect client;
+        bool integer_scale;
+        WinRect expected;
+    };
+    const Case cases[] = {
+        {{0, 0, 800, 600}, false, {0, 0, 800, 600}},
+        {{0, 0, 800, 600}, true, {144, 108, 656, 492}},
+        {{0, 0, 1920, 1080}, false, {240, 0, 1680, 1080}},  // borders left and right
+        {{0, 0, 1920, 1080}, true, {448, 156, 1472, 924}},  // 2 x, the height decides
+        {{0, 0, 1280, 1024}, false, {0, 32, 1280, 992}},    // borders above and below
+        {{0, 0, 1280, 1024}, true, {128, 128, 1152, 896}},
+        {{0, 0, 1366, 768}, true, {171, 0, 1195, 768}},
+        {{0, 0, 1001, 751}, false, {0, 0, 1000, 750}},  // whole pixels at 4:3
+        {{0, 0, 500, 300}, true, {-6, -42, 506, 342}},  // never below scale 1
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.client.width()) + "x" + std::to_string(c.client.height()) +
+                     (c.integer_scale ? " whole" : ""));
+        const WinRect r = fitted_rect(c.client, c.integer_scale);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_EQ(r.width() * 3, r.height() * 4);
+    }
 }

@@ -65,8 +65,8 @@ class TransferTest : public DesktopTest {
         }
         return on_screen(wanted);
     }
-    static void run_until_typed() {
-        for (int i = 0; i < 5000 && typing_busy(); ++i) run_frames(1);
+    static void run_until_typed(int limit = 5000) {
+        for (int i = 0; i < limit && typing_busy(); ++i) run_frames(1);
         ASSERT_FALSE(typing_busy());
         run_frames(20);
     }
@@ -131,6 +131,16 @@ TEST_F(TransferTest, ADroppedTapeImageIsAttachedLoadedAndRun) {
     EXPECT_NE(typing_screen_text().find("LOAD\n"), std::string::npos) << typing_screen_text();
     EXPECT_NE(typing_screen_text().find("RUN\n"), std::string::npos) << typing_screen_text();
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(TransferTest, ADroppedTapeWithoutAProgramTypesNoRunAndSaysWhy) {
+    write_file("junk.ztp", std::vector<uint8_t>(300, 0x5A));
+    drop({"junk.ztp"});
+    for (int i = 0; i < 3000 && typing_busy(); ++i) run_frames(1);
+    run_frames(20);
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Hiba!: A betöltés nem sikerült: Vége a kazettának"});
+    EXPECT_EQ(typing_screen_text().find("RUN"), std::string::npos) << typing_screen_text();
 }
 
 // Dragged from another program, which keeps the focus: the machine runs for the load
@@ -360,6 +370,51 @@ TEST_F(TransferTest, ShiftInsertTypesTheClipboardWithItsOwnShifts) {
     // One line end for CR LF: no empty prompt line after the answer.
     EXPECT_EQ(typing_screen_text().find("]\n]"), std::string::npos) << typing_screen_text();
     EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(TransferTest, ALongPastedProgramListsBackExactly) {
+    // Lines of BASIC's longest, 60 characters, with CR LF line ends as other programs
+    // copy them; BASIC is busy after each Enter, longer than a key is held.
+    constexpr int kLines = 120;
+    const std::string chars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcxyz0123456789:;,=.?!#$%&'()*+<->/@^[]{}_|~";
+    std::vector<std::string> lines;
+    std::string clipboard;
+    for (int n = 1; n <= kLines; ++n) {
+        std::string line = std::to_string(n * 10) + " PRINT \"";
+        for (size_t i = 0; line.size() < 59; ++i) line += chars[(n * 5 + i) % chars.size()];
+        lines.push_back(line + "\"");
+        clipboard += lines.back() + "\r\n";
+    }
+    paste(clipboard);
+    key(false, Qt::Key_Shift, kLeftShiftX);
+    run_until_typed(kLines * 60 * 4);
+    for (int from = 1; from <= kLines; from += 20) {
+        const std::string command =
+            "LIST " + std::to_string(from * 10) + "-" + std::to_string((from + 19) * 10);
+        paste(command + "\n");
+        key(false, Qt::Key_Shift, kLeftShiftX);
+        run_until_typed();
+        std::string listing = command + "\n";
+        for (int n = from; n < from + 20; ++n) listing += lines[n - 1] + "\n";
+        EXPECT_NE(typing_screen_text().find(listing + "]"), std::string::npos)
+            << listing << "\n"
+            << typing_screen_text();
+    }
+    EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(TransferTest, APasteTheMachineDoesNotTakeStopsWithABox) {
+    ASSERT_TRUE(typing_begin("10 GOTO 10\nRUN\n", nullptr));
+    run_until_typed();
+    paste("PRINT 1\n");
+    key(false, Qt::Key_Shift, kLeftShiftX);
+    run_frames(kTypingPatienceFrames + 5);
+    EXPECT_FALSE(typing_busy());
+    EXPECT_EQ(messages(),
+              std::vector<std::string>{"Hiba!: A gép 10 másodpercig nem vette át a "
+                                       "szöveg 1. karakterét ('P'); a gépelés leállt."});
+    EXPECT_FALSE(host_key_is_down('P'));
 }
 
 TEST_F(TransferTest, AnUntypablePasteShowsWhyAndTypesNothing) {

@@ -28,8 +28,9 @@ constexpr const char* kAcceleratedLog =
     "CreateClipper success!\n"
     "CreateSurface (back) success!\n";
 
-// The menu as its table in the design gives it: popups in brackets, items with their
-// identifier, then whether they are checked or grayed.
+// The menu as its table in the design gives it, with the program's own items beside:
+// popups in brackets, items with their identifier, then whether they are checked,
+// grayed or hidden.
 constexpr const char* kExpectedMenu = R"([&File]
   40006 &ROM/BIN betöltése
   40010 &ROM/BIN kimentése
@@ -42,6 +43,13 @@ constexpr const char* kExpectedMenu = R"([&File]
     140 ZVS betöltése
   112 &Kép mentése	F2
   129 Kép& mentése másként... grayed
+  ----
+  [&Legutóbbi fájlok]
+    40040  grayed hidden
+    40041  grayed hidden
+    40042  grayed hidden
+    40043  grayed hidden
+    40044  grayed hidden
   ----
   102 E&xit
 [&Gép]
@@ -65,12 +73,18 @@ constexpr const char* kExpectedMenu = R"([&File]
   122 &Play/Record	F5
   ----
   130 &Visszacsévélés	Home
+  ----
+  40033 &Felvétel a csatolt ZTP-re
 [&Opciók]
   106 &50 Hz timer checked
   118 &Hang checked
   132 &DDraw ki
   40004 &32 oszlopos mód
   40020 &Billentyűk helyük szerint
+  ----
+  40030 &Teljes képernyő	F11
+  40031 &Egész számú nagyítás
+  40032 &Állapotsor
 [&Segítség]
   40002 &Tasztatúra
   103 &A programról
@@ -88,6 +102,7 @@ void dump_menu(const QMenu* menu, int depth, std::string& out) {
             out += indent + std::to_string(a->data().toInt()) + " " + a->text().toStdString();
             if (a->isChecked()) out += " checked";
             if (!a->isEnabled()) out += " grayed";
+            if (!a->isVisible()) out += " hidden";
             out += "\n";
         }
     }

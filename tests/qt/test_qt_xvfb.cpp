@@ -230,6 +230,7 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DISPLAY", server.display());
     env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ZILVART_SETTINGS", QString::fromStdString((dir / "settings.ini").string()));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(QString::fromStdString(dir.string()));
     const auto started = Clock::now();

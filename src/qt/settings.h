@@ -1,0 +1,31 @@
+// What the program remembers between runs: the window's place and size, the options of
+// the Opciók and Gép menus with the RAM size, the last folder of each file kind and the
+// recently opened files. Kept in Qt's settings; the environment variable named by
+// kSettingsFileVariable names an INI file to use instead (tests, a portable copy).
+#pragma once
+
+#include <string>
+#include <vector>
+
+inline constexpr const char* kSettingsFileVariable = "ZILVART_SETTINGS";
+
+// Applies what the last run left to the new window, after its placement.
+void settings_restore();
+// Keeps the window's place and size and the options, before the window goes.
+void settings_store();
+
+// The folder a file dialog of `kind` opens in; empty when none is remembered.
+std::string settings_folder(int kind);
+void settings_set_folder(int kind, const std::string& folder);
+
+struct RecentFile {
+    int kind;  // the file kind it was opened as
+    std::string path;
+    bool operator==(const RecentFile&) const = default;
+};
+// Newest first.
+std::vector<RecentFile> settings_recent();
+// Puts the file first; a file already listed moves up, and past cmd::kRecentCount the
+// oldest falls off.
+void settings_add_recent(const RecentFile& file);
+void settings_forget_recent(const std::string& path);

@@ -1,0 +1,300 @@
+// What the window remembers between runs, its recent files, the status line, full
+// screen and the whole-multiple scale.
+#include <QLabel>
+#include <QMenuBar>
+#include <QSettings>
+#include <QStatusBar>
+
+#include "commands.h"
+#include "keymap.h"
+#include "memory.h"
+#include "menu.h"
+#include "qt_fixture.h"
+#include "status.h"
+#include "tape.h"
+#include "video.h"
+
+namespace {
+
+// A new run: the window goes as at exit and comes again as at start.
+void restart() {
+    desktop_shutdown();
+    machine_power_on();
+    ASSERT_TRUE(desktop_startup());
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+std::string recent_label(int i) {
+    const QAction* a = window_action(cmd::Recent + i);
+    return a && a->isVisible() ? a->text().toStdString() : std::string{};
+}
+
+}  // namespace
+
+TEST_F(DesktopTest, OptionsAndTheWindowsPlaceOutlastTheRun) {
+    const int changed[] = {cmd::Timer,      cmd::Sound,        cmd::Columns32, cmd::KeysByPosition,
+                           cmd::StatusLine, cmd::IntegerScale, cmd::Ram16,     cmd::Pause};
+    for (int id : changed) trigger(id);
+    const WinRect place{30, 20, 30 + 700, 20 + 560};
+    window_move(place);
+    settle();
+    const WinRect before = window_outer_rect();
+
+    restart();
+    for (int id : changed) EXPECT_TRUE(checked(id) != (id == cmd::Timer || id == cmd::Sound)) << id;
+    EXPECT_FALSE(checked(cmd::Ram64));
+    // The commands themselves ran, not only the marks.
+    EXPECT_EQ(g_Timer, 0);
+    EXPECT_EQ(g_bSound, 0);
+    EXPECT_EQ(single_dotclk, 1);
+    EXPECT_EQ(keymap_mapping(), KeyMapping::Position);
+    EXPECT_TRUE(window_status_line_shown());
+    EXPECT_TRUE(display_integer_scale());
+    EXPECT_EQ(g_bPaused, 1);
+    EXPECT_EQ(title(), "Zilvart - (Felfüggesztve)");
+    EXPECT_EQ(window_outer_rect(), before) << "the status line is not added twice";
+
+    // Back to the defaults, and those are remembered as well.
+    for (int id : changed) trigger(id == cmd::Ram16 ? cmd::Ram64 : id);
+    trigger(cmd::PlainDisplay);
+    restart();
+    for (int id : changed) EXPECT_EQ(checked(id), id == cmd::Timer || id == cmd::Sound) << id;
+    EXPECT_TRUE(checked(cmd::Ram64));
+    EXPECT_TRUE(checked(cmd::PlainDisplay));
+    EXPECT_EQ(g_bUseGDI, 1);
+    EXPECT_FALSE(window_status_line_shown());
+}
+
+TEST_F(DesktopTest, AWindowPlaceNoScreenShowsKeepsOnlyItsSize) {
+    window_move({30, 20, 30 + 640, 20 + 520});
+    settle();
+    const WinRect shown = window_outer_rect();
+    desktop_shutdown();
+    {
+        QSettings s(QString::fromStdString(file("settings.ini").string()), QSettings::IniFormat);
+        s.setValue("window/geometry", QRect(-5000, -5000, shown.width(), shown.height()));
+    }
+    machine_power_on();
+    ASSERT_TRUE(desktop_startup());
+    settle();
+    const WinRect r = window_outer_rect();
+    EXPECT_EQ(r.width(), shown.width());
+    EXPECT_EQ(r.height(), shown.height());
+    EXPECT_GE(r.left, 0);
+    EXPECT_GE(r.top, 0);
+}
+
+TEST_F(DesktopTest, EachFileKindOpensInTheFolderLastChosenForIt) {
+    std::filesystem::create_directories(file("tapes"));
+    std::filesystem::create_directories(file("sounds"));
+    write_file("tapes/a.ztp", {1, 2, 3});
+    write_file("sounds/a.wav", std::vector<uint8_t>(44));
+    then_choose(file("tapes/a.ztp"));
+    trigger(cmd::AttachZtp);
+    then_choose(file("sounds/a.wav"));
+    trigger(cmd::AttachWav);
+    const auto opens_in = [this](int command) {
+        std::string folder;
+        then([&folder](QDialog& d) {
+            folder = qobject_cast<QFileDialog*>(&d)->directory().absolutePath().toStdString();
+            d.reject();
+        });
+        trigger(command);
+        return std::filesystem::path(folder);
+    };
+    EXPECT_EQ(opens_in(cmd::AttachZtp), std::filesystem::canonical(file("tapes")));
+    EXPECT_EQ(opens_in(cmd::AttachWav), std::filesystem::canonical(file("sounds")));
+    restart();
+    EXPECT_EQ(opens_in(cmd::AttachZtp), std::filesystem::canonical(file("tapes")));
+    EXPECT_EQ(opens_in(cmd::AttachWav), std::filesystem::canonical(file("sounds")));
+}
+
+TEST_F(DesktopTest, RecentFilesOpenByTheirKindNewestFirst) {
+    EXPECT_FALSE(window_action(cmd::Recent)->isVisible());
+    write_file("t.ztp", {1, 2, 3});
+    then_choose(file("s.zvs"));
+    trigger(cmd::SaveSnapshot);
+    then_choose(file("t.ztp"));
+    trigger(cmd::AttachZtp);
+    then_choose(file("s.zvs"));
+    trigger(cmd::LoadSnapshot);
+    EXPECT_EQ(recent_label(0).rfind("&1 s.zvs", 0), 0u) << recent_label(0);
+    EXPECT_EQ(recent_label(1).rfind("&2 t.ztp", 0), 0u) << recent_label(1);
+    EXPECT_EQ(recent_label(2), "") << "a save is not listed";
+
+    // The tape's item attaches it as a tape again, and it moves up.
+    tape_detach_ztp();
+    trigger(cmd::Recent + 1);
+    EXPECT_EQ(tape_status().medium, TapeMedium::Image);
+    EXPECT_EQ(status_file_name(tape_status().path), "t.ztp");
+    EXPECT_EQ(recent_label(0).rfind("&1 t.ztp", 0), 0u);
+
+    // Kept past the run; beyond five the oldest falls off.
+    restart();
+    EXPECT_EQ(recent_label(0).rfind("&1 t.ztp", 0), 0u);
+    for (int i = 0; i < cmd::kRecentCount; ++i) {
+        const std::string name = "n" + std::to_string(i) + ".ztp";
+        write_file(name, {1});
+        then_choose(file(name));
+        trigger(cmd::AttachZtp);
+    }
+    EXPECT_EQ(recent_label(0).rfind("&1 n4.ztp", 0), 0u);
+    EXPECT_EQ(recent_label(4).rfind("&5 n0.ztp", 0), 0u);
+    for (int i = 0; i < cmd::kRecentCount; ++i)
+        EXPECT_EQ(recent_label(i).find("t.ztp"), std::string::npos) << i;
+}
+
+TEST_F(DesktopTest, ARecentFileThatIsGoneSaysSoAndLeavesTheList) {
+    write_file("a.ztp", {1});
+    write_file("b.ztp", {2});
+    for (const char* name : {"a.ztp", "b.ztp"}) {
+        then_choose(file(name));
+        trigger(cmd::AttachZtp);
+    }
+    tape_detach_ztp();
+    std::filesystem::remove(file("a.ztp"));
+    seen.clear();
+    trigger(cmd::Recent + 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Hiba!");
+    EXPECT_EQ(seen[0].text, "A megadott file betöltése sikertelen.");
+    EXPECT_EQ(tape_status().medium, TapeMedium::None);
+    EXPECT_EQ(recent_label(0).rfind("&1 b.ztp", 0), 0u);
+    EXPECT_EQ(recent_label(1), "");
+}
+
+TEST_F(DesktopTest, ARecentMemoryImageAsksForItsRangeAgain) {
+    write_file("code.bin", {0xAA, 0xBB});
+    then_choose(file("code.bin"), "8000", "8001");
+    trigger(cmd::LoadBin);
+    memory[0x9000] = 0;
+    then([](QDialog& d) {
+        d.findChild<QLineEdit*>(kRangeStartName)->setText("9000");
+        d.accept();
+    });
+    trigger(cmd::Recent);
+    EXPECT_EQ(memory[0x9000], 0xAA);
+    EXPECT_EQ(memory[0x9001], 0xBB);
+}
+
+TEST(StatusLine, Texts) {
+    TapeStatus ztp{TapeMedium::Image, "/tmp/x/game.ztp", false, false, 1234, 0};
+    TapeStatus ztp_rec = ztp;
+    ztp_rec.recording = true;
+    TapeStatus wav{TapeMedium::Wav, "song.wav", true, false, 66'150, 44'100};
+    TapeStatus wav_rec = wav;
+    wav_rec.recording = true;
+    TapeStatus wav_stopped = wav;
+    wav_stopped.rolling = false;
+    wav_stopped.byte = 4'410;
+    struct Case {
+        StatusInfo info;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{{}, 0, MachineState::Running, ""}, "Nincs kazetta   |   Fut"},
+        {{ztp, 100, MachineState::Running, ""},
+         "ZTP: game.ztp, 1234. bájt   |   Sebesség: 100%   |   Fut"},
+        {{ztp_rec, 99, MachineState::Running, ""},
+         "ZTP: game.ztp, felvétel, 1234. bájt   |   Sebesség: 99%   |   Fut"},
+        {{wav, 0, MachineState::Running, ""},
+         "WAV: song.wav, lejátszás, 1,5 mp, 66150. bájt   |   Fut"},
+        {{wav_rec, 0, MachineState::Running, ""},
+         "WAV: song.wav, felvétel, 1,5 mp, 66150. bájt   |   Fut"},
+        {{wav_stopped, 0, MachineState::Running, ""},
+         "WAV: song.wav, áll, 0,1 mp, 4410. bájt   |   Fut"},
+        {{{}, 100, MachineState::Paused, "Kép mentve: zilv0001.bmp"},
+         "Nincs kazetta   |   Szünet   |   Kép mentve: zilv0001.bmp"},
+        {{{}, 100, MachineState::Monitor, ""}, "Nincs kazetta   |   Monitor"},
+        {{{}, 100, MachineState::Background, ""}, "Nincs kazetta   |   Háttérben: áll"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(status_text(c.info), c.text);
+}
+
+TEST_F(DesktopTest, TheStatusLineFollowsTheMachineAndKeepsThePictureSize) {
+    const QSize picture = window_view()->size();
+    trigger(cmd::StatusLine);
+    settle();
+    EXPECT_TRUE(window_widget()->statusBar()->isVisible());
+    EXPECT_EQ(window_view()->size(), picture);
+    EXPECT_EQ(window_status_text(), "Nincs kazetta   |   Fut");
+
+    tap(Qt::Key_F2);
+    const std::string shot = window_status_text(), saved = "Kép mentve: ";
+    const auto at = shot.find(saved);
+    ASSERT_NE(at, std::string::npos) << shot;
+    EXPECT_TRUE(std::filesystem::exists(file(shot.substr(at + saved.size())))) << shot;
+
+    write_file("t.ztp", {1, 2, 3});
+    then_choose(file("t.ztp"));
+    trigger(cmd::AttachZtp);
+    EXPECT_EQ(window_status_text(), "ZTP: t.ztp, 0. bájt   |   Fut   |   Csatolva: t.ztp");
+
+    // Stopped in the background: the title says it too, and it runs again in front.
+    app_activated(false);
+    EXPECT_EQ(title(), "Zilvart - (Háttérben megállítva)");
+    EXPECT_NE(window_status_text().find("Háttérben: áll"), std::string::npos);
+    app_activated(true);
+    EXPECT_EQ(title(), "Zilvart - (Újraindítva)");
+    EXPECT_NE(window_status_text().find("Fut"), std::string::npos);
+
+    trigger(cmd::StatusLine);
+    settle();
+    EXPECT_FALSE(window_widget()->statusBar()->isVisible());
+    EXPECT_EQ(window_view()->size(), picture);
+}
+
+TEST_F(DesktopTest, RecordingOntoTheAttachedTapeIsAnOptionOffByDefault) {
+    EXPECT_FALSE(checked(cmd::RecordOntoTape));
+    EXPECT_FALSE(tape_record_onto_attached());
+    trigger(cmd::RecordOntoTape);
+    EXPECT_TRUE(checked(cmd::RecordOntoTape));
+    EXPECT_TRUE(tape_record_onto_attached());
+    trigger(cmd::RecordOntoTape);
+    EXPECT_FALSE(tape_record_onto_attached());
+}
+
+TEST_F(DesktopTest, FullScreenShowsThePictureAloneInItsShape) {
+    // A white picture, so that the borders show.
+    screenptr.fill(0xFF);
+    trigger(cmd::FullScreen);
+    settle();
+    ASSERT_TRUE(window_full_screen());
+    EXPECT_TRUE(checked(cmd::FullScreen));
+    EXPECT_FALSE(window_widget()->menuBar()->isVisible());
+    const QSize all = window_view()->size();
+    EXPECT_EQ(all, window_widget()->size()) << "nothing but the picture";
+    const WinRect client{0, 0, all.width(), all.height()};
+    EXPECT_EQ(g_rcScreen, fitted_rect(client, false));
+
+    trigger(cmd::IntegerScale);
+    settle();
+    EXPECT_EQ(g_rcScreen, fitted_rect(client, true));
+    window_view()->repaint();
+    const QImage shot = window_view()->grab().toImage();
+    const WinRect r = g_rcScreen;
+    ASSERT_GT(r.left, 0);
+    ASSERT_GT(r.top, 0);
+    EXPECT_EQ(shot.pixel(r.left / 2, all.height() / 2), 0xFF000000u) << "border at the side";
+    EXPECT_EQ(shot.pixel(all.width() / 2, r.top / 2), 0xFF000000u) << "border above";
+    EXPECT_EQ(shot.pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), 0xFFFFFFFFu);
+
+    // F11 goes back, whether the machine runs or not.
+    trigger(cmd::Pause);
+    tap(Qt::Key_F11);
+    settle();
+    EXPECT_FALSE(window_full_screen());
+    EXPECT_FALSE(checked(cmd::FullScreen));
+    EXPECT_TRUE(window_widget()->menuBar()->isVisible());
+}
+
+TEST_F(DesktopTest, SettingsThatCannotBeWrittenAreLoggedAndTheProgramGoesOn) {
+    std::filesystem::create_directories(file("blocked.ini"));  // a folder: no file there
+    qputenv(kSettingsFileVariable, QByteArray::fromStdString(file("blocked.ini").string()));
+    write_file("t.ztp", {1});
+    then_choose(file("t.ztp"));
+    trigger(cmd::AttachZtp);
+    EXPECT_EQ(tape_status().medium, TapeMedium::Image);
+    EXPECT_NE(log().find("cannot save the settings: "), std::string::npos) << log();
+    EXPECT_EQ(recent_label(0), "");
+}
