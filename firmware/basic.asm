@@ -832,13 +832,19 @@ exec_stmt:
         ld a,(BRK_FLAG)
         or a
         jp nz,do_break
-        ld hl,(TXT)
-        ld (STMT_TXT),hl
         ld hl,(CUR_LINE)
         ld (STMT_LINE),hl
         ld hl,TMP_AREA
         ld (TMP_PTR),hl
-        call peekc
+        ld hl,(TXT)
+        ld (STMT_TXT),hl
+        dec hl
+.exec_stmt_sp:   inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.exec_stmt_sp
+        ld (TXT),hl
+        or a
         jr z,end_of_line
         cp ':'
         jr z,.exec_stmt_next
@@ -854,7 +860,8 @@ exec_stmt:
         cp TK_LAST_STMT2 + 1
         jp nc,err_syntax
         ld de,stmt2_table - (TK_FIRST_STMT2 - TK_FIRST) * 2
-.exec_stmt_tok:  call advance
+.exec_stmt_tok:  inc hl
+        ld (TXT),hl
         sub TK_FIRST
         add a,a
         ld l,a
@@ -869,19 +876,27 @@ exec_stmt:
         jp (hl)
 .exec_stmt_let:   call st_let
         jr stmt_done
-.exec_stmt_next:  call advance
+.exec_stmt_next:  inc hl
+        ld (TXT),hl
         jr exec_stmt
 
 ; After a statement: a colon and the next one, or the end of the line.
 stmt_done:
-        call peekc
+        ld hl,(TXT)
+        dec hl
+.stmt_done_sp:    inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.stmt_done_sp
+        or a
         jr z,end_of_line
         cp TK_ELSE
         jr z,end_of_line
         cp ':'
         jp nz,err_syntax
-        call advance
-        jr exec_stmt
+        inc hl
+        ld (TXT),hl
+        jp exec_stmt
 
 ; The next line of the program, or the prompt after a typed line.
 end_of_line:

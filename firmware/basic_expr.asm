@@ -36,7 +36,6 @@ stack_check:
 ; gives A = the character after its operand (as peekc), so that the one above
 ; needs no look of its own.
 eval:
-        call stack_check
         call peekc                  ; one value, or two with + - or a comparison,
         ld hl,(TXT)                 ; is the common case
         call simple_value
@@ -119,7 +118,8 @@ eval:
         ld (VTYPE),a
         ld a,c
         ret
-.eval_full:   call eval_and
+.eval_full:   call stack_check
+        call eval_and
         jr .eval_loop
 .eval_next:  call peekc
 .eval_loop:  cp TK_OR
@@ -149,17 +149,23 @@ simple_value:
         call num_get
         jr .simple_value_sp
 .simple_value_letter:
-        call is_alpha
+        cp 'A'
+        ccf
+        ret nc
+        cp 'Z' + 1
         ret nc
         inc hl
         ld e,a
-        ld a,(hl)
-        call is_alpha
-        ccf
-        ret nc
-        call is_digit
-        ccf
-        ret nc
+        ld a,(hl)                   ; a letter or digit after it: a longer name
+        cp '0'
+        jr c,.simple_value_one
+        cp '9' + 1
+        jr c,.simple_value_no
+        cp 'A'
+        jr c,.simple_value_one
+        cp 'Z' + 1
+        jr c,.simple_value_no
+.simple_value_one:
         ld a,e
         push hl
         sub 'A'
@@ -179,6 +185,9 @@ simple_value:
         ret nz
         inc hl
         jr .simple_value_sp
+.simple_value_no:
+        or a
+        ret
 
 ; Z when A ends an expression wherever it comes: the end of the line or of a
 ; statement, a bracket or a separator, a word after a value. Keeps BC, DE, HL.

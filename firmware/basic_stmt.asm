@@ -356,17 +356,7 @@ st_renum:
         or a
         jr z,.st_renum_sizes
         push hl
-        inc hl
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-        push de
-        ld de,(W2)
-        or a
-        sbc hl,de
-        add hl,de
-        pop de
+        call renum_number
         jr c,.st_renum_keep
         ex de,hl                    ; HL = the number of the line before, BC its new one
         or a
@@ -467,19 +457,14 @@ st_renum:
         or a
         jp z,bas_ready
         push hl
-        inc hl
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        push hl
-        ld hl,(W2)
-        scf
-        sbc hl,de                   ; below old: kept
+        call renum_number
         pop hl
-        jr nc,.st_renum_next
-        ld (hl),b
-        dec hl
+        push hl
+        jr c,.st_renum_next         ; below old: kept
+        inc hl
         ld (hl),c
+        inc hl
+        ld (hl),b
         ld hl,(W3)
         add hl,bc
         ld b,h
@@ -498,6 +483,22 @@ renum_positive:
         jp z,err_linenum
         bit 7,h
         jp nz,err_linenum
+        ret
+
+; HL = the number of the line at HL; carry when it is below W2, where RENUM
+; starts. Keeps BC, DE.
+renum_number:
+        inc hl
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        push de
+        ld de,(W2)
+        or a
+        sbc hl,de
+        add hl,de
+        pop de
         ret
 
 ; HL on to the next line. Keeps BC, DE.
@@ -698,17 +699,7 @@ renum_map:
         or a
         ret z
         push hl
-        inc hl
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-        push de
-        ld de,(W2)
-        or a
-        sbc hl,de
-        add hl,de
-        pop de
+        call renum_number
         jr c,.renum_map_next        ; below old: not counted
         or a
         sbc hl,de
