@@ -382,26 +382,21 @@ tokenize:
 .tokenize_room:  ld (TOK_ROOM),de
         pop hl
         ld de,TOKBUF + 3
-.tokenize_loop:  ld a,(hl)
-        cp ' '
-        jr z,.tokenize_raw
-        or a
-        jp z,.tokenize_end
-        cp '"'
-        jp z,.tokenize_quote
+.tokenize_loop:  ld a,(hl)                   ; letters first, then digits, then signs
+        cp 'A'
+        jr c,.tokenize_sign
         cp 0x80
         jp nc,err_syntax
         call upcase
-        cp 'A'
-        jr c,.tokenize_sign
         cp 'Z' + 1
         jr c,.tokenize_word
+        jr .tokenize_raw
 .tokenize_sign:  cp '0'
         jr c,.tokenize_other
         cp '9' + 1
         jr c,.tokenize_dec
         cp '?'
-        jp nz,.tokenize_raw
+        jr nz,.tokenize_raw
         ld a,TK_PRINT
 .tokenize_raw:   ld (de),a
         inc de
@@ -422,7 +417,13 @@ tokenize:
         jr nc,.tokenize_val
         inc hl
         jr .tokenize_big
-.tokenize_other: cp '&'
+.tokenize_other: cp ' '
+        jr z,.tokenize_raw
+        cp '"'
+        jp z,.tokenize_quote
+        or a
+        jp z,.tokenize_end
+        cp '&'
         jp nz,.tokenize_raw
         ld (W2),hl                  ; &F800: its letters are digits
         push de

@@ -595,7 +595,7 @@ renum_out:
         inc ix
         ret
 
-; The spaces at HL copied; A = the character after them.
+; The spaces at HL copied, HL past them; A = the character there. Keeps BC, DE.
 renum_spaces:
         ld a,(hl)
         cp ' '
@@ -605,7 +605,8 @@ renum_spaces:
         jr renum_spaces
 
 ; The line number at HL (digits, or a value and its digits) copied to IX, as
-; its line's new number when RENUM renumbers that line. HL past it.
+; its line's new number when RENUM renumbers that line. HL past it; BC and DE
+; are not kept.
 renum_num:
         push hl
         ld a,(hl)
