@@ -3,12 +3,15 @@
 // Runs the first T-STATES (default 3 000 000 000) of the program through z80_run in frame-sized
 // budgets on the CP/M shell's flat RAM and prints the emulated clock rate. Where z80ex is
 // available (and `ours` is not given) it runs the same workload on z80ex, stepped an
-// instruction at a time on a flat RAM of its own, and prints the ratio.
+// instruction at a time on a flat RAM of its own, and prints the ratio. Each figure comes twice:
+// by the wall clock and by the processor time this program was given, which holds steady while
+// other programs share the machine.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -27,8 +30,27 @@ using Clock = std::chrono::steady_clock;
 struct Measure {
     uint64_t t_states;
     double seconds;
+    double cpu_seconds;
     double mhz() const { return seconds > 0 ? t_states / seconds / 1e6 : 0; }
+    double cpu_mhz() const { return cpu_seconds > 0 ? t_states / cpu_seconds / 1e6 : 0; }
 };
+
+// Wall and processor time of one run.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    std::clock_t cpu = std::clock();
+    Measure stop(uint64_t t_states) const {
+        const std::chrono::duration<double> spent = Clock::now() - wall;
+        return {t_states, spent.count(), static_cast<double>(std::clock() - cpu) / CLOCKS_PER_SEC};
+    }
+};
+
+void print(const char* prefix, const Measure& m) {
+    std::printf("%sT-states: %llu\n%sseconds: %.3f\n%semulated MHz: %.1f\n", prefix,
+                static_cast<unsigned long long>(m.t_states), prefix, m.seconds, prefix, m.mhz());
+    std::printf("%sprocessor seconds: %.3f\n%semulated MHz per processor second: %.1f\n", prefix,
+                m.cpu_seconds, prefix, m.cpu_mhz());
+}
 
 Measure run_ours(const char* path, uint64_t target) {
     shell_reset();
@@ -36,10 +58,8 @@ Measure run_ours(const char* path, uint64_t target) {
         std::fprintf(stderr, "cannot load %s\n", path);
         std::exit(1);
     }
-    const Clock::time_point start = Clock::now();
-    const uint64_t done = cpm_run(target);
-    const std::chrono::duration<double> spent = Clock::now() - start;
-    return {done, spent.count()};
+    const Stopwatch watch;
+    return watch.stop(cpm_run(target));
 }
 
 #ifdef HAVE_Z80EX
@@ -68,14 +88,14 @@ Measure run_z80ex(const char* path, uint64_t target) {
                                       nullptr, write_port, nullptr, read_vector, nullptr);
     z80ex_set_reg(cpu, regPC, z80_state.pc);
     z80ex_set_reg(cpu, regSP, z80_state.sp);
-    const Clock::time_point start = Clock::now();
+    const Stopwatch watch;
     uint64_t done = 0;
     while (done < target && !(z80ex_get_reg(cpu, regPC) == 0 && z80ex_doing_halt(cpu))) {
         done += static_cast<unsigned>(z80ex_step(cpu));
     }
-    const std::chrono::duration<double> spent = Clock::now() - start;
+    const Measure m = watch.stop(done);
     z80ex_destroy(cpu);
-    return {done, spent.count()};
+    return m;
 }
 #endif
 
@@ -90,14 +110,14 @@ int main(int argc, char** argv) {
     const bool ours_only = argc > 3 && std::string(argv[3]) == "ours";
 
     const Measure ours = run_ours(argv[1], target);
-    std::printf("T-states: %llu\nseconds: %.3f\nemulated MHz: %.1f\n",
-                static_cast<unsigned long long>(ours.t_states), ours.seconds, ours.mhz());
+    print("", ours);
 #ifdef HAVE_Z80EX
     if (ours_only) return 0;
     const Measure theirs = run_z80ex(argv[1], target);
-    std::printf("z80ex T-states: %llu\nz80ex seconds: %.3f\nz80ex emulated MHz: %.1f\n",
-                static_cast<unsigned long long>(theirs.t_states), theirs.seconds, theirs.mhz());
+    print("z80ex ", theirs);
     std::printf("ratio to z80ex: %.2f\n", theirs.mhz() > 0 ? ours.mhz() / theirs.mhz() : 0.0);
+    std::printf("ratio to z80ex by processor time: %.2f\n",
+                theirs.cpu_mhz() > 0 ? ours.cpu_mhz() / theirs.cpu_mhz() : 0.0);
 #endif
     return 0;
 }

@@ -12,9 +12,10 @@
 // set is dispatched by a table of label addresses, each handler ending in its own dispatch
 // (by a switch in a loop where label addresses are missing).
 //
-// The run loop's end-of-step work (budget, WAV hook, NMI) is folded into one comparison per
-// instruction against `Core::deadline`, the earliest time at which any of it can matter. Any
-// instruction that calls out to the tape or takes no time moves the deadline to now.
+// The run loop's end-of-step work (budget, WAV hook, NMI) is folded into one test per
+// instruction: the count runs from the earliest time at which any of it can matter, `deadline`,
+// and the fast path goes on while it is below zero. Any instruction that calls out to the tape or
+// takes no time moves the deadline to now.
 
 #include "cpu.h"
 
@@ -52,6 +53,8 @@ static_assert(carry_table_proven(std::make_integer_sequence<uint32_t, 16>{}));
 int32_t loop_continuous;
 // `t_states` when the budget was last settled.
 int32_t prev_clock_state;
+// The time `Core::t` counts from.
+uint32_t deadline;
 
 struct CpuModule {
     uint32_t rand_next = 0;     // generator behind LD A,R
@@ -75,9 +78,17 @@ int cpu_rand() {
 struct Core {
     uint16_t bc, de, hl, ix, iy, sp, pc;
     uint8_t a, f;
-    uint32_t t;         // running T-state count
-    uint32_t deadline;  // the fast path runs while t is before this
+    uint32_t t;  // T-states from `deadline`: the fast path runs while this is negative as signed
 };
+
+ZV_INLINE uint32_t now(const Core& c) {
+    return deadline + c.t;
+}
+
+ZV_INLINE void deadline_now(Core& c) {
+    deadline += c.t;
+    c.t = 0;
+}
 
 ZV_INLINE Core load_core() {
     const Z80State& s = z80_state;
@@ -90,8 +101,7 @@ ZV_INLINE Core load_core() {
                 s.pc,
                 static_cast<uint8_t>(s.af >> 8),
                 static_cast<uint8_t>(s.af),
-                static_cast<uint32_t>(s.t_states),
-                static_cast<uint32_t>(s.t_states)};
+                static_cast<uint32_t>(s.t_states) - deadline};
 }
 
 ZV_INLINE void store_core(const Core& c) {
@@ -104,27 +114,26 @@ ZV_INLINE void store_core(const Core& c) {
     s.iy = c.iy;
     s.sp = c.sp;
     s.pc = c.pc;
-    s.t_states = static_cast<int32_t>(c.t);
+    s.t_states = static_cast<int32_t>(now(c));
 }
-
-// Calls into the tape code see (and may change) the registers in the record.
-template <typename F>
-ZV_INLINE void call_out(Core& c, F&& f) {
-    const uint32_t t = c.t, deadline = c.t;
-    store_core(c);
-    f();
-    c = load_core();
-    c.t = t;
-    c.deadline = deadline;
-}
-
-// ---- memory and ports ----
 
 // Outward calls see the count at the start of the current instruction (or repetition):
 // every instruction makes all its accesses before adding its cost.
 ZV_INLINE void sync_time(const Core& c) {
-    z80_state.t_states = static_cast<int32_t>(c.t);
+    z80_state.t_states = static_cast<int32_t>(now(c));
 }
+
+// Calls into the tape code see (and may change) the registers in the record; they end the
+// fast path.
+template <typename F>
+ZV_INLINE void call_out(Core& c, F&& f) {
+    store_core(c);
+    f();
+    c = load_core();
+    deadline_now(c);
+}
+
+// ---- memory and ports ----
 
 ZV_INLINE uint8_t read_byte(const Core& c, uint16_t address) {
     if (const uint8_t* p = mem_fast_read(address)) [[likely]]
@@ -659,7 +668,7 @@ ZV_INLINE void block_instruction(Core& c) {
 
 // Undefined opcodes: nothing, and no time.
 ZV_INLINE void ed_undefined(Core& c) {
-    c.deadline = c.t;
+    deadline_now(c);
 }
 
 template <int op>
@@ -956,19 +965,22 @@ ZV_INLINE void instruction(Core& c) {
 // The fast path may run until the budget is spent, a pending NMI must be taken, or the WAV
 // sampling mark is passed.
 ZV_INLINE void set_deadline(Core& c) {
-    c.deadline = c.t + static_cast<uint32_t>(std::min(loop_continuous, kMaxSpan));
-    if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) c.deadline = c.t;
+    const uint32_t t = now(c);
+    uint32_t due = t + static_cast<uint32_t>(std::min(loop_continuous, kMaxSpan));
+    if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) due = t;
     const int32_t mark = z80_state.wav_next_sample;
     if (mark != 0) {
         // Distances ahead of now: a mark half a wrap away is far ahead, never in the past.
-        const uint32_t due = static_cast<uint32_t>(mark) + 1;
-        if (due - c.t < c.deadline - c.t) c.deadline = due;
-        if (t_before(mark, static_cast<int32_t>(c.t))) c.deadline = c.t;
+        const uint32_t sample = static_cast<uint32_t>(mark) + 1;
+        if (sample - t < due - t) due = sample;
+        if (t_before(mark, static_cast<int32_t>(t))) due = t;
     }
+    deadline = due;
+    c.t = t - due;
 }
 
-ZV_INLINE void accept_nmi(Core& c, uint8_t opcode) {
-    if (opcode == 0x76) ++c.pc;  // return past the HALT
+ZV_INLINE void accept_nmi(Core& c, bool halted) {
+    if (halted) ++c.pc;  // return past the HALT
     push(c, c.pc);
     c.t += 11;
     z80_state.iff1 = 0;
@@ -976,25 +988,27 @@ ZV_INLINE void accept_nmi(Core& c, uint8_t opcode) {
     z80_state.nmi_taken = 1;
 }
 
-// The budget settled, the WAV hook and an NMI: false when the run is over.
-ZV_INLINE bool end_step(Core& c, uint8_t opcode) {
-    z80_state.t_states = static_cast<int32_t>(c.t);
-    const int32_t elapsed = static_cast<int32_t>(c.t - static_cast<uint32_t>(prev_clock_state));
+// The budget settled, the WAV hook and an NMI: false when the run is over. `halted`: the
+// step was a HALT.
+ZV_INLINE bool end_step(Core& c, bool halted) {
+    const uint32_t t = now(c);
+    z80_state.t_states = static_cast<int32_t>(t);
+    const int32_t elapsed = static_cast<int32_t>(t - static_cast<uint32_t>(prev_clock_state));
     if (elapsed == 0) {
         if (++cpu.stalled_steps >= kStallLimit) return false;
     } else {
         cpu.stalled_steps = 0;
     }
     loop_continuous -= elapsed;
-    prev_clock_state = static_cast<int32_t>(c.t);
+    prev_clock_state = static_cast<int32_t>(t);
 
     const int32_t mark = z80_state.wav_next_sample;
-    if (mark != 0 && t_before(mark, static_cast<int32_t>(c.t))) tape_load_wav();
+    if (mark != 0 && t_before(mark, static_cast<int32_t>(t))) tape_load_wav();
 
     if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) {
-        accept_nmi(c, opcode);
+        accept_nmi(c, halted);
         loop_continuous -= 11;
-        prev_clock_state = static_cast<int32_t>(c.t);
+        prev_clock_state = static_cast<int32_t>(now(c));
     }
     if (loop_continuous <= 0) return false;
     set_deadline(c);
@@ -1002,7 +1016,7 @@ ZV_INLINE bool end_step(Core& c, uint8_t opcode) {
 }
 
 ZV_INLINE bool before_deadline(const Core& c) {
-    return t_before(static_cast<int32_t>(c.t), static_cast<int32_t>(c.deadline));
+    return static_cast<int32_t>(c.t) < 0;
 }
 
 }  // namespace
@@ -1036,10 +1050,11 @@ void z80_reset() {
 int z80_run(int32_t budget) {
     // Maskable interrupts are never accepted: nothing in the machine raises `int_request`.
     z80_run_starts();
-    Core c = load_core();
     loop_continuous = std::max(budget, 0);
-    prev_clock_state = static_cast<int32_t>(c.t);
+    prev_clock_state = z80_state.t_states;
     cpu.stalled_steps = 0;
+    deadline = static_cast<uint32_t>(z80_state.t_states);
+    Core c = load_core();
     set_deadline(c);
 
 #if ZV_LABEL_DISPATCH
@@ -1048,7 +1063,6 @@ int z80_run(int32_t budget) {
         ZV_ALL(ZV_LABEL)
 #undef ZV_LABEL
     };
-    uint8_t opcode;
 
 #define ZV_FETCH()                                  \
     do {                                            \
@@ -1059,16 +1073,23 @@ int z80_run(int32_t budget) {
 
     ZV_FETCH();
 
+    // The HALT ends its steps apart, so that no register carries the opcode.
 #define ZV_HANDLER(n)                   \
     op_##n : instruction<n>(c);         \
     if (before_deadline(c)) ZV_FETCH(); \
-    opcode = n;                         \
-    goto step_end;
+    if constexpr (n == 0x76)            \
+        goto halt_end;                  \
+    else                                \
+        goto step_end;
     ZV_ALL(ZV_HANDLER)
 #undef ZV_HANDLER
 
 step_end:
-    if (end_step(c, opcode)) ZV_FETCH();
+    if (end_step(c, false)) ZV_FETCH();
+    goto run_end;
+halt_end:
+    if (end_step(c, true)) ZV_FETCH();
+run_end:
 #undef ZV_FETCH
 #else
     for (;;) {
@@ -1083,7 +1104,7 @@ step_end:
 #undef ZV_CASE
         }
         if (before_deadline(c)) continue;
-        if (!end_step(c, opcode)) break;
+        if (!end_step(c, opcode == 0x76)) break;
     }
 #endif
 
