@@ -117,7 +117,7 @@ double run_seconds(const Benchmark& b) {
 
 int main() {
     headless_reset();
-    memory_set_active_setup(2);
+    memory_set_active_setup(kRamSetup64K);
     machine_power_on();
     frame_startup();
     g_Timer = 0;  // unpaced

@@ -50,11 +50,23 @@ void host_message_box(std::string_view text, std::string_view caption);
 // File selection. `title`, `filters` ("Description|*.a;*.b" pairs joined by '\n') and
 // `save` come from the file kind table; an empty result means the user cancelled.
 // A kind with range fields passes them in and gets the edited texts back.
+// The kinds of file the user chooses; each fixes its dialog (src/core/ui.cpp).
+enum class FileKind : int {
+    WavSave = 2,
+    WavAttach = 4,
+    SnapshotSave = 5,
+    SnapshotLoad = 6,
+    BinLoad = 8,
+    CharsetLoad = 9,
+    BinSave = 10,
+    TapeAttach = 11,
+    TapeSave = 12,
+};
 struct RangeFields {
     std::string start;  // at most 5 characters each
     std::string end;
 };
-std::string host_choose_file(int kind, bool save, std::string_view title, std::string_view filters,
+std::string host_choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
                              RangeFields* range);
 
 // Window title and presentation of the frame buffer (512 x 256, 1 bit per pixel).

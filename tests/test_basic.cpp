@@ -419,7 +419,7 @@ TEST_F(Basic, MonitorAndBack) {
 }
 
 TEST_F(Basic, AltHeldAtStartGivesTheMonitor) {
-    memory_set_active_setup(2);
+    memory_set_active_setup(kRamSetup64K);
     memory_reset();
     z80_reset();
     headless_key_press(rom::kAlt);

@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // BASIC, where the machine starts, has no "?" help: the banner offers none there.
 TEST_F(Firmware, BannerOffersHelpOnlyToTheMonitor) {
-    memory_set_active_setup(2);
+    memory_set_active_setup(kRamSetup64K);
     memory_reset();
     z80_reset();
     frames(30);
@@ -57,7 +57,7 @@ TEST_F(Firmware, BannerOffersHelpOnlyToTheMonitor) {
 }
 
 TEST_F(Firmware, StartUpSelectsTheIoMapWhateverTheProgramLeft) {
-    memory_set_active_setup(2);
+    memory_set_active_setup(kRamSetup64K);
     memory_reset();
     z80_out(0x00, 0);  // a program had selected the RAM map before the restart
     ASSERT_EQ(ram_page, kRamMap);
@@ -69,7 +69,7 @@ TEST_F(Firmware, StartUpSelectsTheIoMapWhateverTheProgramLeft) {
 }
 
 TEST_F(Firmware, RamSizeTestLeavesUserMemoryAlone) {
-    memory_set_active_setup(2);
+    memory_set_active_setup(kRamSetup64K);
     memory_reset();
     memory[0x8000] = 0x5A;  // bank 0, seen at 0x8000 in the RAM map
     z80_reset();

@@ -78,7 +78,7 @@ TEST_F(Tape, SaveWritesExactlyTheRecordingLayout) {
     EXPECT_EQ(run("R \"PROG\" 4200 4205"), Lines{"Rögzítve: \"PROG\" 4200-4205"});
     EXPECT_EQ(TempDir::read_file(file("out.ztp")), recording("PROG", 0x4200, kData));
     ASSERT_EQ(headless_file_prompts().size(), 1u);
-    EXPECT_EQ(headless_file_prompts()[0].kind, 12);
+    EXPECT_EQ(headless_file_prompts()[0].kind, FileKind::TapeSave);
     EXPECT_EQ(mem_read_word(sym("OUTVEC")), sym("scr_out")) << "the screen is back in the vector";
 }
 

@@ -106,7 +106,7 @@ TEST_F(TapeZtpTest, ASaveGoesBesideTheImageAndTakesItsPlaceWhenTheRomEndsIt) {
     headless_answer_file(path("tape1"));
     tape_save_header();
     ASSERT_EQ(headless_file_prompts().size(), 1u);
-    EXPECT_EQ(headless_file_prompts()[0].kind, 12);
+    EXPECT_EQ(headless_file_prompts()[0].kind, FileKind::TapeSave);
     EXPECT_TRUE(headless_file_prompts()[0].save);
 
     for (uint8_t b : {0x00, 0xA5, 0xFF}) tape_save_byte(b);

@@ -22,24 +22,24 @@ TEST_F(UiTest, EachKindShowsItsDialog) {
         "ROM/BIN/CHR files (*.rom;*.bin;*.chr)|*.rom;*.bin;*chr\nAll Files (*.*)|*.*";
     const std::string ztp = "Zilvart tape files (*.ztp)|*.ztp\nAll Files (*.*)|*.*";
     struct Case {
-        int kind;
+        FileKind kind;
         bool save;
         std::string title;
         std::string filters;
     };
     const Case cases[] = {
-        {2, true, "Mentés WAV formátumban", wav},
-        {4, false, "WAV kazettaállomány csatolása", wav},
-        {5, true, "ZVS file mentés", zvs},
-        {6, false, "ZVS file beolvasás", zvs},
-        {8, false, "ROM/BIN betöltése...", bin},
-        {9, false, "Karakterkészlet betöltése...", chr},
-        {10, true, "ROM/BIN kimentése...", bin},
-        {11, false, "ZTP kazettaállomány csatolása...", ztp},
-        {12, true, "ZTP kazettaállomány mentése...", ztp},
+        {FileKind::WavSave, true, "Mentés WAV formátumban", wav},
+        {FileKind::WavAttach, false, "WAV kazettaállomány csatolása", wav},
+        {FileKind::SnapshotSave, true, "ZVS file mentés", zvs},
+        {FileKind::SnapshotLoad, false, "ZVS file beolvasás", zvs},
+        {FileKind::BinLoad, false, "ROM/BIN betöltése...", bin},
+        {FileKind::CharsetLoad, false, "Karakterkészlet betöltése...", chr},
+        {FileKind::BinSave, true, "ROM/BIN kimentése...", bin},
+        {FileKind::TapeAttach, false, "ZTP kazettaállomány csatolása...", ztp},
+        {FileKind::TapeSave, true, "ZTP kazettaállomány mentése...", ztp},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         headless_reset();
         EXPECT_EQ(ui_select_file(c.kind), "");  // no answer: cancelled
         ASSERT_EQ(headless_file_prompts().size(), 1u);
@@ -53,23 +53,23 @@ TEST_F(UiTest, EachKindShowsItsDialog) {
 
 TEST_F(UiTest, SaveKindsAddTheirExtensionToAFileNameWithoutADot) {
     struct Case {
-        int kind;
+        FileKind kind;
         std::string chosen;
         std::string result;
     };
     const Case cases[] = {
-        {12, "tape1", "tape1.ztp"},
-        {12, "tape1.old", "tape1.old"},
-        {12, "dir.d/tape1", "dir.d/tape1.ztp"},  // a dot in a folder is not an extension
-        {12, "/home/u/my.dir/tape1", "/home/u/my.dir/tape1.ztp"},
-        {12, "dir/tape1.", "dir/tape1."},
-        {2, "rec", "rec.wav"},
-        {5, "snap", "snap.zvs"},
-        {10, "dump", "dump.bin"},
-        {4, "rec", "rec"},  // open kinds return the name as chosen
-        {6, "dir.d/snap", "dir.d/snap"},
-        {11, "tape1", "tape1"},
-        {12, "", ""},
+        {FileKind::TapeSave, "tape1", "tape1.ztp"},
+        {FileKind::TapeSave, "tape1.old", "tape1.old"},
+        {FileKind::TapeSave, "dir.d/tape1", "dir.d/tape1.ztp"},  // a dot in a folder is not an extension
+        {FileKind::TapeSave, "/home/u/my.dir/tape1", "/home/u/my.dir/tape1.ztp"},
+        {FileKind::TapeSave, "dir/tape1.", "dir/tape1."},
+        {FileKind::WavSave, "rec", "rec.wav"},
+        {FileKind::SnapshotSave, "snap", "snap.zvs"},
+        {FileKind::BinSave, "dump", "dump.bin"},
+        {FileKind::WavAttach, "rec", "rec"},  // open kinds return the name as chosen
+        {FileKind::SnapshotLoad, "dir.d/snap", "dir.d/snap"},
+        {FileKind::TapeAttach, "tape1", "tape1"},
+        {FileKind::TapeSave, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chosen);
@@ -82,7 +82,7 @@ TEST_F(UiTest, TheTapePromptIsTheTapeImageSaveDialog) {
     headless_answer_file("out/t");
     EXPECT_EQ(get_ui_prompt_for_filename(), "out/t.ztp");
     ASSERT_EQ(headless_file_prompts().size(), 1u);
-    EXPECT_EQ(headless_file_prompts()[0].kind, 12);
+    EXPECT_EQ(headless_file_prompts()[0].kind, FileKind::TapeSave);
     EXPECT_TRUE(headless_file_prompts()[0].save);
 }
 
@@ -90,7 +90,7 @@ TEST_F(UiTest, RangeKindsCarryTheRangeFieldsBothWays) {
     RangeFields range{"4000", "7FFF"};
     headless_answer_range("8000", "8FFFF");
     headless_answer_file("mem");
-    EXPECT_EQ(ui_select_file(10, &range), "mem.bin");
+    EXPECT_EQ(ui_select_file(FileKind::BinSave, &range), "mem.bin");
     EXPECT_EQ(headless_file_prompts()[0].range_shown.start, "4000");
     EXPECT_EQ(headless_file_prompts()[0].range_shown.end, "7FFF");
     EXPECT_EQ(range.start, "8000");
@@ -99,13 +99,13 @@ TEST_F(UiTest, RangeKindsCarryTheRangeFieldsBothWays) {
     // A kind without range fields leaves the caller's fields alone.
     headless_answer_range("1", "2");
     headless_answer_file("x");
-    EXPECT_EQ(ui_select_file(6, &range), "x");
+    EXPECT_EQ(ui_select_file(FileKind::SnapshotLoad, &range), "x");
     EXPECT_EQ(range.start, "8000");
 }
 
 TEST_F(UiTest, AnUnknownKindIsACancelWithoutADialog) {
     headless_answer_file("x");
-    EXPECT_EQ(ui_select_file(7), "");
+    EXPECT_EQ(ui_select_file(static_cast<FileKind>(7)), "");
     EXPECT_TRUE(headless_file_prompts().empty());
 }
 

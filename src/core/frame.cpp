@@ -104,7 +104,7 @@ void frame_startup() {
     g_1sFreq *= 2;  // the speed is measured over two seconds
     g_NextMeasure = g_ElapsedCounter + g_1sFreq;
 
-    memory_set_active_setup(2);
+    memory_set_active_setup(kRamSetup64K);
     memory_reset();
     z80_state.clock_hz = kClockHz;
     sound_init();

@@ -192,9 +192,9 @@ void memory_power_on() {
 void memory_set_active_setup(int setup) {
     active_rom = ZV4eprom.data();
     // Only the two machines exist; any other number keeps the current one.
-    if (setup == 0)
+    if (setup == kRamSetup16K)
         ram_mask = kRamMask16K;
-    else if (setup == 2)
+    else if (setup == kRamSetup64K)
         ram_mask = kRamMask64K;
     else
         return;

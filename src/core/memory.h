@@ -11,6 +11,8 @@
 inline constexpr uint32_t kMemorySize = 0x20000;
 inline constexpr int kRamMask16K = 0x77FF;
 inline constexpr int kRamMask64K = 0xF7FF;
+inline constexpr int kRamSetup16K = 0;  // the setups memory_set_active_setup takes
+inline constexpr int kRamSetup64K = 2;
 inline constexpr int kIoMap = 0x10000;
 inline constexpr int kRamMap = 0;
 
@@ -20,7 +22,7 @@ extern int ram_page;       // 0x10000: I/O map, 0: RAM map
 
 // Program-start state: memory zero, ram_mask 0, the I/O map, sound_bit 0 (devices.h).
 void memory_power_on();
-void memory_set_active_setup(int setup);  // 0: 16 KB, 2: 64 KB
+void memory_set_active_setup(int setup);  // kRamSetup16K or kRamSetup64K
 void memory_reset();
 uint8_t* rom_pointer();
 const uint8_t* source_rom_pointer();

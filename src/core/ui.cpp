@@ -1,4 +1,4 @@
-// File selection by numbered file kind. Each kind fixes the dialog (open or save), its
+// File selection by file kind. Each kind fixes the dialog (open or save), its
 // title, its filters and, for a save, the extension given to a file name without one.
 #include "ui.h"
 
@@ -8,8 +8,8 @@
 
 namespace {
 
-struct FileKind {
-    int kind;
+struct KindRow {
+    FileKind kind;
     bool save;
     bool range;  // the dialog carries the memory range fields
     std::string_view title;
@@ -27,19 +27,19 @@ constexpr std::string_view kCharsetFilters =
     "ROM/BIN/CHR files (*.rom;*.bin;*.chr)|*.rom;*.bin;*chr\nAll Files (*.*)|*.*";
 constexpr std::string_view kTapeFilters = "Zilvart tape files (*.ztp)|*.ztp\nAll Files (*.*)|*.*";
 
-constexpr std::array<FileKind, 9> kFileKinds = {{
-    {2, true, false, "Mentés WAV formátumban", kWavFilters, ".wav"},
-    {4, false, false, "WAV kazettaállomány csatolása", kWavFilters, ""},
-    {5, true, false, "ZVS file mentés", kSnapshotFilters, ".zvs"},
-    {6, false, false, "ZVS file beolvasás", kSnapshotFilters, ""},
-    {8, false, true, "ROM/BIN betöltése...", kBinFilters, ""},
-    {9, false, false, "Karakterkészlet betöltése...", kCharsetFilters, ""},
-    {10, true, true, "ROM/BIN kimentése...", kBinFilters, ".bin"},
-    {11, false, false, "ZTP kazettaállomány csatolása...", kTapeFilters, ""},
-    {12, true, false, "ZTP kazettaállomány mentése...", kTapeFilters, ".ztp"},
+constexpr std::array<KindRow, 9> kFileKinds = {{
+    {FileKind::WavSave, true, false, "Mentés WAV formátumban", kWavFilters, ".wav"},
+    {FileKind::WavAttach, false, false, "WAV kazettaállomány csatolása", kWavFilters, ""},
+    {FileKind::SnapshotSave, true, false, "ZVS file mentés", kSnapshotFilters, ".zvs"},
+    {FileKind::SnapshotLoad, false, false, "ZVS file beolvasás", kSnapshotFilters, ""},
+    {FileKind::BinLoad, false, true, "ROM/BIN betöltése...", kBinFilters, ""},
+    {FileKind::CharsetLoad, false, false, "Karakterkészlet betöltése...", kCharsetFilters, ""},
+    {FileKind::BinSave, true, true, "ROM/BIN kimentése...", kBinFilters, ".bin"},
+    {FileKind::TapeAttach, false, false, "ZTP kazettaállomány csatolása...", kTapeFilters, ""},
+    {FileKind::TapeSave, true, false, "ZTP kazettaállomány mentése...", kTapeFilters, ".ztp"},
 }};
 
-const FileKind* find_kind(int kind) {
+const KindRow* find_kind(FileKind kind) {
     for (const auto& k : kFileKinds)
         if (k.kind == kind) return &k;
     return nullptr;
@@ -54,8 +54,8 @@ bool needs_extension(const std::string& name) {
 
 }  // namespace
 
-std::string ui_select_file(int kind, RangeFields* range) {
-    const FileKind* k = find_kind(kind);
+std::string ui_select_file(FileKind kind, RangeFields* range) {
+    const KindRow* k = find_kind(kind);
     if (!k) return {};
     std::string name =
         host_choose_file(k->kind, k->save, k->title, k->filters, k->range ? range : nullptr);
@@ -64,10 +64,10 @@ std::string ui_select_file(int kind, RangeFields* range) {
 }
 
 std::string get_ui_prompt_for_filename() {
-    return ui_select_file(12);
+    return ui_select_file(FileKind::TapeSave);
 }
 
-std::string_view ui_file_title(int kind) {
-    const FileKind* k = find_kind(kind);
+std::string_view ui_file_title(FileKind kind) {
+    const KindRow* k = find_kind(kind);
     return k ? k->title : std::string_view{};
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "keyboard.h"
@@ -36,7 +37,7 @@ struct Headless {
     std::string log;
     std::vector<HeadlessMessage> messages;
     std::deque<std::string> file_answers;
-    int default_kind = 0;
+    std::optional<FileKind> default_kind;
     std::string default_answer;
     std::deque<RangeFields> range_answers;
     std::vector<HeadlessFilePrompt> prompts;
@@ -104,7 +105,7 @@ void headless_log_clear() { state().log.clear(); }
 const std::vector<HeadlessMessage>& headless_messages() { return state().messages; }
 
 void headless_answer_file(const std::string& path) { state().file_answers.push_back(path); }
-void headless_default_answer(int kind, const std::string& path) {
+void headless_default_answer(FileKind kind, const std::string& path) {
     state().default_kind = kind;
     state().default_answer = path;
 }
@@ -221,7 +222,7 @@ void host_message_box(std::string_view text, std::string_view caption) {
     state().messages.push_back(HeadlessMessage{std::string(text), std::string(caption)});
 }
 
-std::string host_choose_file(int kind, bool save, std::string_view title, std::string_view filters,
+std::string host_choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
                              RangeFields* range) {
     auto& s = state();
     s.prompts.push_back(HeadlessFilePrompt{kind, save, std::string(title), std::string(filters),

@@ -51,10 +51,10 @@ const std::vector<HeadlessMessage>& headless_messages();
 // The range answer, when given, replaces the fields' texts as the user would.
 void headless_answer_file(const std::string& path);
 // Answers every prompt of `kind` that finds the queue empty (an empty path stops it).
-void headless_default_answer(int kind, const std::string& path);
+void headless_default_answer(FileKind kind, const std::string& path);
 void headless_answer_range(const std::string& start, const std::string& end);
 struct HeadlessFilePrompt {
-    int kind;
+    FileKind kind;
     bool save;
     std::string title;
     std::string filters;

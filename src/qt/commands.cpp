@@ -39,20 +39,6 @@ constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 30;
 constexpr int kWheelPerLine = kWheelNotch / kLinesPerNotch;
 
-struct Accelerator {
-    unsigned vk;
-    bool alt;
-    int command;
-};
-constexpr std::array<Accelerator, 6> kAccelerators = {{
-    {'C', true, cmd::AttachWav},
-    {'D', true, cmd::AttachZtp},
-    {vk::F1, true, cmd::Restart},
-    {vk::F3, true, cmd::Timer},
-    {vk::F5, false, cmd::PlayRecord},
-    {vk::Home, false, cmd::Rewind},
-}};
-
 bool menu_loop = false;
 bool app_active = true;
 bool background_run = false;
@@ -87,22 +73,24 @@ void note_save(bool saved, const std::string& name) {
 
 // Opens a file as the command of its kind does: the failure box when it cannot, the
 // result on the status line, and when it worked the file first among the recent ones.
-void open_as(int kind, const std::string& name, const RangeFields& range) {
+void open_as(FileKind kind, const std::string& name, const RangeFields& range) {
     bool opened = false;
     switch (kind) {
-        case 4:
+        case FileKind::WavAttach:
             if ((opened = readable(name))) tape_open_wav(name);
             break;
-        case 6: opened = snapshot_load(name, memory_get_ram()) != 0; break;
-        case 8: opened = load_bin_in_range(name, range); break;  // it says why itself
-        case 9: opened = video_set_charset(name) != 0; break;
-        case 11:
+        case FileKind::SnapshotLoad: opened = snapshot_load(name, memory_get_ram()) != 0; break;
+        // It says why itself.
+        case FileKind::BinLoad: opened = load_bin_in_range(name, range); break;
+        case FileKind::CharsetLoad: opened = video_set_charset(name) != 0; break;
+        case FileKind::TapeAttach:
             if ((opened = readable(name))) tape_attach_ztp(name);
             break;
         default: return;
     }
-    if (!opened && kind != 8) error_box(kind == 9 ? kCharsetFailed : kLoadFailed);
-    const bool tape = kind == 4 || kind == 11;
+    if (!opened && kind != FileKind::BinLoad)
+        error_box(kind == FileKind::CharsetLoad ? kCharsetFailed : kLoadFailed);
+    const bool tape = kind == FileKind::WavAttach || kind == FileKind::TapeAttach;
     status_note((opened ? (tape ? "Csatolva: " : "Betöltve: ") : "Sikertelen betöltés: ") +
                 status_file_name(name));
     if (!opened) return;
@@ -110,7 +98,7 @@ void open_as(int kind, const std::string& name, const RangeFields& range) {
     show_recent_files();
 }
 
-void open_chosen(int kind) {
+void open_chosen(FileKind kind) {
     RangeFields range = default_range();
     if (const std::string name = ui_select_file(kind, &range); !name.empty())
         open_as(kind, name, range);
@@ -129,13 +117,14 @@ void open_recent(int index) {
         return;
     }
     RangeFields range = default_range();
-    if (f.kind == 8 && !ask_range_fields(ui_file_title(8), range)) return;
+    if (f.kind == FileKind::BinLoad && !ask_range_fields(ui_file_title(FileKind::BinLoad), range))
+        return;
     open_as(f.kind, f.path, range);
 }
 
 void save_range() {
     RangeFields range = default_range();
-    const std::string name = ui_select_file(10, &range);
+    const std::string name = ui_select_file(FileKind::BinSave, &range);
     if (name.empty()) return;
     uint16_t start = 0;
     uint32_t count = 0;
@@ -187,11 +176,11 @@ void switch_display_path() {
     window_check(cmd::PlainDisplay, g_bUseGDI != 0);
 }
 
-void set_ram(int id) {
+void set_ram(int id, int setup) {
     window_check(cmd::Ram16, false);
     window_check(cmd::Ram64, false);
     window_check(id, true);
-    memory_set_active_setup(id - cmd::Ram16);
+    memory_set_active_setup(setup);
     memory_reset();
     z80_reset();
 }
@@ -205,6 +194,167 @@ void monitor_scroll(int direction, int count) {
     debug_diff_page(direction, count);
     debug(0);
 }
+
+void toggle_timer() {
+    g_Timer = !g_Timer;
+    window_check(cmd::Timer, g_Timer != 0);
+    sound_reset();
+}
+
+void restart() {
+    z80_reset();
+    sound_reset();
+}
+
+void toggle_sound() {
+    g_bSound = !g_bSound;
+    window_check(cmd::Sound, g_bSound != 0);
+    if (g_bSound)
+        sound_init();
+    else
+        sound_close();
+}
+
+void create_wav() {
+    if (const std::string name = ui_select_file(FileKind::WavSave); !name.empty()) {
+        tape_create_wav(name, kWavRate);
+        note_save(tape_status().recording, name);
+    }
+}
+
+void close_wav() {
+    tape_close_wav();
+    z80_state.wav_next_sample = 0;
+}
+
+void play_record() {
+    loading = tape_press_play();
+    window_check(cmd::PlayRecord, loading != 0);
+}
+
+void cold_restart() {
+    memory_reset();
+    z80_reset();
+    sound_reset();
+    video_reset();
+}
+
+void toggle_columns() {
+    single_dotclk = !single_dotclk;
+    window_check(cmd::Columns32, single_dotclk != 0);
+    ResizeWindow();
+    window_invalidate(false);
+}
+
+void toggle_keys_by_position() {
+    const bool by_position = keymap_mapping() != KeyMapping::Position;
+    keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
+    window_check(cmd::KeysByPosition, by_position);
+}
+
+void toggle_integer_scale() {
+    display_set_integer_scale(!display_integer_scale());
+    window_check(cmd::IntegerScale, display_integer_scale());
+    window_invalidate(true);
+}
+
+void toggle_status_line() {
+    window_show_status_line(!window_status_line_shown());
+    window_check(cmd::StatusLine, window_status_line_shown());
+}
+
+using K = MenuKind;
+constexpr MenuKey accelerator(unsigned vk, bool alt, bool hinted = true) {
+    return {KeyRole::Accelerator, vk, alt, hinted};
+}
+constexpr MenuKey reserved(unsigned vk) {
+    return {KeyRole::Reserved, vk, false, true};
+}
+constexpr MenuEntry popup(std::string_view label) {
+    return {.kind = K::Popup, .label = label};
+}
+constexpr MenuEntry kEnd{.kind = K::End};
+constexpr MenuEntry kSeparator{.kind = K::Separator};
+constexpr bool kCheck = true;   // the item carries a check mark
+constexpr bool kOn = true;      // ... which is set at start
+constexpr bool kGrayed = true;
+
+// clang-format off
+constexpr MenuEntry kMenu[] = {
+    popup("&File"),
+        {K::Item, cmd::LoadBin, "&ROM/BIN betöltése", {}, {}, {}, {}, [] { open_chosen(FileKind::BinLoad); }},
+        {K::Item, cmd::SaveBin, "&ROM/BIN kimentése", {}, {}, {}, {}, save_range},
+        kSeparator,
+        popup("&Karakterkészlet"),
+            {K::Item, cmd::LoadCharset, "&Saját betöltése ...", {}, {}, {}, {},
+             [] { open_chosen(FileKind::CharsetLoad); }},
+            {K::Item, cmd::RestoreCharset, "&Eredeti visszaállítása", {}, {}, {}, {}, video_reset},
+        kEnd,
+        popup("&Pillanatfelvétel"),
+            {K::Item, cmd::SaveSnapshot, "ZVS mentése", {}, {}, {}, {}, [] { ui_save_pss(memory_get_ram()); }},
+            {K::Item, cmd::LoadSnapshot, "ZVS betöltése", {}, {}, {}, {}, [] { ui_load_pss(memory_get_ram()); }},
+        kEnd,
+        {K::Item, cmd::SavePicture, "&Kép mentése", reserved(vk::F2), {}, {}, {}, save_picture},
+        // Without a command.
+        {K::Item, cmd::SavePictureAs, "Kép& mentése másként...", {}, {}, {}, kGrayed, nullptr},
+        kSeparator,
+        popup("&Legutóbbi fájlok"),  // the window names the items after the files
+            {K::Item, cmd::Recent + 0, "", {}, {}, {}, {}, [] { open_recent(0); }},
+            {K::Item, cmd::Recent + 1, "", {}, {}, {}, {}, [] { open_recent(1); }},
+            {K::Item, cmd::Recent + 2, "", {}, {}, {}, {}, [] { open_recent(2); }},
+            {K::Item, cmd::Recent + 3, "", {}, {}, {}, {}, [] { open_recent(3); }},
+            {K::Item, cmd::Recent + 4, "", {}, {}, {}, {}, [] { open_recent(4); }},
+        kEnd,
+        kSeparator,
+        {K::Item, cmd::Exit, "E&xit", {}, {}, {}, {}, window_post_close},
+    kEnd,
+    popup("&Gép"),
+        {K::Item, cmd::Pause, "&Szünet", {}, kCheck, {}, {}, pause_toggle},
+        {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), {}, {}, {}, z80_raise_nmi},
+        {K::Item, cmd::Restart, "R&estart", accelerator(vk::F1, true), {}, {}, {}, restart},
+        {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, {}, {}, {}, cold_restart},
+        kSeparator,
+        {K::Item, cmd::Monitor, "&Monitor", {}, kCheck, {}, {}, monitor_toggle},
+        kSeparator,
+        popup("Memória"),
+            {K::Item, cmd::Ram16, "&16 kb RAM", {}, kCheck, {}, {}, [] { set_ram(cmd::Ram16, kRamSetup16K); }},
+            {K::Item, cmd::Ram64, "&64 kb RAM", {}, kCheck, kOn, {}, [] { set_ram(cmd::Ram64, kRamSetup64K); }},
+        kEnd,
+    kEnd,
+    popup("&Magnó"),
+        {K::Item, cmd::AttachZtp, "&ZTP csatolása", accelerator('D', true), {}, {}, {},
+         [] { open_chosen(FileKind::TapeAttach); }},
+        {K::Item, cmd::DetachZtp, "Z&TP lezárása", {}, {}, {}, {}, tape_detach_ztp},
+        kSeparator,
+        {K::Item, cmd::AttachWav, "WAV &csatolása", accelerator('C', true), {}, {}, {},
+         [] { open_chosen(FileKind::WavAttach); }},
+        {K::Item, cmd::CreateWav, "&WAV készítés", {}, {}, {}, {}, create_wav},
+        {K::Item, cmd::CloseWav, "WAV l&ezárása", {}, {}, {}, {}, close_wav},
+        {K::Item, cmd::PlayRecord, "&Play/Record", accelerator(vk::F5, false), kCheck, {}, {}, play_record},
+        kSeparator,
+        {K::Item, cmd::Rewind, "&Visszacsévélés", accelerator(vk::Home, false), {}, {}, {}, tape_rewind},
+        kSeparator,
+        {K::Item, cmd::RecordOntoTape, "&Felvétel a csatolt ZTP-re", {}, kCheck, {}, {}, toggle_record_onto_tape},
+    kEnd,
+    popup("&Opciók"),
+        // The text names no key, but ALT+F3 runs it.
+        {K::Item, cmd::Timer, "&50 Hz timer", accelerator(vk::F3, true, false), kCheck, kOn, {}, toggle_timer},
+        {K::Item, cmd::Sound, "&Hang", {}, kCheck, kOn, {}, toggle_sound},
+        {K::Item, cmd::PlainDisplay, "&DDraw ki", {}, kCheck, {}, {}, switch_display_path},
+        {K::Item, cmd::Columns32, "&32 oszlopos mód", {}, kCheck, {}, {}, toggle_columns},
+        {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint", {}, kCheck, {}, {}, toggle_keys_by_position},
+        kSeparator,
+        {K::Item, cmd::FullScreen, "&Teljes képernyő", reserved(vk::F11), kCheck, {}, {},
+         [] { window_set_full_screen(!window_full_screen()); }},
+        {K::Item, cmd::IntegerScale, "&Egész számú nagyítás", {}, kCheck, {}, {}, toggle_integer_scale},
+        {K::Item, cmd::StatusLine, "&Állapotsor", {}, kCheck, {}, {}, toggle_status_line},
+    kEnd,
+    popup("&Segítség"),
+        {K::Item, cmd::Keyboard, "&Tasztatúra", {}, {}, {}, {}, ui_show_keyboard},
+        {K::Item, cmd::About, "&A programról", {}, {}, {}, {}, ui_about_dialog},
+    kEnd,
+};
+// clang-format on
 
 }  // namespace
 
@@ -234,92 +384,7 @@ bool parse_range_field(const std::string& text, uint16_t& value) {
 }
 
 void command(int id) {
-    switch (id) {
-        case cmd::Exit: window_post_close(); break;
-        case cmd::About: ui_about_dialog(); break;
-        case cmd::Pause: pause_toggle(); break;
-        case cmd::Reset: z80_raise_nmi(); break;
-        case cmd::Timer:
-            g_Timer = !g_Timer;
-            window_check(cmd::Timer, g_Timer != 0);
-            sound_reset();
-            break;
-        case cmd::Monitor: monitor_toggle(); break;
-        case cmd::Restart:
-            z80_reset();
-            sound_reset();
-            break;
-        case cmd::SavePicture: save_picture(); break;
-        case cmd::Sound:
-            g_bSound = !g_bSound;
-            window_check(cmd::Sound, g_bSound != 0);
-            if (g_bSound)
-                sound_init();
-            else
-                sound_close();
-            break;
-        case cmd::CreateWav:
-            if (const std::string name = ui_select_file(2); !name.empty()) {
-                tape_create_wav(name, kWavRate);
-                note_save(tape_status().recording, name);
-            }
-            break;
-        case cmd::CloseWav:
-            tape_close_wav();
-            z80_state.wav_next_sample = 0;
-            break;
-        case cmd::PlayRecord:
-            loading = tape_press_play();
-            window_check(cmd::PlayRecord, loading != 0);
-            break;
-        case cmd::Rewind: tape_rewind(); break;
-        case cmd::ColdRestart:
-            memory_reset();
-            z80_reset();
-            sound_reset();
-            video_reset();
-            break;
-        case cmd::PlainDisplay: switch_display_path(); break;
-        case cmd::Ram16:
-        case cmd::Ram64: set_ram(id); break;
-        case cmd::LoadSnapshot: ui_load_pss(memory_get_ram()); break;
-        case cmd::SaveSnapshot: ui_save_pss(memory_get_ram()); break;
-        case cmd::Keyboard: ui_show_keyboard(); break;
-        case cmd::AttachWav: open_chosen(4); break;
-        case cmd::Columns32:
-            single_dotclk = !single_dotclk;
-            window_check(cmd::Columns32, single_dotclk != 0);
-            ResizeWindow();
-            window_invalidate(false);
-            break;
-        case cmd::LoadBin: open_chosen(8); break;
-        case cmd::LoadCharset: open_chosen(9); break;
-        case cmd::RestoreCharset: video_reset(); break;
-        case cmd::SaveBin: save_range(); break;
-        case cmd::AttachZtp: open_chosen(11); break;
-        case cmd::DetachZtp: tape_detach_ztp(); break;
-        case cmd::KeysByPosition: {
-            const bool by_position = keymap_mapping() != KeyMapping::Position;
-            keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
-            window_check(cmd::KeysByPosition, by_position);
-            break;
-        }
-        case cmd::FullScreen: window_set_full_screen(!window_full_screen()); break;
-        case cmd::IntegerScale:
-            display_set_integer_scale(!display_integer_scale());
-            window_check(cmd::IntegerScale, display_integer_scale());
-            window_invalidate(true);
-            break;
-        case cmd::StatusLine:
-            window_show_status_line(!window_status_line_shown());
-            window_check(cmd::StatusLine, window_status_line_shown());
-            break;
-        case cmd::RecordOntoTape: toggle_record_onto_tape(); break;
-        default:
-            if (id >= cmd::Recent && id < cmd::Recent + cmd::kRecentCount)
-                open_recent(id - cmd::Recent);
-            break;
-    }
+    if (const MenuEntry* e = menu_item(id); e && e->run) e->run();
     report_failed_saves();
 }
 
@@ -344,13 +409,14 @@ void show_recent_files() {
 
 bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift) {
     if (ctrl || shift) return false;
-    for (const auto& a : kAccelerators) {
-        if (a.vk == vk && a.alt == alt) {
-            window_command(a.command);
-            return true;
-        }
-    }
-    return false;
+    const MenuEntry* e = menu_item_for_key(KeyRole::Accelerator, vk, alt);
+    if (!e) return false;
+    window_command(e->id);
+    return true;
+}
+
+std::span<const MenuEntry> menu_table() {
+    return kMenu;
 }
 
 void reserved_key(unsigned vk) {
@@ -377,24 +443,20 @@ void reserved_key(unsigned vk) {
             if (monitor) monitor_scroll(+1, 1);
             break;
         case vk::F1:
-            if (monitor) {
-                set_monitor_page(0);
-                debug(1);
-            } else {
-                z80_raise_nmi();
-            }
-            break;
         case vk::F2:
             if (monitor) {
-                set_monitor_page(1);
+                set_monitor_page(vk == vk::F1 ? 0 : 1);
                 debug(1);
-            } else {
-                save_picture();
+                break;
+            }
+            [[fallthrough]];
+        // The keys the window keeps for a menu command: F1 and F2 outside the monitor.
+        default:
+            if (const MenuEntry* e = menu_item_for_key(KeyRole::Reserved, vk, false)) {
+                e->run();
                 window_refresh_status();
             }
             break;
-        case vk::F11: window_command(cmd::FullScreen); break;
-        default: break;
     }
 }
 
@@ -448,12 +510,12 @@ bool in_menu_loop() {
 
 // Into the machine's RAM, as every snapshot load.
 int ui_load_pss(uint8_t*) {
-    open_chosen(6);
+    open_chosen(FileKind::SnapshotLoad);
     return 1;
 }
 
 int ui_save_pss(uint8_t* ram) {
-    if (const std::string name = ui_select_file(5); !name.empty())
+    if (const std::string name = ui_select_file(FileKind::SnapshotSave); !name.empty())
         note_save(snapshot_save(name, ram) != 0, name);
     return 1;
 }

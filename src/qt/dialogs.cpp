@@ -32,8 +32,8 @@ QString qs(std::string_view s) {
 }
 
 // Save kinds that ask before replacing a file.
-bool confirms_overwrite(int kind) {
-    return kind == 5 || kind == 12;
+bool confirms_overwrite(FileKind kind) {
+    return kind == FileKind::SnapshotSave || kind == FileKind::TapeSave;
 }
 
 QWidget* range_row(const RangeFields& range) {
@@ -144,7 +144,7 @@ std::vector<NameFilter> name_filters(std::string_view filters) {
     return out;
 }
 
-std::string choose_file(int kind, bool save, std::string_view title, std::string_view filters,
+std::string choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
                         RangeFields* range) {
     QFileDialog dialog(window_widget(), qs(title));
     // Qt's own dialog everywhere: it speaks the program's language, carries the range

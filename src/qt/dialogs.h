@@ -25,7 +25,7 @@ void show_message(std::string_view text, std::string_view caption);
 
 // The open or save dialog of a file kind; with `range`, the two address fields ride in
 // it and come back edited (also when the dialog was cancelled).
-std::string choose_file(int kind, bool save, std::string_view title, std::string_view filters,
+std::string choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
                         RangeFields* range);
 // The range fields alone, for a file already chosen: true on OK, with the edited
 // texts in `range`; a cancel leaves `range` as it was.

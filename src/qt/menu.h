@@ -1,8 +1,11 @@
-// The main window's menu as data: popups, items with their command identifiers,
-// separators, and each item's initial check mark and grayed state.
+// The main window's menu as data, one row for each command: its place among the popups,
+// its text, the key that runs it, its check mark and grayed state, and what it does. The
+// rows live beside the commands (commands.cpp); the accelerators, the check list and the
+// key hints in the texts all come from them.
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace cmd {
@@ -21,14 +24,34 @@ inline constexpr int kRecentCount = 5;
 
 enum class MenuKind { Popup, End, Item, Separator };
 
+// How a key runs its command: as an accelerator while the machine runs, or as a key the
+// window reserves, which means something else inside the monitor.
+enum class KeyRole { None, Accelerator, Reserved };
+
+struct MenuKey {
+    KeyRole role = KeyRole::None;
+    unsigned vk = 0;
+    bool alt = false;
+    bool hinted = true;  // the item's text names the key
+};
+
 struct MenuEntry {
-    MenuKind kind;
-    int id;
-    std::string_view text;  // "\t" sets the key hint apart
-    bool checked = false;
+    MenuKind kind = MenuKind::Item;
+    int id = 0;
+    std::string_view label{};  // the text without its key hint
+    MenuKey key{};
+    bool checkable = false;
+    bool checked = false;  // at start
     bool grayed = false;
+    void (*run)() = nullptr;
 };
 
 std::span<const MenuEntry> menu_table();
-// Items whose check mark the commands set.
+// The item of a command, or of a key in a role; null when there is none.
+const MenuEntry* menu_item(int id);
+const MenuEntry* menu_item_for_key(KeyRole role, unsigned vk, bool alt);
+// The key as its hint names it: "F1", "ALT+D", "Home".
+std::string menu_key_name(const MenuKey& key);
+// The item's text as the menu shows it: the label, then a tab and the key's name.
+std::string menu_text(const MenuEntry& e);
 bool menu_item_checkable(int id);

@@ -50,8 +50,8 @@ void write_out(QSettings& s) {
         host_log("cannot save the settings: " + s.fileName().toStdString());
 }
 
-QString folder_key(int kind) {
-    return QStringLiteral("folders/%1").arg(kind);
+QString folder_key(FileKind kind) {
+    return QStringLiteral("folders/%1").arg(static_cast<int>(kind));
 }
 
 // A check item is set by its own command, so that everything it changes changes; an
@@ -83,7 +83,7 @@ void store_recent(QSettings& s, const std::vector<RecentFile>& files) {
     s.beginWriteArray(QStringLiteral("recent"), static_cast<int>(files.size()));
     for (int i = 0; i < static_cast<int>(files.size()); ++i) {
         s.setArrayIndex(i);
-        s.setValue(QStringLiteral("kind"), files[i].kind);
+        s.setValue(QStringLiteral("kind"), static_cast<int>(files[i].kind));
         s.setValue(QStringLiteral("path"), QString::fromStdString(files[i].path));
     }
     s.endArray();
@@ -107,11 +107,11 @@ void settings_store() {
     write_out(*s);
 }
 
-std::string settings_folder(int kind) {
+std::string settings_folder(FileKind kind) {
     return open_settings()->value(folder_key(kind)).toString().toStdString();
 }
 
-void settings_set_folder(int kind, const std::string& folder) {
+void settings_set_folder(FileKind kind, const std::string& folder) {
     const auto s = open_settings();
     s->setValue(folder_key(kind), QString::fromStdString(folder));
     write_out(*s);
@@ -123,7 +123,7 @@ std::vector<RecentFile> settings_recent() {
     const int n = s->beginReadArray(QStringLiteral("recent"));
     for (int i = 0; i < n && static_cast<int>(files.size()) < cmd::kRecentCount; ++i) {
         s->setArrayIndex(i);
-        const RecentFile f{s->value(QStringLiteral("kind")).toInt(),
+        const RecentFile f{static_cast<FileKind>(s->value(QStringLiteral("kind")).toInt()),
                            s->value(QStringLiteral("path")).toString().toStdString()};
         if (!f.path.empty()) files.push_back(f);
     }

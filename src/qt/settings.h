@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host.h"
+
 inline constexpr const char* kSettingsFileVariable = "ZILVART_SETTINGS";
 
 // Applies what the last run left to the new window, after its placement.
@@ -15,11 +17,11 @@ void settings_restore();
 void settings_store();
 
 // The folder a file dialog of `kind` opens in; empty when none is remembered.
-std::string settings_folder(int kind);
-void settings_set_folder(int kind, const std::string& folder);
+std::string settings_folder(FileKind kind);
+void settings_set_folder(FileKind kind, const std::string& folder);
 
 struct RecentFile {
-    int kind;  // the file kind it was opened as
+    FileKind kind;  // the file kind it was opened as
     std::string path;
     bool operator==(const RecentFile&) const = default;
 };

@@ -199,7 +199,7 @@ void build_menu(QMenuBar* bar) {
         switch (e.kind) {
             case MenuKind::Popup: {
                 QMenu* m =
-                    open.empty() ? bar->addMenu(qs(e.text)) : open.back()->addMenu(qs(e.text));
+                    open.empty() ? bar->addMenu(qs(e.label)) : open.back()->addMenu(qs(e.label));
                 if (open.empty()) {
                     QObject::connect(m, &QMenu::aboutToShow, [] { menu_loop_entered(); });
                     QObject::connect(m, &QMenu::aboutToHide, [] { menu_loop_left(); });
@@ -210,15 +210,14 @@ void build_menu(QMenuBar* bar) {
             case MenuKind::End: open.pop_back(); break;
             case MenuKind::Separator: open.back()->addSeparator(); break;
             case MenuKind::Item: {
-                QAction* a = open.back()->addAction(qs(e.text));
+                QAction* a = open.back()->addAction(qs(menu_text(e)));
                 const int id = e.id;
                 a->setData(id);
                 a->setObjectName(QStringLiteral("menu_%1").arg(id));
-                a->setCheckable(menu_item_checkable(id));
+                a->setCheckable(e.checkable);
                 a->setEnabled(!e.grayed);
                 record_check(id, e.checked);
-                // 129 is a grayed item without a command.
-                if (id != cmd::SavePictureAs)
+                if (e.run)
                     QObject::connect(a, &QAction::triggered, [id] {
                         window_command(id);
                         restore_checks();

@@ -278,7 +278,7 @@ int option(Runner& r, const std::string& name) {
         std::fputs(kHelp, stdout);
     } else if (name == "--ram") {
         if (value != "16" && value != "64") return bad("--ram takes 16 or 64, not " + value);
-        reset_and_boot(value == "16" ? 0 : 2);
+        reset_and_boot(value == "16" ? kRamSetup16K : kRamSetup64K);
     } else if (name == "--ztp") {
         if (!readable_file(value)) return bad("cannot read the tape image " + value);
         if (same_file(value, r.save_ztp))

@@ -35,7 +35,6 @@ EM_JS(void, js_tape_recording, (const char* path), { Module.zvTapeRecording(UTF8
 
 namespace {
 
-constexpr int kTapeSaveKind = 12;
 constexpr int kStillPlaying = 33;  // waveOut's codes
 constexpr int kUnprepared = 34;
 constexpr uint32_t kBlack = 0xFF000000u;  // RGBA in memory order, little-endian
@@ -166,8 +165,8 @@ void host_message_box(std::string_view text, std::string_view caption) {
 
 // A page cannot ask for a file name in the middle of a frame: a SAVE to tape records
 // into a file of its own, which the page then offers as a download.
-std::string host_choose_file(int kind, bool, std::string_view, std::string_view, RangeFields*) {
-    if (kind != kTapeSaveKind) return {};
+std::string host_choose_file(FileKind kind, bool, std::string_view, std::string_view, RangeFields*) {
+    if (kind != FileKind::TapeSave) return {};
     web.recording = "/felvetel-" + std::to_string(++web.recordings) + ".ztp";
     js_tape_recording(web.recording.c_str());
     return web.recording;

@@ -155,7 +155,7 @@ EMSCRIPTEN_KEEPALIVE void web_cold_start() {
     page.autoload_waiting = false;
 }
 EMSCRIPTEN_KEEPALIVE void web_set_ram(int kilobytes) {
-    memory_set_active_setup(kilobytes == 16 ? 0 : 2);
+    memory_set_active_setup(kilobytes == 16 ? kRamSetup16K : kRamSetup64K);
     memory_reset();
     z80_reset();
 }

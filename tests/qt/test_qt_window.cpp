@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <csignal>
+#include <functional>
+#include <map>
 
 #include "commands.h"
 #include "firmware.h"
@@ -175,6 +177,41 @@ TEST_F(DesktopTest, StartsWithTitleClassClientAreaAndLog) {
 
 TEST_F(DesktopTest, MenuTreeFollowsTheTable) {
     EXPECT_EQ(menu_dump(), kExpectedMenu);
+}
+
+// The key a menu text names, read as a user reads it, is the key that runs the item: an
+// accelerator, or F1, F2 or F11, which the window keeps for itself.
+TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
+    const std::map<std::string, unsigned> names = {
+        {"F1", vk::F1},     {"F2", vk::F2}, {"F5", vk::F5}, {"F11", vk::F11},
+        {"Home", vk::Home}, {"C", 'C'},     {"D", 'D'}};
+    int hints = 0;
+    std::function<void(const QMenu*)> check = [&](const QMenu* menu) {
+        for (const QAction* a : menu->actions()) {
+            if (a->menu()) check(a->menu());
+            const std::string text = a->text().toStdString();
+            const size_t tab = text.find('\t');
+            if (a->isSeparator() || a->menu() || tab == std::string::npos) continue;
+            SCOPED_TRACE(text);
+            std::string hint = text.substr(tab + 1);
+            const bool alt = hint.rfind("ALT+", 0) == 0;
+            if (alt) hint.erase(0, 4);
+            ASSERT_TRUE(names.count(hint)) << "a key this test does not know";
+            const unsigned key = names.at(hint);
+            const bool reserved = !alt && (key == vk::F1 || key == vk::F2 || key == vk::F11);
+            const MenuEntry* runs = menu_item_for_key(
+                reserved ? KeyRole::Reserved : KeyRole::Accelerator, key, alt);
+            ASSERT_NE(runs, nullptr);
+            EXPECT_EQ(runs->id, a->data().toInt());
+            ++hints;
+        }
+    };
+    for (const QAction* top : window_widget()->menuBar()->actions()) check(top->menu());
+    EXPECT_GT(hints, 0);
+    // Alt+F3 runs the timer item, whose text names no key.
+    const MenuEntry* timer = menu_item_for_key(KeyRole::Accelerator, vk::F3, true);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->id, cmd::Timer);
 }
 
 TEST_F(DesktopTest, FramesRunAndArePresentedOnBothPaths) {
