@@ -160,9 +160,10 @@ int host_wave_close() {
     return 0;
 }
 
-// The sink is not restarted: a stream stopped and started again may never play
-// another byte (Qt 6.4 on PulseAudio), and on an idle sound server a new stream waits
-// up to two seconds before it is first played. Only the sink's short buffer plays out.
+// The sink is not restarted: each time a sink is stopped and started again its stream
+// is taken up later than the time before (Qt 6.4 on PulseAudio: seconds after a few
+// times), and on an idle sound server a new stream waits up to two seconds before it
+// is first played. Only the sink's short buffer plays out.
 int host_wave_reset() {
     if (!dev.sink) return kWaveInvalidHandle;
     dev.queue.flush();

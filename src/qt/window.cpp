@@ -158,6 +158,8 @@ struct Window {
     QLabel* status = nullptr;
     QTimer* status_timer = nullptr;
     bool status_line = false;       // chosen; hidden while full screen
+    WinRect before_full;            // the window's place when it went full screen
+    int line_change = 0;            // what the window owes the line after full screen
     std::vector<QAction*> actions;  // one per menu item
     std::array<int, 24> checked_ids{};
     int checked_count = 0;
@@ -248,6 +250,14 @@ void follow_full_screen() {
     win.main->menuBar()->setVisible(!on);
     win.main->statusBar()->setVisible(!on && win.status_line);
     window_check(cmd::FullScreen, on);
+    // Back to the place it had, with the line switched meanwhile.
+    if (!on && win.before_full.width() > 0) {
+        WinRect r = win.before_full;
+        r.bottom += win.line_change;
+        win.before_full = {};
+        win.line_change = 0;
+        window_move(r);
+    }
     ResizeWindow();
 }
 
@@ -407,6 +417,11 @@ void window_place() {
 
 WinRect window_normal_rect() {
     if (!win.main) return {};
+    if (full_screen() && win.before_full.width() > 0) {
+        WinRect r = win.before_full;
+        r.bottom += win.line_change;
+        return r;
+    }
     if (win.main->windowState() & (Qt::WindowFullScreen | Qt::WindowMaximized))
         return to_win(win.main->normalGeometry());
     return window_outer_rect();
@@ -415,6 +430,7 @@ WinRect window_normal_rect() {
 void window_set_full_screen(bool on) {
     if (!win.main || on == full_screen()) return;
     if (on) {
+        win.before_full = window_outer_rect();
         win.main->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         win.main->showFullScreen();
     } else {
@@ -438,7 +454,10 @@ void window_show_status_line(bool on) {
     } else {
         win.status_timer->stop();
     }
-    if (full_screen()) return;
+    if (full_screen()) {
+        win.line_change += on ? line : -line;
+        return;
+    }
     WinRect r = window_outer_rect();
     r.bottom += on ? line : -line;
     win.main->statusBar()->setVisible(on);

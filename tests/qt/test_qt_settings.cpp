@@ -242,6 +242,17 @@ TEST_F(DesktopTest, TheStatusLineFollowsTheMachineAndKeepsThePictureSize) {
     settle();
     EXPECT_FALSE(window_widget()->statusBar()->isVisible());
     EXPECT_EQ(window_view()->size(), picture);
+
+    // Switched on while full screen, it shows with the window again, the picture as
+    // large as before.
+    trigger(cmd::FullScreen);
+    trigger(cmd::StatusLine);
+    settle();
+    EXPECT_FALSE(window_widget()->statusBar()->isVisible());
+    trigger(cmd::FullScreen);
+    settle();
+    EXPECT_TRUE(window_widget()->statusBar()->isVisible());
+    EXPECT_EQ(window_view()->size(), picture);
 }
 
 TEST_F(DesktopTest, RecordingOntoTheAttachedTapeIsAnOptionOffByDefault) {
@@ -255,6 +266,7 @@ TEST_F(DesktopTest, RecordingOntoTheAttachedTapeIsAnOptionOffByDefault) {
 }
 
 TEST_F(DesktopTest, FullScreenShowsThePictureAloneInItsShape) {
+    const WinRect windowed = window_outer_rect();
     // A white picture, so that the borders show.
     screenptr.fill(0xFF);
     trigger(cmd::FullScreen);
@@ -279,13 +291,19 @@ TEST_F(DesktopTest, FullScreenShowsThePictureAloneInItsShape) {
     EXPECT_EQ(shot.pixel(all.width() / 2, r.top / 2), 0xFF000000u) << "border above";
     EXPECT_EQ(shot.pixel((r.left + r.right) / 2, (r.top + r.bottom) / 2), 0xFFFFFFFFu);
 
-    // F11 goes back, whether the machine runs or not.
+    // A run that ends full screen starts full screen, and leaves it for the window's
+    // earlier place. F11 goes back whether the machine runs or not.
+    restart();
+    settle();
+    EXPECT_TRUE(window_full_screen());
+    EXPECT_TRUE(display_integer_scale());
     trigger(cmd::Pause);
     tap(Qt::Key_F11);
     settle();
     EXPECT_FALSE(window_full_screen());
     EXPECT_FALSE(checked(cmd::FullScreen));
     EXPECT_TRUE(window_widget()->menuBar()->isVisible());
+    EXPECT_EQ(window_outer_rect(), windowed);
 }
 
 TEST_F(DesktopTest, SettingsThatCannotBeWrittenAreLoggedAndTheProgramGoesOn) {

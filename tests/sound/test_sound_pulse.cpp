@@ -1,19 +1,18 @@
-// The real sound path: the desktop program under Xvfb plays a BASIC BEEP through Qt
-// Multimedia into a private PulseAudio server with a null sink, and the recording of
-// the sink's monitor must hold the square wave that the same machine produces without
-// a window. Everything runs in a temporary directory with its own runtime paths, so
-// no user's sound server or display is touched.
-#include <fcntl.h>
+// The real program on a desktop: under Xvfb with the openbox window manager, playing
+// through Qt Multimedia into a private PulseAudio server with a null sink, whose
+// monitor is recorded. A BASIC BEEP must arrive as the square wave that the same
+// machine produces without a window, also after the 50 Hz timer was switched off and
+// on, and a tape dragged from another program must load and play without a click.
+// Everything runs in a temporary directory with its own runtime paths, so no user's
+// sound server or display is touched.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -23,8 +22,10 @@
 #include <thread>
 #include <vector>
 
+#include "desktop_session.h"
 #include "frame.h"
 #include "headless.h"
+#include "tape.h"
 #include "typing.h"
 
 namespace fs = std::filesystem;
@@ -33,142 +34,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using namespace desktop_session;
+
 constexpr int kRate = 44'100;
 constexpr int kPitch = 500;         // Hz
 constexpr int kLengthFrames = 100;  // two seconds
 constexpr int kPeriods = kPitch * kLengthFrames / 50;
 constexpr int16_t kHighSample = 8192;  // level 0x80
-
-std::string find_tool(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        size_t end = dirs.find(':', at);
-        if (end == std::string::npos) end = dirs.size();
-        const fs::path candidate = fs::path(dirs.substr(at, end - at)) / name;
-        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
-        at = end + 1;
-    }
-    return {};
-}
-
-std::string read_text(const fs::path& path, size_t from = 0) {
-    std::ifstream f(path, std::ios::binary);
-    std::string text{std::istreambuf_iterator<char>(f), {}};
-    return from < text.size() ? text.substr(from) : std::string{};
-}
-
-// A child process in a process group of its own, which is ended with everything it
-// started when the object goes, and also when this test process dies.
-class Child {
-  public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { stop(); }
-
-    bool start(const std::vector<std::string>& args, const fs::path& out, const fs::path& err,
-               const fs::path& dir = {}, int keep_fd = -1) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-            if (!dir.empty() && ::chdir(dir.c_str()) != 0) ::_exit(126);
-            const int in = ::open("/dev/null", O_RDONLY);
-            const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (in < 0 || o < 0 || e < 0) ::_exit(126);
-            ::dup2(in, 0);
-            ::dup2(o, 1);
-            ::dup2(e, 2);
-            for (int fd = 3; fd < 256; ++fd)
-                if (fd != keep_fd) ::close(fd);
-            std::vector<char*> argv;
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            ::execv(argv[0], argv.data());
-            ::_exit(127);
-        }
-        if (pid_ < 0) return false;
-        ::setpgid(pid_, pid_);
-        return true;
-    }
-
-    bool running() {
-        if (pid_ <= 0) return false;
-        if (::waitpid(pid_, &status_, WNOHANG) == pid_) {
-            ended_ = true;
-            pid_ = -1;
-            return false;
-        }
-        return true;
-    }
-
-    // The exit code once the process has ended within the time, else nothing.
-    std::optional<int> wait(std::chrono::milliseconds limit) {
-        for (const auto until = Clock::now() + limit; running();) {
-            if (Clock::now() >= until) return std::nullopt;
-            std::this_thread::sleep_for(5ms);
-        }
-        if (!ended_) return std::nullopt;
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
-    }
-
-    void stop() {
-        if (pid_ > 0) ::kill(-pid_, SIGTERM);
-        if (!wait(3s) && pid_ > 0) {
-            ::kill(-pid_, SIGKILL);
-            ::waitpid(pid_, &status_, 0);
-            pid_ = -1;
-        }
-    }
-
-  private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-    int status_ = 0;
-};
-
-// The work folder of one run: runtime paths, logs, the recording.
-struct Place {
-    fs::path root, run, home, work;
-    int serial = 0;
-
-    // A short program run to its end within the time; its standard output, or nothing
-    // when it failed or took too long.
-    std::optional<std::string> tool(const std::vector<std::string>& args,
-                                    std::chrono::milliseconds limit = 10s) {
-        const fs::path out = root / ("tool" + std::to_string(++serial) + ".out");
-        Child c;
-        if (!c.start(args, out, root / "tool.err")) return std::nullopt;
-        const auto code = c.wait(limit);
-        if (code != 0) return std::nullopt;
-        return read_text(out);
-    }
-};
-
-// An X server of our own on a display number it picks itself.
-std::optional<std::string> start_xvfb(Child& x, const std::string& program, const Place& p) {
-    int fds[2];
-    if (::pipe(fds) != 0) return std::nullopt;
-    const bool started = x.start({program, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                  "800x600x24", "-nolisten", "tcp", "-noreset"},
-                                 p.root / "xvfb.out", p.root / "xvfb.err", {}, fds[1]);
-    ::close(fds[1]);
-    std::string number;
-    ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-    for (const auto until = Clock::now() + 20s; started && Clock::now() < until && x.running();) {
-        char c;
-        const ssize_t n = ::read(fds[0], &c, 1);
-        if (n == 1 && c == '\n') break;
-        if (n == 1) number += c;
-        if (n == 0) break;
-        if (n < 0) std::this_thread::sleep_for(10ms);
-    }
-    ::close(fds[0]);
-    if (number.empty()) return std::nullopt;
-    return ":" + number;
-}
 
 // What a recording holds of the tone: the first stretch of pulses of about half the
 // tone's period, up to a second of silence. The key clicks are far shorter pulses.
@@ -283,27 +155,64 @@ Reference headless_reference() {
     return r;
 }
 
-// The keys of the command, each held and released long enough for the ROM's scan,
-// which takes a key when two scans one frame apart agree. Lower-case key names: the
-// keys unshifted give the machine's capitals.
-std::vector<std::string> typing_command(const std::string& xdotool) {
+// The keys of `text`, each held and released long enough for the ROM's scan, which
+// takes a key when two scans one frame apart agree. Lower-case key names: the keys
+// unshifted give the machine's capitals; '\n' is Return.
+std::vector<std::string> typing(const std::string& xdotool, const std::string& text) {
     std::vector<std::string> args{xdotool};
-    auto hit = [&args](const std::string& key) {
+    for (char c : text) {
+        const std::string key =
+            c == ' '   ? "space"
+            : c == ',' ? "comma"
+            : c == '\n'
+                ? "Return"
+                : std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
         for (const char* part :
              {"keydown", key.c_str(), "sleep", "0.1", "keyup", key.c_str(), "sleep", "0.1"})
             args.emplace_back(part);
-    };
-    hit("Return");  // ends whatever an earlier attempt left on the line
-    for (char c : kCommand) {
-        if (c == ' ')
-            hit("space");
-        else if (c == ',')
-            hit("comma");
-        else
-            hit(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c)))));
     }
-    hit("Return");
     return args;
+}
+
+// A tape image with one program on it, saved by the machine itself.
+bool make_tape(const fs::path& path, const std::string& program) {
+    headless_reset();
+    machine_power_on();
+    frame_startup();
+    g_Timer = 0;
+    for (int i = 0; i < 500 && !typing_at_prompt(); ++i) frame_emulate();
+    headless_answer_file(path.string());
+    typing_begin(program + "SAVE \"HANG\"\n", nullptr);
+    for (int i = 0; i < 5000 && typing_busy(); ++i) {
+        typing_frame();
+        frame_emulate();
+    }
+    for (int i = 0; i < 100; ++i) frame_emulate();
+    tape_shutdown();
+    headless_reset();
+    machine_power_on();
+    std::error_code ec;
+    return fs::file_size(path, ec) > 16 && !ec;
+}
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// xdotool's "getwindowgeometry --shell" lines.
+std::optional<Geometry> parse_geometry(const std::string& text) {
+    Geometry g;
+    int found = 0;
+    for (const auto& [key, field] :
+         {std::pair{"X=", &g.x}, std::pair{"Y=", &g.y}, std::pair{"WIDTH=", &g.width},
+          std::pair{"HEIGHT=", &g.height}}) {
+        const size_t at = text.find(std::string("\n") + key);
+        if (at == std::string::npos) continue;
+        *field = std::atoi(text.c_str() + at + 1 + std::strlen(key));
+        ++found;
+    }
+    if (found != 4) return std::nullopt;
+    return g;
 }
 
 std::string first_line(const std::string& text) {
@@ -312,123 +221,201 @@ std::string first_line(const std::string& text) {
 
 }  // namespace
 
-TEST(SoundThroughPulseAudio, BeepArrivesAtTheNullSinkAsTheMachinesSquareWave) {
-    const std::string pulseaudio = find_tool("pulseaudio"), pactl = find_tool("pactl"),
-                      parec = find_tool("parec"), xvfb = find_tool("Xvfb"),
-                      xdotool = find_tool("xdotool");
-    if (pulseaudio.empty() || pactl.empty() || parec.empty())
-        GTEST_SKIP() << "needs pulseaudio (Debian pulseaudio) and pactl, parec (pulseaudio-utils)";
-    if (xvfb.empty() || xdotool.empty())
-        GTEST_SKIP() << "needs Xvfb (Debian xvfb) and xdotool (Debian xdotool)";
-    ASSERT_TRUE(fs::exists(ZILVART_PROGRAM)) << ZILVART_PROGRAM;
+class PulseDesktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        pulseaudio = find_tool("pulseaudio");
+        pactl = find_tool("pactl");
+        parec = find_tool("parec");
+        xvfb = find_tool("Xvfb");
+        xdotool = find_tool("xdotool");
+        openbox = find_tool("openbox");
+        if (pulseaudio.empty() || pactl.empty() || parec.empty())
+            GTEST_SKIP() << "needs pulseaudio (Debian pulseaudio) and pactl, parec "
+                            "(pulseaudio-utils)";
+        if (xvfb.empty() || xdotool.empty() || openbox.empty())
+            GTEST_SKIP() << "needs Xvfb (Debian xvfb), xdotool (Debian xdotool) and openbox "
+                            "(Debian openbox)";
+        ASSERT_TRUE(fs::exists(ZILVART_PROGRAM)) << ZILVART_PROGRAM;
 
+        static int serial = 0;
+        p.root = fs::temp_directory_path() /
+                 ("zilvart_pulse_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+        p.run = p.root / "run";
+        p.home = p.root / "home";
+        p.work = p.root / "work";
+        fs::remove_all(p.root);
+        for (const auto& d : {p.run, p.home, p.work}) fs::create_directories(d);
+        fs::permissions(p.run, fs::perms::owner_all, fs::perm_options::replace);
+        const fs::path socket = p.run / "pulse.sock";
+        {
+            std::ofstream client(p.root / "client.conf");
+            client << "autospawn = no\n";  // a client never starts a server of its own
+        }
+        // The children inherit these: nothing reaches the user's session, sound server or
+        // bus.
+        const std::vector<std::pair<const char*, std::string>> env = {
+            {"HOME", p.home.string()},
+            {"XDG_RUNTIME_DIR", p.run.string()},
+            {"XDG_CONFIG_HOME", (p.home / ".config").string()},
+            {"PULSE_RUNTIME_PATH", (p.run / "pulse").string()},
+            {"PULSE_STATE_PATH", (p.home / "pulse").string()},
+            {"PULSE_CLIENTCONFIG", (p.root / "client.conf").string()},
+            {"PULSE_SERVER", "unix:" + socket.string()},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (p.run / "no-bus").string()},
+            {"QT_QPA_PLATFORM", "xcb"},
+        };
+        for (const auto& [name, value] : env) ::setenv(name, value.c_str(), 1);
+
+        // As root too: --system=false keeps the per-user mode, which only warns about root.
+        ASSERT_TRUE(server.start(
+            {pulseaudio, "--daemonize=no", "--system=false", "-n", "--exit-idle-time=-1",
+             "--use-pid-file=false", "--disallow-module-loading=false", "--log-target=stderr",
+             "--load=module-null-sink sink_name=zvtest rate=44100",
+             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
+            p.root / "pulse.out", p.root / "pulse.err"));
+        bool ready = false;
+        for (const auto until = Clock::now() + 20s;
+             !ready && Clock::now() < until && server.running();) {
+            ready = p.tool({pactl, "info"}, 5s).has_value();
+            if (!ready) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(ready) << "the PulseAudio server did not come up:\n"
+                           << read_text(p.root / "pulse.err");
+        ASSERT_TRUE(p.tool({pactl, "set-default-sink", "zvtest"})) << "no null sink";
+
+        const auto display = start_xvfb(x, xvfb, p);
+        ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
+        ::setenv("DISPLAY", display->c_str(), 1);
+        ASSERT_TRUE(wm.start({openbox}, p.root / "openbox.out", p.root / "openbox.err"));
+
+        // The recorder comes first: an idle null sink renders in blocks of two seconds, and
+        // a stream joining it then waits that long before any of its sound is taken, which
+        // the program answers by dropping frames. The recorder's short latency shortens the
+        // blocks.
+        start_recorder();
+    }
+
+    // The monitor delivers silence from the start, so a growing file means it records.
+    void start_recorder() {
+        recorder.stop();
+        recording = p.root / ("monitor" + std::to_string(++recordings) + ".raw");
+        ASSERT_TRUE(recorder.start({parec, "--device=zvtest.monitor", "--format=s16le",
+                                    "--rate=44100", "--channels=1", "--latency-msec=20", "--raw"},
+                                   recording, p.root / "parec.err"));
+        bool recording_runs = false;
+        for (const auto until = Clock::now() + 10s;
+             !recording_runs && Clock::now() < until && recorder.running();) {
+            recording_runs = recorded_samples() >= kRate / 20;
+            std::this_thread::sleep_for(20ms);
+        }
+        ASSERT_TRUE(recording_runs) << "parec records nothing:\n"
+                                    << read_text(p.root / "parec.err");
+    }
+
+    void TearDown() override {
+        program.stop();
+        if (p.root.empty()) return;
+        if (!HasFailure() && !IsSkipped())
+            fs::remove_all(p.root);
+        else
+            std::cout << "kept for inspection: " << p.root << "\n";
+    }
+
+    // The program started with its window activated, once the machine has run two
+    // seconds (the speed shows in the title).
+    void start_program() {
+        ASSERT_TRUE(program.start({ZILVART_PROGRAM}, p.root / "zilvart.out", p.root / "zilvart.err",
+                                  p.work));
+        for (const auto until = Clock::now() + 30s; window.empty() && Clock::now() < until;) {
+            if (!program.running()) break;
+            window = find_window({"--class", "ZilvartWindow"});
+            if (window.empty()) std::this_thread::sleep_for(100ms);
+        }
+        if (window.empty() && !program.running() &&
+            read_text(p.root / "zilvart.err").find("platform plugin") != std::string::npos)
+            GTEST_SKIP() << "Qt's xcb platform plugin is not installed (Debian qt6-qpa-plugins)";
+        ASSERT_FALSE(window.empty()) << "no window of class ZilvartWindow:\n"
+                                     << read_text(p.root / "zilvart.err");
+        ASSERT_TRUE(activate(window)) << "the window manager does not activate the window";
+        std::string title;
+        for (const auto until = Clock::now() + 30s; title.find("Mhz (") == std::string::npos &&
+                                                    Clock::now() < until && program.running();) {
+            std::this_thread::sleep_for(100ms);
+            title = p.tool({xdotool, "getwindowname", window}, 5s).value_or("");
+        }
+        ASSERT_NE(title.find("Mhz ("), std::string::npos) << "the machine does not run: " << title;
+    }
+
+    std::string find_window(const std::vector<std::string>& what) {
+        std::vector<std::string> args{xdotool, "search", "--onlyvisible"};
+        args.insert(args.end(), what.begin(), what.end());
+        return first_line(p.tool(args, 5s).value_or(""));
+    }
+    std::string active_window() {
+        return first_line(p.tool({xdotool, "getactivewindow"}, 5s).value_or(""));
+    }
+    bool activate(const std::string& id) {
+        for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
+            p.tool({xdotool, "windowactivate", id}, 5s);
+            if (active_window() == id) return true;
+            std::this_thread::sleep_for(100ms);
+        }
+        return false;
+    }
+    std::optional<Geometry> geometry(const std::string& id) {
+        return parse_geometry(
+            "\n" + p.tool({xdotool, "getwindowgeometry", "--shell", id}, 5s).value_or(""));
+    }
+
+    size_t recorded_samples() const {
+        std::error_code ec;
+        const auto size = fs::file_size(recording, ec);
+        return ec ? 0 : size_t(size / 2);
+    }
+    // The first tone recorded from sample `from` on, once it is whole and a tenth of a
+    // second has followed it, or as far as it came within the time.
+    Tone tone_after(size_t from, std::chrono::seconds limit) const {
+        Tone tone;
+        for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+            std::this_thread::sleep_for(250ms);
+            auto s = read_recording(recording);
+            s.erase(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(std::min(from, s.size())));
+            tone = find_tone(s);
+            if (tone.pulses >= kPeriods &&
+                s.size() >
+                    tone.first + size_t(double(kPeriods) * kRate / tone.frequency) + kRate / 10)
+                break;
+        }
+        return tone;
+    }
+    std::string log() const { return read_text(p.work / "log.txt"); }
+
+    std::string pulseaudio, pactl, parec, xvfb, xdotool, openbox;
+    Place p;
+    fs::path recording;
+    int recordings = 0;
+    std::string window;
+    // Ended in the reverse order: the program first, the sound server last.
+    Child server, x, wm, recorder, program;
+};
+
+TEST_F(PulseDesktop, BeepArrivesAtTheNullSinkAsTheMachinesSquareWave) {
     const Reference ref = headless_reference();
     ASSERT_EQ(ref.tone.pulses, kPeriods) << "the machine itself does not give the tone";
     // The speed title first shows after two seconds of frames, which is when typing starts.
     ASSERT_LT(ref.boot_frames, 100) << "the ROM is not at its prompt by the first speed title";
-
-    Place p;
-    p.root = fs::temp_directory_path() / ("zilvart_pulse_" + std::to_string(::getpid()));
-    p.run = p.root / "run";
-    p.home = p.root / "home";
-    p.work = p.root / "work";
-    fs::remove_all(p.root);
-    for (const auto& d : {p.run, p.home, p.work}) fs::create_directories(d);
-    fs::permissions(p.run, fs::perms::owner_all, fs::perm_options::replace);
-    const fs::path socket = p.run / "pulse.sock";
-    {
-        std::ofstream client(p.root / "client.conf");
-        client << "autospawn = no\n";  // a client never starts a server of its own
-    }
-    // The children inherit these: nothing reaches the user's session, sound server or bus.
-    const std::vector<std::pair<const char*, std::string>> env = {
-        {"HOME", p.home.string()},
-        {"XDG_RUNTIME_DIR", p.run.string()},
-        {"XDG_CONFIG_HOME", (p.home / ".config").string()},
-        {"PULSE_RUNTIME_PATH", (p.run / "pulse").string()},
-        {"PULSE_STATE_PATH", (p.home / "pulse").string()},
-        {"PULSE_CLIENTCONFIG", (p.root / "client.conf").string()},
-        {"PULSE_SERVER", "unix:" + socket.string()},
-        {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (p.run / "no-bus").string()},
-        {"QT_QPA_PLATFORM", "xcb"},
-    };
-    for (const auto& [name, value] : env) ::setenv(name, value.c_str(), 1);
-
-    // As root too: --system=false keeps the per-user mode, which only warns about root.
-    Child server;
-    ASSERT_TRUE(server.start(
-        {pulseaudio, "--daemonize=no", "--system=false", "-n", "--exit-idle-time=-1",
-         "--use-pid-file=false", "--disallow-module-loading=false", "--log-target=stderr",
-         "--load=module-null-sink sink_name=zvtest rate=44100",
-         "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket.string()},
-        p.root / "pulse.out", p.root / "pulse.err"));
-    bool ready = false;
-    for (const auto until = Clock::now() + 20s;
-         !ready && Clock::now() < until && server.running();) {
-        ready = p.tool({pactl, "info"}, 5s).has_value();
-        if (!ready) std::this_thread::sleep_for(50ms);
-    }
-    ASSERT_TRUE(ready) << "the PulseAudio server did not come up:\n"
-                       << read_text(p.root / "pulse.err");
-    ASSERT_TRUE(p.tool({pactl, "set-default-sink", "zvtest"})) << "no null sink";
-
-    Child x;
-    const auto display = start_xvfb(x, xvfb, p);
-    ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
-    ::setenv("DISPLAY", display->c_str(), 1);
-
-    // The recorder comes first: an idle null sink renders in blocks of two seconds, and a
-    // stream joining it then waits that long before any of its sound is taken, which the
-    // program answers by dropping frames. The recorder's short latency shortens the
-    // blocks. The monitor delivers silence from the start, so a growing file means it
-    // records.
-    Child recorder;
-    const fs::path recording = p.root / "monitor.raw";
-    ASSERT_TRUE(recorder.start({parec, "--device=zvtest.monitor", "--format=s16le", "--rate=44100",
-                                "--channels=1", "--latency-msec=20", "--raw"},
-                               recording, p.root / "parec.err"));
-    bool recording_runs = false;
-    for (const auto until = Clock::now() + 10s;
-         !recording_runs && Clock::now() < until && recorder.running();) {
-        std::error_code ec;
-        recording_runs = fs::file_size(recording, ec) >= kRate / 10 && !ec;
-        std::this_thread::sleep_for(20ms);
-    }
-    ASSERT_TRUE(recording_runs) << "parec records nothing:\n" << read_text(p.root / "parec.err");
-
-    Child program;
-    ASSERT_TRUE(
-        program.start({ZILVART_PROGRAM}, p.root / "zilvart.out", p.root / "zilvart.err", p.work));
-    std::string window;
-    for (const auto until = Clock::now() + 30s; window.empty() && Clock::now() < until;) {
-        if (!program.running()) break;
-        window =
-            first_line(p.tool({xdotool, "search", "--onlyvisible", "--class", "ZilvartWindow"}, 5s)
-                           .value_or(""));
-        if (window.empty()) std::this_thread::sleep_for(100ms);
-    }
-    if (window.empty() && !program.running() &&
-        read_text(p.root / "zilvart.err").find("platform plugin") != std::string::npos)
-        GTEST_SKIP() << "Qt's xcb platform plugin is not installed (Debian qt6-qpa-plugins)";
-    ASSERT_FALSE(window.empty()) << "no window of class ZilvartWindow:\n"
-                                 << read_text(p.root / "zilvart.err");
-    p.tool({xdotool, "windowfocus", window}, 5s);
-
-    // The machine has run two seconds once the speed shows in the title.
-    std::string title;
-    for (const auto until = Clock::now() + 30s;
-         title.find("Mhz (") == std::string::npos && Clock::now() < until && program.running();) {
-        std::this_thread::sleep_for(100ms);
-        title = p.tool({xdotool, "getwindowname", window}, 5s).value_or("");
-    }
-    ASSERT_NE(title.find("Mhz ("), std::string::npos) << "the machine does not run: " << title;
-    const size_t log_before = read_text(p.work / "log.txt").size();
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const size_t log_before = log().size();
 
     // Type the command; once more if no tone comes, then wait for the whole tone.
     Tone tone;
     int attempts = 0;
     for (; attempts < 2 && tone.pulses == 0; ++attempts) {
-        ASSERT_TRUE(p.tool(typing_command(xdotool), 30s)) << "xdotool could not type";
+        // Return first ends whatever an earlier attempt left on the line.
+        ASSERT_TRUE(p.tool(typing(xdotool, "\n" + kCommand + "\n"), 30s))
+            << "xdotool could not type";
         for (const auto until = Clock::now() + 8s; tone.pulses == 0 && Clock::now() < until;) {
             std::this_thread::sleep_for(200ms);
             tone = find_tone(read_recording(recording));
@@ -436,19 +423,10 @@ TEST(SoundThroughPulseAudio, BeepArrivesAtTheNullSinkAsTheMachinesSquareWave) {
     }
     ASSERT_GT(tone.pulses, 0) << "no tone reached the null sink after " << attempts
                               << " attempts; log:\n"
-                              << read_text(p.work / "log.txt");
-    for (const auto until = Clock::now() + 20s; Clock::now() < until;) {
-        std::this_thread::sleep_for(250ms);
-        const auto s = read_recording(recording);
-        tone = find_tone(s);
-        // Done when the tone is whole and a tenth of a second has followed it.
-        if (tone.pulses >= kPeriods &&
-            s.size() > tone.first + size_t(double(kPeriods) * kRate / tone.frequency) + kRate / 10)
-            break;
-    }
-    const std::string log = read_text(p.work / "log.txt");
+                              << log();
+    tone = tone_after(0, 20s);
+    const std::string text = log();
     program.stop();
-    recorder.stop();
 
     std::cout << "[ figures  ] tone " << tone.frequency << " Hz (machine " << ref.tone.frequency
               << " Hz), " << tone.pulses << " periods, levels " << tone.low << " and " << tone.high
@@ -471,17 +449,109 @@ TEST(SoundThroughPulseAudio, BeepArrivesAtTheNullSinkAsTheMachinesSquareWave) {
     EXPECT_NEAR(tone.duty, ref.tone.duty, 0.02);
 
     // The device opened, and no frame was dropped or refused while the tone played.
-    EXPECT_EQ(log.find("waveOutOpen"), std::string::npos) << log;
-    const std::string during = log.size() > log_before ? log.substr(log_before) : std::string{};
+    EXPECT_EQ(text.find("waveOutOpen"), std::string::npos) << text;
+    const std::string during = text.size() > log_before ? text.substr(log_before) : std::string{};
     EXPECT_EQ(during.find("wave"), std::string::npos) << during;
-    size_t dropped_at_start = 0;
-    for (size_t at = 0; (at = log.find("is in use!", at)) != std::string::npos && at < log_before;
-         ++at)
-        ++dropped_at_start;
-    std::cout << "[ figures  ] frames dropped before typing: " << dropped_at_start << "\n";
+}
 
-    if (!::testing::Test::HasFailure())
-        fs::remove_all(p.root);
-    else
-        std::cout << "kept for inspection: " << p.root << "\n";
+// Unpaced for a moment the machine runs ahead of the sound and frames are dropped, as
+// they must be; once the timer is back on, sound is on time again at once, however
+// often the timer was switched or a menu opened.
+TEST_F(PulseDesktop, AfterTheTimerIsSwitchedOffAndOnAndMenusABeepComesOnTime) {
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    // The program alone on the sink, as on a user's desktop.
+    recorder.stop();
+    std::this_thread::sleep_for(500ms);
+    // Each cycle used to start the sound stream again, and each such stream was taken up
+    // later than the one before.
+    for (int cycle = 0; cycle < 5; ++cycle) {
+        ASSERT_TRUE(p.tool({xdotool, "key", "alt+F3"}));
+        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(p.tool({xdotool, "key", "alt+F3"}));
+        std::this_thread::sleep_for(1s);
+    }
+    // A menu opened and closed again, twice: each close used to start a new stream too.
+    for (int menu = 0; menu < 2; ++menu) {
+        // Closed by a click beside it: Escape would leave the menu bar taking the keys.
+        ASSERT_TRUE(p.tool({xdotool, "mousemove", "--window", window, "15", "8", "click", "1"}));
+        std::this_thread::sleep_for(500ms);
+        ASSERT_TRUE(p.tool({xdotool, "mousemove", "--window", window, "400", "300", "click", "1"}));
+        std::this_thread::sleep_for(500ms);
+    }
+    // Lines the log holds back to collapse them are out within a second.
+    std::this_thread::sleep_for(2s);
+    const std::string before = log();
+    ASSERT_NE(before.find("is in use!"), std::string::npos)
+        << "the unpaced stretch did not run ahead of the sound:\n"
+        << before;
+
+    start_recorder();
+    ASSERT_TRUE(p.tool(typing(xdotool, "\n" + kCommand), 30s)) << "xdotool could not type";
+    std::this_thread::sleep_for(300ms);
+    const size_t typed_at = recorded_samples();
+    ASSERT_TRUE(p.tool(typing(xdotool, "\n"), 10s));
+    const Tone tone = tone_after(typed_at, 15s);
+    const std::string after = log().substr(before.size());
+    const double late = double(tone.first) / kRate;
+    std::cout << "[ figures  ] the tone began " << late << " s after Return, " << tone.pulses
+              << " periods\n";
+    EXPECT_EQ(tone.pulses, kPeriods);
+    // A key is taken in two frames; then the sink's own buffer, the frames queued in the
+    // ring and the server's latency.
+    EXPECT_LT(late, 0.8);
+    EXPECT_EQ(after.find("wave"), std::string::npos) << after;
+}
+
+// The program the file is dragged from keeps the focus; the tape loads and its program
+// runs all the same, and plays its tone.
+TEST_F(PulseDesktop, ATapeDraggedFromAnotherProgramLoadsWithoutAClick) {
+    const fs::path tape = p.work / "hang.ztp";
+    ASSERT_TRUE(make_tape(tape, "10 " + kCommand + "\n"));
+    ASSERT_TRUE(fs::exists(ZILVART_DRAG_SOURCE)) << ZILVART_DRAG_SOURCE;
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+
+    Child source;
+    ASSERT_TRUE(source.start({ZILVART_DRAG_SOURCE, tape.string()}, p.root / "source.out",
+                             p.root / "source.err"));
+    std::string from;
+    for (const auto until = Clock::now() + 20s; from.empty() && Clock::now() < until;) {
+        from = find_window({"--name", "^zilvart-drag-source$"});
+        if (from.empty()) std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(from.empty()) << read_text(p.root / "source.err");
+    ASSERT_TRUE(activate(from));
+    const auto a = geometry(from), b = geometry(window);
+    ASSERT_TRUE(a && b);
+
+    // Pressed on the source, moved over the window in steps (each one a drag position
+    // for the target), released there.
+    const size_t dropped_at = recorded_samples();
+    std::vector<std::string> drag{xdotool,
+                                  "mousemove",
+                                  std::to_string(a->x + a->width / 2),
+                                  std::to_string(a->y + a->height / 2),
+                                  "mousedown",
+                                  "1"};
+    const int tx = b->x + b->width / 2, ty = b->y + b->height / 2;
+    for (int step = 1; step <= 10; ++step) {
+        const int sx = a->x + a->width / 2 + (tx - a->x - a->width / 2) * step / 10;
+        const int sy = a->y + a->height / 2 + (ty - a->y - a->height / 2) * step / 10;
+        for (const std::string& part :
+             {std::string("sleep"), std::string("0.1"), std::string("mousemove"),
+              std::to_string(sx), std::to_string(sy)})
+            drag.push_back(part);
+    }
+    for (const char* part : {"sleep", "0.3", "mouseup", "1"}) drag.emplace_back(part);
+    ASSERT_TRUE(p.tool(drag, 20s)) << "xdotool could not drag";
+
+    const Tone tone = tone_after(dropped_at, 30s);
+    const std::string kept = active_window();
+    std::cout << "[ figures  ] drop " << first_line(read_text(p.root / "source.out"))
+              << "; the tone began " << double(tone.first) / kRate << " s after the drop; "
+              << (kept == window ? "the window took the focus" : "the focus stayed elsewhere")
+              << "\n";
+    EXPECT_EQ(first_line(read_text(p.root / "source.out")), "copied");
+    EXPECT_EQ(tone.pulses, kPeriods) << "the dropped tape's program did not play; log:\n" << log();
 }
