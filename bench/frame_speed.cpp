@@ -1,8 +1,9 @@
 // Frames of the whole machine (memory map, devices, renderer, sound) back to back on the
 // headless host with the built-in ROM. Prints figures; never fails on time.
-//   frame_speed [FRAMES [busy]]
+//   frame_speed [FRAMES [busy] [nohistory]]
 // Without `busy` BASIC waits at its prompt; with it a BASIC program counts and prints
-// without end, so that the processor is busy and the screen changes.
+// without end, so that the processor is busy and the screen changes. `nohistory` runs
+// without keeping the machine's past.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "cpu.h"
 #include "frame.h"
 #include "headless.h"
+#include "history.h"
 #include "typing.h"
 
 namespace {
@@ -36,13 +38,20 @@ void start_program() {
 
 int main(int argc, char** argv) {
     const long frames = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 3000;
-    const bool busy = argc > 2 && std::string_view(argv[2]) == "busy";
-    if (frames <= 0 || (argc > 2 && !busy)) {
-        std::fprintf(stderr, "usage: frame_speed [FRAMES [busy]]\n");
+    bool busy = false, history = true, known = frames > 0;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        busy = busy || word == "busy";
+        history = history && word != "nohistory";
+        known = known && (word == "busy" || word == "nohistory");
+    }
+    if (!known) {
+        std::fprintf(stderr, "usage: frame_speed [FRAMES [busy] [nohistory]]\n");
         return 2;
     }
     headless_reset();
     machine_power_on();
+    history_set_enabled(history);
     frame_startup();
     g_Timer = 0;
     if (busy) {
@@ -61,6 +70,9 @@ int main(int argc, char** argv) {
     const double t_states = static_cast<uint32_t>(z80_state.t_states - t0);
 
     std::printf("BASIC: %s\n", busy ? "running a program" : "idle at its prompt");
+    const HistoryFigures past = history_figures();
+    std::printf("history: %s, %zu states, %.1f MB\n", history ? "kept" : "off", past.states,
+                past.bytes / 1e6);
     std::printf("frames: %ld\n", frames);
     std::printf("seconds: %.3f\n", seconds);
     std::printf("frames per second: %.0f\n", frames / seconds);

@@ -23,6 +23,7 @@ basic_warm:
         call alt_held
         jp nz,monitor
         ld sp,BAS_STACK
+        call prompt_plain
         call bas_check
         ld a,(RUN_STATE)
         rra
@@ -63,6 +64,7 @@ alt_held:
 
 ; Memory top for this RAM size, an empty program.
 bas_cold:
+        call prompt_plain
         call set_memtop
         ld hl,1
         ld (SEED),hl
@@ -184,9 +186,7 @@ bas_ready:
         ld (OUTVEC),hl
         call wait_release           ; a key a program read is not typed here
         call fresh_row
-.bas_ready_line:  ld hl,msg_bas_prompt
-        call getline
-        or a
+.bas_ready_line:  call bas_getline
         jr z,.bas_ready_line
         ld a,(ED_LOST)
         or a
@@ -217,6 +217,7 @@ store_line:
         ld a,(TOKBUF)
         cp 5
         call nc,ins_line
+        call auto_step
         call clear_all
         jp bas_ready
 
@@ -346,13 +347,15 @@ mem_move:
         lddr
         ret
 
-; LINE_BUF into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
+; BAS_LINE into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
 ; quotes turned into tokens, the rest of a REM or DATA kept as typed. A keyword
 ; counts where a name could start, not inside one: SCORE is a name, TOTAL is TO
 ; and TAL. In a program line each number (and &hex) gets its value in front of
 ; its digits (num_put), when there is room for it.
 tokenize:
-        ld hl,LINE_BUF
+        xor a                       ; a refused line leaves none for the recall
+        ld (TOKBUF),a
+        ld hl,BAS_LINE
         call skip_spaces
         ld de,0
         call is_digit
@@ -830,6 +833,13 @@ go_line:
 ; The statement at TXT, then those after it (go_line falls through here).
 exec_stmt:
         ld sp,BAS_STACK
+        out (PORT_IO_MAP),a         ; frames go on while statements run
+        ld a,(KBD_MODS)
+        out (PORT_RAM_MAP),a
+        and 1
+        ld hl,FRAME_VB
+        cp (hl)
+        call nz,frame_turn
         ld a,(BRK_FLAG)
         or a
         jp nz,do_break
@@ -1004,4 +1014,5 @@ report:
         include "basic_str.asm"
         include "basic_stmt.asm"
         include "basic_tape.asm"
+        include "basic_edit.asm"
         include "basic_msg.asm"

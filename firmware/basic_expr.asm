@@ -538,7 +538,7 @@ primary:
         cp TK_FIRST_FN
         jp c,err_syntax
         cp TK_LAST_FN + 1
-        jp nc,err_syntax
+        jp nc,primary_late
         call advance
         sub TK_FIRST_FN
         add a,a

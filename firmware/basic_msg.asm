@@ -28,8 +28,10 @@ TK_GO_TO:       equ 0xBC
 TK_GO_SUB:      equ 0xBD
 TK_DATA:        equ 0xBE
 TK_RESTORE:     equ 0xC0
-TK_RENUM:       equ 0xC3
-TK_LAST_STMT2:  equ 0xC3
+TK_TIME:        equ 0xC5            ; functions among them, no statements
+TK_USING:       equ 0xC6
+TK_RENUM:       equ 0xC7
+TK_LAST_STMT2:  equ 0xC7
 
 ; The keywords by their first letter: kw_index points at each letter's list,
 ; whose entries are the letters after the first (the last with bit 7 set) and the
@@ -45,6 +47,7 @@ kw_a:
         db "B", 'S' | 0x80, 0xA7    ; ABS
         db "S", 'C' | 0x80, 0xAC    ; ASC
         db 0x80 | 'T', 0xBB  ; AT
+        db "UT", 'O' | 0x80, 0xC4    ; AUTO
         db 0
 kw_b:
         db "EE", 'P' | 0x80, 0x93    ; BEEP
@@ -64,6 +67,7 @@ kw_d:
 kw_e:
         db "N", 'D' | 0x80, 0x89    ; END
         db "LS", 'E' | 0x80, 0xBA    ; ELSE
+        db "DI", 'T' | 0x80, 0xC3    ; EDIT
         db 0
 kw_f:
         db "O", 'R' | 0x80, 0x87    ; FOR
@@ -123,7 +127,7 @@ kw_r:
         db "IGHT", '$' | 0x80, 0xB0    ; RIGHT$
         db "EA", 'D' | 0x80, 0xBF    ; READ
         db "ESTOR", 'E' | 0x80, 0xC0    ; RESTORE
-        db "ENU", 'M' | 0x80, 0xC3    ; RENUM
+        db "ENU", 'M' | 0x80, 0xC7    ; RENUM
         db 0
 kw_s:
         db "TO", 'P' | 0x80, 0x8A    ; STOP
@@ -139,9 +143,11 @@ kw_t:
         db "HE", 'N' | 0x80, 0x9D    ; THEN
         db 0x80 | 'O', 0x9E  ; TO
         db "A", 'B' | 0x80, 0xA0    ; TAB
+        db "IM", 'E' | 0x80, 0xC5    ; TIME
         db 0
 kw_u:
         db "NPLO", 'T' | 0x80, 0x92    ; UNPLOT
+        db "SIN", 'G' | 0x80, 0xC6    ; USING
         db 0
 kw_v:
         db "A", 'L' | 0x80, 0xAE    ; VAL
@@ -159,7 +165,8 @@ stmt_table:
         endif
 
 stmt2_table:
-        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_renum
+        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
+        dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
         if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
         ds -1
         endif

@@ -3,6 +3,9 @@
 ; PRINT: items separated by ; (nothing between) or , (the next 16-column zone);
 ; either at the end keeps the line open. TAB(n) moves to column n.
 st_print:
+        call peekc
+        cp TK_USING
+        jp z,print_using
 .st_print_item:  call end_of_stmt
         jp z,.st_print_cr
         cp ';'
@@ -88,6 +91,135 @@ st_print:
         call print_space
         jr .st_print_tabsp
 .st_print_cr:    jp print_cr
+
+; PRINT USING f; e, ...: each number goes into the next run of # in the text f,
+; right-aligned, led by % when it is wider; the other characters of f print as
+; they are, f starts again when its runs are used up, and after the last number
+; its characters up to the next run. A ; or , at the end keeps the line open.
+print_using:
+        call advance
+        call eval
+        call need_str
+        ld (USING_FMT),hl
+        ld b,(hl)
+        inc b
+.print_using_has:
+        dec b
+        jp z,err_value              ; a text without a # has no place for a number
+        inc hl
+        ld a,(hl)
+        cp '#'
+        jr nz,.print_using_has
+        xor a
+        ld (USING_POS),a
+        ld a,';'
+        call expect
+.print_using_value:
+        call eval_num
+        push hl
+        call using_field
+        pop hl
+        call using_num
+        call end_of_stmt
+        jr z,.print_using_last
+        cp ';'
+        jr z,.print_using_sep
+        cp ','
+        jp nz,err_syntax
+.print_using_sep:
+        call advance
+        call end_of_stmt
+        jr nz,.print_using_value
+        jr using_lit
+.print_using_last:
+        call using_lit
+        jp print_cr
+
+; The characters of the USING text from USING_POS printed up to its next # or
+; its end; carry at the end, else HL = the place of the # and E = USING_POS.
+using_lit:
+        ld hl,(USING_FMT)
+        ld a,(USING_POS)
+        cp (hl)
+        ccf
+        ret c
+        ld e,a
+        ld d,0
+        add hl,de
+        inc hl
+        ld a,(hl)
+        cp '#'
+        ret z
+        rst 8
+        ld hl,USING_POS
+        inc (hl)
+        jr using_lit
+
+; The USING text's characters up to its next run of #, from the start again at
+; its end: B = the run's width, USING_POS after it.
+using_field:
+        call using_lit
+        jr nc,.using_field_run
+        xor a
+        ld (USING_POS),a
+        call using_lit              ; the text holds a #
+.using_field_run:
+        push hl
+        ld hl,(USING_FMT)
+        ld c,(hl)
+        pop hl
+        ld b,0
+.using_field_count:
+        inc b
+        inc e
+        inc hl
+        ld a,e
+        cp c
+        jr nc,.using_field_end
+        ld a,(hl)
+        cp '#'
+        jr z,.using_field_count
+.using_field_end:
+        ld a,e
+        ld (USING_POS),a
+        ret
+
+; HL printed signed in B columns, right-aligned, after a % when it is wider.
+using_num:
+        push hl
+        ld hl,(OUTVEC)
+        ex (sp),hl
+        xor a
+        ld (USING_CNT),a
+        ld de,using_count
+        ld (OUTVEC),de
+        call print_signed
+        pop de
+        ld (OUTVEC),de
+        ld a,(USING_CNT)
+        sub b
+        jr z,.using_num_put
+        jr c,.using_num_pad
+        ld a,'%'
+        rst 8
+        jr .using_num_put
+.using_num_pad:
+        neg
+        ld b,a
+.using_num_space:
+        call print_space
+        djnz .using_num_space
+.using_num_put:
+        jp print_signed
+
+; The output vector while using_num measures: one more in USING_CNT. Keeps
+; every register.
+using_count:
+        push hl
+        ld hl,USING_CNT
+        inc (hl)
+        pop hl
+        ret
 
 ; Z when the statement ends here: the end of the line, a colon or ELSE; A = the
 ; character. Keeps BC, DE, HL.
@@ -1388,11 +1520,18 @@ list_line:
         call print_dec
         ex de,hl
         call print_space
+        call list_text
+        pop hl
+        jp print_cr
+
+; Prints the text of a line at HL, up to its zero, as it was typed; HL ends
+; after the zero.
+list_text:
         ld c,0                      ; bit 0 in quotes, bit 1 after REM
 .list_line_ch:    ld a,(hl)
         inc hl
         or a
-        jr z,.list_line_end
+        ret z
         bit 1,c
         jr nz,.list_line_raw
         cp '"'
@@ -1421,9 +1560,6 @@ list_line:
         jr .list_line_ch
 .list_line_raw:   rst 8
         jr .list_line_ch
-.list_line_end:   call print_cr
-        pop hl
-        ret
 
 ; Prints the keyword of token A, nothing for a token without one. Keeps every
 ; register.

@@ -40,8 +40,7 @@ W1:             equ BV + 86             ; scratch words
 W2:             equ BV + 88
 W3:             equ BV + 90
 W4:             equ BV + 92
-TOK_ROOM:       equ BV + 94             ; word: how far tokenize's output may run ahead
-RN_GROW:        equ TOK_ROOM            ; word: RENUM's growth of the program
+USING_FMT:      equ BV + 94             ; word: the text PRINT USING follows
 IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
 DATA_PTR:       equ BV + 98             ; word: where READ looks on, 0 for the start
 DATA_LINE:      equ BV + 100            ; word: the line DATA_PTR is in
@@ -62,14 +61,22 @@ MAX_DIMS:       equ 3
 SUBS:           equ BV + 199            ; their values
 DIMS:           equ BV + 205            ; the sizes of an array being made
 ELEM_IDX:       equ BV + 211            ; word
+AUTO_NEXT:      equ BV + 213            ; word: the number AUTO offers next, 0 for none
+AUTO_STEP:      equ BV + 215            ; word
+EDIT_AT:        equ BV + 217            ; word: the line EDIT brings to the prompt, 0 for none
+USING_POS:      equ BV + 219            ; PRINT USING's place in its text
+USING_CNT:      equ BV + 220            ; the characters of a number it measures
+TOK_ROOM:       equ BV + 221            ; word: how far tokenize's output may run ahead
+RN_GROW:        equ TOK_ROOM            ; word: RENUM's growth of the program
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 214
+FOR_STACK:      equ BV + 223
 FOR_FRAME:      equ 10
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME
+BAS_LINE_MAX:   equ 250                 ; characters of a typed line
 TOKBUF:         equ GOSUB_STACK + GOSUB_DEPTH * 4   ; the typed line, tokenized,
-TOKBUF_SIZE:    equ 80                              ; with a program line's header
+TOKBUF_SIZE:    equ BAS_LINE_MAX + 6                ; with a program line's header
         if TOKBUF_SIZE < 256
 TOK_LIMIT:      equ TOKBUF_SIZE                     ; a stored line's length is a byte
         else
@@ -77,11 +84,11 @@ TOK_LIMIT:      equ 255
         endif
 NUM_SIZE:       equ 5                               ; a value before a number's digits
 TMP_AREA:       equ TOKBUF + TOKBUF_SIZE            ; texts made by one statement
-TMP_SIZE:       equ 768
-TMP_END:        equ TMP_AREA + TMP_SIZE
-PROG_START:     equ (TMP_END + 0xFF) & 0xFF00
-        if PROG_START != 0x4900
-        ds -1                           ; recordings on tape start there
+BAS_LINE:       equ TMP_AREA            ; the line typed at the prompt, until it runs
+PROG_START:     equ 0x4900              ; recordings on tape start there
+TMP_END:        equ PROG_START
+        if TMP_END - TMP_AREA < 2 * 256 + 64
+        ds -1                           ; room for two whole texts and more
         endif
 
 STR_HEADS:      equ 26                  ; empty A$ to Z$

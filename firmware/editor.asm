@@ -1,15 +1,25 @@
-; The line editor. A line stays on its screen row: typing inserts at the cursor,
-; the left arrow goes back over a character, INS opens a space and DEL closes
-; one, ALT with the left arrow and the right arrow move, the up arrow fetches the
-; previous line, the down arrow goes to the end, TAB inserts spaces to the next
-; multiple of 8, F1 erases the line and F2 clears the screen around it.
-; LINE_BUF always holds the line with its closing zero.
+; The line editor. Typing inserts at the cursor, the left arrow goes back over a
+; character, INS opens a space and DEL closes one, ALT with the left arrow and the
+; right arrow move, the up arrow fetches the previous line, the down arrow goes to
+; the end, TAB inserts spaces to the next multiple of 8, F1 erases the line and F2
+; clears the screen around it. A line longer than the rest of its row goes on at
+; the start of the next, and the cursor follows it there: only BASIC's own prompt
+; gives the room for that. The buffer (ED_BUF) always holds the line with its
+; closing zero.
 
-; Prints the prompt at HL and edits a line. Out: HL = LINE_BUF, A = its length;
-; ED_LOST is not 0 when a typed character found no room.
+; Prints the prompt at HL and edits a line on the rest of its row in LINE_BUF; the
+; up arrow fetches LINE_HIST, where the line goes. Out: HL = LINE_BUF, A = its
+; length; ED_LOST is not 0 when a typed character found no room.
 getline:
         ld (ED_PROMPT),hl
         call print_str
+        ld hl,LINE_BUF
+        ld (ED_BUF),hl
+        ld (hl),0
+        ld hl,ed_hist
+        ld (ED_RECALL),hl
+        xor a
+        ld (ED_LOST),a
         ld a,(CURX)
         ld b,a
         ld a,COLS - 2               ; the cursor may stand after the last character
@@ -18,17 +28,33 @@ getline:
         xor a
 .room:  ld (ED_MAX),a
         xor a
-        ld (ED_LEN),a
-        ld (ED_POS),a
-        ld (LINE_BUF),a
-        ld (ED_LOST),a
+        call ed_edit
+        or a
+        ret z
+        ld de,LINE_HIST
+        ld bc,LINE_MAX + 1
+        ldir
+        ld hl,LINE_BUF
+        ld a,(ED_LEN)
+        ret
+
+; Edits the line in ED_BUF, printed first at the cursor, until Enter; the cursor
+; starts at its end, or at its start when A is 0. In: ED_MAX, ED_RECALL,
+; ED_PROMPT (for F2), ED_LOST as the line came. Out: HL = ED_BUF, A = the
+; length.
+ed_edit:
+        push af
+        call ed_show
+        pop af
+        or a
+        call z,ed_home
 .key:   rst 0x10
         cp CTL_CR
         jr z,ed_enter
         ld hl,.key
         push hl                     ; every handler returns to .key
         cp 0x20
-        jr nc,ed_insert
+        jp nc,ed_insert
         ld hl,ed_keys
         jp dispatch
 
@@ -58,27 +84,75 @@ ed_keys:
         dw ed_clear
         db 0
 
-; Enter: the line ends, kept for the up arrow. Out as getline.
+; Enter: the line ends and the cursor goes to the row after it. Out as ed_edit.
 ed_enter:
-        rst 8
-        call wait_release
-        ld hl,LINE_BUF
-        ld a,(ED_LEN)
+        call ed_end
+        ld a,(CURX)                 ; a line that filled its row has taken the next
+        ld hl,ED_LEN
         or a
-        ret z
-        ld de,LINE_HIST
-        ld bc,LINE_MAX + 1
-        ldir
-        ld hl,LINE_BUF
+        jr nz,.cr
+        or (hl)
+        jr nz,.ended
+.cr:    ld a,CTL_CR
+        rst 8
+.ended: call wait_release
+        ld hl,(ED_BUF)
         ld a,(ED_LEN)
         ret
 
-; HL = LINE_BUF + ED_POS (the buffer does not cross a page).
+; HL = ED_BUF + ED_POS. Keeps BC, DE.
 ed_at:
         ld a,(ED_POS)
-        ld hl,LINE_BUF
+; HL = ED_BUF + A. Keeps BC, DE (falls through from ed_at).
+ed_index:
+        ld hl,(ED_BUF)
         add a,l
         ld l,a
+        ret nc
+        inc h
+        ret
+
+; Prints the line in ED_BUF; the cursor and ED_POS end after it, ED_LEN is its
+; length.
+ed_show:
+        ld hl,(ED_BUF)
+        ld b,0
+.show:  ld a,(hl)
+        or a
+        jr z,.shown
+        rst 8
+        inc hl
+        inc b
+        jr .show
+.shown: ld a,b
+        ld (ED_LEN),a
+        ld (ED_POS),a
+        ret
+
+; Through the output vector: A added to the end of the line in ED_BUF while there
+; is room, ED_LOST set when there is none; codes below 0x20 are left out. Keeps
+; every register.
+ed_collect:
+        cp 0x20
+        ret c
+        push af
+        push bc
+        push hl
+        ld c,a
+        call ed_room
+        jr c,.add
+        ld a,1
+        ld (ED_LOST),a
+        jr .added
+.add:   call ed_index
+        ld (hl),c
+        inc hl
+        ld (hl),0
+        ld hl,ED_LEN
+        inc (hl)
+.added: pop hl
+        pop bc
+        pop af
         ret
 
 ; Carry clear when the line is full.
@@ -106,9 +180,7 @@ ed_insert:
         ld c,a
         ld b,0
         ld a,(ED_LEN)
-        ld hl,LINE_BUF
-        add a,l
-        ld l,a
+        call ed_index
         ld d,h
         ld e,l
         inc de
@@ -230,35 +302,39 @@ ed_erase:
         call ed_lefts
         xor a
         ld (ED_LEN),a
-        ld (LINE_BUF),a
+        ld hl,(ED_BUF)
+        ld (hl),a
         ret
 
-; The up arrow: the previous line again, as far as it fits.
+; The up arrow: the previous line again, as far as it fits, from the routine at
+; ED_RECALL, which puts it into the empty ED_BUF.
 ed_recall:
         call ed_erase
+        xor a
+        ld (ED_LOST),a
+        ld hl,(ED_RECALL)
+        call .call
+        jp ed_show
+.call:  jp (hl)
+
+; Recall for getline: LINE_HIST into ED_BUF, at most ED_MAX characters.
+ed_hist:
         ld hl,LINE_HIST
-        ld de,LINE_BUF
+        ld de,(ED_BUF)
         ld a,(ED_MAX)
         ld b,a
-        ld c,0
-.copy:  ld a,c
-        cp b
-        jr nc,.done
-        ld a,(hl)
+.copy:  ld a,(hl)
+        inc b
+        dec b
+        jr nz,.take
+        xor a                       ; no more room
+.take:  ld (de),a
         or a
-        jr z,.done
-        ld (de),a
-        rst 8
+        ret z
         inc hl
         inc de
-        inc c
+        dec b
         jr .copy
-.done:  xor a
-        ld (de),a
-        ld a,c
-        ld (ED_LEN),a
-        ld (ED_POS),a
-        ret
 
 ; TAB: spaces up to the next column that is a multiple of 8.
 ed_tab:
@@ -283,7 +359,7 @@ ed_clear:
         rst 8
         ld hl,(ED_PROMPT)
         call print_str
-        ld hl,LINE_BUF
+        ld hl,(ED_BUF)
         call print_str
         ld a,(ED_LEN)
         ld hl,ED_POS

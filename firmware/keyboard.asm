@@ -82,16 +82,36 @@ key_poll:
         ret
 
 ; NZ once per frame: when the vertical blank bit has gone from 0 to 1 since the
-; last call. Uses C, HL.
+; last call (read in the I/O map). Uses C, HL.
 frame_edge:
         ld a,(KBD_MODS)
         and 1
+        call frame_count
         ld hl,VB_LAST
         ld c,(hl)
         ld (hl),a
         ret z
         ld a,c
         xor 1
+        ret
+
+; FRAMES one on when the vertical blank bit A (0 or 1) has come on since it was
+; last looked at: at every keyboard poll and before every BASIC statement.
+; Keeps A, BC, DE.
+frame_count:
+        ld hl,FRAME_VB
+        cp (hl)
+        ret z
+; The vertical blank bit A differs from FRAME_VB at HL: it is kept there, and
+; FRAMES counts one when it came on. Keeps A, BC, DE (falls through from
+; frame_count).
+frame_turn:
+        ld (hl),a
+        or a
+        ret z
+        ld hl,(FRAMES)
+        inc hl
+        ld (FRAMES),hl
         ret
 
 ; Waits for the next frame. Keeps BC, DE, HL; leaves the RAM map.

@@ -58,6 +58,10 @@ NAME_MAX:       equ 16
 LINE_HIST:      equ 0x4060          ; the last line entered, zero-terminated
 LINE_BUF:       equ 0x40A0          ; the line being edited, zero-terminated
 LINE_MAX:       equ 63
+ED_BUF:         equ 0x40E0          ; word: the line being edited (LINE_BUF or a caller's)
+ED_RECALL:      equ 0x40E2          ; word: what puts the previous line into it
+FRAMES:         equ 0x40E4          ; word: frames seen since the cold start, wrapping
+FRAME_VB:       equ 0x40E6          ; vertical blank bit when FRAMES last looked
 SYS_END:        equ 0x4100          ; variables end here, the stack follows
 STACK_TOP:      equ 0x4200
 USER_RAM:       equ 0x4200

@@ -8,6 +8,8 @@ namespace {
 
 using namespace basic;
 
+void reset_button();
+
 TEST_F(Basic, StartsWithTheProgramSpaceOfEachRamSize) {
     boot_basic(2);
     EXPECT_EQ(row(2), "BASIC - 38629 bájt a programoknak");
@@ -132,6 +134,11 @@ const ProgramCase kPrograms[] = {
      "20 S=RND(6)+RND(6): D(S MOD 2)=1: NEXT\n"
      "30 FOR I=1 TO 6: IF C(I)=0 THEN PRINT \"HIANY\";I\n40 NEXT: PRINT D(0)+D(1)",
      {" 2"}},
+    {"PrintUsing",
+     "10 PRINT USING \"[###]\";5;-12;1234\n20 PRINT USING \"## + ## =###\";12;3;15\n"
+     "30 PRINT USING \"##\";1;: PRINT \"X\"\n40 A$=\"#\": PRINT USING A$;7\n50 PRINT USING \"AB\";1",
+     {"[  5][-12][%1234]", "12 +  3 = 15", " 1X", "7", "Hibás érték, 50. sor"}},
+    {"PrintUsingOfAText", "10 PRINT USING \"##\";\"A\"", {"Típushiba, 10. sor"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms),
@@ -215,6 +222,14 @@ TEST_F(Basic, NumbersListAsTypedAndRunByTheirValues) {
         << "too large for a value: read as typed";
 }
 
+// The keywords added last are found by their first letters and list again.
+TEST_F(Basic, LaterKeywordsAreTokenizedAndListed) {
+    boot_basic(2);
+    enter("10 edit 20: auto 30,5: renum 40: print using \"##\";time");
+    EXPECT_EQ(cmd("LIST"), Lines{"10 EDIT 20: AUTO 30,5: RENUM 40: PRINT USING \"##\";TIME"});
+    EXPECT_EQ(cmd("TIME"), Lines{"Szintaktikai hiba"}) << "TIME is no statement";
+}
+
 // A line typed at the editor's pace is taken in before the next key comes, however
 // many names and keywords it holds.
 TEST_F(Basic, TheKeyAfterALongLineIsNotLost) {
@@ -279,13 +294,172 @@ TEST_F(Basic, RenumberedProgramRuns) {
     EXPECT_EQ(cmd("RUN"), Lines{"AB"});
 }
 
-TEST_F(Basic, ALineTooLongForTheEditorIsRefused) {
+// The screen rows a listed line fills.
+Lines rows_of(const std::string& line) {
+    Lines rows;
+    for (size_t at = 0; at < line.size(); at += 64) rows.push_back(line.substr(at, 64));
+    return rows;
+}
+
+// A line of 250 characters goes on over the next rows as it is typed and listed;
+// one more is refused and nothing is stored.
+TEST_F(Basic, LongLinesWrapOverRowsAndEndAt250Characters) {
     boot_basic(2);
-    const std::string line = "10 REM " + std::string(60, 'X');
-    EXPECT_EQ(cmd(line), Lines{"Túl hosszú sor"});
-    EXPECT_EQ(cmd("LIST"), Lines{});
-    enter("10 REM " + std::string(53, 'X'));
-    EXPECT_EQ(cmd("LIST"), Lines{"10 REM " + std::string(53, 'X')}) << "a line that fits is kept whole";
+    const std::string line = "10 REM " + std::string(243, 'X');
+    hit(rom::kF2);
+    type(line);
+    EXPECT_EQ(row(0), "] " + line.substr(0, 62));
+    EXPECT_EQ(row(1), line.substr(62, 64));
+    EXPECT_EQ(row(3), line.substr(190));
+    EXPECT_EQ(cursor_y(), 3);
+    EXPECT_EQ(cursor_x(), 60);
+    type("\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(cmd("LIST"), rows_of(line));
+
+    const Lines refused = cmd("20 REM " + std::string(244, 'Y'));
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(), "Túl hosszú sor");
+    EXPECT_EQ(cmd("LIST 20"), Lines{});
+}
+
+// The cursor crosses the end of a row both ways, and what it changes there is
+// redrawn over both rows.
+TEST_F(Basic, EditingAcrossTheRowEnd) {
+    boot_basic(2);
+    const rom::Stroke left{rom::kLeft, false, true}, back{rom::kLeft}, del{rom::kRight, true},
+        right{rom::kRight};
+    hit(rom::kF2);
+    type("10 REM " + std::string(55, 'A') + "BC");  // the prompt and 62 fill row 0
+    for (int i = 0; i < 3; ++i) hit(left);
+    EXPECT_EQ(cursor_y(), 0);
+    EXPECT_EQ(cursor_x(), 63);
+    type("X");
+    EXPECT_EQ(row(0), "] 10 REM " + std::string(54, 'A') + "X");
+    EXPECT_EQ(row(1), "ABC");
+    hit(back);
+    EXPECT_EQ(row(0), "] 10 REM " + std::string(55, 'A'));
+    hit(del);
+    EXPECT_EQ(row(0), "] 10 REM " + std::string(54, 'A') + "B");
+    EXPECT_EQ(row(1), "C");
+    hit(right);
+    EXPECT_EQ(cursor_y(), 1);
+    EXPECT_EQ(cursor_x(), 0);
+    hit(back);
+    type("\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(cursor_y(), 1) << "the prompt follows the line that filled row 0";
+    EXPECT_EQ(cmd("LIST"), Lines{"10 REM " + std::string(54, 'A') + "C"});
+}
+
+// EDIT puts the line at the prompt with the cursor at its start; what the keys
+// make of it is stored as if typed, a changed number makes a copy.
+TEST_F(Basic, EditBringsALineBackToBeChanged) {
+    boot_basic(2);
+    enter("10 print \"ALMA\"\n20 PRINT 2");
+    hit(rom::kF2);
+    type("EDIT 10\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(row(cursor_y()), "] 10 PRINT \"ALMA\"");
+    hit(rom::kDown);
+    hit(rom::kLeft);
+    hit(rom::kLeft);
+    type("FA\"\n");
+    ASSERT_TRUE(wait_ready(20));
+    hit(rom::kF2);
+    type("EDIT 20\n");
+    ASSERT_TRUE(wait_ready(20));
+    hit(rom::kRight, true);
+    type("3\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 PRINT \"ALMFA\"", "20 PRINT 2", "30 PRINT 2"}));
+    EXPECT_EQ(cmd("EDIT 99"), Lines{"Nincs ilyen sor"});
+    EXPECT_EQ(cmd("EDIT 0"), Lines{"Hibás sorszám"});
+}
+
+// A line of 250 characters is edited over its rows; one made longer is refused
+// and the stored one stays.
+TEST_F(Basic, EditOfALongLine) {
+    boot_basic(2);
+    const std::string line = "10 REM " + std::string(243, 'X');
+    enter(line);
+    hit(rom::kF2);
+    type("EDIT 10\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(row(cursor_y() + 3), line.substr(190));
+    hit(rom::kDown);
+    hit(rom::kLeft);
+    type("Y\n");
+    ASSERT_TRUE(wait_ready(20));
+    const std::string changed = line.substr(0, 249) + "Y";
+    EXPECT_EQ(cmd("LIST"), rows_of(changed));
+    hit(rom::kF2);
+    type("EDIT 10\n");
+    ASSERT_TRUE(wait_ready(20));
+    type("1\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(row(cursor_y() - 1), "Túl hosszú sor");
+    EXPECT_EQ(cmd("LIST").back(), changed.substr(192));
+}
+
+// The up arrow brings back the last line BASIC took, stored or run.
+TEST_F(Basic, UpArrowRecallsTheLastLine) {
+    boot_basic(2);
+    EXPECT_EQ(cmd("print 6*7"), Lines{" 42"});
+    hit(rom::kUp);
+    EXPECT_EQ(row(cursor_y()), "] PRINT 6*7");
+    type("+1\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(row(cursor_y() - 1), " 43");
+    enter("10 ? \"A\"");
+    hit(rom::kUp);
+    EXPECT_EQ(row(cursor_y()), "] 10 PRINT \"A\"");
+}
+
+// AUTO offers numbers with the cursor after them until an empty line, a number
+// alone, a line without a number, a number past 32767 or Break.
+TEST_F(Basic, AutoOffersLineNumbers) {
+    boot_basic(2);
+    hit(rom::kF2);
+    type("AUTO 100,5\n");
+    frames(10);
+    EXPECT_EQ(row(cursor_y()), "] 100");
+    EXPECT_EQ(cursor_x(), 6);
+    type("PRINT 1\n");
+    frames(5);
+    EXPECT_EQ(row(cursor_y()), "] 105");
+    type("PRINT 2\n");
+    frames(5);
+    EXPECT_EQ(row(cursor_y()), "] 110");
+    type("\n");
+    ASSERT_TRUE(wait_ready(20)) << "the number alone ends it";
+    EXPECT_EQ(cmd("LIST"), (Lines{"100 PRINT 1", "105 PRINT 2"})) << "and deletes nothing";
+
+    hit(rom::kF2);
+    type("AUTO\n");
+    frames(10);
+    EXPECT_EQ(row(cursor_y()), "] 10");
+    type("REM\n");
+    frames(5);
+    EXPECT_EQ(row(cursor_y()), "] 20");
+    reset_button();
+    ASSERT_TRUE(wait_ready(20)) << "Break ends it";
+
+    hit(rom::kF2);
+    type("AUTO 200\n");
+    frames(10);
+    hit(rom::kF1);
+    type("PRINT 7\n");
+    ASSERT_TRUE(wait_ready(20)) << "a line without a number runs and ends it";
+    EXPECT_EQ(row(cursor_y() - 1), " 7");
+
+    hit(rom::kF2);
+    type("AUTO 32760,10\n");
+    frames(10);
+    type("REM\n");
+    ASSERT_TRUE(wait_ready(20)) << "no number past 32767";
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 REM", "100 PRINT 1", "105 PRINT 2", "32760 REM"}));
+    EXPECT_EQ(cmd("AUTO 10,0"), Lines{"Hibás sorszám"});
 }
 
 // The answer to one INPUT holds a text and then more values.
@@ -433,16 +607,35 @@ namespace {
 
 using namespace basic;
 
+// TIME counts the frames that pass while statements run and while PAUSE waits.
+TEST_F(Basic, TimeCountsFrames) {
+    boot_basic(2);
+    enter("10 T=TIME: FOR I=1 TO 1500: NEXT: PAUSE 25\n20 PRINT TIME-T");
+    hit(rom::kF2);
+    type("RUN\n");
+    const int n = frames_until_ready(2000);
+    const int counted = std::stoi(row(cursor_y() - 1));
+    EXPECT_GT(counted, 50) << "the loop took frames of its own";
+    EXPECT_NEAR(counted, n, 3);
+}
+
+// Past 32767 TIME starts again from 0.
+TEST_F(Basic, TimeWrapsToZero) {
+    boot_basic(2);
+    const uint16_t frames_at = rom::sym("FRAMES");
+    memory[frames_at] = 0xF0;
+    memory[frames_at + 1] = 0x7F;
+    const int time = std::stoi(cmd("PRINT TIME").at(0));
+    EXPECT_GE(time, 0);
+    EXPECT_LT(time, 200);
+}
+
 TEST_F(Basic, PauseCountsFrames) {
     boot_basic(2);
     enter("10 PAUSE 50");
     hit(rom::kF2);
     type("RUN\n");
-    int n = 0;
-    while (!at_ready() && n < 200) {
-        frame_emulate();
-        ++n;
-    }
+    const int n = frames_until_ready(200);
     EXPECT_GE(n, 49);
     EXPECT_LE(n, 53);
 }

@@ -12,7 +12,7 @@ namespace basic {
 using Lines = std::vector<std::string>;
 
 class Basic : public rom::RomTest {
-protected:
+  protected:
     // The machine with the given RAM (0: 16 KB, 2: 64 KB), booted to BASIC's prompt.
     void boot_basic(int setup = 2) {
         memory_set_active_setup(setup);
@@ -33,6 +33,13 @@ protected:
             if (at_ready()) return true;
         }
         return false;
+    }
+
+    // The frames run until the prompt is back, at most max_frames.
+    static int frames_until_ready(int max_frames) {
+        int n = 0;
+        for (; n < max_frames && !at_ready(); ++n) frame_emulate();
+        return n;
     }
 
     // Program lines, one per text line, each typed with Enter.

@@ -32,7 +32,7 @@ std::string read_text(const fs::path& path) {
 }
 
 class RunTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char name[] = "/tmp/zilvart-run-XXXXXX";
         ASSERT_NE(mkdtemp(name), nullptr);
@@ -64,9 +64,10 @@ TEST_F(RunTest, HelpDescribesTheOptions) {
     const Result r = run({"--help"});
     EXPECT_EQ(r.status, 0);
     for (const char* option :
-         {"--ram", "--ztp", "--autoload", "--wav", "--record-wav", "--load-snapshot", "--type",
-          "--key", "--reset", "--cold-reset", "--wait-ready", "--frames", "--seconds", "--until",
-          "--save-snapshot", "--screenshot", "--screen", "--paced", "--unpaced"})
+         {"--ram",           "--ztp",        "--autoload", "--wav",   "--record-wav",
+          "--load-snapshot", "--type",       "--key",      "--reset", "--cold-reset",
+          "--wait-ready",    "--frames",     "--seconds",  "--until", "--back",
+          "--save-snapshot", "--screenshot", "--screen",   "--paced", "--unpaced"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -91,11 +92,29 @@ TEST_F(RunTest, UntilSucceedsOrTimesOut) {
 }
 
 TEST_F(RunTest, SnapshotCarriesTheMachineToTheNextRun) {
-    ASSERT_EQ(run({"--type", "SNAPSHOT TEXT", "--frames", "2", "--save-snapshot", path("m.zvs")}).status, 0);
+    ASSERT_EQ(
+        run({"--type", "SNAPSHOT TEXT", "--frames", "2", "--save-snapshot", path("m.zvs")}).status,
+        0);
     EXPECT_EQ(fs::file_size(path("m.zvs")), 115238u);
     const Result r = run({"--load-snapshot", path("m.zvs"), "--frames", "2", "--screen"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("SNAPSHOT TEXT"), std::string::npos) << r.out;
+}
+
+// Going back shows the screen as it was; asked for more than is kept, it says how far
+// it went and goes on.
+TEST_F(RunTest, BackGoesToTheScreenOfThen) {
+    const Result r = run({"--type", "EGY\n", "--frames", "200", "--type", "KETTO", "--frames", "5",
+                          "--back", "3", "--screen"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("EGY"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("KETTO"), std::string::npos) << r.out;
+
+    // Back to the first frame: the ROM starts again and comes up as it did.
+    const Result far = run({"--back", "100", "--frames", "100", "--screen"});
+    EXPECT_EQ(far.status, 0);
+    EXPECT_NE(far.err.find("only"), std::string::npos) << far.err;
+    EXPECT_NE(far.out.find("BASIC"), std::string::npos) << far.out;
 }
 
 TEST_F(RunTest, ScreenshotIsTheBitmapFile) {
@@ -132,6 +151,7 @@ TEST_F(RunTest, BadArgumentsAndFilesExitWithTwoAndOneLine) {
         {{"--ram"}, "needs an argument"},
         {{"--frames", "ten"}, "--frames"},
         {{"--frames", "-1"}, "--frames"},
+        {{"--back", "ten"}, "--back"},
         {{"--frames", ""}, "--frames"},
         {{"--frames", "+5"}, "--frames"},
         {{"--frames", "1000000001"}, "1000000000"},
@@ -182,8 +202,8 @@ TEST_F(RunTest, ATapeSavedByOneRunLoadsInTheNext) {
     ASSERT_EQ(save.status, 0) << save.err;
     // Leader, sync byte, name and its end, address, length, the data, sum, two zeros.
     EXPECT_GT(fs::file_size(path("prog.ztp")), 256u + 1 + 4 + 1 + 2 + 2 + 1 + 2);
-    const Result load = run({"--ztp", path("prog.ztp"), "--type", "LOAD \"PROG\"\n", "--frames", "20",
-                             "--type", "LIST\nRUN\n", "--frames", "10", "--screen"});
+    const Result load = run({"--ztp", path("prog.ztp"), "--type", "LOAD \"PROG\"\n", "--frames",
+                             "20", "--type", "LIST\nRUN\n", "--frames", "10", "--screen"});
     EXPECT_EQ(load.status, 0) << load.err;
     EXPECT_NE(load.out.find("20 PRINT \"SOR\";I*7"), std::string::npos) << load.out;
     EXPECT_NE(load.out.find("SOR 21"), std::string::npos) << load.out;

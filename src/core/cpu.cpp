@@ -1047,6 +1047,14 @@ void z80_reset() {
     cpu.rand_next = 0;
 }
 
+uint32_t cpu_rand_state() {
+    return cpu.rand_next;
+}
+
+void cpu_set_rand_state(uint32_t state) {
+    cpu.rand_next = state;
+}
+
 int z80_run(int32_t budget) {
     // Maskable interrupts are never accepted: nothing in the machine raises `int_request`.
     z80_run_starts();

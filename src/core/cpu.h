@@ -37,6 +37,9 @@ void z80_reset();
 void z80_raise_nmi();
 // Runs whole instructions until at least `budget` T-states have passed (at least one).
 int z80_run(int32_t budget);
+// The generator behind LD A,R, the one part of the processor outside the record.
+uint32_t cpu_rand_state();
+void cpu_set_rand_state(uint32_t state);
 
 // True when time stamp `a` lies before `b` (valid across the counter's wrap).
 constexpr bool t_before(int32_t a, int32_t b) {

@@ -3,9 +3,11 @@
 // bit that the ROM polls changes. The host's loop calls frame_emulate() once per pass.
 #include "frame.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cpu.h"
+#include "history.h"
 #include "host.h"
 #include "memory.h"
 #include "monitor.h"
@@ -54,11 +56,11 @@ void put_le32(uint8_t* at, uint32_t value) {
 void prepare_bitmap_info() {
     back_info = BitmapInfo{};
     uint8_t* h = back_info.header.data();
-    put_le32(h + 0, 40);                          // header size
-    put_le32(h + 4, kScreenWidth);                // width
+    put_le32(h + 0, 40);                                     // header size
+    put_le32(h + 4, kScreenWidth);                           // width
     put_le32(h + 8, static_cast<uint32_t>(-kScreenHeight));  // negative: rows top-down
-    h[12] = 1;                                    // planes
-    h[14] = 1;                                    // bits per pixel
+    h[12] = 1;                                               // planes
+    h[14] = 1;                                               // bits per pixel
     back_info.palette = CopyPalette;
     g_pBackHeader = &back_info;
     g_pBackPalette = back_info.palette.data();
@@ -86,6 +88,7 @@ void machine_power_on() {
     video_ram_start = nullptr;
     g_pBackHeader = nullptr;
     g_pBackPalette = nullptr;
+    history_power_on();
     typing_power_on();
     monitor_power_on();
     tape_power_on();
@@ -118,8 +121,12 @@ void frame_startup() {
     frame_clock_reset();
 }
 
-uint32_t frame_blanking_budget(uint32_t clock_hz) { return clock_hz * kBlankingLines / kLinesPerSecond; }
-uint32_t frame_visible_budget(uint32_t clock_hz) { return clock_hz * kVisibleLines / kLinesPerSecond; }
+uint32_t frame_blanking_budget(uint32_t clock_hz) {
+    return clock_hz * kBlankingLines / kLinesPerSecond;
+}
+uint32_t frame_visible_budget(uint32_t clock_hz) {
+    return clock_hz * kVisibleLines / kLinesPerSecond;
+}
 
 std::string frame_speed_title(uint32_t clock_hz, uint32_t ticks) {
     char text[64];
@@ -143,12 +150,48 @@ bool frame_due(int64_t now) {
     return g_ElapsedTemp - now < g_50HzFreq;
 }
 
-void frame_emulate() {
-    z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
-    vblank = 0;
-    z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
+namespace {
+
+int32_t slice_budget(int slice) {
+    const uint32_t hz = z80_state.clock_hz;
+    return static_cast<int32_t>(slice == 0 ? frame_blanking_budget(hz) : frame_visible_budget(hz));
+}
+
+void end_slice(int slice) {
+    if (slice == 0) {
+        vblank = 0;
+        return;
+    }
     video_render_changes(screenptr.data(), video_ram_start);
     vblank = 1;
+}
+
+}  // namespace
+
+void frame_run_machine() {
+    for (int slice = 0; slice < 2; ++slice) {
+        z80_run(slice_budget(slice));
+        end_slice(slice);
+    }
+}
+
+bool frame_step(FrameStepper& frame) {
+    if (frame.slice >= 2) return false;
+    if (frame.left < 0) frame.left = std::max(slice_budget(frame.slice), 0);
+    const auto before = static_cast<uint32_t>(z80_state.t_states);
+    z80_run(0);
+    frame.left -= static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - before);
+    if (frame.left <= 0) {
+        end_slice(frame.slice);
+        ++frame.slice;
+        frame.left = -1;
+    }
+    return true;
+}
+
+void frame_emulate() {
+    history_frame_starts();
+    frame_run_machine();
     if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));
     tape_keep_wav_sizes();
 

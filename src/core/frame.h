@@ -48,6 +48,17 @@ void machine_power_on();
 void frame_startup();
 // One frame: both processor slices, render, sound, pacing, speed title, present.
 void frame_emulate();
+// The machine's part of a frame: the blanking slice, the visible slice, the render.
+void frame_run_machine();
+// The same one instruction at a time, as the past is replayed to a moment inside a
+// frame. A fresh stepper starts at the frame's first instruction.
+struct FrameStepper {
+    int slice = 0;      // 0: blanking, 1: visible, 2: the frame is over
+    int32_t left = -1;  // the slice's budget not used yet; -1: the slice has not begun
+};
+// Runs the frame's next instruction (and ends its slice when the budget is used up);
+// false, running nothing, once the frame is over.
+bool frame_step(FrameStepper& frame);
 void frame_clock_reset();
 // The pacing rule: a frame may start once less than one period remains before its
 // deadline. Hosts that cannot sleep (the web page) ask it instead of waiting.

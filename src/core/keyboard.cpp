@@ -71,20 +71,30 @@ namespace {
 struct KeyboardModule {
     std::array<uint8_t, 16> rows{};
     bool stale = true;
+    const HostKeys* replaying = nullptr;
 };
 KeyboardModule kb;
 
-uint8_t row_from_host(unsigned row) {
-    unsigned pressed = 0;
-    if (row == 0 && host_key_is_down(vk::Back)) pressed = 1u << kLeftRowBit;
-    for (unsigned bit = 0; bit < 4; ++bit) {
-        const uint32_t key = kb_matrix[row * 4 + bit];
-        if (key != NONE && host_key_is_down(key)) pressed |= 1u << bit;
-    }
+uint8_t row_from(const HostKeys& keys, unsigned row) {
+    unsigned pressed = (keys.matrix >> (row * 4)) & 0x0F;
+    if (row == 0 && keys.back) pressed |= 1u << kLeftRowBit;
     return static_cast<uint8_t>(pressed ^ 0xFF);
 }
 
 }  // namespace
+
+HostKeys keyboard_host_keys() {
+    HostKeys keys;
+    for (unsigned i = 0; i < kb_matrix.size(); ++i)
+        if (kb_matrix[i] != NONE && host_key_is_down(kb_matrix[i])) keys.matrix |= uint64_t{1} << i;
+    keys.back = host_key_is_down(vk::Back);
+    return keys;
+}
+
+void keyboard_replay_keys(const HostKeys* keys) {
+    kb.replaying = keys;
+    kb.stale = true;
+}
 
 uint32_t keyboard_key_named(std::string_view name) {
     const auto lower = [](char c) {
@@ -106,7 +116,8 @@ void keyboard_keys_changed() {
 
 uint8_t keyboard_read(uint16_t address) {
     if (kb.stale) [[unlikely]] {
-        for (unsigned row = 0; row < kb.rows.size(); ++row) kb.rows[row] = row_from_host(row);
+        const HostKeys keys = kb.replaying ? *kb.replaying : keyboard_host_keys();
+        for (unsigned row = 0; row < kb.rows.size(); ++row) kb.rows[row] = row_from(keys, row);
         kb.stale = false;
     }
     return kb.rows[address & 0x0F];

@@ -17,6 +17,18 @@ uint32_t keyboard_key_named(std::string_view name);
 void keyboard_keys_changed();
 void keyboard_reset();
 
+// Which of the host keys the matrix is read from are down: bit n for position n of
+// kb_matrix, and Backspace, which presses row 0 bit 3 as well.
+struct HostKeys {
+    uint64_t matrix = 0;
+    bool back = false;
+    bool operator==(const HostKeys&) const = default;
+};
+HostKeys keyboard_host_keys();
+// While the past is replayed the matrix reads these keys instead of the host's;
+// nullptr gives it the host's again.
+void keyboard_replay_keys(const HostKeys* keys);
+
 // How many keyboard scans the ROM has made, wrapping at 256 (its count at 0x400B).
 // Every ROM routine that reads keys for a program (RST 10, RST 18) scans at most once
 // a frame; a key is taken at the second scan that sees it held, and a key let go is

@@ -54,3 +54,30 @@ void tape_rewind();
 void tape_save_wav(uint32_t now, int bit);
 // Once a frame: a recording's size fields are brought up once per emulated second.
 void tape_keep_wav_sizes();
+
+// Where the tapes being read stand, and the transport: what the past keeps of them.
+struct TapeState {
+    long ztp_position = -1;  // -1: no image is being read
+    int ztp_ready = 0;
+    long wav_position = -1;  // -1: no WAV tape is being played
+    int rolling = 0;
+    uint8_t read_in = 0;
+    uint32_t prev_clock = 0;
+    bool operator==(const TapeState&) const = default;
+};
+TapeState tape_state();
+// Winds the attached tapes back to a state taken from them.
+void tape_set_state(const TapeState& state);
+// The tape image's part of it.
+void tape_ztp_take_state(TapeState& state);
+void tape_ztp_set_state(const TapeState& state);
+
+// What was done to the tapes, as counts. A swap (a tape put in or taken out, anything
+// written to one) cannot be taken back; a move (Play, rewind) is a change from outside.
+struct TapeChanges {
+    uint32_t swaps = 0;
+    uint32_t moves = 0;
+    bool operator==(const TapeChanges&) const = default;
+};
+TapeChanges tape_changes();
+void tape_count_swap();

@@ -66,6 +66,7 @@ struct WavTape {
 };
 
 WavTape tape;
+TapeChanges changes;
 
 void put_le32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
@@ -151,6 +152,7 @@ int32_t sample_mark(uint32_t t) {
 
 void write_samples(uint64_t count, int bit) {
     const auto& chunk = bit ? kHighChunk : kLowChunk;
+    if (count > 0) tape_count_swap();
     while (count > 0 && recording()) {
         const size_t n = count < kChunk ? static_cast<size_t>(count) : kChunk;
         if (!save_write(tape.record, chunk.data(), n)) recording_failed();
@@ -179,6 +181,7 @@ void tape_keep_wav_sizes() {
 }
 
 void tape_open_wav(const std::string& path) {
+    tape_count_swap();
     close_stream();
     if (path.empty()) return;
     File f = open_file(path, "rb");
@@ -206,6 +209,7 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
         if (!path.empty()) save_report(refused);
         return;
     }
+    tape_count_swap();
     close_stream();
     if (sample_rate != 0) tape.wave.sample_rate = sample_rate;
     tape.wave.byte_rate = tape.wave.sample_rate;  // 1 channel of 8 bits
@@ -225,11 +229,13 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
 void tape_close_wav() {
     tape_read_in = 0;
     if (!tape.wav && !recording()) return;
+    tape_count_swap();
     close_stream();
     tape_place_traps();
 }
 
 int tape_press_play() {
+    ++changes.moves;
     tape.rolling = tape.rolling ? 0 : 1;
     // Likewise a started transport records from now on.
     if (tape.rolling) tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
@@ -237,6 +243,7 @@ int tape_press_play() {
 }
 
 void tape_rewind() {
+    ++changes.moves;
     if (tape.wav) std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
     if (recording()) std::fseek(tape.record.file.get(), tape.tape_start_pos, SEEK_SET);
     tape_rewind_ztp();
@@ -282,4 +289,31 @@ void tape_save_wav(uint32_t now, int bit) {
     // The fraction of a sample is not carried into the next stretch.
     write_samples(uint64_t{elapsed} * tape.wave.sample_rate / z80_state.clock_hz, bit);
     tape_keep_wav_sizes();
+}
+
+TapeState tape_state() {
+    TapeState state;
+    tape_ztp_take_state(state);
+    state.wav_position = tape.wav ? std::ftell(tape.wav.get()) : -1;
+    state.rolling = tape.rolling;
+    state.read_in = tape_read_in;
+    state.prev_clock = tape.prev_clock;
+    return state;
+}
+
+void tape_set_state(const TapeState& state) {
+    tape_ztp_set_state(state);
+    if (tape.wav && state.wav_position >= 0)
+        std::fseek(tape.wav.get(), state.wav_position, SEEK_SET);
+    tape.rolling = state.rolling;
+    tape_read_in = state.read_in;
+    tape.prev_clock = state.prev_clock;
+}
+
+TapeChanges tape_changes() {
+    return changes;
+}
+
+void tape_count_swap() {
+    ++changes.swaps;
 }

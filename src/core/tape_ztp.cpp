@@ -117,6 +117,7 @@ void tape_remove_traps() {
 }
 
 void tape_attach_ztp(const std::string& path) {
+    tape_count_swap();
     finish_recording();
     set_stream(nullptr);
     tape_place_traps();
@@ -127,6 +128,7 @@ void tape_attach_ztp(const std::string& path) {
 }
 
 void tape_detach_ztp() {
+    tape_count_swap();
     finish_recording();
     img.tape_ready = 0;
     img.ztpfile.clear();
@@ -135,6 +137,16 @@ void tape_detach_ztp() {
 
 void tape_rewind_ztp() {
     if (img.ztp) std::fseek(img.ztp.get(), 0, SEEK_SET);
+}
+
+void tape_ztp_take_state(TapeState& state) {
+    state.ztp_position = img.ztp ? std::ftell(img.ztp.get()) : -1;
+    state.ztp_ready = img.tape_ready;
+}
+
+void tape_ztp_set_state(const TapeState& state) {
+    img.tape_ready = state.ztp_ready;
+    if (img.ztp && state.ztp_position >= 0) std::fseek(img.ztp.get(), state.ztp_position, SEEK_SET);
 }
 
 void tape_set_record_onto_attached(bool on) {
@@ -175,6 +187,7 @@ uint8_t tape_load_byte() {
 }
 
 void tape_save_header() {
+    tape_count_swap();
     finish_recording();
     bool onto_tape = false;
     const std::string path = recording_target(onto_tape);
@@ -196,6 +209,7 @@ void tape_save_header() {
 
 void tape_save_byte(uint8_t value) {
     if (!img.tape_ready) return;
+    tape_count_swap();
     // Reading ends here; bytes after a recording was stored go on at its end.
     set_stream(nullptr);
     if (!img.recording.file) start_recording(img.ztpfile, SaveStart::OldContent, false);
@@ -212,6 +226,7 @@ void tape_save_byte(uint8_t value) {
 
 int tape_save_end() {
     if (!img.recording.file) return img.stored ? 1 : 0;
+    tape_count_swap();
     const bool onto_tape = img.recording_onto;
     finish_recording();
     // The tape stays in the recorder, wound to the end of what it now holds.

@@ -82,6 +82,10 @@ void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram) {
     }
 }
 
+void video_forget_drawn() {
+    drawn.buffer = nullptr;
+}
+
 void video_flip_charset(int selector) {
     charset = (selector & 1) ? custom_charset.data() : ZV4chrg.data();
 }

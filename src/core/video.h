@@ -20,6 +20,8 @@ void video_render(uint8_t* back_buffer, const uint8_t* video_ram);
 // buffer: everything again when the generator's contents, the column mode or the buffer
 // changed, or after power-on.
 void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram);
+// The frame buffer was changed behind the renderer's back: the next render draws it whole.
+void video_forget_drawn();
 void video_flip_charset(int selector);
 int video_set_charset(const std::string& path);
 void video_reset();

@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "display.h"
 #include "file_io.h"
 #include "frame.h"
+#include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
 #include "memory.h"
@@ -34,6 +36,15 @@ constexpr const char* kCharsetFailed = "A megadott karakterkészlet betöltése 
 constexpr const char* kRestartedTitle = "Zilvart - (Újraindítva)";
 constexpr const char* kPausedTitle = "Zilvart - (Felfüggesztve)";
 constexpr const char* kBackgroundTitle = "Zilvart - (Háttérben megállítva)";
+constexpr const char* kMonitorTitle = "Zilvart - (Monitor)";
+
+// Commands that change nothing of the machine: the past goes on across them.
+constexpr std::array<int, 18> kLeaveMachine = {
+    cmd::Exit,           cmd::About,        cmd::Pause,         cmd::Timer,
+    cmd::Monitor,        cmd::SavePicture,  cmd::SavePictureAs, cmd::Sound,
+    cmd::PlainDisplay,   cmd::SaveSnapshot, cmd::SaveBin,       cmd::Keyboard,
+    cmd::KeysByPosition, cmd::FullScreen,   cmd::IntegerScale,  cmd::StatusLine,
+    cmd::RecordOntoTape, cmd::StepBack};
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 30;
@@ -154,7 +165,7 @@ void monitor_toggle() {
     g_bDebug = !g_bDebug;
     g_bActive = (!g_bActive && !g_bDebug && !g_bPaused) ? 1 : 0;
     if (g_bDebug) {
-        window_set_title("Zilvart - (Monitor)");
+        window_set_title(kMonitorTitle);
         debug(1);
     } else {
         window_invalidate(true);
@@ -263,6 +274,32 @@ void toggle_status_line() {
     window_check(cmd::StatusLine, window_status_line_shown());
 }
 
+// How a going back came out, in the title; as it went, the title the state had.
+void show_going_back(HistoryOutcome outcome, const char* done_title) {
+    switch (outcome) {
+        case HistoryOutcome::Done:
+            if (done_title) window_set_title(done_title);
+            break;
+        case HistoryOutcome::Partly:
+            window_set_title("Zilvart - (A legkorábbi megőrzött állapot)");
+            break;
+        case HistoryOutcome::Nothing: window_set_title("Zilvart - (Nincs korábbi állapot)"); break;
+        case HistoryOutcome::Failed:
+            window_set_title("Zilvart - (A múlt nem játszható vissza)");
+            break;
+    }
+}
+
+void back_a_second() {
+    show_going_back(history_back_seconds(1), nullptr);
+    host_present_frame(screenptr.data());
+}
+
+void monitor_step_back() {
+    show_going_back(history_back_instruction(), kMonitorTitle);
+    step(1);
+}
+
 using K = MenuKind;
 constexpr MenuKey accelerator(unsigned vk, bool alt, bool hinted = true) {
     return {KeyRole::Accelerator, vk, alt, hinted};
@@ -315,6 +352,7 @@ constexpr MenuEntry kMenu[] = {
         {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, {}, {}, {}, cold_restart},
         kSeparator,
         {K::Item, cmd::Monitor, "&Monitor", {}, kCheck, {}, {}, monitor_toggle},
+        {K::Item, cmd::StepBack, "&Vissza 1 másodpercet", accelerator(vk::Back, true), {}, {}, {}, back_a_second},
         kSeparator,
         popup("Memória"),
             {K::Item, cmd::Ram16, "&16 kb RAM", {}, kCheck, {}, {}, [] { set_ram(cmd::Ram16, kRamSetup16K); }},
@@ -394,6 +432,8 @@ void report_failed_saves() {
 
 void window_command(int id) {
     command(id);
+    if (std::find(kLeaveMachine.begin(), kLeaveMachine.end(), id) == kLeaveMachine.end())
+        history_mark();
     window_refresh_status();
     if (id != cmd::Exit) frame_clock_reset();
 }
@@ -424,9 +464,12 @@ void reserved_key(unsigned vk) {
     switch (vk) {
         case vk::Return:
             if (monitor) {
-                z80_run(0);
+                history_step();
                 step(1);
             }
+            break;
+        case vk::Back:
+            if (monitor) monitor_step_back();
             break;
         case vk::Pause: window_command(cmd::Pause); break;
         case vk::Escape: window_command(cmd::Monitor); break;

@@ -15,6 +15,7 @@
 #include "file_io.h"
 #include "frame.h"
 #include "headless.h"
+#include "history.h"
 #include "keyboard.h"
 #include "memory.h"
 #include "screenshot.h"
@@ -67,6 +68,8 @@ in the order given.
   --frames N             run N frames (50 frames are one emulated second)
   --seconds S            run S emulated seconds
   --until TEXT           run until TEXT shows on the screen, at most the frame limit
+  --back S               go back S emulated seconds, to the machine as it was then
+                         (the last 30 seconds at least are kept)
   --limit N              frame limit of the following --until and --wait-ready
                          options (default 3000)
   --screenshot FILE.bmp  save the screen as a one-bit bitmap
@@ -85,7 +88,7 @@ struct OptionSpec {
     std::string_view name;
     bool takes_argument;
 };
-constexpr std::array<OptionSpec, 23> kOptions = {{
+constexpr std::array<OptionSpec, 24> kOptions = {{
     {"--help", false},
     {"--ram", true},
     {"--ztp", true},
@@ -105,6 +108,7 @@ constexpr std::array<OptionSpec, 23> kOptions = {{
     {"--seconds", true},
     {"--until", true},
     {"--limit", true},
+    {"--back", true},
     {"--screenshot", true},
     {"--screen", false},
     {"--paced", false},
@@ -192,6 +196,7 @@ void reset_and_boot(int setup) {
     memory_set_active_setup(setup);
     memory_reset();
     z80_reset();
+    history_mark();
     run_frames(kBootFrames);
 }
 
@@ -201,6 +206,30 @@ void cold_reset() {
     z80_reset();
     sound_reset();
     video_reset();
+    history_mark();
+}
+
+// A going back that did not go as asked says so, and the script goes on.
+void go_back(long seconds) {
+    uint32_t gone = 0;
+    switch (history_back_seconds(static_cast<uint32_t>(seconds), &gone)) {
+        case HistoryOutcome::Done: break;
+        case HistoryOutcome::Partly:
+            std::fprintf(stderr,
+                         "zilvart-run: --back %ld: only %.1f seconds are kept; went back to the "
+                         "oldest of them\n",
+                         seconds, gone / static_cast<double>(z80_state.clock_hz));
+            break;
+        case HistoryOutcome::Nothing:
+            std::fprintf(stderr, "zilvart-run: --back %ld: nothing earlier is kept\n", seconds);
+            break;
+        case HistoryOutcome::Failed:
+            std::fprintf(stderr,
+                         "zilvart-run: --back %ld: the past did not replay as it went; the "
+                         "machine stays as it was\n",
+                         seconds);
+            break;
+    }
 }
 
 void start_transport() {
@@ -305,6 +334,7 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--load-snapshot") {
         if (!readable_file(value) || !snapshot_load(value, memory_get_ram()))
             return bad("cannot load the snapshot " + value);
+        history_mark();
     } else if (name == "--save-snapshot") {
         snapshot_save(value, memory_get_ram());
         return failed_saves();
@@ -316,16 +346,21 @@ int option(Runner& r, const std::string& name) {
         return hold_keys(value);
     } else if (name == "--reset") {
         z80_raise_nmi();
+        history_mark();
     } else if (name == "--cold-reset") {
         cold_reset();
     } else if (name == "--wait-ready") {
         return wait_ready(r.until_limit);
-    } else if (name == "--frames" || name == "--seconds" || name == "--limit") {
-        const long max = name == "--seconds" ? kMostFrames / kFramesPerSecond : kMostFrames;
+    } else if (name == "--frames" || name == "--seconds" || name == "--limit" || name == "--back") {
+        // Far more seconds back than are ever kept is still a number, not a mistake.
+        const long max =
+            name == "--seconds" || name == "--back" ? kMostFrames / kFramesPerSecond : kMostFrames;
         long count = 0;
         if (!parse_count(value, max, count)) return bad(count_error(name, max, value));
         if (name == "--limit")
             r.until_limit = count;
+        else if (name == "--back")
+            go_back(count);
         else
             run_frames(name == "--seconds" ? count * kFramesPerSecond : count);
     } else if (name == "--until") {

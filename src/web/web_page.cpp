@@ -9,6 +9,7 @@
 #include "cpu.h"
 #include "file_io.h"
 #include "frame.h"
+#include "history.h"
 #include "host.h"
 #include "memory.h"
 #include "snapshot.h"
@@ -131,7 +132,11 @@ EMSCRIPTEN_KEEPALIVE int web_open(const char* path) {
         tape_open_wav(p);
         return kOpened;
     }
-    if (ends_with(p, ".zvs")) return snapshot_load(p, memory_get_ram()) ? kOpened : kLoadFailed;
+    if (ends_with(p, ".zvs")) {
+        const bool loaded = snapshot_load(p, memory_get_ram()) != 0;
+        history_mark();
+        return loaded ? kOpened : kLoadFailed;
+    }
     return kUnknownKind;
 }
 
@@ -146,6 +151,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_recording() {
 EMSCRIPTEN_KEEPALIVE void web_reset() {
     z80_state.nmi_request = 1;
     z80_state.nmi_taken = 0;
+    history_mark();
 }
 EMSCRIPTEN_KEEPALIVE void web_cold_start() {
     memory_reset();
@@ -153,11 +159,13 @@ EMSCRIPTEN_KEEPALIVE void web_cold_start() {
     sound_reset();
     video_reset();
     page.autoload_waiting = false;
+    history_mark();
 }
 EMSCRIPTEN_KEEPALIVE void web_set_ram(int kilobytes) {
     memory_set_active_setup(kilobytes == 16 ? kRamSetup16K : kRamSetup64K);
     memory_reset();
     z80_reset();
+    history_mark();
 }
 EMSCRIPTEN_KEEPALIVE int web_ram() {
     return ram_mask == kRamMask16K ? 16 : 64;

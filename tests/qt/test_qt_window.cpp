@@ -12,6 +12,7 @@
 
 #include "commands.h"
 #include "firmware.h"
+#include "history.h"
 #include "keyboard.h"
 #include "memory.h"
 #include "menu.h"
@@ -61,6 +62,7 @@ constexpr const char* kExpectedMenu = R"([&File]
   131 &Hideg Restart
   ----
   108 &Monitor
+  40050 &Vissza 1 másodpercet	ALT+BACKSPACE
   ----
   [Memória]
     134 &16 kb RAM
@@ -184,7 +186,7 @@ TEST_F(DesktopTest, MenuTreeFollowsTheTable) {
 TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
     const std::map<std::string, unsigned> names = {
         {"F1", vk::F1},     {"F2", vk::F2}, {"F5", vk::F5}, {"F11", vk::F11},
-        {"Home", vk::Home}, {"C", 'C'},     {"D", 'D'}};
+        {"Home", vk::Home}, {"C", 'C'},     {"D", 'D'},     {"BACKSPACE", vk::Back}};
     int hints = 0;
     std::function<void(const QMenu*)> check = [&](const QMenu* menu) {
         for (const QAction* a : menu->actions()) {
@@ -199,8 +201,8 @@ TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
             ASSERT_TRUE(names.count(hint)) << "a key this test does not know";
             const unsigned key = names.at(hint);
             const bool reserved = !alt && (key == vk::F1 || key == vk::F2 || key == vk::F11);
-            const MenuEntry* runs = menu_item_for_key(
-                reserved ? KeyRole::Reserved : KeyRole::Accelerator, key, alt);
+            const MenuEntry* runs =
+                menu_item_for_key(reserved ? KeyRole::Reserved : KeyRole::Accelerator, key, alt);
             ASSERT_NE(runs, nullptr);
             EXPECT_EQ(runs->id, a->data().toInt());
             ++hints;
@@ -527,6 +529,47 @@ TEST_F(DesktopTest, ReservedKeysInTheMonitor) {
     const int here = monitor_addr;
     wheel(-120);
     EXPECT_EQ(monitor_addr, here);
+}
+
+// Backspace in the monitor goes back an instruction and Enter forward again through the
+// past; the Gép menu's item goes back a second while running; with nothing kept the
+// title says so and nothing changes.
+TEST_F(DesktopTest, GoingBackInTheMonitorAndWhileRunning) {
+    run_frames(60);
+    tap(Qt::Key_Escape);
+    ASSERT_EQ(g_bDebug, 1);
+    MachineCopy entered;
+    machine_copy_take(entered);
+    for (int i = 0; i < 3; ++i) tap(Qt::Key_Return);
+    EXPECT_NE(z80_state.t_states, entered.cpu.t_states);
+    for (int i = 0; i < 3; ++i) tap(Qt::Key_Backspace);
+    EXPECT_EQ(z80_state.t_states, entered.cpu.t_states);
+    EXPECT_EQ(z80_state.pc, entered.cpu.pc);
+    EXPECT_EQ(monitor_addr, entered.cpu.pc) << "the view follows";
+    EXPECT_TRUE(memory == entered.memory);
+    tap(Qt::Key_Backspace);
+    EXPECT_TRUE(t_before(z80_state.t_states, entered.cpu.t_states)) << "into the last frame";
+    tap(Qt::Key_Return);
+    EXPECT_EQ(z80_state.t_states, entered.cpu.t_states);
+    EXPECT_TRUE(memory == entered.memory);
+
+    tap(Qt::Key_Escape);
+    ASSERT_EQ(g_bDebug, 0);
+    run_frames(60);
+    const auto before = static_cast<uint32_t>(z80_state.t_states);
+    trigger(cmd::StepBack);
+    EXPECT_GE(before - static_cast<uint32_t>(z80_state.t_states), 3'000'000u);
+    EXPECT_LT(before - static_cast<uint32_t>(z80_state.t_states), 3'100'000u);
+
+    history_set_enabled(false);
+    trigger(cmd::StepBack);
+    EXPECT_EQ(title(), "Zilvart - (Nincs korábbi állapot)");
+    tap(Qt::Key_Escape);
+    const int32_t t = z80_state.t_states;
+    tap(Qt::Key_Backspace);
+    EXPECT_EQ(z80_state.t_states, t);
+    EXPECT_EQ(title(), "Zilvart - (Nincs korábbi állapot)");
+    history_set_enabled(true);
 }
 
 TEST_F(DesktopTest, MonitorIsDrawnInTheWindowColours) {

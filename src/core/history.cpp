@@ -1,0 +1,442 @@
+// The machine's recent past.
+//
+// Runs are numbered from the start of recording. A position is "before run n, with
+// `into` of its instructions done"; the runs recorded after the machine's position
+// are the future that a step forward follows, and anything new done there (a frame,
+// a change from outside) cuts that future off. A kept state is the machine before
+// run n; of several kept before the same run (changes from outside between runs) the
+// newest is the true one.
+//
+// A run replays exactly from the state it started in, given the keys held during it:
+// the processor's only other inputs (the tapes, the generator behind LD A,R, the
+// vertical blank) are part of the state, and the host changes keys only between runs.
+// A tape put in or taken out, or written to, cannot be taken back: the past before it
+// is forgotten.
+#include "history.h"
+
+#include <deque>
+#include <memory>
+
+#include "devices.h"
+#include "firmware.h"
+#include "frame.h"
+#include "keyboard.h"
+#include "sound.h"
+
+void machine_copy_take(MachineCopy& s) {
+    s.cpu = z80_state;
+    s.rand = cpu_rand_state();
+    s.memory = memory;
+    s.ram_mask = ram_mask;
+    s.ram_page = ram_page;
+    s.sound_bit = sound_bit;
+    s.vblank = vblank;
+    s.loading = loading;
+    s.single_dotclk = single_dotclk;
+    s.own_charset = charset == custom_charset.data();
+    s.custom_charset = custom_charset;
+    s.tape = tape_state();
+    s.screen = screenptr;
+}
+
+void machine_copy_put(const MachineCopy& s) {
+    z80_state = s.cpu;
+    cpu_set_rand_state(s.rand);
+    memory = s.memory;
+    ram_mask = s.ram_mask;
+    ram_page = s.ram_page;
+    sound_bit = s.sound_bit;
+    vblank = s.vblank;
+    loading = s.loading;
+    single_dotclk = s.single_dotclk;
+    custom_charset = s.custom_charset;
+    video_flip_charset(s.own_charset ? 1 : 0);
+    tape_set_state(s.tape);
+    screenptr = s.screen;
+    mem_refresh_pages();
+    keyboard_keys_changed();
+}
+
+namespace {
+
+// Kept states are taken at most this many runs apart, so that a long session of single
+// steps replays quickly too.
+constexpr size_t kRunsPerState = 4096;
+// Changes from outside each keep a state; past this many the oldest go first.
+constexpr size_t kMaxStates = 64;
+
+enum class RunKind : uint8_t { Frame, Step };
+
+struct Run {
+    RunKind kind = RunKind::Frame;
+    bool cut = false;  // a frame left after `length` instructions
+    uint16_t pc = 0;   // at the start; a replay that does not meet it went astray
+    uint32_t t_start = 0;
+    uint32_t length = 0;  // instructions; 0 for a whole frame not counted yet
+    HostKeys keys;
+};
+
+struct Kept {
+    uint64_t run = 0;
+    std::unique_ptr<MachineCopy> state;
+};
+
+struct History {
+    bool enabled = true;
+    uint64_t first_run = 0;  // the number of runs.front()
+    std::deque<Run> runs;
+    std::deque<Kept> kept;  // by run, oldest first
+    uint64_t at = 0;        // the machine's position: before run `at`...
+    uint32_t into = 0;      // ...with this many of its instructions done
+    FrameStepper frame;     // inside a frame: how it goes on
+    TapeChanges tapes_seen;
+    // The machine before the run last stepped into, so that going back instruction by
+    // instruction through a frame replays only that frame.
+    std::unique_ptr<MachineCopy> run_start;
+    uint64_t run_start_at = UINT64_MAX;
+    // The oldest state's room, taken again by the next one kept: no allocation a second.
+    std::unique_ptr<MachineCopy> spare;
+};
+
+History h;
+
+uint64_t end_run() {
+    return h.first_run + h.runs.size();
+}
+
+Run& run_at(uint64_t n) {
+    return h.runs[n - h.first_run];
+}
+
+bool at_present() {
+    return h.at == end_run();
+}
+
+void forget_run_start() {
+    h.run_start_at = UINT64_MAX;
+}
+
+void forget() {
+    forget_run_start();
+    h.first_run = end_run();
+    h.runs.clear();
+    h.kept.clear();
+    h.at = h.first_run;
+    h.into = 0;
+    h.frame = {};
+}
+
+// What lies after the machine's position is dropped; a frame left inside stays as the
+// part of it that ran.
+void cut_future() {
+    if (at_present()) return;
+    size_t keep = h.at - h.first_run;
+    if (h.into > 0) {
+        Run& r = run_at(h.at);
+        r.cut = true;
+        r.length = h.into;
+        ++keep;
+    }
+    h.runs.resize(keep);
+    forget_run_start();
+    while (!h.kept.empty() && h.kept.back().run > h.at) h.kept.pop_back();
+    h.at = end_run();
+    h.into = 0;
+    h.frame = {};
+}
+
+uint32_t age(uint32_t t) {
+    return static_cast<uint32_t>(z80_state.t_states) - t;
+}
+
+// The oldest states go once the next one is old enough on its own.
+void trim() {
+    const uint32_t span = kHistorySeconds * z80_state.clock_hz;
+    while (h.kept.size() > 1 &&
+           (h.kept.size() > kMaxStates || age(h.kept[1].state->cpu.t_states) >= span)) {
+        h.spare = std::move(h.kept.front().state);
+        h.kept.pop_front();
+    }
+    while (!h.runs.empty() && h.first_run < h.kept.front().run) {
+        h.runs.pop_front();
+        ++h.first_run;
+    }
+}
+
+// The present machine as a kept state (the newest before the same run makes way).
+void keep_now() {
+    cut_future();
+    forget_run_start();
+    if (h.kept.empty() || h.kept.back().run != h.at) {
+        auto room = h.spare ? std::move(h.spare) : std::make_unique<MachineCopy>();
+        h.kept.push_back({h.at, std::move(room)});
+    }
+    machine_copy_take(*h.kept.back().state);
+    trim();
+}
+
+bool state_due() {
+    if (h.kept.empty()) return true;
+    const Kept& newest = h.kept.back();
+    return age(newest.state->cpu.t_states) >= z80_state.clock_hz ||
+           end_run() - newest.run >= kRunsPerState;
+}
+
+// Tapes changed since the last look: a swap forgets the past, a move is a change
+// from outside.
+void notice_tapes() {
+    const TapeChanges now = tape_changes();
+    if (now == h.tapes_seen) return;
+    const bool swapped = now.swaps != h.tapes_seen.swaps;
+    h.tapes_seen = now;
+    if (swapped) forget();
+    keep_now();
+}
+
+void record(RunKind kind) {
+    notice_tapes();
+    cut_future();
+    if (state_due()) keep_now();
+    h.runs.push_back({kind, false, z80_state.pc, static_cast<uint32_t>(z80_state.t_states),
+                      kind == RunKind::Step ? 1u : 0u, keyboard_host_keys()});
+}
+
+// The matrix reads a run's keys while it is replayed.
+class ReplayKeys {
+  public:
+    explicit ReplayKeys(const Run& r) { keyboard_replay_keys(&r.keys); }
+    ~ReplayKeys() { keyboard_replay_keys(nullptr); }
+    ReplayKeys(const ReplayKeys&) = delete;
+    ReplayKeys& operator=(const ReplayKeys&) = delete;
+};
+
+bool starts_as_recorded(const Run& r) {
+    return z80_state.pc == r.pc && static_cast<uint32_t>(z80_state.t_states) == r.t_start;
+}
+
+// Run `n` again from its start, whole or its first `count` instructions.
+bool replay_run(uint64_t n, uint32_t count, FrameStepper& frame) {
+    const Run& r = run_at(n);
+    if (!starts_as_recorded(r)) return false;
+    ReplayKeys keys(r);
+    if (r.kind == RunKind::Step) {
+        z80_run(0);
+    } else if (count == 0 && !r.cut) {
+        frame_run_machine();
+    } else {
+        const uint32_t steps = count != 0 ? count : r.length;
+        for (uint32_t i = 0; i < steps; ++i)
+            if (!frame_step(frame)) return false;
+    }
+    return true;
+}
+
+const Kept* newest_kept_before(uint64_t n) {
+    const Kept* found = nullptr;
+    for (const Kept& k : h.kept)
+        if (k.run <= n) found = &k;
+    return found;
+}
+
+// The machine before run n, replayed from the newest state kept before it.
+bool replay_to_start(uint64_t n) {
+    const Kept* from = newest_kept_before(n);
+    if (!from) return false;
+    if (h.run_start_at == n && from->run < n) {
+        machine_copy_put(*h.run_start);
+        return true;
+    }
+    machine_copy_put(*from->state);
+    for (uint64_t i = from->run; i < n; ++i) {
+        FrameStepper frame;
+        if (!replay_run(i, 0, frame)) return false;
+    }
+    if (!h.run_start) h.run_start = std::make_unique<MachineCopy>();
+    machine_copy_take(*h.run_start);
+    h.run_start_at = n;
+    return true;
+}
+
+// The machine at position (n, into).
+bool replay_to(uint64_t n, uint32_t into) {
+    if (!replay_to_start(n)) return false;
+    FrameStepper frame;
+    if (into > 0 && !replay_run(n, into, frame)) return false;
+    h.at = n;
+    h.into = into;
+    h.frame = frame;
+    return true;
+}
+
+// A machine that jumped in time: the screen it showed then is drawn again whole at the
+// next frame, and no sound of the other time is left queued.
+void settle() {
+    video_forget_drawn();
+    sound_reset();
+}
+
+// A replay that went astray brings the machine back to where it was and forgets the
+// past it did not match.
+template <typename Replay>
+HistoryOutcome attempt(Replay replay) {
+    const auto before = std::make_unique<MachineCopy>();
+    machine_copy_take(*before);
+    const bool done = replay();
+    if (!done) {
+        machine_copy_put(*before);
+        forget();
+        keep_now();
+    }
+    settle();
+    return done ? HistoryOutcome::Done : HistoryOutcome::Failed;
+}
+
+HistoryOutcome jump(uint64_t n, uint32_t into) {
+    return attempt([&] { return replay_to(n, into); });
+}
+
+// A frame's instructions, counted the first time they are asked for by running it
+// through again.
+bool length_of(uint64_t n, uint32_t& length) {
+    Run& r = run_at(n);
+    if (r.length == 0) {
+        if (!replay_to_start(n)) return false;
+        FrameStepper frame;
+        ReplayKeys keys(r);
+        while (frame_step(frame)) ++r.length;
+    }
+    length = r.length;
+    return true;
+}
+
+// Going back from the present keeps it, so that stepping forward comes back to it
+// exactly and a failed replay can return to it.
+bool begin_going_back() {
+    if (!h.enabled) return false;
+    notice_tapes();
+    if (at_present()) keep_now();
+    return !h.kept.empty();
+}
+
+}  // namespace
+
+void history_power_on() {
+    h = History{};
+    h.tapes_seen = tape_changes();
+}
+
+void history_set_enabled(bool on) {
+    forget();
+    h.enabled = on;
+    h.tapes_seen = tape_changes();
+}
+
+bool history_enabled() {
+    return h.enabled;
+}
+
+void history_frame_starts() {
+    if (!h.enabled) return;
+    record(RunKind::Frame);
+    h.at = end_run();
+}
+
+void history_step() {
+    if (h.enabled) {
+        if (history_forward_instruction() == HistoryOutcome::Done) return;
+        record(RunKind::Step);
+        h.at = end_run();
+    }
+    z80_run(0);
+}
+
+void history_mark() {
+    if (!h.enabled) return;
+    notice_tapes();
+    keep_now();
+}
+
+HistoryOutcome history_back_seconds(uint32_t seconds, uint32_t* gone) {
+    if (gone) *gone = 0;
+    if (!begin_going_back()) return HistoryOutcome::Nothing;
+    const uint64_t asked = uint64_t{seconds} * z80_state.clock_hz;
+    const uint32_t wanted = asked > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(asked);
+    const uint32_t now = static_cast<uint32_t>(z80_state.t_states);
+    const uint64_t oldest = h.kept.front().run;
+    // The position's own run counts when the machine stands inside it.
+    uint64_t n = h.into > 0 ? h.at + 1 : h.at;
+    uint64_t target = 0;
+    bool found = false;
+    while (n > oldest) {
+        --n;
+        if (now - run_at(n).t_start >= wanted) {
+            target = n;
+            found = true;
+            break;
+        }
+    }
+    if (!found && seconds == 0) return HistoryOutcome::Done;
+    if (!found && (h.at > oldest || h.into > 0))
+        target = oldest;
+    else if (!found)
+        return HistoryOutcome::Nothing;
+    const HistoryOutcome outcome = jump(target, 0);
+    if (outcome == HistoryOutcome::Done && gone)
+        *gone = now - static_cast<uint32_t>(z80_state.t_states);
+    if (outcome == HistoryOutcome::Done && !found) return HistoryOutcome::Partly;
+    return outcome;
+}
+
+HistoryOutcome history_back_instruction() {
+    if (!begin_going_back()) return HistoryOutcome::Nothing;
+    if (h.into > 0) return jump(h.at, h.into - 1);
+    if (h.at <= h.kept.front().run) return HistoryOutcome::Nothing;
+    const uint64_t previous = h.at - 1;
+    return attempt([&] {
+        uint32_t length = 0;
+        return length_of(previous, length) && replay_to(previous, length - 1);
+    });
+}
+
+HistoryOutcome history_forward_instruction() {
+    if (!h.enabled) return HistoryOutcome::Nothing;
+    notice_tapes();
+    if (at_present()) return HistoryOutcome::Nothing;
+    Run& r = run_at(h.at);
+    // Changed since it was gone back to: what was recorded after it no longer follows.
+    if (h.into == 0 && !starts_as_recorded(r)) {
+        cut_future();
+        return HistoryOutcome::Nothing;
+    }
+    {
+        ReplayKeys keys(r);
+        if (r.kind == RunKind::Step) {
+            z80_run(0);
+        } else {
+            if (h.into == 0) h.frame = {};
+            frame_step(h.frame);
+            ++h.into;
+        }
+    }
+    const bool over =
+        r.kind == RunKind::Step || h.frame.slice >= 2 || (r.cut && h.into >= r.length);
+    if (over) {
+        if (r.length == 0) r.length = h.into;
+        ++h.at;
+        h.into = 0;
+        h.frame = {};
+        // A change from outside made here comes back with the state it left.
+        const Kept* k = newest_kept_before(h.at);
+        if (k && k->run == h.at) machine_copy_put(*k->state);
+    }
+    return HistoryOutcome::Done;
+}
+
+HistoryFigures history_figures() {
+    HistoryFigures f;
+    f.states = h.kept.size();
+    f.runs = h.runs.size();
+    f.bytes = f.states * sizeof(MachineCopy) + f.runs * sizeof(Run) + sizeof(History);
+    if (!h.kept.empty()) f.kept_t_states = age(h.kept.front().state->cpu.t_states);
+    return f;
+}

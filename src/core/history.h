@@ -1,0 +1,78 @@
+// The machine's recent past, kept so that any moment of it can be gone back to exactly:
+// a whole machine state every emulated second and after every change from outside,
+// and between them each run of the processor (a frame, or a single step of the
+// monitor) with the host keys held during it. Replaying the runs from a kept state
+// gives the same machine again, instruction by instruction.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "cpu.h"
+#include "memory.h"
+#include "tape.h"
+#include "video.h"
+
+// At least this much of the past is kept while the machine runs.
+inline constexpr uint32_t kHistorySeconds = 30;
+
+// Everything the machine's future depends on, and the screen it showed.
+struct MachineCopy {
+    Z80State cpu{};
+    uint32_t rand = 0;  // the generator behind LD A,R
+    std::array<uint8_t, kMemorySize> memory{};
+    int ram_mask = 0;
+    int ram_page = 0;
+    uint8_t sound_bit = 0;
+    int vblank = 0;
+    int loading = 0;
+    int single_dotclk = 0;
+    bool own_charset = false;  // the loadable character set is selected
+    std::array<uint8_t, 0x800> custom_charset{};
+    TapeState tape;
+    std::array<uint8_t, kFrameBufferBytes> screen{};
+};
+void machine_copy_take(MachineCopy& state);
+// The machine becomes the state; the tapes attached now are wound to its places.
+void machine_copy_put(const MachineCopy& state);
+
+enum class HistoryOutcome {
+    Done,     // the machine is where it was asked to go
+    Partly,   // the past did not reach so far: the machine is at its oldest kept moment
+    Nothing,  // nothing earlier (or later) is kept: the machine is as it was
+    Failed,   // the runs did not replay as recorded: the machine is as it was, the past
+              // forgotten
+};
+
+// Program-start state: recording, nothing kept.
+void history_power_on();
+// Off forgets the past and keeps none until switched on again.
+void history_set_enabled(bool on);
+bool history_enabled();
+
+// Before each frame's machine part runs (frame_emulate).
+void history_frame_starts();
+// The monitor's single step: one instruction. After a step back it is the next
+// instruction of the past as it went, with the keys held then.
+void history_step();
+// After anything outside the runs changed the machine (a command, a loaded file):
+// the past replays up to here and is never replayed across it. A going back from
+// here can come forward again only up to here.
+void history_mark();
+
+// Back by whole emulated seconds, to the start of a frame (or monitor step). `gone`
+// gets how many T-states back the machine went.
+HistoryOutcome history_back_seconds(uint32_t seconds, uint32_t* gone = nullptr);
+// Back to before the last instruction run.
+HistoryOutcome history_back_instruction();
+// Forward again by one instruction of the past as it went.
+HistoryOutcome history_forward_instruction();
+
+struct HistoryFigures {
+    size_t bytes = 0;            // memory the past takes
+    size_t states = 0;           // whole machine states kept
+    size_t runs = 0;             // frames and steps recorded
+    uint32_t kept_t_states = 0;  // how far back the oldest kept moment lies
+};
+HistoryFigures history_figures();
