@@ -30,7 +30,8 @@ struct Benchmark {
 
 constexpr Benchmark kBenchmarks[] = {
     {"BM1", "100 PRINT \"S\"\n200 FOR K=1 TO 1000\n300 NEXT K\n400 PRINT \"E\"\n500 END\n"},
-    {"BM2", "100 PRINT \"S\"\n200 K=0\n300 K=K+1\n500 IF K<1000 THEN 300\n600 PRINT \"E\"\n700 END\n"},
+    {"BM2",
+     "100 PRINT \"S\"\n200 K=0\n300 K=K+1\n500 IF K<1000 THEN 300\n600 PRINT \"E\"\n700 END\n"},
     {"BM3",
      "100 PRINT \"S\"\n200 K=0\n300 K=K+1\n400 A=K/K*K+K-K\n500 IF K<1000 THEN 300\n"
      "600 PRINT \"E\"\n700 END\n"},

@@ -66,8 +66,8 @@ struct RangeFields {
     std::string start;  // at most 5 characters each
     std::string end;
 };
-std::string host_choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
-                             RangeFields* range);
+std::string host_choose_file(FileKind kind, bool save, std::string_view title,
+                             std::string_view filters, RangeFields* range);
 
 // Window title and presentation of the frame buffer (512 x 256, 1 bit per pixel).
 void host_set_title(std::string_view title);

@@ -11,7 +11,7 @@
 #include "memory.h"
 
 class MachineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         headless_reset();
         machine_power_on();

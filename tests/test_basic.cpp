@@ -34,32 +34,44 @@ TEST_P(Programs, PrintWhatTheyShould) {
 }
 
 const ProgramCase kPrograms[] = {
-    {"Precedence", "10 A=2+3*4: B=(2+3)*4: C=-2*-3\n20 PRINT A;\" \";B;\" \";C;\" \";-7/2;\" \";-7 MOD 3;\" \";2-3-4",
+    {"Precedence",
+     "10 A=2+3*4: B=(2+3)*4: C=-2*-3\n20 PRINT A;\" \";B;\" \";C;\" \";-7/2;\" \";-7 MOD 3;\" "
+     "\";2-3-4",
      {" 14  20  6 -3 -1 -5"}},
-    {"LogicAndComparisons", "10 PRINT 3<5;3=5;NOT 0;5 AND 3;5 OR 2;\" \";2<=2;3<>3;4>=5",
+    {"LogicAndComparisons",
+     "10 PRINT 3<5;3=5;NOT 0;5 AND 3;5 OR 2;\" \";2<=2;3<>3;4>=5",
      {"-1 0-1 1 7 -1 0 0"}},
     {"SmallestNumber", "10 A=-32767-1: PRINT A;\" \";&7FFF;\" \";&FFFF", {"-32768  32767 -1"}},
     {"AdditionOverflow", "10 A=32767\n20 PRINT A+1", {"Túlcsordulás, 20. sor"}},
     {"ProductOverflow", "10 PRINT 200*200", {"Túlcsordulás, 10. sor"}},
     {"QuotientOverflow", "10 A=-32767-1\n20 PRINT A/-1", {"Túlcsordulás, 20. sor"}},
     {"DivisionByZero", "10 A=5\n20 PRINT A MOD 0", {"Osztás nullával, 20. sor"}},
-    {"NegativeStep", "10 FOR I=10 TO 1 STEP -3\n20 PRINT I;\n30 NEXT I\n40 PRINT \" \";I", {" 10 7 4 1 -2"}},
-    {"LoopPastItsEndIsSkipped", "10 FOR I=5 TO 1\n20 PRINT \"X\"\n30 NEXT I\n40 PRINT \"K\";I", {"K 5"}},
+    {"NegativeStep",
+     "10 FOR I=10 TO 1 STEP -3\n20 PRINT I;\n30 NEXT I\n40 PRINT \" \";I",
+     {" 10 7 4 1 -2"}},
+    {"LoopPastItsEndIsSkipped",
+     "10 FOR I=5 TO 1\n20 PRINT \"X\"\n30 NEXT I\n40 PRINT \"K\";I",
+     {"K 5"}},
     {"NestedLoops", "10 FOR I=1 TO 2: FOR J=1 TO 3: PRINT I*J;: NEXT J: NEXT I", {" 1 2 3 2 4 6"}},
     {"NestedGosub",
-     "10 GOSUB 100\n20 PRINT \"V\"\n30 END\n100 PRINT \"A\";\n110 GOSUB 200\n120 PRINT \"C\";\n130 RETURN\n"
+     "10 GOSUB 100\n20 PRINT \"V\"\n30 END\n100 PRINT \"A\";\n110 GOSUB 200\n120 PRINT \"C\";\n130 "
+     "RETURN\n"
      "200 PRINT \"B\";\n210 RETURN",
      {"ABCV"}},
-    {"IfBothWays", "10 FOR I=1 TO 2\n20 IF I=1 THEN PRINT \"EGY\": GOTO 40\n30 PRINT \"KETTO\"\n40 NEXT",
+    {"IfBothWays",
+     "10 FOR I=1 TO 2\n20 IF I=1 THEN PRINT \"EGY\": GOTO 40\n30 PRINT \"KETTO\"\n40 NEXT",
      {"EGY", "KETTO"}},
     {"IfThenLineNumber", "10 IF 2>1 THEN 30\n20 PRINT \"NEM\"\n30 PRINT \"IGEN\"", {"IGEN"}},
     {"Texts",
-     "10 A$=\"ALMA\": B$=A$+\"FA\"\n20 PRINT B$;LEN(B$);ASC(B$);CHR$(66)\n30 PRINT STR$(-12)+\"!\";VAL(\" 42X\")+1\n"
+     "10 A$=\"ALMA\": B$=A$+\"FA\"\n20 PRINT B$;LEN(B$);ASC(B$);CHR$(66)\n30 PRINT "
+     "STR$(-12)+\"!\";VAL(\" 42X\")+1\n"
      "40 IF A$<B$ THEN PRINT \"KISEBB\"\n50 A$=\"\": PRINT LEN(A$);B$",
      {"ALMAFA 6 65B", "-12! 43", "KISEBB", " 0ALMAFA"}},
-    {"TextTooLong", "10 A$=\"0123456789012345678901234567890123456789\"\n20 B$=A$+A$+A$+A$+A$+A$+A$",
+    {"TextTooLong",
+     "10 A$=\"0123456789012345678901234567890123456789\"\n20 B$=A$+A$+A$+A$+A$+A$+A$",
      {"Túl hosszú szöveg, 20. sor"}},
-    {"Arrays", "10 DIM A(3)\n20 FOR I=0 TO 3: A(I)=I*I: NEXT\n30 PRINT A(3);A(1);B(10)\n40 PRINT A(4)",
+    {"Arrays",
+     "10 DIM A(3)\n20 FOR I=0 TO 3: A(I)=I*I: NEXT\n30 PRINT A(3);A(1);B(10)\n40 PRINT A(4)",
      {" 9 1 0", "Hibás index, 40. sor"}},
     {"ArrayTwice", "10 DIM A(3)\n20 DIM A(3)", {"Már van ilyen tömb, 20. sor"}},
     {"ZonesAndTab", "10 PRINT 1,2;TAB(20);3", {" 1               2   3"}},
@@ -71,17 +83,22 @@ const ProgramCase kPrograms[] = {
     {"StopsAtEnd", "10 PRINT \"A\"\n20 END\n30 PRINT \"B\"", {"A"}},
     {"PeekPokeAndRnd",
      "10 POKE 20480,77: PRINT PEEK(20480)\n20 RANDOMIZE 7: A=RND(6): RANDOMIZE 7: PRINT A=RND(6);\n"
-     "30 FOR I=1 TO 50: R=RND(3): IF R<1 OR R>3 THEN PRINT \"HIBA\"\n40 NEXT: PRINT ABS(-4);SGN(-9);SGN(0)",
+     "30 FOR I=1 TO 50: R=RND(3): IF R<1 OR R>3 THEN PRINT \"HIBA\"\n40 NEXT: PRINT "
+     "ABS(-4);SGN(-9);SGN(0)",
      {" 77", "-1 4-1 0"}},
     {"WildValues", "10 PLOT 128,0", {"Hibás érték, 10. sor"}},
     {"PokeOfMoreThanAByte", "10 POKE 20480,300", {"Hibás érték, 10. sor"}},
     {"PokeOfANegativeByte", "10 POKE 20480,-1", {"Hibás érték, 10. sor"}},
-    {"SmallestNumberWritten", "10 PRINT -32768;-32768 MOD -1;7 MOD -1;-32768/2", {"-32768 0 0-16384"}},
+    {"SmallestNumberWritten",
+     "10 PRINT -32768;-32768 MOD -1;7 MOD -1;-32768/2",
+     {"-32768 0 0-16384"}},
     {"SmallestNumberDividedByMinusOne", "10 PRINT -32768/-1", {"Túlcsordulás, 10. sor"}},
-    {"NextOfSeveralLoops", "10 FOR I=1 TO 2: FOR J=1 TO 2: PRINT I*10+J;\n20 NEXT J,I: PRINT I;J",
+    {"NextOfSeveralLoops",
+     "10 FOR I=1 TO 2: FOR J=1 TO 2: PRINT I*10+J;\n20 NEXT J,I: PRINT I;J",
      {" 11 12 21 22 3 3"}},
     {"NextOfSeveralLoopsSkipped",
-     "10 FOR I=1 TO 2: FOR J=5 TO 1: PRINT \"X\": NEXT J,I\n20 PRINT \"K\";I", {"K 3"}},
+     "10 FOR I=1 TO 2: FOR J=5 TO 1: PRINT \"X\": NEXT J,I\n20 PRINT \"K\";I",
+     {"K 3"}},
     // Every value of 1 to 6 comes up, and two dice do not always make the same sum.
     {"DataReadRestore",
      "10 DATA 1,-2, 3\n20 DATA ALMA, \"KORTE, ES\",szilva \n30 READ A,B,C,X$,Y$,Z$\n"
@@ -98,7 +115,8 @@ const ProgramCase kPrograms[] = {
      {"BUDA/PEST/DA/PEST", " 5 4 0 3", "BUDAPEST//FFFFFF0", "***AA<   >", "Hibás érték, 60. sor"}},
     {"OnGotoAndGosub",
      "10 FOR I=0 TO 4: ON I GOSUB 100,200,300: NEXT\n20 ON 2 GOTO 40,50\n30 END\n"
-     "40 PRINT \"X\": END\n50 PRINT \"Y\": END\n100 PRINT \"A\";: RETURN\n200 PRINT \"B\";: RETURN\n"
+     "40 PRINT \"X\": END\n50 PRINT \"Y\": END\n100 PRINT \"A\";: RETURN\n200 PRINT \"B\";: "
+     "RETURN\n"
      "300 PRINT \"C\";: RETURN",
      {"ABCY"}},
     {"IfThenElse",
@@ -121,13 +139,16 @@ const ProgramCase kPrograms[] = {
      "25 GRID$(1,0)=\"R\"\n30 PRINT B$(2);M(2,3);M(1,0);M(0,0);LEN(B$(1));GRID$(1,0)\n"
      "40 PRINT M(3,0)",
      {"KETTO 23 10 0 0R", "Hibás index, 40. sor"}},
-    {"TextArrayUsedBeforeDim", "10 PRINT LEN(Q$(5)): Q$(5)=\"A\": PRINT Q$(5);Q$(11)",
+    {"TextArrayUsedBeforeDim",
+     "10 PRINT LEN(Q$(5)): Q$(5)=\"A\": PRINT Q$(5);Q$(11)",
      {" 0", "A", "Hibás index, 10. sor"}},
     {"SubscriptsOfTheWrongCount", "10 DIM M(2,2)\n20 PRINT M(1)", {"Hibás index, 20. sor"}},
     {"LongArrayAndLoopNames",
-     "10 DIM SCORES(3)\n20 FOR COUNT=1 TO 3: SCORES(COUNT)=COUNT*2\n30 NEXT COUNT: PRINT SCORES(3);COUNT",
+     "10 DIM SCORES(3)\n20 FOR COUNT=1 TO 3: SCORES(COUNT)=COUNT*2\n30 NEXT COUNT: PRINT "
+     "SCORES(3);COUNT",
      {" 6 4"}},
-    {"NewTextsMoveNoLoop", "10 DIM A(2): FOR K=1 TO 2: A(K)=K: WORD$=\"X\": NEXT\n20 PRINT A(1);A(2);WORD$",
+    {"NewTextsMoveNoLoop",
+     "10 DIM A(2): FOR K=1 TO 2: A(K)=K: WORD$=\"X\": NEXT\n20 PRINT A(1);A(2);WORD$",
      {" 1 2X"}},
     {"RndDoesNotCycle",
      "10 RANDOMIZE 1: FOR I=1 TO 60: R=RND(6): C(R)=C(R)+1\n"
@@ -136,7 +157,8 @@ const ProgramCase kPrograms[] = {
      {" 2"}},
     {"PrintUsing",
      "10 PRINT USING \"[###]\";5;-12;1234\n20 PRINT USING \"## + ## =###\";12;3;15\n"
-     "30 PRINT USING \"##\";1;: PRINT \"X\"\n40 A$=\"#\": PRINT USING A$;7\n50 PRINT USING \"AB\";1",
+     "30 PRINT USING \"##\";1;: PRINT \"X\"\n40 A$=\"#\": PRINT USING A$;7\n50 PRINT USING "
+     "\"AB\";1",
      {"[  5][-12][%1234]", "12 +  3 = 15", " 1X", "7", "Hibás érték, 50. sor"}},
     {"PrintUsingOfAText", "10 PRINT USING \"##\";\"A\"", {"Típushiba, 10. sor"}},
 };
@@ -478,8 +500,10 @@ TEST_F(Basic, InputOfATextAndMoreValues) {
 
 TEST_F(Basic, LinesAreReplacedDeletedAndListedInRanges) {
     boot_basic(2);
-    enter("30 PRINT \"C\"\n10 print \"a\";  a\n20 PRINT \"X\"\n40 REM print is kept\n20 PRINT \"B\"");
-    EXPECT_EQ(cmd("LIST"), (Lines{"10 PRINT \"a\";  A", "20 PRINT \"B\"", "30 PRINT \"C\"", "40 REM print is kept"}));
+    enter(
+        "30 PRINT \"C\"\n10 print \"a\";  a\n20 PRINT \"X\"\n40 REM print is kept\n20 PRINT \"B\"");
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 PRINT \"a\";  A", "20 PRINT \"B\"", "30 PRINT \"C\"",
+                                  "40 REM print is kept"}));
     enter("10");
     EXPECT_EQ(cmd("LIST"), (Lines{"20 PRINT \"B\"", "30 PRINT \"C\"", "40 REM print is kept"}));
     EXPECT_EQ(cmd("LIST 30"), Lines{"30 PRINT \"C\""});

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "devices.h"
-#include "key_codes.h"
 #include "firmware.h"
+#include "key_codes.h"
 #include "machine_fixture.h"
 #include "sound.h"
 #include "tape.h"

@@ -21,7 +21,9 @@ struct BootCase {
     uint16_t ramtop;
 };
 
-void PrintTo(const BootCase& c, std::ostream* os) { *os << c.banner; }
+void PrintTo(const BootCase& c, std::ostream* os) {
+    *os << c.banner;
+}
 
 class FirmwareBoot : public RomTest, public ::testing::WithParamInterface<BootCase> {};
 
@@ -85,7 +87,9 @@ struct KeyCase {
     uint8_t code;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os) { *os << "code " << int(c.code); }
+void PrintTo(const KeyCase& c, std::ostream* os) {
+    *os << "code " << int(c.code);
+}
 
 class FirmwareKeys : public RomTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -164,7 +168,9 @@ struct EditCase {
     int cursor;  // column of the cursor afterwards
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FirmwareEditor : public RomTest, public ::testing::WithParamInterface<EditCase> {};
 

@@ -76,7 +76,9 @@ struct CopyCase {
     std::vector<uint8_t> expected;  // 0x4400-0x4409 afterwards
 };
 
-void PrintTo(const CopyCase& c, std::ostream* os) { *os << c.command; }
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.command;
+}
 
 class MonitorCopy : public Monitor, public ::testing::WithParamInterface<CopyCase> {};
 
@@ -113,7 +115,9 @@ struct MapCase {
     const char* dump;
 };
 
-void PrintTo(const MapCase& c, std::ostream* os) { *os << c.dump; }
+void PrintTo(const MapCase& c, std::ostream* os) {
+    *os << c.dump;
+}
 
 class MonitorMaps : public RomTest, public ::testing::WithParamInterface<MapCase> {};
 
@@ -156,7 +160,9 @@ struct ErrorCase {
     const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.command; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.command;
+}
 
 class MonitorErrors : public Monitor, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -173,23 +179,21 @@ constexpr const char* kAddress = "Hibás cím";
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, MonitorErrors,
-    ::testing::Values(ErrorCase{"XYZ", kUnknown}, ErrorCase{"LX 4200", kUnknown},
-                      ErrorCase{"BA000 00", kUnknown}, ErrorCase{"L 12345", kParam},
-                      ErrorCase{"L 42G0", kParam}, ErrorCase{"L 4300 4200", kParam},
-                      ErrorCase{"L 4200 4201 4202", kParam}, ErrorCase{"B 4200", kParam},
-                      ErrorCase{"B 4200 100", kParam}, ErrorCase{"B 4200 12 XY", kParam},
-                      ErrorCase{"B 41FF 00", kAddress}, ErrorCase{"B FFFF 00 00", kParam},
-                      ErrorCase{"K 4300 43FF", kParam}, ErrorCase{"K 4000 40FF 00", kAddress},
-                      ErrorCase{"K 4301 4300 00", kParam}, ErrorCase{"M 4200 4210 FFF8", kParam},
-                      ErrorCase{"M 4200 4210 4100", kAddress},
-                      ErrorCase{"M 0000 FFFF 4300", kParam}, ErrorCase{"I", kParam},
-                      ErrorCase{"I 4200 5", kParam}, ErrorCase{"R 4200 4300", kParam},
-                      ErrorCase{"R \"AB 4200 4300", kParam},
-                      ErrorCase{"R \"ABCDEFGHIJKLMNOPQ\" 4200 4201", kParam},
-                      ErrorCase{"R \"A\" 4300 4200", kParam}, ErrorCase{"T 4200", kParam},
-                      ErrorCase{"? 1", kParam}, ErrorCase{"VISSZA 1", kParam},
-                      ErrorCase{"B 0100 00", kAddress}, ErrorCase{"K 3000 3FFF 00", kAddress},
-                      ErrorCase{"M 4200 4210 0000", kAddress}));
+    ::testing::Values(
+        ErrorCase{"XYZ", kUnknown}, ErrorCase{"LX 4200", kUnknown}, ErrorCase{"BA000 00", kUnknown},
+        ErrorCase{"L 12345", kParam}, ErrorCase{"L 42G0", kParam}, ErrorCase{"L 4300 4200", kParam},
+        ErrorCase{"L 4200 4201 4202", kParam}, ErrorCase{"B 4200", kParam},
+        ErrorCase{"B 4200 100", kParam}, ErrorCase{"B 4200 12 XY", kParam},
+        ErrorCase{"B 41FF 00", kAddress}, ErrorCase{"B FFFF 00 00", kParam},
+        ErrorCase{"K 4300 43FF", kParam}, ErrorCase{"K 4000 40FF 00", kAddress},
+        ErrorCase{"K 4301 4300 00", kParam}, ErrorCase{"M 4200 4210 FFF8", kParam},
+        ErrorCase{"M 4200 4210 4100", kAddress}, ErrorCase{"M 0000 FFFF 4300", kParam},
+        ErrorCase{"I", kParam}, ErrorCase{"I 4200 5", kParam}, ErrorCase{"R 4200 4300", kParam},
+        ErrorCase{"R \"AB 4200 4300", kParam},
+        ErrorCase{"R \"ABCDEFGHIJKLMNOPQ\" 4200 4201", kParam},
+        ErrorCase{"R \"A\" 4300 4200", kParam}, ErrorCase{"T 4200", kParam},
+        ErrorCase{"? 1", kParam}, ErrorCase{"VISSZA 1", kParam}, ErrorCase{"B 0100 00", kAddress},
+        ErrorCase{"K 3000 3FFF 00", kAddress}, ErrorCase{"M 4200 4210 0000", kAddress}));
 
 TEST_F(Monitor, ResetStopsAProgramAndKeepsMemory) {
     run("B 4200 18 FE");  // JR $

@@ -217,7 +217,9 @@ struct RoundTripCase {
     uint16_t start;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << "setup " << c.setup; }
+void PrintTo(const RoundTripCase& c, std::ostream* os) {
+    *os << "setup " << c.setup;
+}
 
 class TapeRoundTrip : public Tape, public ::testing::WithParamInterface<RoundTripCase> {};
 

@@ -16,7 +16,7 @@ constexpr int64_t kFrequency = 1'000'000;  // manual clock: 1 tick per microseco
 constexpr int64_t kPeriod = kFrequency / 50;
 
 class FrameTest : public MachineTest {
-protected:
+  protected:
     void SetUp() override {
         headless_reset();
         headless_use_manual_clock(kFrequency);
@@ -110,7 +110,9 @@ struct TitleCase {
     const char* title;
 };
 
-void PrintTo(const TitleCase& c, std::ostream* os) { *os << c.title; }
+void PrintTo(const TitleCase& c, std::ostream* os) {
+    *os << c.title;
+}
 
 class SpeedTitleTest : public FrameTest, public ::testing::WithParamInterface<TitleCase> {};
 
@@ -128,7 +130,8 @@ TEST_P(SpeedTitleTest, ShowsFramesOverTwoSecondsAsPercent) {
 // one period ahead of its own, so two seconds hold two frames more than 100.
 INSTANTIATE_TEST_SUITE_P(Pacing, SpeedTitleTest,
                          ::testing::Values(TitleCase{true, 0, "Zilvart - 3.0 Mhz (  102%)"},
-                                           TitleCase{false, kPeriod / 2, "Zilvart - 3.0 Mhz (  201%)"},
+                                           TitleCase{false, kPeriod / 2,
+                                                     "Zilvart - 3.0 Mhz (  201%)"},
                                            TitleCase{false, 4'444, "Zilvart - 3.0 Mhz (  452%)"}));
 
 // Each measurement is due two seconds after the previous one was due, not after it was

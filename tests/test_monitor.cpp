@@ -15,7 +15,7 @@
 namespace {
 
 class MonitorTest : public MachineTest {
-protected:
+  protected:
     void SetUp() override {
         MachineTest::SetUp();
         view(512, 384);  // 48 rows of 8 x 8 cells
@@ -100,11 +100,10 @@ TEST_F(MonitorTest, SmallAreasShowOnlyWhatFits) {
         size_t rows;
     };
     const Case cases[] = {
-        {16, 8, 2},   // two rows: the registers only
-        {23, 8, 2},
-        {24, 8, 3},   // the first disassembly row
-        {0, 8, 2},    // the register rows are drawn, the host clips them
-        {100, 0, 0},  // a font without a cell size draws nothing
+        {16, 8, 2},               // two rows: the registers only
+        {23, 8, 2},  {24, 8, 3},  // the first disassembly row
+        {0, 8, 2},                // the register rows are drawn, the host clips them
+        {100, 0, 0},              // a font without a cell size draws nothing
     };
     for (const Case& c : cases) {
         view(512, c.height, 8, c.font_height);
@@ -119,12 +118,9 @@ TEST_F(MonitorTest, DumpBytesPerLineFollowTheWidth) {
     };
     const Case cases[] = {
         {512, 8, 12},  // ((504 / 8) / 2 = 31, AND 0xFFF8 = 24, / 2 = 12)
-        {520, 8, 16},
-        {519, 8, 12},
-        {135, 8, 0},    // 15 columns: too narrow for a byte
-        {7, 8, 0},      // negative columns
-        {0, 8, 0},
-        {4104, 8, 128},  // wide windows get long lines, no cap
+        {520, 8, 16}, {519, 8, 12},   {135, 8, 0},  // 15 columns: too narrow for a byte
+        {7, 8, 0},                                  // negative columns
+        {0, 8, 0},    {4104, 8, 128},               // wide windows get long lines, no cap
         {512, 0, 0},
     };
     monitor_page = 1;
@@ -208,10 +204,10 @@ TEST_F(MonitorTest, LineMovesOnTheDisassemblyPage) {
         {{0xED, 0x44}, +1, 1, 0x4002},
         {{0xDD, 0x00}, +1, 1, 0x4001},  // an undefined pair is the lone prefix
         {{0x21, 0x00, 0x00}, +1, 1, 0x4003},
-        {{0xDD, 0xCB, 0x05, 0x46}, -1, 1, 0x3FFF},  // back always one byte
+        {{0xDD, 0xCB, 0x05, 0x46}, -1, 1, 0x3FFF},              // back always one byte
         {{0x00, 0x3E, 0x12, 0xC3, 0x00, 0x40}, +1, 3, 0x4006},  // 1 + 2 + 3
         {{0x00, 0x3E, 0x12, 0xC3, 0x00, 0x40}, -1, 3, 0x3FFD},
-        {{0x00}, 0, 1, 0x4000},   // no direction, no move
+        {{0x00}, 0, 1, 0x4000},    // no direction, no move
         {{0x00}, +1, -2, 0x4000},  // nor with a negative count
     };
     for (const Case& c : cases) {

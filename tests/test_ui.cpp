@@ -60,7 +60,8 @@ TEST_F(UiTest, SaveKindsAddTheirExtensionToAFileNameWithoutADot) {
     const Case cases[] = {
         {FileKind::TapeSave, "tape1", "tape1.ztp"},
         {FileKind::TapeSave, "tape1.old", "tape1.old"},
-        {FileKind::TapeSave, "dir.d/tape1", "dir.d/tape1.ztp"},  // a dot in a folder is not an extension
+        {FileKind::TapeSave, "dir.d/tape1",
+         "dir.d/tape1.ztp"},  // a dot in a folder is not an extension
         {FileKind::TapeSave, "/home/u/my.dir/tape1", "/home/u/my.dir/tape1.ztp"},
         {FileKind::TapeSave, "dir/tape1.", "dir/tape1."},
         {FileKind::WavSave, "rec", "rec.wav"},

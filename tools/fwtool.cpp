@@ -47,14 +47,18 @@ int chargen(const char* in_path, const char* out_path) {
         if (seen[code]) return fail("line " + std::to_string(line_no) + ": glyph defined twice");
         seen[code] = true;
         for (int row = 0; row < 8; ++row) {
-            if (!std::getline(in, line)) return fail("unexpected end in glyph " + std::to_string(code));
+            if (!std::getline(in, line))
+                return fail("unexpected end in glyph " + std::to_string(code));
             ++line_no;
             line = trim(line);
-            if (line.size() != 8) return fail("line " + std::to_string(line_no) + ": need 8 pixels");
+            if (line.size() != 8)
+                return fail("line " + std::to_string(line_no) + ": need 8 pixels");
             uint8_t bits = 0;
             for (int x = 0; x < 8; ++x) {
-                if (line[x] == '#') bits |= 0x80 >> x;
-                else if (line[x] != '.') return fail("line " + std::to_string(line_no) + ": use # and .");
+                if (line[x] == '#')
+                    bits |= 0x80 >> x;
+                else if (line[x] != '.')
+                    return fail("line " + std::to_string(line_no) + ": use # and .");
             }
             planes[256 * row + code] = bits;
         }
@@ -70,8 +74,8 @@ int embed(const char* name, const char* size_text, const char* in_path, const ch
     if (!in) return fail(std::string("cannot read ") + in_path);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
     if (bytes.size() != size)
-        return fail(std::string(in_path) + " is " + std::to_string(bytes.size()) + " bytes, expected " +
-                    std::to_string(size));
+        return fail(std::string(in_path) + " is " + std::to_string(bytes.size()) +
+                    " bytes, expected " + std::to_string(size));
     std::ostringstream text;
     text << "// Generated from " << in_path << " by fwtool; do not edit.\n"
          << "#include \"firmware.h\"\n\n"
@@ -97,7 +101,8 @@ int symbols(const char* sym_path, const char* out_path, char** names, int count)
         const auto colon = line.find(':');
         const auto dollar = line.find('$');
         if (colon == std::string::npos || dollar == std::string::npos) continue;
-        table.emplace_back(line.substr(0, colon), std::strtoul(line.c_str() + dollar + 1, nullptr, 16));
+        table.emplace_back(line.substr(0, colon),
+                           std::strtoul(line.c_str() + dollar + 1, nullptr, 16));
     }
     std::ostringstream text;
     text << "// Generated from " << sym_path << " by fwtool; do not edit.\n"

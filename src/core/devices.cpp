@@ -14,6 +14,7 @@
 // Ports: OUT 0x81 bit 0 selects the loadable character set. On the 64 KB machine bit 7
 // of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
 #include "devices.h"
+
 #include "frame.h"
 #include "keyboard.h"
 #include "memory.h"

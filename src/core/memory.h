@@ -17,8 +17,8 @@ inline constexpr int kIoMap = 0x10000;
 inline constexpr int kRamMap = 0;
 
 extern std::array<uint8_t, kMemorySize> memory;
-extern int ram_mask;       // 0x77FF: 16 KB, 0xF7FF: 64 KB
-extern int ram_page;       // 0x10000: I/O map, 0: RAM map
+extern int ram_mask;  // 0x77FF: 16 KB, 0xF7FF: 64 KB
+extern int ram_page;  // 0x10000: I/O map, 0: RAM map
 
 // Program-start state: memory zero, ram_mask 0, the I/O map, sound_bit 0 (devices.h).
 void memory_power_on();

@@ -77,34 +77,66 @@ void headless_reset() {
     keyboard_keys_changed();
 }
 
-void headless_key_press(unsigned vk) { host_key_set(vk, true); }
-void headless_key_release(unsigned vk) { host_key_set(vk, false); }
+void headless_key_press(unsigned vk) {
+    host_key_set(vk, true);
+}
+void headless_key_release(unsigned vk) {
+    host_key_set(vk, false);
+}
 
 void headless_use_manual_clock(int64_t frequency) {
     state().manual_clock = true;
     state().manual_frequency = frequency;
 }
-void headless_clock_advance(int64_t ticks) { state().manual_now += ticks; }
-int headless_sleep_count() { return state().sleeps; }
+void headless_clock_advance(int64_t ticks) {
+    state().manual_now += ticks;
+}
+int headless_sleep_count() {
+    return state().sleeps;
+}
 
-void headless_wave_fail(WaveCall call, int code) { state().wave.fail_code[static_cast<size_t>(call)] = code; }
-void headless_wave_auto_complete(bool on) { state().wave.auto_complete = on; }
+void headless_wave_fail(WaveCall call, int code) {
+    state().wave.fail_code[static_cast<size_t>(call)] = code;
+}
+void headless_wave_auto_complete(bool on) {
+    state().wave.auto_complete = on;
+}
 void headless_wave_finish(int blocks) {
     auto& w = state().wave;
     for (; blocks > 0 && !w.queue.empty(); --blocks) finish_oldest();
 }
-bool headless_wave_is_open() { return state().wave.open; }
-bool headless_wave_paused() { return state().wave.paused; }
-int headless_wave_call_count(WaveCall call) { return state().wave.calls[static_cast<size_t>(call)]; }
-void headless_wave_record(bool on) { state().wave.record = on; }
-const std::vector<std::vector<int16_t>>& headless_wave_blocks() { return state().wave.blocks; }
-void headless_wave_clear_blocks() { state().wave.blocks.clear(); }
+bool headless_wave_is_open() {
+    return state().wave.open;
+}
+bool headless_wave_paused() {
+    return state().wave.paused;
+}
+int headless_wave_call_count(WaveCall call) {
+    return state().wave.calls[static_cast<size_t>(call)];
+}
+void headless_wave_record(bool on) {
+    state().wave.record = on;
+}
+const std::vector<std::vector<int16_t>>& headless_wave_blocks() {
+    return state().wave.blocks;
+}
+void headless_wave_clear_blocks() {
+    state().wave.blocks.clear();
+}
 
-std::string headless_log() { return state().log; }
-void headless_log_clear() { state().log.clear(); }
-const std::vector<HeadlessMessage>& headless_messages() { return state().messages; }
+std::string headless_log() {
+    return state().log;
+}
+void headless_log_clear() {
+    state().log.clear();
+}
+const std::vector<HeadlessMessage>& headless_messages() {
+    return state().messages;
+}
 
-void headless_answer_file(const std::string& path) { state().file_answers.push_back(path); }
+void headless_answer_file(const std::string& path) {
+    state().file_answers.push_back(path);
+}
 void headless_default_answer(FileKind kind, const std::string& path) {
     state().default_kind = kind;
     state().default_answer = path;
@@ -112,21 +144,33 @@ void headless_default_answer(FileKind kind, const std::string& path) {
 void headless_answer_range(const std::string& start, const std::string& end) {
     state().range_answers.push_back(RangeFields{start, end});
 }
-const std::vector<HeadlessFilePrompt>& headless_file_prompts() { return state().prompts; }
+const std::vector<HeadlessFilePrompt>& headless_file_prompts() {
+    return state().prompts;
+}
 
-std::string headless_title() { return state().title; }
-int headless_frames_presented() { return state().frames_presented; }
+std::string headless_title() {
+    return state().title;
+}
+int headless_frames_presented() {
+    return state().frames_presented;
+}
 
 void headless_monitor_setup(HostRect client, HostFontMetrics font) {
     state().monitor_client = client;
     state().monitor_font = font;
 }
-const std::vector<std::string>& headless_monitor_rows() { return state().monitor_rows; }
-const std::vector<int>& headless_monitor_lines() { return state().monitor_lines; }
+const std::vector<std::string>& headless_monitor_rows() {
+    return state().monitor_rows;
+}
+const std::vector<int>& headless_monitor_lines() {
+    return state().monitor_lines;
+}
 
 // ---- host.h ----
 
-bool host_key_is_down(unsigned vk) { return vk < 256 && state().keys[vk]; }
+bool host_key_is_down(unsigned vk) {
+    return vk < 256 && state().keys[vk];
+}
 void host_key_set(unsigned vk, bool down) {
     state().keys[vk & 0xFF] = down;
     keyboard_keys_changed();
@@ -142,7 +186,9 @@ int64_t host_counter() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-int64_t host_counter_frequency() { return state().manual_clock ? state().manual_frequency : 1'000'000'000; }
+int64_t host_counter_frequency() {
+    return state().manual_clock ? state().manual_frequency : 1'000'000'000;
+}
 void host_sleep_1ms() {
     ++state().sleeps;
     if (state().manual_clock)
@@ -216,14 +262,16 @@ int host_wave_write(WaveHeader* header) {
     return 0;
 }
 
-void host_log(std::string_view text) { state().log.append(text); }
+void host_log(std::string_view text) {
+    state().log.append(text);
+}
 
 void host_message_box(std::string_view text, std::string_view caption) {
     state().messages.push_back(HeadlessMessage{std::string(text), std::string(caption)});
 }
 
-std::string host_choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
-                             RangeFields* range) {
+std::string host_choose_file(FileKind kind, bool save, std::string_view title,
+                             std::string_view filters, RangeFields* range) {
     auto& s = state();
     s.prompts.push_back(HeadlessFilePrompt{kind, save, std::string(title), std::string(filters),
                                            range ? *range : RangeFields{}});
@@ -237,11 +285,19 @@ std::string host_choose_file(FileKind kind, bool save, std::string_view title, s
     return answer;
 }
 
-void host_set_title(std::string_view title) { state().title = std::string(title); }
-void host_present_frame(const uint8_t*) { ++state().frames_presented; }
+void host_set_title(std::string_view title) {
+    state().title = std::string(title);
+}
+void host_present_frame(const uint8_t*) {
+    ++state().frames_presented;
+}
 
-HostRect host_monitor_client_rect() { return state().monitor_client; }
-HostFontMetrics host_monitor_font() { return state().monitor_font; }
+HostRect host_monitor_client_rect() {
+    return state().monitor_client;
+}
+HostFontMetrics host_monitor_font() {
+    return state().monitor_font;
+}
 void host_monitor_begin() {
     state().monitor_rows.clear();
     state().monitor_lines.clear();
@@ -255,5 +311,7 @@ void host_monitor_text(int x, int y, std::string_view text) {
     if (line.size() < column + text.size()) line.resize(column + text.size(), ' ');
     line.replace(column, text.size(), text);
 }
-void host_monitor_hline(int, int, int y) { state().monitor_lines.push_back(y); }
+void host_monitor_hline(int, int, int y) {
+    state().monitor_lines.push_back(y);
+}
 void host_monitor_end() {}

@@ -312,8 +312,8 @@ constexpr MenuEntry popup(std::string_view label) {
 }
 constexpr MenuEntry kEnd{.kind = K::End};
 constexpr MenuEntry kSeparator{.kind = K::Separator};
-constexpr bool kCheck = true;   // the item carries a check mark
-constexpr bool kOn = true;      // ... which is set at start
+constexpr bool kCheck = true;  // the item carries a check mark
+constexpr bool kOn = true;     // ... which is set at start
 constexpr bool kGrayed = true;
 
 // clang-format off

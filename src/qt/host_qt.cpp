@@ -40,8 +40,8 @@ void host_message_box(std::string_view text, std::string_view caption) {
     show_message(text, caption);
 }
 
-std::string host_choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
-                             RangeFields* range) {
+std::string host_choose_file(FileKind kind, bool save, std::string_view title,
+                             std::string_view filters, RangeFields* range) {
     return choose_file(kind, save, title, filters, range);
 }
 

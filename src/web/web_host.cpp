@@ -165,7 +165,8 @@ void host_message_box(std::string_view text, std::string_view caption) {
 
 // A page cannot ask for a file name in the middle of a frame: a SAVE to tape records
 // into a file of its own, which the page then offers as a download.
-std::string host_choose_file(FileKind kind, bool, std::string_view, std::string_view, RangeFields*) {
+std::string host_choose_file(FileKind kind, bool, std::string_view, std::string_view,
+                             RangeFields*) {
     if (kind != FileKind::TapeSave) return {};
     web.recording = "/felvetel-" + std::to_string(++web.recordings) + ".ztp";
     js_tape_recording(web.recording.c_str());
