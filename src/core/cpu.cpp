@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "cpu_tables.h"
+#include "rom_symbols.h"
 
 // Label addresses (a GNU extension) thread the dispatch through every handler; without
 // them, or when the build asks for it, one switch per instruction does the same.
@@ -49,16 +50,16 @@ namespace {
 
 static_assert(carry_table_proven(std::make_integer_sequence<uint32_t, 16>{}));
 
-// Unused part of the current call's budget, settled whenever the run loop leaves its fast path.
-int32_t loop_continuous;
-// `t_states` when the budget was last settled.
-int32_t prev_clock_state;
-// The time `Core::t` counts from.
-uint32_t deadline;
-
 struct CpuModule {
     uint32_t rand_next = 0;     // generator behind LD A,R
     int32_t stalled_steps = 0;  // consecutive steps that took no time
+    // Unused part of the current call's budget, settled whenever the run loop leaves its fast
+    // path.
+    int32_t loop_continuous = 0;
+    // `t_states` when the budget was last settled.
+    int32_t prev_clock_state = 0;
+    // The time `Core::t` counts from.
+    uint32_t deadline = 0;
 };
 CpuModule cpu;
 
@@ -82,11 +83,11 @@ struct Core {
 };
 
 ZV_INLINE uint32_t now(const Core& c) {
-    return deadline + c.t;
+    return cpu.deadline + c.t;
 }
 
 ZV_INLINE void deadline_now(Core& c) {
-    deadline += c.t;
+    cpu.deadline += c.t;
     c.t = 0;
 }
 
@@ -101,7 +102,7 @@ ZV_INLINE Core load_core() {
                 s.pc,
                 static_cast<uint8_t>(s.af >> 8),
                 static_cast<uint8_t>(s.af),
-                static_cast<uint32_t>(s.t_states) - deadline};
+                static_cast<uint32_t>(s.t_states) - cpu.deadline};
 }
 
 ZV_INLINE void store_core(const Core& c) {
@@ -682,8 +683,8 @@ ZV_INLINE void ed_instruction(Core& c) {
     } else if constexpr (op == 0x01) {  // trap: save a tape byte
         call_out(c, [&] { tape_save_byte(c.a); });
     } else if constexpr (op == 0x02) {  // trap: save header
-        c.hl = 0x06C9;
-        write_word(c, 0x400C, 0x06C9);
+        c.hl = rom_symbol::tape_write_byte;
+        write_word(c, rom_symbol::OUTVEC, rom_symbol::tape_write_byte);
         call_out(c, [] { tape_save_header(); });
     } else if constexpr (op == 0x03) {  // trap: end of recording, carry when not stored
         int stored = 0;
@@ -966,7 +967,7 @@ ZV_INLINE void instruction(Core& c) {
 // sampling mark is passed.
 ZV_INLINE void set_deadline(Core& c) {
     const uint32_t t = now(c);
-    uint32_t due = t + static_cast<uint32_t>(std::min(loop_continuous, kMaxSpan));
+    uint32_t due = t + static_cast<uint32_t>(std::min(cpu.loop_continuous, kMaxSpan));
     if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) due = t;
     const int32_t mark = z80_state.wav_next_sample;
     if (mark != 0) {
@@ -975,7 +976,7 @@ ZV_INLINE void set_deadline(Core& c) {
         if (sample - t < due - t) due = sample;
         if (t_before(mark, static_cast<int32_t>(t))) due = t;
     }
-    deadline = due;
+    cpu.deadline = due;
     c.t = t - due;
 }
 
@@ -993,24 +994,24 @@ ZV_INLINE void accept_nmi(Core& c, bool halted) {
 ZV_INLINE bool end_step(Core& c, bool halted) {
     const uint32_t t = now(c);
     z80_state.t_states = static_cast<int32_t>(t);
-    const int32_t elapsed = static_cast<int32_t>(t - static_cast<uint32_t>(prev_clock_state));
+    const int32_t elapsed = static_cast<int32_t>(t - static_cast<uint32_t>(cpu.prev_clock_state));
     if (elapsed == 0) {
         if (++cpu.stalled_steps >= kStallLimit) return false;
     } else {
         cpu.stalled_steps = 0;
     }
-    loop_continuous -= elapsed;
-    prev_clock_state = static_cast<int32_t>(t);
+    cpu.loop_continuous -= elapsed;
+    cpu.prev_clock_state = static_cast<int32_t>(t);
 
     const int32_t mark = z80_state.wav_next_sample;
     if (mark != 0 && t_before(mark, static_cast<int32_t>(t))) tape_load_wav();
 
     if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) {
         accept_nmi(c, halted);
-        loop_continuous -= 11;
-        prev_clock_state = static_cast<int32_t>(now(c));
+        cpu.loop_continuous -= 11;
+        cpu.prev_clock_state = static_cast<int32_t>(now(c));
     }
-    if (loop_continuous <= 0) return false;
+    if (cpu.loop_continuous <= 0) return false;
     set_deadline(c);
     return true;
 }
@@ -1024,8 +1025,6 @@ ZV_INLINE bool before_deadline(const Core& c) {
 void cpu_power_on() {
     z80_state = Z80State{};
     cpu = CpuModule{};
-    loop_continuous = 0;
-    prev_clock_state = 0;
 }
 
 void z80_raise_nmi() {
@@ -1058,10 +1057,10 @@ void cpu_set_rand_state(uint32_t state) {
 int z80_run(int32_t budget) {
     // Maskable interrupts are never accepted: nothing in the machine raises `int_request`.
     z80_run_starts();
-    loop_continuous = std::max(budget, 0);
-    prev_clock_state = z80_state.t_states;
+    cpu.loop_continuous = std::max(budget, 0);
+    cpu.prev_clock_state = z80_state.t_states;
     cpu.stalled_steps = 0;
-    deadline = static_cast<uint32_t>(z80_state.t_states);
+    cpu.deadline = static_cast<uint32_t>(z80_state.t_states);
     Core c = load_core();
     set_deadline(c);
 

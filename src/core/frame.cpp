@@ -16,29 +16,7 @@
 #include "typing.h"
 #include "video.h"
 
-int g_bActive = 1;
-int g_bPaused = 0;
-int g_bDebug = 0;
-int g_bSound = 1;
-int g_bUseGDI = 0;
-int g_Timer = 0;
-int loading = 0;
-int vblank = 0;
-
-std::array<uint8_t, kFrameBufferBytes> screenptr{};
-
-int64_t g_1sFreq = 0;
-int64_t g_50HzFreq = 0;
-int64_t g_CurrentSpeed = 0;
-int64_t g_ElapsedCounter = 0;
-int64_t g_ElapsedTemp = 0;
-int64_t g_NextMeasure = 0;
-uint32_t g_Ticks = 0;
-namespace {
-uint32_t measured_speed = 0;
-}  // namespace
-
-const uint8_t* video_ram_start = nullptr;
+FrameState frame_state;
 
 namespace {
 
@@ -47,13 +25,12 @@ constexpr uint32_t kLinesPerSecond = 15'600;  // 50 frames of 312 lines
 constexpr uint32_t kBlankingLines = 56;
 constexpr uint32_t kVisibleLines = 256;
 
-BitmapInfo back_info{};
-
 void put_le32(uint8_t* at, uint32_t value) {
     for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 void prepare_bitmap_info() {
+    BitmapInfo& back_info = frame_state.back_info;
     back_info = BitmapInfo{};
     uint8_t* h = back_info.header.data();
     put_le32(h + 0, 40);                                     // header size
@@ -68,26 +45,8 @@ void prepare_bitmap_info() {
 
 }  // namespace
 
-BitmapInfo* g_pBackHeader = nullptr;
-uint8_t* g_pBackPalette = nullptr;
-
 void machine_power_on() {
-    g_bActive = 1;
-    g_bPaused = 0;
-    g_bDebug = 0;
-    g_bSound = 1;
-    g_bUseGDI = 0;
-    g_Timer = 0;
-    loading = 0;
-    vblank = 0;
-    screenptr = {};
-    g_1sFreq = g_50HzFreq = g_CurrentSpeed = 0;
-    g_ElapsedCounter = g_ElapsedTemp = g_NextMeasure = 0;
-    g_Ticks = 0;
-    measured_speed = 0;
-    video_ram_start = nullptr;
-    g_pBackHeader = nullptr;
-    g_pBackPalette = nullptr;
+    frame_state = FrameState{};
     history_power_on();
     typing_power_on();
     monitor_power_on();
@@ -143,7 +102,7 @@ void frame_clock_reset() {
 }
 
 uint32_t frame_measured_speed() {
-    return measured_speed;
+    return frame_state.measured_speed;
 }
 
 bool frame_due(int64_t now) {
@@ -210,7 +169,7 @@ void frame_emulate() {
     if (g_ElapsedCounter >= g_NextMeasure) {
         g_NextMeasure += g_1sFreq;
         host_set_title(frame_speed_title(z80_state.clock_hz, g_Ticks));
-        measured_speed = g_Ticks;  // frames in two seconds: 100 at full speed
+        frame_state.measured_speed = g_Ticks;  // frames in two seconds: 100 at full speed
         g_Ticks = 0;
     }
 

@@ -8,19 +8,6 @@
 
 #include "video.h"
 
-// Machine-wide flags (integers used as booleans).
-extern int g_bActive;
-extern int g_bPaused;
-extern int g_bDebug;
-extern int g_bSound;
-extern int g_bUseGDI;
-extern int g_Timer;
-extern int loading;  // the tape transport runs
-extern int vblank;
-
-// The frame buffer: 512 x 256, one bit per pixel, top row first, bit 7 leftmost.
-extern std::array<uint8_t, kFrameBufferBytes> screenptr;
-
 // The frame buffer's description: 40-byte bitmap-info header and two palette entries.
 struct BitmapInfo {
     std::array<uint8_t, 40> header;
@@ -28,19 +15,60 @@ struct BitmapInfo {
 };
 inline constexpr std::array<uint8_t, 8> CopyPalette = {0x00, 0x00, 0x00, 0x00,
                                                        0xFF, 0xFF, 0xFF, 0x00};
-extern BitmapInfo* g_pBackHeader;
-extern uint8_t* g_pBackPalette;
 
-// Timing, in host counter ticks.
-extern int64_t g_1sFreq;
-extern int64_t g_50HzFreq;
-extern int64_t g_CurrentSpeed;
-extern int64_t g_ElapsedCounter;
-extern int64_t g_ElapsedTemp;
-extern int64_t g_NextMeasure;
-extern uint32_t g_Ticks;
+// Everything the frame loop keeps, with its values at power-on, so that one assignment
+// resets all of it.
+struct FrameState {
+    // Machine-wide flags (integers used as booleans).
+    int active = 1;
+    int paused = 0;
+    int debug = 0;
+    int sound = 1;
+    int use_gdi = 0;
+    int timer = 0;
+    int loading = 0;  // the tape transport runs
+    int vblank = 0;
 
-extern const uint8_t* video_ram_start;
+    // The frame buffer: 512 x 256, one bit per pixel, top row first, bit 7 leftmost.
+    std::array<uint8_t, kFrameBufferBytes> screen{};
+    BitmapInfo back_info{};
+    BitmapInfo* back_header = nullptr;
+    uint8_t* back_palette = nullptr;
+
+    // Timing, in host counter ticks.
+    int64_t freq_1s = 0;
+    int64_t freq_50hz = 0;
+    int64_t current_speed = 0;
+    int64_t elapsed_counter = 0;
+    int64_t elapsed_temp = 0;
+    int64_t next_measure = 0;
+    uint32_t ticks = 0;
+    uint32_t measured_speed = 0;
+
+    const uint8_t* video_ram_start = nullptr;
+};
+extern FrameState frame_state;
+
+// The loop's established names, bound for good to their places in frame_state.
+inline constexpr int& g_bActive = frame_state.active;
+inline constexpr int& g_bPaused = frame_state.paused;
+inline constexpr int& g_bDebug = frame_state.debug;
+inline constexpr int& g_bSound = frame_state.sound;
+inline constexpr int& g_bUseGDI = frame_state.use_gdi;
+inline constexpr int& g_Timer = frame_state.timer;
+inline constexpr int& loading = frame_state.loading;
+inline constexpr int& vblank = frame_state.vblank;
+inline constexpr auto& screenptr = frame_state.screen;
+inline constexpr BitmapInfo*& g_pBackHeader = frame_state.back_header;
+inline constexpr uint8_t*& g_pBackPalette = frame_state.back_palette;
+inline constexpr int64_t& g_1sFreq = frame_state.freq_1s;
+inline constexpr int64_t& g_50HzFreq = frame_state.freq_50hz;
+inline constexpr int64_t& g_CurrentSpeed = frame_state.current_speed;
+inline constexpr int64_t& g_ElapsedCounter = frame_state.elapsed_counter;
+inline constexpr int64_t& g_ElapsedTemp = frame_state.elapsed_temp;
+inline constexpr int64_t& g_NextMeasure = frame_state.next_measure;
+inline constexpr uint32_t& g_Ticks = frame_state.ticks;
+inline constexpr const uint8_t*& video_ram_start = frame_state.video_ram_start;
 
 // Every module back to its state at program start (used by start-up and tests).
 void machine_power_on();

@@ -24,6 +24,7 @@
 
 #include "file_io.h"
 #include "memory.h"
+#include "rom_symbols.h"
 #include "tape.h"
 #include "ui.h"
 
@@ -55,6 +56,11 @@ constexpr uint16_t kWriteByteAt = 0x06CC;
 static_assert(kReadByteAt + kReadBytePatch.size() == 0x069B);
 static_assert(kSaveHeaderAt + kSaveHeaderPatch.size() == 0x06B3);
 static_assert(kWriteByteAt + kWriteBytePatch.size() == 0x06E2);
+// Image files hold what these routines exchange, so the ROM keeps them where the traps go.
+static_assert(rom_symbol::tape_read_byte == kReadByteAt);
+static_assert(rom_symbol::tape_end == kSaveEndAt);
+static_assert(rom_symbol::tape_header + 1 == kSaveHeaderAt);
+static_assert(rom_symbol::tape_write_byte + 3 == kWriteByteAt);
 constexpr size_t kRomSize = 0x4000;
 
 struct TapeImage {
