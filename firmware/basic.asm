@@ -222,28 +222,35 @@ store_line:
         jp bas_ready
 
 ; HL = the first line numbered DE or above, or the end mark; Z when it is DE.
+; Keeps DE. Falls through into find_line_at.
 find_line:
         ld hl,PROG_START
+; As find_line, looking from the line at HL on. Keeps DE.
+find_line_at:
+        ld b,0
 .find_line_walk:  ld a,(hl)
         or a
         jr z,.find_line_none
-        inc hl
-        ld c,(hl)
-        inc hl
-        ld b,(hl)
-        dec hl
-        dec hl
-        push hl
-        ld h,b
-        ld l,c
-        or a
-        sbc hl,de
-        pop hl
-        ret nc
         ld c,a
-        ld b,0
+        inc hl
+        inc hl
+        ld a,(hl)                   ; the high byte tells most lines apart
+        cp d
+        jr nc,.find_line_high
+.find_line_next:  dec hl
+.find_line_skip:  dec hl
         add hl,bc
         jr .find_line_walk
+.find_line_high:  jr nz,.find_line_above
+        dec hl
+        ld a,(hl)
+        cp e
+        jr c,.find_line_skip
+        dec hl                      ; Z when it is the one
+        ret
+.find_line_above: dec hl
+        dec hl
+        ret
 .find_line_none:  or 1
         ret
 
@@ -343,13 +350,11 @@ mem_move:
 ; BAS_LINE into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
 ; quotes turned into tokens, the rest of a REM or DATA kept as typed. A keyword
 ; counts where a name could start, not inside one: SCORE is a name, TOTAL is TO
-; and TAL.
+; and TAL. In a program line each number (and &hex) gets its value in front of
+; its digits (num_put), when there is room for it.
 tokenize:
-        ld hl,TOKBUF
-        ld de,TOKBUF + 1
-        ld bc,TOKBUF_SIZE - 1
-        ld (hl),0
-        ldir
+        xor a                       ; a refused line leaves none for the recall
+        ld (TOKBUF),a
         ld hl,BAS_LINE
         call skip_spaces
         ld de,0
@@ -364,83 +369,141 @@ tokenize:
         jp nz,err_linenum
         call skip_spaces
 .tokenize_nonum: ld (LINE_NUM),de
+        push hl
+        ld a,d
+        or e
+        ld de,-0x4000               ; a typed command has no values put in
+        jr z,.tokenize_room
+        xor a                       ; the room: a value and the rest of the input
+        ld b,a                      ; from its digits on must fit after the output
+        ld c,a
+        cpir
+        ld de,TOKBUF + TOK_LIMIT - NUM_SIZE
+        ex de,hl
+        sbc hl,de                   ; xor a cleared carry, cpir keeps it
+        ex de,hl
+.tokenize_room:  ld (TOK_ROOM),de
+        pop hl
         ld de,TOKBUF + 3
-        ld c,0                      ; bit 0 in quotes, 1 after REM, 2 after a name, 3 in DATA
-.tokenize_loop:  ld a,(hl)
-        or a
-        jp z,.tokenize_end
-        bit 1,c
-        jr nz,.tokenize_raw
-        cp '"'
-        jr z,.tokenize_quote
-        bit 0,c
-        jr nz,.tokenize_raw
+.tokenize_loop:  ld a,(hl)                   ; letters first, then digits, then signs
+        cp 'A'
+        jr c,.tokenize_sign
         cp 0x80
         jp nc,err_syntax
-        bit 3,c
-        jr z,.tokenize_code
-        cp ':'                      ; a DATA list is kept as typed up to its end
-        jr nz,.tokenize_raw
-        res 3,c
-.tokenize_code:  cp '&'
-        jr z,.tokenize_hex
-        cp '?'
-        jr nz,.tokenize_word
-        ld a,TK_PRINT
-        jr .tokenize_other
-.tokenize_word:  call upcase
-        call is_digit
-        jr c,.tokenize_raw
-        call is_alpha
-        jr nc,.tokenize_other
-        bit 2,c
-        jr nz,.tokenize_raw         ; inside a name keywords do not count
-        push de
-        push bc
-        call match_kw
-        pop bc
-        pop de
-        jr nc,.tokenize_letter
-        ld (de),a
-        inc de
-        res 2,c
-        cp TK_DATA
-        jr nz,.tokenize_rem
-        set 3,c
-.tokenize_rem:   cp TK_REM
-        jr nz,.tokenize_loop
-        ld c,2
-        jr .tokenize_loop
-.tokenize_letter:
-        set 2,c
-        ld a,(hl)
         call upcase
+        cp 'Z' + 1
+        jr c,.tokenize_word
         jr .tokenize_raw
-.tokenize_hex:   ld (de),a                   ; &F800: its letters are digits
-        inc de
-        inc hl
-        ld a,(hl)
-        call upcase
-        call is_digit
-        jr c,.tokenize_hex
-        cp 'A'
-        jr c,.tokenize_loop
-        cp 'F' + 1
-        jr c,.tokenize_hex
-        jr .tokenize_loop
-.tokenize_other: res 2,c
+.tokenize_sign:  cp '0'
+        jr c,.tokenize_other
+        cp '9' + 1
+        jr c,.tokenize_dec
+        cp '?'
+        jr nz,.tokenize_raw
+        ld a,TK_PRINT
 .tokenize_raw:   ld (de),a
         inc de
         inc hl
         jp .tokenize_loop
+.tokenize_dec:   ld (W2),hl
+        push de
+        call parse_dec
+        ld a,0
+        jr c,.tokenize_big
+        bit 7,d
+        jr nz,.tokenize_val         ; -32768 is read from its digits
+        inc a
+        jr .tokenize_val
+.tokenize_big:   ld a,(hl)                   ; too large: the digits as typed
+        call is_digit
+        ld a,0
+        jr nc,.tokenize_val
+        inc hl
+        jr .tokenize_big
+.tokenize_other: cp ' '
+        jr z,.tokenize_raw
+        cp '"'
+        jp z,.tokenize_quote
+        or a
+        jp z,.tokenize_end
+        cp '&'
+        jp nz,.tokenize_raw
+        ld (W2),hl                  ; &F800: its letters are digits
+        push de
+        call parse_hex
+.tokenize_val:   ld (W1),de
+        pop de
+        call num_put
+        jp .tokenize_loop
+.tokenize_word:  push de
+        call match_kw
+        pop de
+        jr nc,.tokenize_name
+        ld (de),a
+        inc de
+        cp TK_DATA
+        jr z,.tokenize_data
+        cp TK_REM
+        jp nz,.tokenize_loop
+.tokenize_rest:  ld a,(hl)                   ; after REM everything as typed
+        ld (de),a
+        inc hl
+        inc de
+        or a
+        jr nz,.tokenize_rest
+        dec hl
+        dec de
+        jp .tokenize_end
+.tokenize_name:  ld a,(hl)                   ; inside a name keywords do not count
+        cp 'a'
+        jr c,.tokenize_ncap
+        cp 'z' + 1
+        jp nc,.tokenize_loop
+        sub 0x20
+        jr .tokenize_nch
+.tokenize_ncap:  cp 'A'
+        jr c,.tokenize_ndig
+        cp 'Z' + 1
+        jr c,.tokenize_nch
+        jp .tokenize_loop
+.tokenize_ndig:  cp '0'
+        jp c,.tokenize_loop
+        cp '9' + 1
+        jp nc,.tokenize_loop
+.tokenize_nch:   ld (de),a
+        inc de
+        inc hl
+        jr .tokenize_name
 .tokenize_quote: ld (de),a
         inc de
         inc hl
-        ld a,c
-        xor 1
-        and 9
-        ld c,a
-        jp .tokenize_loop
+        ld a,(hl)
+        or a
+        jp z,.tokenize_end
+        cp '"'
+        jp nz,.tokenize_quote
+        jp .tokenize_raw
+.tokenize_data:  ld a,(hl)                   ; a DATA list is kept as typed up to its end
+        or a
+        jp z,.tokenize_end
+        cp ':'
+        jp z,.tokenize_loop
+        cp 0x80
+        jp nc,err_syntax
+        ld (de),a
+        inc de
+        inc hl
+        cp '"'
+        jr nz,.tokenize_data
+.tokenize_dq:    ld a,(hl)
+        or a
+        jp z,.tokenize_end
+        ld (de),a
+        inc de
+        inc hl
+        cp '"'
+        jr nz,.tokenize_dq
+        jr .tokenize_data
 .tokenize_end:   ld (de),a
         inc de
         ex de,hl
@@ -453,37 +516,190 @@ tokenize:
         ld (TOKBUF + 1),hl
         ret
 
-; The keyword at HL: carry, A = its token and HL past it; else no carry, HL kept.
-match_kw:
-        ld de,kw_table
-        ld b,TK_FIRST
-.match_kw_entry: ld a,(de)
-        or a
-        ret z
+; A number typed from W2 to HL, at DE in TOKBUF: with A = 1 and its value W1 it
+; goes in as a mark, the count of its characters (1 to 15), the value in four
+; bytes 0x10-0x1F (high nibble first), then the characters; with A = 0, without
+; room (TOK_ROOM) or past 15 characters, only the characters, in capitals. The
+; value's bytes are none of the signs that statements look for, so a line is
+; searched as before. DE and HL past.
+num_put:
         push hl
-.match_kw_ch:    ld a,(hl)
+        or a
+        jr z,.num_put_copy
+        ld bc,(W2)
+        sbc hl,bc                   ; carry is clear: HL = the count
+        ld a,h
+        or a
+        jr nz,.num_put_copy
+        ld a,l
+        cp 16
+        jr nc,.num_put_copy
+        push af
+        push de
+        ld h,d
+        ld l,e
+        or a
+        sbc hl,bc
+        ex de,hl                    ; DE = output - input
+        ld hl,(TOK_ROOM)
+        or a
+        sbc hl,de
+        pop de
+        pop bc
+        jp m,.num_put_copy
+        ld a,b
+        ld (de),a                   ; the mark: the count, 1 to 15
+        inc de
+        ld a,(W1 + 1)
+        call .num_put_byte
+        ld a,(W1)
+        call .num_put_byte
+.num_put_copy:   pop bc
+        ld hl,(W2)
+.num_put_ch:     ld a,(hl)
         call upcase
+        ld (de),a
+        inc de
+        inc hl
+        or a
+        sbc hl,bc
+        add hl,bc
+        jr nz,.num_put_ch
+        ret
+.num_put_byte:   ld b,a
+        rrca
+        rrca
+        rrca
+        rrca
+        call .num_put_nib
+        ld a,b
+.num_put_nib:    and 0x0F
+        or 0x10
+        ld (de),a
+        inc de
+        ret
+
+; The value put in by num_put at HL (its mark): DE = the value, HL past its
+; characters. Keeps BC.
+num_get:
+        ld a,(hl)
+        inc hl
+        push bc
         ld c,a
-        ld a,(de)
+        ld b,0
+        ld a,(hl)
+        add a,a
+        add a,a
+        add a,a
+        add a,a
+        inc hl
+        xor (hl)                    ; the high nibbles' 0x10 and the low one's
+        xor 0x10                    ; 0x10 cancel out
+        ld d,a
+        inc hl
+        ld a,(hl)
+        add a,a
+        add a,a
+        add a,a
+        add a,a
+        inc hl
+        xor (hl)
+        xor 0x10
+        ld e,a
+        inc hl
+        add hl,bc
+        pop bc
+        ret
+
+; The hexadecimal number after the & at HL: A = 1, DE = its value and HL past
+; its digits when 1 to 4 come, else A = 0 and HL past what was read.
+parse_hex:
+        inc hl
+        ld de,0
+        ld b,d
+.parse_hex_digit: ld a,(hl)
+        call upcase
+        sub '0'
+        cp 10
+        jr c,.parse_hex_value
+        sub 'A' - '0'
+        cp 6
+        jr nc,.parse_hex_done
+        add a,10
+.parse_hex_value: ex de,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        add hl,hl
+        or l
+        ld l,a
+        ex de,hl
+        inc hl
+        inc b
+        jr .parse_hex_digit
+.parse_hex_done: ld a,b
+        dec a
+        cp 4
+        ld a,0
+        ret nc
+        inc a
+        ret
+
+; The keyword at HL (a letter): carry, A = its token and HL past it; else no
+; carry, HL kept. Only the keywords of its first letter are tried.
+match_kw:
+        inc hl                      ; every keyword has a letter second
+        ld a,(hl)
+        dec hl
+        call upcase
+        call is_alpha
+        ret nc
+        ld a,(hl)
+        call upcase
+        sub 'A'
+        add a,a
+        ld c,a
+        ld b,0
+        inc hl
+        push hl
+        ld hl,kw_index
+        add hl,bc
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        pop bc                      ; BC = past the first letter
+        jr .match_kw_first
+.match_kw_entry: ld h,b
+        ld l,c
+.match_kw_ch:    ld a,(de)
         and 0x7F
-        cp c
+        xor (hl)
+        jr z,.match_kw_same
+        cp 0x20                     ; a small letter for its capital
         jr nz,.match_kw_miss
-        ld a,(de)
+        ld a,(hl)
+        cp 'a'
+        jr c,.match_kw_miss
+.match_kw_same:  ld a,(de)
         inc de
         inc hl
         rla
         jr nc,.match_kw_ch
-        pop af
-        ld a,b
+        ld a,(de)
         scf
         ret
-.match_kw_miss:  pop hl
-.match_kw_skip:  ld a,(de)
+.match_kw_miss:  ld a,(de)
         inc de
         rla
-        jr nc,.match_kw_skip
-        inc b
-        jr .match_kw_entry
+        jr nc,.match_kw_miss
+        inc de                      ; past the token
+.match_kw_first: ld a,(de)
+        or a
+        jr nz,.match_kw_entry
+        ld h,b
+        ld l,c
+        dec hl
+        ret
 
 ; A in capitals. Keeps everything else.
 upcase:
@@ -556,12 +772,17 @@ parse_dec:
 peekc:
         push hl
         ld hl,(TXT)
-.peekc_sp:    ld a,(hl)
+        ld a,(hl)
         cp ' '
-        jr nz,.peekc_at
-        inc hl
-        jr .peekc_sp
-.peekc_at:    ld (TXT),hl
+        jr z,.peekc_sp
+        pop hl
+        or a
+        ret
+.peekc_sp:    inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.peekc_sp
+        ld (TXT),hl
         pop hl
         or a
         ret
@@ -580,13 +801,22 @@ advance:
 
 ; The character in A must come next. Keeps BC, DE, HL.
 expect:
-        push bc
-        ld b,a
-        call peekc
-        cp b
-        pop bc
+        push hl
+        ld hl,(TXT)
+        dec hl
+.expect_sp:   inc hl
+        cp (hl)
+        jr z,.expect_past
+        push af
+        ld a,(hl)
+        cp ' '
         jp nz,err_syntax
-        jr advance
+        pop af
+        jr .expect_sp
+.expect_past: inc hl
+        ld (TXT),hl
+        pop hl
+        ret
 
 ; Runs statements from the line at HL.
 go_line:
@@ -613,13 +843,19 @@ exec_stmt:
         ld a,(BRK_FLAG)
         or a
         jp nz,do_break
-        ld hl,(TXT)
-        ld (STMT_TXT),hl
         ld hl,(CUR_LINE)
         ld (STMT_LINE),hl
         ld hl,TMP_AREA
         ld (TMP_PTR),hl
-        call peekc
+        ld hl,(TXT)
+        ld (STMT_TXT),hl
+        dec hl
+.exec_stmt_sp:   inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.exec_stmt_sp
+        ld (TXT),hl
+        or a
         jr z,end_of_line
         cp ':'
         jr z,.exec_stmt_next
@@ -635,7 +871,8 @@ exec_stmt:
         cp TK_LAST_STMT2 + 1
         jp nc,err_syntax
         ld de,stmt2_table - (TK_FIRST_STMT2 - TK_FIRST) * 2
-.exec_stmt_tok:  call advance
+.exec_stmt_tok:  inc hl
+        ld (TXT),hl
         sub TK_FIRST
         add a,a
         ld l,a
@@ -650,18 +887,26 @@ exec_stmt:
         jp (hl)
 .exec_stmt_let:   call st_let
         jr stmt_done
-.exec_stmt_next:  call advance
+.exec_stmt_next:  inc hl
+        ld (TXT),hl
         jr exec_stmt
 
 ; After a statement: a colon and the next one, or the end of the line.
 stmt_done:
-        call peekc
+        ld hl,(TXT)
+        dec hl
+.stmt_done_sp:    inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.stmt_done_sp
+        or a
         jr z,end_of_line
         cp TK_ELSE
         jr z,end_of_line
         cp ':'
         jp nz,err_syntax
-        call advance
+        inc hl
+        ld (TXT),hl
         jp exec_stmt
 
 ; The next line of the program, or the prompt after a typed line.

@@ -32,12 +32,97 @@ stack_check:
         ret c
         jp err_complex
 
-; The expression at TXT: HL, VTYPE; OR is its lowest operator.
+; The expression at TXT: HL, VTYPE; OR is its lowest operator. Each level of it
+; gives A = the character after its operand (as peekc), so that the one above
+; needs no look of its own.
 eval:
-        call stack_check
+        call peekc                  ; one value, or two with + - or a comparison,
+        ld hl,(TXT)                 ; is the common case
+        call simple_value
+        jp nc,.eval_full
+        call end_of_expr
+        jr z,.eval_one
+        push de
+        ld bc,0                     ; C: bit 0 <, bit 1 =, bit 2 >
+.eval_op:     cp '<'
+        jr nz,.eval_op_eq
+        set 0,c
+        jr .eval_op_on
+.eval_op_eq:  cp '='
+        jr nz,.eval_op_gt
+        set 1,c
+        jr .eval_op_on
+.eval_op_gt:  cp '>'
+        jr nz,.eval_op_got
+        set 2,c
+.eval_op_on:  inc hl
+        ld a,(hl)
+        jr .eval_op
+.eval_op_got: inc c
+        dec c
+        jr nz,.eval_second
+        ld b,a
+        cp '+'
+        jr z,.eval_arith
+        cp '-'
+        jr nz,.eval_pair_no
+.eval_arith:  inc hl
+.eval_second: ld a,(hl)
+        cp ' '
+        jr nz,.eval_second_at
+        inc hl
+        jr .eval_second
+.eval_second_at:
+        push bc
+        call simple_value
+        pop bc
+        jr nc,.eval_pair_no
+        call end_of_expr
+        jr nz,.eval_pair_no
+        ld (TXT),hl
+        pop hl                      ; HL = the first, DE = the second
+        push af
+        inc c
+        dec c
+        jr nz,.eval_pair_cmp
+        ld a,b
+        cp '-'
+        jr z,.eval_pair_sub
+        or a
+        adc hl,de
+        jr .eval_pair_sum
+.eval_pair_sub: or a
+        sbc hl,de
+.eval_pair_sum: jp pe,err_overflow
+        jr .eval_pair_done
+.eval_pair_cmp: call cmp_signed
+        ld a,1
+        jr c,.eval_pair_rel
+        ld a,2
+        jr z,.eval_pair_rel
+        ld a,4
+.eval_pair_rel: and c
+        ld hl,0
+        jr z,.eval_pair_done
+        dec hl
+.eval_pair_done: xor a
+        ld (VTYPE),a
+        pop af
+        ret
+.eval_pair_no: pop de
+        jr .eval_full
+.eval_one:    ld (TXT),hl
+        ex de,hl
+        ld c,a
+        xor a
+        ld (VTYPE),a
+        ld a,c
+        ret
+.eval_full:   call stack_check
         call eval_and
-.eval_loop:  call peekc
-        cp TK_OR
+        jr .eval_loop
+.eval_next:  call peekc
+.eval_loop:  cp TK_OR
         ret nz
         call need_num
         call advance
@@ -51,13 +136,89 @@ eval:
         ld a,l
         or e
         ld l,a
-        jr .eval_loop
+        jr .eval_next
+
+; A value put in by tokenize or a one-letter number at HL (A = its first
+; character): carry, DE = its value, HL past it and its spaces, A = the character
+; there; no carry when it is something else. Keeps BC.
+simple_value:
+        cp 0x10
+        jr nc,.simple_value_letter
+        or a
+        ret z
+        call num_get
+        jr .simple_value_sp
+.simple_value_letter:
+        cp 'A'
+        ccf
+        ret nc
+        cp 'Z' + 1
+        ret nc
+        inc hl
+        ld e,a
+        ld a,(hl)                   ; a letter or digit after it: a longer name
+        cp '0'
+        jr c,.simple_value_one
+        cp '9' + 1
+        jr c,.simple_value_no
+        cp 'A'
+        jr c,.simple_value_one
+        cp 'Z' + 1
+        jr c,.simple_value_no
+.simple_value_one:
+        ld a,e
+        push hl
+        sub 'A'
+        add a,a
+        ld e,a
+        ld d,0
+        ld hl,IVARS
+        add hl,de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        pop hl
+.simple_value_sp:
+        ld a,(hl)
+        cp ' '
+        scf
+        ret nz
+        inc hl
+        jr .simple_value_sp
+.simple_value_no:
+        or a
+        ret
+
+; Z when A ends an expression wherever it comes: the end of the line or of a
+; statement, a bracket or a separator, a word after a value. Keeps BC, DE, HL.
+end_of_expr:
+        or a
+        ret z
+        cp ':'
+        ret z
+        cp ')'
+        ret z
+        cp ','
+        ret z
+        cp ';'
+        ret z
+        cp TK_THEN
+        ret z
+        cp TK_TO
+        ret z
+        cp TK_STEP
+        ret z
+        cp TK_ELSE
+        ret z
+        cp TK_GOTO
+        ret
 
 ; The operands of OR: AND between NOT terms.
 eval_and:
         call eval_not
-.eval_and_loop:  call peekc
-        cp TK_AND
+        jr .eval_and_loop
+.eval_and_next:  call peekc
+.eval_and_loop:  cp TK_AND
         ret nz
         call need_num
         call advance
@@ -71,7 +232,7 @@ eval_and:
         ld a,l
         and e
         ld l,a
-        jr .eval_and_loop
+        jr .eval_and_next
 
 ; NOT, or a comparison.
 eval_not:
@@ -88,13 +249,15 @@ eval_not:
         ld a,l
         cpl
         ld l,a
-        ret
+        jp peekc
 
-; Comparisons give -1 for true and 0 for false; texts compare too.
+; Comparisons give -1 for true and 0 for false; texts compare too. A = the
+; character at TXT.
 eval_cmp:
         call eval_add
+        jr .eval_cmp_first
 .eval_cmp_loop:  call peekc
-        ld b,0                      ; bit 0 <, bit 1 =, bit 2 >
+.eval_cmp_first: ld b,0                      ; bit 0 <, bit 1 =, bit 2 >
 .eval_cmp_op:    cp '<'
         jr nz,.eval_cmp_eq
         set 0,b
@@ -109,13 +272,14 @@ eval_cmp:
 .eval_cmp_more:  call advance
         call peekc
         jr .eval_cmp_op
-.eval_cmp_got:   ld a,b
-        or a
+.eval_cmp_got:   inc b
+        dec b
         ret z
         ld a,(VTYPE)
         push af
         push bc
         push hl
+        call peekc
         call eval_add
         pop de
         pop bc
@@ -159,17 +323,19 @@ cmp_signed:
         rla
         ret
 
-; + and - between the operands of eval_mul.
+; + and - between the operands of eval_mul, A = the character at TXT.
 eval_add:
         call eval_mul
-.eval_add_loop:  call peekc
-        cp '+'
+        jr .eval_add_loop
+.eval_add_next:  call peekc
+.eval_add_loop:  cp '+'
         jr z,.eval_add_plus
         cp '-'
         ret nz
         call need_num
         call advance
         push hl
+        call peekc
         call eval_mul
         call need_num
         pop de
@@ -177,31 +343,34 @@ eval_add:
         or a
         sbc hl,de
         jp pe,err_overflow
-        jr .eval_add_loop
+        jr .eval_add_next
 .eval_add_plus:  call advance
         ld a,(VTYPE)
         or a
         jr nz,.eval_add_join
         push hl
+        call peekc
         call eval_mul
         call need_num
         pop de
         or a
         adc hl,de
         jp pe,err_overflow
-        jr .eval_add_loop
+        jr .eval_add_next
 .eval_add_join:  push hl
+        call peekc
         call eval_mul
         call need_str
         pop de
         call str_concat
-        jr .eval_add_loop
+        jr .eval_add_next
 
-; *, / and MOD between signed values.
+; *, / and MOD between signed values, A = the character at TXT.
 eval_mul:
-        call eval_unary
-.eval_mul_loop:  call peekc
-        cp '*'
+        call eval_unary_at
+        jr .eval_mul_loop
+.eval_mul_next:  call peekc
+.eval_mul_loop:  cp '*'
         jr z,.eval_mul_op
         cp '/'
         jr z,.eval_mul_op
@@ -219,7 +388,7 @@ eval_mul:
         cp '*'
         jr nz,.eval_mul_div
         call mul_s
-        jr .eval_mul_loop
+        jr .eval_mul_next
 .eval_mul_div:   cp '/'
         jr z,.eval_mul_quot
         ld a,d                      ; n MOD -1 is 0 even where n / -1 overflows
@@ -228,16 +397,19 @@ eval_mul:
         jr nz,.eval_mul_rem
         ld h,a
         ld l,a
-        jr .eval_mul_loop
+        jr .eval_mul_next
 .eval_mul_rem:   call div_s
         ex de,hl
-        jr .eval_mul_loop
+        jr .eval_mul_next
 .eval_mul_quot:  call div_s
-        jr .eval_mul_loop
+        jr .eval_mul_next
 
 ; A value with its signs; -32768 as written is taken whole.
 eval_unary:
         call peekc
+; As eval_unary, A = the character at TXT (as peekc gives it). Falls through
+; from eval_unary.
+eval_unary_at:
         cp '-'
         jr z,.eval_unary_neg
         cp '+'
@@ -258,10 +430,13 @@ eval_unary:
         ld (TXT),hl
         ex de,hl
         ld (VTYPE),a
-        ret
+        jp peekc
 .eval_unary_expr:  call stack_check
         call eval_unary
         call need_num
+        call neg_hl
+        jp peekc
+
 ; HL = -HL; an error for -32768. Falls through into neg_raw.
 neg_hl:
         ld a,h
@@ -348,6 +523,8 @@ primary:
         xor a
         ld (VTYPE),a
         ld a,b
+        cp 0x10
+        jr c,.primary_value
         cp '('
         jr z,.primary_paren
         cp '"'
@@ -378,6 +555,11 @@ primary:
         call eval
         ld a,')'
         jp expect
+.primary_value: ld hl,(TXT)                 ; a number's value put in by tokenize
+        call num_get
+        ld (TXT),hl
+        ex de,hl
+        ret
 .primary_dec:   ld hl,(TXT)
         call parse_dec
         jp c,err_overflow
@@ -440,7 +622,10 @@ var_get:
 ; The variable at TXT, as var_ref or var_get with VAR_MAKE = A.
 var_at:
         ld (VAR_MAKE),a
-        call peekc                  ; a number of one letter is the common case
+        ld hl,(TXT)                 ; a number of one letter is the common case
+        ld a,(hl)
+        cp ' '
+        call z,peekc
         ld b,a
         ld hl,(TXT)
         inc hl
@@ -448,7 +633,7 @@ var_at:
         cp '$'
         jr z,.var_at_name
         cp '('
-        jr z,.var_at_name
+        jr z,.var_at_array1
         cp ' '
         jr z,.var_at_name
         call is_alpha
@@ -490,6 +675,19 @@ var_at:
         or a
         ret
 .var_at_array:   call array_id
+        jp var_elem
+.var_at_array1:  inc hl                      ; A() to Z(): no name to read
+        ld (TXT),hl
+        ld a,b
+        call is_alpha
+        jp nc,err_syntax
+        ld (NAME_BUF),a
+        sub 'A'
+        ld e,a
+        ld a,1
+        ld (NAME_LEN),a
+        inc a
+        ld (NAME_KIND),a
         jp var_elem
 .var_at_long:    call name_find
         jr nz,.var_at_new

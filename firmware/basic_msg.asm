@@ -6,6 +6,7 @@ TK_GOTO:        equ 0x84
 TK_GOSUB:       equ 0x85
 TK_FOR:         equ 0x87
 TK_NEXT:        equ 0x88
+TK_RUN:         equ 0x97
 TK_REM:         equ 0x8C
 TK_LAST_STMT:   equ 0x9C
 TK_THEN:        equ 0x9D
@@ -26,83 +27,132 @@ TK_FIRST_STMT2: equ 0xBC            ; the statements that came later
 TK_GO_TO:       equ 0xBC
 TK_GO_SUB:      equ 0xBD
 TK_DATA:        equ 0xBE
-TK_LAST_STMT2:  equ 0xC4
-TK_TIME:        equ 0xC5            ; a function that came after them
+TK_RESTORE:     equ 0xC0
+TK_TIME:        equ 0xC5            ; functions among them, no statements
 TK_USING:       equ 0xC6
+TK_RENUM:       equ 0xC7
+TK_LAST_STMT2:  equ 0xC7
 
-; One keyword after the other in token order, the last letter with bit 7 set.
-kw_table:
-        db "PRIN", 'T' | 0x80           ; 0x80
-        db "LE", 'T' | 0x80
-        db "INPU", 'T' | 0x80
-        db "I", 'F' | 0x80
-        db "GOT", 'O' | 0x80
-        db "GOSU", 'B' | 0x80
-        db "RETUR", 'N' | 0x80
-        db "FO", 'R' | 0x80
-        db "NEX", 'T' | 0x80            ; 0x88
-        db "EN", 'D' | 0x80
-        db "STO", 'P' | 0x80
-        db "CON", 'T' | 0x80
-        db "RE", 'M' | 0x80
-        db "DI", 'M' | 0x80
-        db "POK", 'E' | 0x80
-        db "CAL", 'L' | 0x80
-        db "CL", 'S' | 0x80             ; 0x90
-        db "PLO", 'T' | 0x80
-        db "UNPLO", 'T' | 0x80
-        db "BEE", 'P' | 0x80
-        db "PAUS", 'E' | 0x80
-        db "RANDOMIZ", 'E' | 0x80
-        db "LIS", 'T' | 0x80
-        db "RU", 'N' | 0x80
-        db "NE", 'W' | 0x80             ; 0x98
-        db "CLEA", 'R' | 0x80
-        db "LOA", 'D' | 0x80
-        db "SAV", 'E' | 0x80
-        db "MO", 'N' | 0x80
-        db "THE", 'N' | 0x80
-        db "T", 'O' | 0x80
-        db "STE", 'P' | 0x80
-        db "TA", 'B' | 0x80             ; 0xA0
-        db "AN", 'D' | 0x80
-        db "O", 'R' | 0x80
-        db "NO", 'T' | 0x80
-        db "MO", 'D' | 0x80
-        db "PEE", 'K' | 0x80
-        db "RN", 'D' | 0x80
-        db "AB", 'S' | 0x80
-        db "SG", 'N' | 0x80             ; 0xA8
-        db "INKE", 'Y' | 0x80
-        db "LE", 'N' | 0x80
-        db "CHR", '$' | 0x80
-        db "AS", 'C' | 0x80
-        db "STR", '$' | 0x80
-        db "VA", 'L' | 0x80             ; 0xAE
-        db "LEFT", '$' | 0x80
-        db "RIGHT", '$' | 0x80          ; 0xB0
-        db "MID", '$' | 0x80
-        db "INST", 'R' | 0x80
-        db "HEX", '$' | 0x80
-        db "STRING", '$' | 0x80
-        db "FR", 'E' | 0x80
-        db "POIN", 'T' | 0x80
-        db "SCREEN", '$' | 0x80
-        db "F", 'N' | 0x80              ; 0xB8
-        db "SP", 'C' | 0x80
-        db "ELS", 'E' | 0x80
-        db "A", 'T' | 0x80
-        db "GO T", 'O' | 0x80
-        db "GO SU", 'B' | 0x80
-        db "DAT", 'A' | 0x80
-        db "REA", 'D' | 0x80
-        db "RESTOR", 'E' | 0x80         ; 0xC0
-        db "O", 'N' | 0x80
-        db "DE", 'F' | 0x80             ; 0xC2
-        db "EDI", 'T' | 0x80
-        db "AUT", 'O' | 0x80
-        db "TIM", 'E' | 0x80
-        db "USIN", 'G' | 0x80
+; The keywords by their first letter: kw_index points at each letter's list,
+; whose entries are the letters after the first (the last with bit 7 set) and the
+; token; a 0 ends a list. Within a list the order does not matter, as no keyword
+; begins another.
+kw_index:
+        dw kw_a, kw_b, kw_c, kw_d, kw_e, kw_f, kw_g, kw_h
+        dw kw_i, kw_none, kw_none, kw_l, kw_m, kw_n, kw_o, kw_p
+        dw kw_none, kw_r, kw_s, kw_t, kw_u, kw_v, kw_none, kw_none
+        dw kw_none, kw_none
+kw_a:
+        db "N", 'D' | 0x80, 0xA1    ; AND
+        db "B", 'S' | 0x80, 0xA7    ; ABS
+        db "S", 'C' | 0x80, 0xAC    ; ASC
+        db 0x80 | 'T', 0xBB  ; AT
+        db "UT", 'O' | 0x80, 0xC4    ; AUTO
+        db 0
+kw_b:
+        db "EE", 'P' | 0x80, 0x93    ; BEEP
+        db 0
+kw_c:
+        db "ON", 'T' | 0x80, 0x8B    ; CONT
+        db "AL", 'L' | 0x80, 0x8F    ; CALL
+        db "L", 'S' | 0x80, 0x90    ; CLS
+        db "LEA", 'R' | 0x80, 0x99    ; CLEAR
+        db "HR", '$' | 0x80, 0xAB    ; CHR$
+        db 0
+kw_d:
+        db "I", 'M' | 0x80, 0x8D    ; DIM
+        db "AT", 'A' | 0x80, 0xBE    ; DATA
+        db "E", 'F' | 0x80, 0xC2    ; DEF
+        db 0
+kw_e:
+        db "N", 'D' | 0x80, 0x89    ; END
+        db "LS", 'E' | 0x80, 0xBA    ; ELSE
+        db "DI", 'T' | 0x80, 0xC3    ; EDIT
+        db 0
+kw_f:
+        db "O", 'R' | 0x80, 0x87    ; FOR
+        db "R", 'E' | 0x80, 0xB5    ; FRE
+        db 0x80 | 'N', 0xB8  ; FN
+        db 0
+kw_g:
+        db "OT", 'O' | 0x80, 0x84    ; GOTO
+        db "OSU", 'B' | 0x80, 0x85    ; GOSUB
+        db "O T", 'O' | 0x80, 0xBC    ; GO TO
+        db "O SU", 'B' | 0x80, 0xBD    ; GO SUB
+        db 0
+kw_h:
+        db "EX", '$' | 0x80, 0xB3    ; HEX$
+        db 0
+kw_i:
+        db "NPU", 'T' | 0x80, 0x82    ; INPUT
+        db 0x80 | 'F', 0x83  ; IF
+        db "NKE", 'Y' | 0x80, 0xA9    ; INKEY
+        db "NST", 'R' | 0x80, 0xB2    ; INSTR
+        db 0
+kw_l:
+        db "E", 'T' | 0x80, 0x81    ; LET
+        db "IS", 'T' | 0x80, 0x96    ; LIST
+        db "OA", 'D' | 0x80, 0x9A    ; LOAD
+        db "E", 'N' | 0x80, 0xAA    ; LEN
+        db "EFT", '$' | 0x80, 0xAF    ; LEFT$
+        db 0
+kw_m:
+        db "O", 'N' | 0x80, 0x9C    ; MON
+        db "O", 'D' | 0x80, 0xA4    ; MOD
+        db "ID", '$' | 0x80, 0xB1    ; MID$
+        db 0
+kw_n:
+        db "EX", 'T' | 0x80, 0x88    ; NEXT
+        db "E", 'W' | 0x80, 0x98    ; NEW
+        db "O", 'T' | 0x80, 0xA3    ; NOT
+        db 0
+kw_o:
+        db 0x80 | 'R', 0xA2  ; OR
+        db 0x80 | 'N', 0xC1  ; ON
+        db 0
+kw_p:
+        db "RIN", 'T' | 0x80, 0x80    ; PRINT
+        db "OK", 'E' | 0x80, 0x8E    ; POKE
+        db "LO", 'T' | 0x80, 0x91    ; PLOT
+        db "AUS", 'E' | 0x80, 0x94    ; PAUSE
+        db "EE", 'K' | 0x80, 0xA5    ; PEEK
+        db "OIN", 'T' | 0x80, 0xB6    ; POINT
+        db 0
+kw_r:
+        db "ETUR", 'N' | 0x80, 0x86    ; RETURN
+        db "E", 'M' | 0x80, 0x8C    ; REM
+        db "ANDOMIZ", 'E' | 0x80, 0x95    ; RANDOMIZE
+        db "U", 'N' | 0x80, 0x97    ; RUN
+        db "N", 'D' | 0x80, 0xA6    ; RND
+        db "IGHT", '$' | 0x80, 0xB0    ; RIGHT$
+        db "EA", 'D' | 0x80, 0xBF    ; READ
+        db "ESTOR", 'E' | 0x80, 0xC0    ; RESTORE
+        db "ENU", 'M' | 0x80, 0xC7    ; RENUM
+        db 0
+kw_s:
+        db "TO", 'P' | 0x80, 0x8A    ; STOP
+        db "AV", 'E' | 0x80, 0x9B    ; SAVE
+        db "TE", 'P' | 0x80, 0x9F    ; STEP
+        db "G", 'N' | 0x80, 0xA8    ; SGN
+        db "TR", '$' | 0x80, 0xAD    ; STR$
+        db "TRING", '$' | 0x80, 0xB4    ; STRING$
+        db "CREEN", '$' | 0x80, 0xB7    ; SCREEN$
+        db "P", 'C' | 0x80, 0xB9    ; SPC
+        db 0
+kw_t:
+        db "HE", 'N' | 0x80, 0x9D    ; THEN
+        db 0x80 | 'O', 0x9E  ; TO
+        db "A", 'B' | 0x80, 0xA0    ; TAB
+        db "IM", 'E' | 0x80, 0xC5    ; TIME
+        db 0
+kw_u:
+        db "NPLO", 'T' | 0x80, 0x92    ; UNPLOT
+        db "SIN", 'G' | 0x80, 0xC6    ; USING
+        db 0
+kw_v:
+        db "A", 'L' | 0x80, 0xAE    ; VAL
+        db 0
+kw_none:
         db 0
 
 stmt_table:
@@ -116,7 +166,7 @@ stmt_table:
 
 stmt2_table:
         dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
-        dw st_auto
+        dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
         if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
         ds -1
         endif

@@ -368,7 +368,7 @@ st_if:
         ld a,TK_THEN
         call expect
 .st_if_then:  call peekc
-        call is_digit
+        call is_num
         jr c,st_goto
 .st_if_go:    jp exec_stmt
 .st_if_else:  ld hl,(TXT)                 ; false: on after ELSE, if the line has one
@@ -408,13 +408,447 @@ st_goto:
         call line_arg
         jp go_line
 
-; HL = the line whose number the expression gives.
+; HL = the line whose number the expression gives. A later line is looked for
+; from the one running on.
 line_arg:
         call eval_num
         ex de,hl
-        call find_line
+        ld hl,(CUR_LINE)
+        ld a,h
+        or l
+        jr z,.line_arg_first
+        inc hl
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        dec hl
+        or a
+        sbc hl,de                   ; the one running is not after it?
+        ld hl,(CUR_LINE)
+        jr c,.line_arg_find
+.line_arg_first: ld hl,PROG_START
+.line_arg_find:  call find_line_at
         ret z
         jp err_noline
+
+; RENUM [new[,old[,step]]]: the lines from old on (from the first by default)
+; numbered new, new + step, ... (10 and 10 by default), and every GOTO, GOSUB,
+; THEN, ELSE, ON, RESTORE and RUN that names one of them changed to match; a
+; target of no line stays. When a number would pass 32767 or come before the
+; line above, or a line would grow too long or memory run out, nothing changes.
+; Then the prompt, as the command line itself may be rewritten.
+st_renum:
+        ld hl,10
+        ld (W1),hl
+        ld (W3),hl
+        ld hl,(PROG_START + 1)
+        ld (W2),hl
+        ld de,W1
+.st_renum_arg:   call end_of_stmt
+        jr z,.st_renum_check
+        cp ','
+        jr z,.st_renum_none         ; an argument left out keeps its default
+        call is_num
+        jp nc,err_syntax
+        push de
+        call line_number
+        pop de
+        ex de,hl
+        ld (hl),e
+        inc hl
+        ld (hl),d
+        inc hl
+        ex de,hl
+        call end_of_stmt
+        jr z,.st_renum_check
+        ld a,','
+        call expect
+        jr .st_renum_more
+.st_renum_none:  call advance
+        inc de
+        inc de
+.st_renum_more:  ld a,e
+        cp (W3 + 2) & 0xFF
+        jr nz,.st_renum_arg
+        jp err_syntax
+.st_renum_check: call end_of_stmt
+        jp nz,err_syntax
+        ld a,(PROG_START)
+        or a
+        jp z,bas_ready              ; no program
+        ld hl,(W1)
+        call renum_positive
+        ld hl,(W3)
+        call renum_positive
+        ld hl,PROG_START            ; the numbers: above the line before, at most 32767
+        ld de,0
+        ld bc,(W1)
+.st_renum_order: ld a,(hl)
+        or a
+        jr z,.st_renum_sizes
+        push hl
+        call renum_number
+        jr c,.st_renum_keep
+        ex de,hl                    ; HL = the number of the line before, BC its new one
+        or a
+        sbc hl,bc
+        jp nc,.st_renum_bad_pop
+        ld h,b
+        ld l,c
+        ld de,(W3)
+        add hl,de
+        ld d,b
+        ld e,c
+        ld b,h
+        ld c,l
+        bit 7,d
+        jp nz,.st_renum_bad_pop
+        jr .st_renum_on
+.st_renum_keep:  ex de,hl
+.st_renum_on:    pop hl
+        ld a,(hl)
+        add a,l
+        ld l,a
+        jr nc,.st_renum_order
+        inc h
+        jr .st_renum_order
+.st_renum_sizes: ld hl,0                     ; the lines' growth: each within a line's
+        ld (RN_GROW),hl             ; length, all in free memory
+        ld hl,PROG_START
+.st_renum_size:  ld a,(hl)
+        or a
+        jr z,.st_renum_room
+        call renum_line
+        jp c,.st_renum_bad
+        sub (hl)
+        ld e,a
+        sbc a,a
+        ld d,a
+        push hl
+        ld hl,(RN_GROW)
+        add hl,de
+        ld (RN_GROW),hl
+        pop hl
+        call next_line
+        jr .st_renum_size
+.st_renum_room:  ld hl,(PROG_END)
+        ld de,(RN_GROW)
+        add hl,de
+        ld de,STR_HEADS
+        add hl,de
+        ex de,hl
+        ld hl,(RAM_LIMIT)
+        or a
+        sbc hl,de
+        jp c,err_memory
+        call clear_all
+        ld hl,PROG_START            ; the targets, while the lines keep their numbers
+.st_renum_put:   ld a,(hl)
+        or a
+        jr z,.st_renum_numbers
+        call renum_line
+        push hl
+        ld e,a
+        ld d,0
+        add hl,de
+        ld (W4),hl                  ; where the next line goes
+        pop hl
+        push hl
+        ld c,(hl)
+        ld b,0
+        add hl,bc                   ; the next line
+        ex de,hl
+        ld hl,(PROG_END)
+        or a
+        sbc hl,de
+        push hl                     ; the bytes from there to the end
+        ld b,h
+        ld c,l
+        ex de,hl
+        ld de,(W4)
+        call mem_move
+        pop bc
+        ld hl,(W4)
+        add hl,bc
+        ld (PROG_END),hl
+        pop de
+        push de
+        ld hl,TOKBUF
+        ld c,(hl)
+        ld b,0
+        ldir
+        pop hl
+        call next_line
+        jr .st_renum_put
+.st_renum_numbers:
+        call clear_all              ; the string heads after the moved end
+        ld hl,PROG_START
+        ld bc,(W1)
+.st_renum_num:   ld a,(hl)
+        or a
+        jp z,bas_ready
+        push hl
+        call renum_number
+        pop hl
+        push hl
+        jr c,.st_renum_next         ; below old: kept
+        inc hl
+        ld (hl),c
+        inc hl
+        ld (hl),b
+        ld hl,(W3)
+        add hl,bc
+        ld b,h
+        ld c,l
+.st_renum_next:  pop hl
+        call next_line
+        jr .st_renum_num
+.st_renum_bad_pop:
+        pop hl
+.st_renum_bad:   jp err_linenum
+
+; An error unless HL is 1 to 32767.
+renum_positive:
+        ld a,h
+        or l
+        jp z,err_linenum
+        bit 7,h
+        jp nz,err_linenum
+        ret
+
+; HL = the number of the line at HL; carry when it is below W2, where RENUM
+; starts. Keeps BC, DE.
+renum_number:
+        inc hl
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        push de
+        ld de,(W2)
+        or a
+        sbc hl,de
+        add hl,de
+        pop de
+        ret
+
+; HL on to the next line. Keeps BC, DE.
+next_line:
+        ld a,(hl)
+        add a,l
+        ld l,a
+        ret nc
+        inc h
+        ret
+
+; The line at HL into TOKBUF with the line numbers after GOTO, GOSUB, THEN,
+; ELSE, ON's GOTO or GOSUB, RESTORE and RUN as RENUM gives them (W1 new, W2
+; old, W3 step): A = its length and no carry, or carry when it would not fit.
+; Keeps HL.
+renum_line:
+        push hl
+        ld ix,TOKBUF
+        ld b,3
+.renum_line_head: ld a,(hl)
+        call renum_out
+        inc hl
+        djnz .renum_line_head
+.renum_line_ch:  ld a,(hl)
+        or a
+        jr z,.renum_line_end
+        inc hl
+        call renum_out
+        cp '"'
+        jr z,.renum_line_quote
+        cp TK_REM
+        jr z,.renum_line_rest
+        ld de,renum_tokens
+        ld b,RENUM_TOKENS
+.renum_line_tok: ex de,hl
+        cp (hl)
+        ex de,hl
+        jr z,.renum_line_target
+        inc de
+        djnz .renum_line_tok
+        jr .renum_line_ch
+.renum_line_quote: ld a,(hl)
+        or a
+        jr z,.renum_line_end
+        inc hl
+        call renum_out
+        cp '"'
+        jr nz,.renum_line_quote
+        jr .renum_line_ch
+.renum_line_rest: ld a,(hl)
+        or a
+        jr z,.renum_line_end
+        inc hl
+        call renum_out
+        jr .renum_line_rest
+.renum_line_target:
+        call renum_spaces
+        call is_num
+        jr nc,.renum_line_ch
+        call renum_num
+        call renum_spaces
+        cp ','                      ; ON's list goes on
+        jr nz,.renum_line_ch
+        inc hl
+        call renum_out
+        jr .renum_line_target
+.renum_line_end: call renum_out
+        push ix
+        pop hl
+        ld de,TOKBUF
+        or a
+        sbc hl,de
+        ld a,h
+        or a
+        scf
+        jr nz,.renum_line_done
+        ld a,l
+        ld (TOKBUF),a
+        ld a,TOK_LIMIT
+        cp l                        ; carry when it is longer
+        ld a,l
+.renum_line_done: pop hl
+        ret
+
+; The tokens a line number follows.
+renum_tokens:
+        db TK_GOTO, TK_GOSUB, TK_GO_TO, TK_GO_SUB, TK_THEN, TK_ELSE, TK_RESTORE, TK_RUN
+RENUM_TOKENS:   equ $ - renum_tokens
+
+; A to IX in TOKBUF, IX on (past TOKBUF into TMP_AREA when a line grows). The
+; output vector while renum_num writes digits. Keeps every register.
+renum_out:
+        ld (ix + 0),a
+        inc ix
+        ret
+
+; The spaces at HL copied, HL past them; A = the character there. Keeps BC, DE.
+renum_spaces:
+        ld a,(hl)
+        cp ' '
+        ret nz
+        inc hl
+        call renum_out
+        jr renum_spaces
+
+; The line number at HL (digits, or a value and its digits) copied to IX, as
+; its line's new number when RENUM renumbers that line. HL past it; BC and DE
+; are not kept.
+renum_num:
+        push hl
+        ld a,(hl)
+        ld c,a                      ; below 0x10 for a value
+        cp 0x10
+        jr nc,.renum_num_dec
+        call num_get
+        jr .renum_num_got
+.renum_num_dec:  call parse_dec
+        jr c,.renum_num_same
+.renum_num_got:  push hl
+        push bc
+        call renum_map
+        pop bc
+        pop hl
+        jr nc,.renum_num_same
+        ex (sp),hl                  ; (SP) = past the old one
+        ex de,hl                    ; HL = the new number
+        ld a,c
+        cp 0x10
+        jr nc,.renum_num_plain
+        push ix
+        call renum_out              ; the count, known after the digits
+        ld a,h
+        call .renum_num_byte
+        ld a,l
+        call .renum_num_byte
+        push ix
+        call renum_digits
+        pop de
+        push ix
+        pop hl
+        or a
+        sbc hl,de
+        ld a,l
+        pop de
+        ld (de),a
+        pop hl
+        ret
+.renum_num_plain: call renum_digits
+        pop hl
+        ret
+.renum_num_byte: ld b,a
+        rrca
+        rrca
+        rrca
+        rrca
+        call .renum_num_nib
+        ld a,b
+.renum_num_nib:  and 0x0F
+        or 0x10
+        jr renum_out
+.renum_num_same: pop de                      ; unchanged: copied as it stands
+        push hl
+        ex de,hl
+.renum_num_copy: ld a,(hl)
+        call renum_out
+        inc hl
+        or a
+        sbc hl,de
+        add hl,de
+        jr nz,.renum_num_copy
+        pop hl
+        ret
+
+; The digits of HL to IX. Keeps BC, DE, HL.
+renum_digits:
+        push de
+        ld de,renum_out
+        ld (OUTVEC),de
+        call print_dec
+        ld de,scr_out
+        ld (OUTVEC),de
+        pop de
+        ret
+
+; Carry and DE = the new number of line DE when RENUM renumbers it (it exists and
+; is not below W2); no carry when it keeps its number.
+renum_map:
+        ld hl,(W2)
+        ex de,hl
+        or a
+        sbc hl,de
+        add hl,de
+        ccf
+        ret nc                      ; below old
+        ex de,hl                    ; DE = the line wanted
+        ld hl,PROG_START
+        ld bc,(W1)
+.renum_map_line: ld a,(hl)
+        or a
+        ret z
+        push hl
+        call renum_number
+        jr c,.renum_map_next        ; below old: not counted
+        or a
+        sbc hl,de
+        jr z,.renum_map_found
+        ld hl,(W3)
+        add hl,bc
+        ld b,h
+        ld c,l
+.renum_map_next: pop hl
+        call next_line
+        jr .renum_map_line
+.renum_map_found: pop hl
+        ld d,b
+        ld e,c
+        scf
+        ret
 
 ; GOSUB line: RETURN comes back after it. Falls through into gosub_line.
 st_gosub:
@@ -988,7 +1422,7 @@ st_list:
         ld (W2),hl
         call end_of_stmt
         jr z,.st_list_go
-        call is_digit
+        call is_num
         jr nc,.st_list_dash
         call line_number
         ld (W1),hl
@@ -1001,7 +1435,7 @@ st_list:
 .st_list_dash:  ld a,'-'
         call expect
         call peekc
-        call is_digit
+        call is_num
         jr nc,.st_list_go
         call line_number
         ld (W2),hl
@@ -1052,14 +1486,27 @@ list_keys:
         cp ' '
         ret
 
-; HL = the line number at TXT.
+; HL = the line number at TXT, its digits or the value put before them.
 line_number:
         ld hl,(TXT)
-        call parse_dec
+        ld a,(hl)
+        cp 0x10
+        jr nc,.line_number_dec
+        call num_get
+        jr .line_number_got
+.line_number_dec: call parse_dec
         jp c,err_linenum
-        ld (TXT),hl
+.line_number_got: ld (TXT),hl
         ex de,hl
         ret
+
+; Carry when A starts a number: a digit or the mark of a value. Keeps BC, DE, HL.
+is_num:
+        or a
+        ret z
+        cp 0x10
+        ret c
+        jp is_digit
 
 ; Prints the line at HL as it was typed. Keeps HL.
 list_line:
@@ -1097,7 +1544,14 @@ list_text:
         jr .list_line_raw
 .list_line_noq:   bit 0,c
         jr nz,.list_line_raw
-        cp TK_FIRST
+        cp 0x10
+        jr nc,.list_line_text
+        inc hl                      ; a number's value: its digits follow
+        inc hl
+        inc hl
+        inc hl
+        jr .list_line_ch
+.list_line_text:  cp TK_FIRST
         jr c,.list_line_raw
         call print_kw
         cp TK_REM
@@ -1107,28 +1561,53 @@ list_text:
 .list_line_raw:   rst 8
         jr .list_line_ch
 
-; Prints the keyword of token A. Keeps every register.
+; Prints the keyword of token A, nothing for a token without one. Keeps every
+; register.
 print_kw:
         push af
         push bc
+        push de
         push hl
-        ld hl,kw_table
-        sub TK_FIRST
-        jr z,.print_kw_print
-        ld b,a
+        ld c,a
+        ld b,'A'
+        ld hl,kw_index
+.print_kw_letter: ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        push hl
+        ex de,hl
+.print_kw_entry: ld a,(hl)
+        or a
+        jr z,.print_kw_next
+        ld d,h
+        ld e,l
 .print_kw_skip:  ld a,(hl)
         inc hl
         rla
         jr nc,.print_kw_skip
-        djnz .print_kw_skip
-.print_kw_print: ld a,(hl)
+        ld a,(hl)
         inc hl
-        ld c,a
+        cp c
+        jr nz,.print_kw_entry
+        ld a,b
+        rst 8
+.print_kw_print: ld a,(de)
+        inc de
+        ld b,a
         and 0x7F
         rst 8
-        bit 7,c
+        bit 7,b
         jr z,.print_kw_print
         pop hl
+        jr .print_kw_done
+.print_kw_next:  pop hl
+        inc b
+        ld a,b
+        cp 'Z' + 1
+        jr c,.print_kw_letter
+.print_kw_done:  pop hl
+        pop de
         pop bc
         pop af
         ret
@@ -1366,7 +1845,7 @@ st_on:
         ld hl,0
         ld (W2),hl
 .st_on_item:     call peekc
-        call is_digit
+        call is_num
         jp nc,err_syntax
         call line_number
         ld de,(W1)

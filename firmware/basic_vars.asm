@@ -66,15 +66,23 @@ AUTO_STEP:      equ BV + 215            ; word
 EDIT_AT:        equ BV + 217            ; word: the line EDIT brings to the prompt, 0 for none
 USING_POS:      equ BV + 219            ; PRINT USING's place in its text
 USING_CNT:      equ BV + 220            ; the characters of a number it measures
+TOK_ROOM:       equ BV + 221            ; word: how far tokenize's output may run ahead
+RN_GROW:        equ TOK_ROOM            ; word: RENUM's growth of the program
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 221
+FOR_STACK:      equ BV + 223
 FOR_FRAME:      equ 10
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME
 BAS_LINE_MAX:   equ 250                 ; characters of a typed line
 TOKBUF:         equ GOSUB_STACK + GOSUB_DEPTH * 4   ; the typed line, tokenized,
 TOKBUF_SIZE:    equ BAS_LINE_MAX + 6                ; with a program line's header
+        if TOKBUF_SIZE < 256
+TOK_LIMIT:      equ TOKBUF_SIZE                     ; a stored line's length is a byte
+        else
+TOK_LIMIT:      equ 255
+        endif
+NUM_SIZE:       equ 5                               ; a value before a number's digits
 TMP_AREA:       equ TOKBUF + TOKBUF_SIZE            ; texts made by one statement
 BAS_LINE:       equ TMP_AREA            ; the line typed at the prompt, until it runs
 PROG_START:     equ 0x4900              ; recordings on tape start there

@@ -275,4 +275,31 @@ TEST_F(BasicTape, ProgramLoadedByTheMonitorIsKept) {
     }
 }
 
+// A program saved before numbers carried their values: its lines hold digits only.
+// It loads, lists, runs and renumbers as it did.
+TEST_F(BasicTape, ProgramOfDigitsOnlyStillRuns) {
+    const auto line = [](int number, const std::string& text) {
+        Bytes out{static_cast<uint8_t>(text.size() + 4), static_cast<uint8_t>(number),
+                  static_cast<uint8_t>(number >> 8)};
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+        return out;
+    };
+    Bytes area;
+    for (const Bytes& l : {line(10, "\x87 I=1 \x9E 3: \x80 I*100;: \x88"), line(20, "\x84 40"),
+                           line(30, "\x80 \"X\""), line(40, "\x80 \"E\"")})
+        area.insert(area.end(), l.begin(), l.end());
+    area.push_back(0);
+    write(file("old.ztp"), recording("REGI", rom::sym("PROG_START"), area));
+    tape_attach_ztp(file("old.ztp"));
+    cmd("LOAD");
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 FOR I=1 TO 3: PRINT I*100;: NEXT", "20 GOTO 40",
+                                  "30 PRINT \"X\"", "40 PRINT \"E\""}));
+    EXPECT_EQ(cmd("RUN"), Lines{" 100 200 300E"});
+    cmd("RENUM 100,20,5");
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 FOR I=1 TO 3: PRINT I*100;: NEXT", "100 GOTO 110",
+                                  "105 PRINT \"X\"", "110 PRINT \"E\""}));
+    EXPECT_EQ(cmd("RUN"), Lines{" 100 200 300E"});
+}
+
 }  // namespace
