@@ -2,10 +2,10 @@
 //
 // Execution keeps the registers in a local record (`Core`) for the length of one z80_run call,
 // so that stores into machine memory (bytes, which may alias anything) force no reloads; the record
-// `z80_state` is loaded at the start of the call and written back at the end, and around the
-// tape traps. Only `t_states` is brought up to date while running, before every call outward
-// (the device page reads it): memory accesses that the map's inline fast path serves call
-// nothing.
+// `z80_state` is loaded at the start of the call and written back at the end, and around every
+// call outward (the device page reads `t_states`, the tape traps change registers): memory
+// accesses that the map's inline fast path serves call nothing. IX and IY, which the ROM seldom
+// uses, stay in `z80_state`, so that the host has registers enough for all the others.
 //
 // Decoding: every opcode of every prefix is a template instance on the opcode value, decoded at
 // compile time by its x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3) fields. The unprefixed
@@ -77,7 +77,7 @@ int cpu_rand() {
 }
 
 struct Core {
-    uint16_t bc, de, hl, ix, iy, sp, pc;
+    uint16_t bc, de, hl, sp, pc;
     uint8_t a, f;
     uint32_t t;  // T-states from `deadline`: the fast path runs while this is negative as signed
 };
@@ -91,18 +91,16 @@ ZV_INLINE void deadline_now(Core& c) {
     c.t = 0;
 }
 
-ZV_INLINE Core load_core() {
+ZV_INLINE void load_core(Core& c) {
     const Z80State& s = z80_state;
-    return Core{s.bc,
-                s.de,
-                s.hl,
-                s.ix,
-                s.iy,
-                s.sp,
-                s.pc,
-                static_cast<uint8_t>(s.af >> 8),
-                static_cast<uint8_t>(s.af),
-                static_cast<uint32_t>(s.t_states) - cpu.deadline};
+    c.bc = s.bc;
+    c.de = s.de;
+    c.hl = s.hl;
+    c.sp = s.sp;
+    c.pc = s.pc;
+    c.a = static_cast<uint8_t>(s.af >> 8);
+    c.f = static_cast<uint8_t>(s.af);
+    c.t = static_cast<uint32_t>(s.t_states) - cpu.deadline;
 }
 
 ZV_INLINE void store_core(const Core& c) {
@@ -111,71 +109,75 @@ ZV_INLINE void store_core(const Core& c) {
     s.bc = c.bc;
     s.de = c.de;
     s.hl = c.hl;
-    s.ix = c.ix;
-    s.iy = c.iy;
     s.sp = c.sp;
     s.pc = c.pc;
     s.t_states = static_cast<int32_t>(now(c));
 }
 
-// Outward calls see the count at the start of the current instruction (or repetition):
-// every instruction makes all its accesses before adding its cost.
-ZV_INLINE void sync_time(const Core& c) {
-    z80_state.t_states = static_cast<int32_t>(now(c));
-}
+// Every call outward finds the registers in the record and takes them back from it, so that
+// none of them is live across a call: the fast path keeps them in host registers and only the
+// rare out-of-line access pays for the stores. Outward calls see the count at the start of the
+// current instruction (or repetition): every instruction makes all its accesses before adding
+// its cost. (No lambdas here: one left out of line would put the whole record in memory.)
 
-// Calls into the tape code see (and may change) the registers in the record; they end the
-// fast path.
+// Calls into the tape code may change the registers in the record; they end the fast path.
 template <typename F>
 ZV_INLINE void call_out(Core& c, F&& f) {
     store_core(c);
     f();
-    c = load_core();
+    load_core(c);
     deadline_now(c);
 }
 
 // ---- memory and ports ----
 
-ZV_INLINE uint8_t read_byte(const Core& c, uint16_t address) {
-    if (const uint8_t* p = mem_fast_read(address)) [[likely]]
-        return *p;
-    sync_time(c);
-    return mem_read(address);
+ZV_INLINE uint8_t read_byte(Core& c, uint16_t address) {
+    uint8_t value;
+    if (mem_fast_read(address, value)) [[likely]]
+        return value;
+    store_core(c);
+    value = mem_read(address);
+    load_core(c);
+    return value;
 }
 
-ZV_INLINE void write_byte(const Core& c, uint16_t address, uint8_t value) {
-    if (uint8_t* p = mem_fast_write(address)) [[likely]] {
-        *p = value;
+ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
+    if (mem_fast_write(address, value)) [[likely]]
         return;
-    }
-    sync_time(c);
+    store_core(c);
     mem_write(address, value);
+    load_core(c);
 }
 
-ZV_INLINE uint16_t read_word(const Core& c, uint16_t address) {
+ZV_INLINE uint16_t read_word(Core& c, uint16_t address) {
     const uint8_t low = read_byte(c, address);
     return static_cast<uint16_t>(low | read_byte(c, static_cast<uint16_t>(address + 1)) << 8);
 }
 
-ZV_INLINE void write_word(const Core& c, uint16_t address, uint16_t value) {
+ZV_INLINE void write_word(Core& c, uint16_t address, uint16_t value) {
     write_byte(c, address, static_cast<uint8_t>(value));
     write_byte(c, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }
 
-ZV_INLINE uint8_t block_transfer(const Core& c, uint16_t destination, uint16_t source,
-                                 int direction, uint16_t count) {
-    sync_time(c);
-    return mem_block_transfer(destination, source, direction, count);
+ZV_INLINE uint8_t block_transfer(Core& c, uint16_t destination, uint16_t source, int direction,
+                                 uint16_t count) {
+    store_core(c);
+    const uint8_t last = mem_block_transfer(destination, source, direction, count);
+    load_core(c);
+    return last;
 }
 
-ZV_INLINE uint8_t port_in(const Core& c, uint8_t port) {
-    sync_time(c);
-    return z80_in(port);
+ZV_INLINE uint8_t port_in(Core& c, uint8_t port) {
+    store_core(c);
+    const uint8_t value = z80_in(port);
+    load_core(c);
+    return value;
 }
 
-ZV_INLINE void port_out(const Core& c, uint8_t port, uint8_t value) {
-    sync_time(c);
+ZV_INLINE void port_out(Core& c, uint8_t port, uint8_t value) {
+    store_core(c);
     z80_out(port, value);
+    load_core(c);
 }
 
 // ---- operands ----
@@ -335,6 +337,11 @@ ZV_INLINE uint8_t dec8(Core& c, uint8_t v) {
     const uint8_t r = static_cast<uint8_t>(v - 1);
     c.f = (c.f & kFlagC) | dec_table[r];
     return r;
+}
+
+template <bool increment>
+ZV_INLINE uint8_t inc_or_dec(Core& c, uint8_t v) {
+    return increment ? inc8(c, v) : dec8(c, v);
 }
 
 ZV_INLINE void add16(Core& c, uint16_t& x, uint32_t v) {
@@ -681,7 +688,8 @@ ZV_INLINE void ed_instruction(Core& c) {
         c.a = v;
         c.f = (c.f & ~kFlagZ) | kFlagC | (v == 0 ? kFlagZ : 0);
     } else if constexpr (op == 0x01) {  // trap: save a tape byte
-        call_out(c, [&] { tape_save_byte(c.a); });
+        const uint8_t a = c.a;
+        call_out(c, [a] { tape_save_byte(a); });
     } else if constexpr (op == 0x02) {  // trap: save header
         c.hl = rom_symbol::tape_write_byte;
         write_word(c, rom_symbol::OUTVEC, rom_symbol::tape_write_byte);
@@ -771,6 +779,12 @@ ZV_INLINE int do_ED_instruction(Core& c) {
 
 // ---- unprefixed ----
 
+ZV_INLINE void exchange(uint16_t& a, uint16_t& b) {
+    const uint16_t v = a;
+    a = b;
+    b = v;
+}
+
 ZV_INLINE void exchange_af(Core& c) {
     const uint16_t other = z80_state.af_alt;
     z80_state.af_alt = static_cast<uint16_t>(c.a << 8 | c.f);
@@ -779,9 +793,9 @@ ZV_INLINE void exchange_af(Core& c) {
 }
 
 ZV_INLINE void exchange_all(Core& c) {
-    std::swap(c.bc, z80_state.bc_alt);
-    std::swap(c.de, z80_state.de_alt);
-    std::swap(c.hl, z80_state.hl_alt);
+    exchange(c.bc, z80_state.bc_alt);
+    exchange(c.de, z80_state.de_alt);
+    exchange(c.hl, z80_state.hl_alt);
 }
 
 template <int op>
@@ -831,11 +845,10 @@ ZV_INLINE void instruction(Core& c) {
         c.t += 6;
     } else if constexpr (x == 0 && (z == 4 || z == 5)) {
         // INC r / DEC r / INC (HL) / DEC (HL)
-        auto step = [&](uint8_t v) { return z == 4 ? inc8(c, v) : dec8(c, v); };
         if constexpr (y == 6)
-            write_byte(c, c.hl, step(read_byte(c, c.hl))), c.t += 11;
+            write_byte(c, c.hl, inc_or_dec<z == 4>(c, read_byte(c, c.hl))), c.t += 11;
         else
-            set_reg8<y>(c, step(reg8<y>(c))), c.t += 4;
+            set_reg8<y>(c, inc_or_dec<z == 4>(c, reg8<y>(c))), c.t += 4;
     } else if constexpr (x == 0 && z == 6) {
         if constexpr (y == 6)
             write_byte(c, c.hl, fetch8(c)), c.t += 10;  // LD (HL),n
@@ -918,8 +931,8 @@ ZV_INLINE void instruction(Core& c) {
             c.hl = v;
             c.t += 19;
         }
-        if constexpr (y == 5) std::swap(c.de, c.hl), c.t += 4;  // EX DE,HL
-        if constexpr (y == 6) {                                 // DI
+        if constexpr (y == 5) exchange(c.de, c.hl), c.t += 4;  // EX DE,HL
+        if constexpr (y == 6) {                                // DI
             z80_state.iff1 = z80_state.iff2 = 0;
             c.t += 4;
         }
@@ -950,10 +963,10 @@ ZV_INLINE void instruction(Core& c) {
             c.pc = target;
             c.t += 17;
         }
-        if constexpr (p == 1) do_indexed_instruction(c, c.ix);  // DD prefix
-        if constexpr (p == 2) do_ED_instruction(c);             // ED prefix
-        if constexpr (p == 3) do_indexed_instruction(c, c.iy);  // FD prefix
-    } else if constexpr (z == 6) {                              // ALU A,n
+        if constexpr (p == 1) do_indexed_instruction(c, z80_state.ix);  // DD prefix
+        if constexpr (p == 2) do_ED_instruction(c);                     // ED prefix
+        if constexpr (p == 3) do_indexed_instruction(c, z80_state.iy);  // FD prefix
+    } else if constexpr (z == 6) {                                      // ALU A,n
         alu<y>(c, fetch8(c));
         c.t += 7;
     } else {  // RST 8*y
@@ -1004,7 +1017,11 @@ ZV_INLINE bool end_step(Core& c, bool halted) {
     cpu.prev_clock_state = static_cast<int32_t>(t);
 
     const int32_t mark = z80_state.wav_next_sample;
-    if (mark != 0 && t_before(mark, static_cast<int32_t>(t))) tape_load_wav();
+    if (mark != 0 && t_before(mark, static_cast<int32_t>(t))) {
+        store_core(c);
+        tape_load_wav();
+        load_core(c);
+    }
 
     if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) {
         accept_nmi(c, halted);
@@ -1061,7 +1078,8 @@ int z80_run(int32_t budget) {
     cpu.prev_clock_state = z80_state.t_states;
     cpu.stalled_steps = 0;
     cpu.deadline = static_cast<uint32_t>(z80_state.t_states);
-    Core c = load_core();
+    Core c;
+    load_core(c);
     set_deadline(c);
 
 #if ZV_LABEL_DISPATCH

@@ -60,39 +60,6 @@ uint8_t* at(uint32_t index) {
     return memory.data() + index;
 }
 
-void build_pages() {
-    MemoryPages& p = memory_pages;
-    const bool io = ram_page == kIoMap;
-    for (uint32_t page = 0; page < 16; ++page) {
-        const uint32_t base = page << 12;
-        const uint8_t* read = nullptr;
-        uint8_t* write = nullptr;
-        if (page < 0x8) {
-            read = at(base);
-            if (page >= 0x4) write = at(base);
-        } else if (page < 0xC) {
-            if (!io)
-                read = at(base);
-            else if (ram_mask == kRamMask64K)
-                read = at(base + kBank1);
-            write = at(io ? base + kBank1 : base);
-        } else if (page < 0xE) {
-            if (!io)
-                read = write = at(base);
-            else if (page == 0xC)
-                read = at(kRomMirror);
-        } else if (page == 0xE) {
-            write = at(base);
-        } else if (!io) {
-            read = write = at(base + kBank1);
-        }
-        const bool watched = (watched_pages >> page) & 1;
-        p.read[page] = watched ? nullptr : read;
-        p.write[page] = watched ? nullptr : write;
-    }
-    built_for = {ram_mask, ram_page, watched_pages};
-}
-
 uint16_t video_address(uint16_t address) {
     return static_cast<uint16_t>(address | kVideoFold | single_dotclk);
 }
@@ -142,33 +109,90 @@ inline void map_write(uint16_t address, uint8_t value) {
 }
 // clang-format on
 
-bool page_watched(uint16_t address) {
-    return (watched_pages >> (address >> 12)) & 1;
-}
-
-[[gnu::noinline]] uint8_t watched_read(uint16_t address) {
+uint8_t watched_read(uint16_t address) {
     const uint8_t value = map_read(address);
     debugger_memory_access(address, value, false);
     return value;
 }
 
-[[gnu::noinline]] void watched_write(uint16_t address, uint8_t value) {
+void watched_write(uint16_t address, uint8_t value) {
     map_write(address, value);
     debugger_memory_access(address, value, true);
+}
+
+uint8_t plain_read(uint16_t address) {
+    return map_read(address);
+}
+
+void plain_write(uint16_t address, uint8_t value) {
+    map_write(address, value);
+}
+
+// What serves each page out of line, chosen with `memory_pages`: a watched page asks the
+// debugger, the device page goes straight to the devices, so that neither costs a test.
+struct OutOfLine {
+    std::array<uint8_t (*)(uint16_t), 16> read{};
+    std::array<void (*)(uint16_t, uint8_t), 16> write{};
+};
+constinit OutOfLine out_of_line = [] {
+    OutOfLine o;
+    o.read.fill(plain_read);
+    o.write.fill(plain_write);
+    return o;
+}();
+
+void choose_out_of_line(uint32_t page, bool watched) {
+    out_of_line.read[page] = watched ? watched_read : page == 0xE ? device_read : plain_read;
+    out_of_line.write[page] = watched ? watched_write : plain_write;
+}
+
+// The table entry for a page at `base` that the processor finds at `host` (0: none).
+uintptr_t page_bias(const uint8_t* host, uint32_t base) {
+    return host ? reinterpret_cast<uintptr_t>(host) - base : 0;
+}
+
+void build_pages() {
+    MemoryPages& p = memory_pages;
+    const bool io = ram_page == kIoMap;
+    for (uint32_t page = 0; page < 16; ++page) {
+        const uint32_t base = page << 12;
+        const uint8_t* read = nullptr;
+        uint8_t* write = nullptr;
+        if (page < 0x8) {
+            read = at(base);
+            if (page >= 0x4) write = at(base);
+        } else if (page < 0xC) {
+            if (!io)
+                read = at(base);
+            else if (ram_mask == kRamMask64K)
+                read = at(base + kBank1);
+            write = at(io ? base + kBank1 : base);
+        } else if (page < 0xE) {
+            if (!io)
+                read = write = at(base);
+            else if (page == 0xC)
+                read = at(kRomMirror);
+        } else if (page == 0xE) {
+            write = at(base);
+        } else if (!io) {
+            read = write = at(base + kBank1);
+        }
+        const bool watched = (watched_pages >> page) & 1;
+        p.read[page] = watched ? 0 : page_bias(read, base);
+        p.write[page] = watched ? 0 : page_bias(write, base);
+        choose_out_of_line(page, watched);
+    }
+    built_for = {ram_mask, ram_page, watched_pages};
 }
 
 }  // namespace
 
 uint8_t mem_read(uint16_t address) {
-    if (page_watched(address)) [[unlikely]]
-        return watched_read(address);
-    return map_read(address);
+    return out_of_line.read[address >> 12](address);
 }
 
 void mem_write(uint16_t address, uint8_t value) {
-    if (page_watched(address)) [[unlikely]]
-        return watched_write(address, value);
-    map_write(address, value);
+    out_of_line.write[address >> 12](address, value);
 }
 
 void mem_refresh_pages() {

@@ -33,8 +33,8 @@ uint8_t* memory_get_video_ram();
 // brought up to date as every run starts and when a port switches the map.
 void mem_refresh_pages();
 // A watched page (0-15, 4 KB each) bypasses the fast path: every processor access to it
-// goes through mem_read / mem_write, where a check for watchpoints belongs. While no
-// page is watched the check costs nothing.
+// goes through mem_read / mem_write, which hand it to the debugger. Pages not watched
+// pay nothing for it, in or out of line.
 void mem_set_page_watched(int page, bool watched);
 
 // Raw memory image files; addresses wrap within bank 0.

@@ -1,23 +1,30 @@
 // The memory map's fast path, inlined into the processor. Pages that are plain memory for
-// the current map are read and written through a table of page pointers; a null entry
-// sends the access out of line to mem_read / mem_write, which know the whole map.
+// the current map are read and written through a table with one entry per 4 KB page; a zero
+// entry sends the access out of line to mem_read / mem_write, which know the whole map.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
+// An entry is the host address of its page's first byte less the page's own address, so
+// that the whole 16-bit address is added: the address is loaded as the 16 bits it was
+// stored as (a wider load of a spilled register stalls the host) and needs no mask.
 struct MemoryPages {
-    std::array<const uint8_t*, 16> read{};
-    std::array<uint8_t*, 16> write{};
+    std::array<uintptr_t, 16> read{};
+    std::array<uintptr_t, 16> write{};
 };
 extern MemoryPages memory_pages;
 
-// The byte at `address` where it can be read (written) directly, nullptr otherwise.
-inline const uint8_t* mem_fast_read(uint16_t address) {
-    const uint8_t* page = memory_pages.read[address >> 12];
-    return page ? page + (address & 0x0FFF) : nullptr;
+// True when the page of `address` is plain memory; then the byte is read (written) here.
+inline bool mem_fast_read(uint16_t address, uint8_t& value) {
+    const uintptr_t bias = memory_pages.read[address >> 12];
+    if (bias == 0) return false;
+    value = *reinterpret_cast<const uint8_t*>(bias + address);
+    return true;
 }
-inline uint8_t* mem_fast_write(uint16_t address) {
-    uint8_t* page = memory_pages.write[address >> 12];
-    return page ? page + (address & 0x0FFF) : nullptr;
+inline bool mem_fast_write(uint16_t address, uint8_t value) {
+    const uintptr_t bias = memory_pages.write[address >> 12];
+    if (bias == 0) return false;
+    *reinterpret_cast<uint8_t*>(bias + address) = value;
+    return true;
 }

@@ -11,14 +11,16 @@ inline constexpr bool kShellRecordable = false;
 inline constexpr bool kShellRecordable = true;
 #endif
 
-inline const uint8_t* mem_fast_read(uint16_t address) {
+inline bool mem_fast_read(uint16_t address, uint8_t& value) {
     if (kShellRecordable && shell.trace) [[unlikely]]
-        return nullptr;
-    return &shell_ram[address];
+        return false;
+    value = shell_ram[address];
+    return true;
 }
 
-inline uint8_t* mem_fast_write(uint16_t address) {
+inline bool mem_fast_write(uint16_t address, uint8_t value) {
     if (kShellRecordable && shell.trace) [[unlikely]]
-        return nullptr;
-    return &shell_ram[address];
+        return false;
+    shell_ram[address] = value;
+    return true;
 }
