@@ -3,19 +3,31 @@
 // the headless host. Prints the emulated seconds of each run, from the release of the
 // Enter that starts it to the prompt after it; never fails on them.
 //
+// `basic_speed --profile NAME [LABEL]` runs one of them (BM1 ... Sieve) with every ROM
+// instruction's T-states added to the ROM label it lies under, and prints the labels
+// that took the most, with their share of the run, the places LABEL was called from,
+// and the busiest instructions.
+//
 // BASIC's numbers are whole 16-bit ones, so BM8 (K^2, LOG(K), SIN(K) in the
 // original) keeps only the power, as K*(K/32), which stays below 32768 for K up to
 // 1000; BM3 and the others are as published.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cpu.h"
+#include "debugger.h"
+#include "firmware.h"
 #include "frame.h"
 #include "headless.h"
 #include "memory.h"
+#include "symbols.h"
 #include "typing.h"
 
 namespace {
@@ -99,6 +111,115 @@ std::string last_output_row() {
     return {};
 }
 
+// T-states of the ROM's instructions, each charged to the label at or below it.
+struct Profile {
+    std::vector<Symbol> labels;  // code labels of the ROM, by address
+    std::map<uint16_t, uint64_t> spent;
+    std::map<uint16_t, uint64_t> entered;  // times each instruction began
+    uint16_t callee = 0;                   // the label whose callers are counted, 0: none
+    std::map<uint16_t, uint64_t> callers;  // return addresses seen on entering it
+    uint16_t last_pc = 0;
+    uint32_t last_t = 0;
+    bool started = false;
+};
+
+Profile g_profile;
+bool g_profiling = false;
+
+void profile_begin() {
+    std::vector<Symbol> all;
+    std::string error;
+    symbols_parse(ZV4labels, all, error);
+    for (const Symbol& s : all)
+        if (s.value < 0x4000 && std::any_of(s.name.begin(), s.name.end(), ::islower))
+            g_profile.labels.push_back(s);
+    std::sort(g_profile.labels.begin(), g_profile.labels.end(),
+              [](const Symbol& a, const Symbol& b) { return a.value < b.value; });
+    debugger_set_trace(0x0000, 0x3FFF, [](uint16_t pc) {
+        // Time between two ROM instructions goes to the first; a stretch outside the ROM
+        // (a CALL to RAM) is charged to the instruction that went there.
+        if (g_profile.started)
+            g_profile.spent[g_profile.last_pc] += z80_state.t_states - g_profile.last_t;
+        ++g_profile.entered[pc];
+        if (pc == g_profile.callee && g_profile.callee)
+            ++g_profile.callers[mem_read_word(z80_state.sp)];
+        g_profile.started = true;
+        g_profile.last_pc = pc;
+        g_profile.last_t = z80_state.t_states;
+    });
+}
+
+// The label an address lies under, "?" below the first.
+std::string label_of(uint16_t pc);
+
+// A return address as the label and offset of the call before it.
+std::string call_site(uint16_t ret) {
+    uint16_t at = 0;
+    const std::string name = label_of(ret);
+    symbol_value(name, at);
+    char text[64];
+    std::snprintf(text, sizeof text, "%s+%u", name.c_str(), unsigned(ret - at));
+    return text;
+}
+
+std::string label_of(uint16_t pc) {
+    auto it = std::upper_bound(g_profile.labels.begin(), g_profile.labels.end(), pc,
+                               [](uint16_t v, const Symbol& s) { return v < s.value; });
+    return it == g_profile.labels.begin() ? "?" : std::prev(it)->name;
+}
+
+void profile_print() {
+    debugger_set_trace(0, 0, {});
+    std::map<std::string, uint64_t> by_label;
+    std::vector<std::pair<uint64_t, uint16_t>> by_pc;
+    uint64_t total = 0;
+    for (const auto& [pc, t] : g_profile.spent) {
+        by_label[label_of(pc)] += t;
+        by_pc.emplace_back(t, pc);
+        total += t;
+    }
+    std::vector<std::pair<uint64_t, std::string>> sorted;
+    for (const auto& [name, t] : by_label) sorted.emplace_back(t, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    // A label's entries: the times its first instruction began (calls and jumps to it).
+    std::printf("%-20s %12s %7s %10s\n", "label", "T-states", "share", "entries");
+    for (size_t i = 0; i < sorted.size() && i < 40; ++i) {
+        uint16_t at = 0;
+        symbol_value(sorted[i].second, at);
+        std::printf("%-20s %12llu %6.1f%% %10llu\n", sorted[i].second.c_str(),
+                    static_cast<unsigned long long>(sorted[i].first),
+                    total ? 100.0 * sorted[i].first / total : 0.0,
+                    static_cast<unsigned long long>(g_profile.entered[at]));
+    }
+    if (g_profile.callee) {
+        std::vector<std::pair<uint64_t, uint16_t>> calls;
+        for (const auto& [ret, n] : g_profile.callers) calls.emplace_back(n, ret);
+        std::sort(calls.rbegin(), calls.rend());
+        std::printf("\n%-28s %10s\n", "returns to", "entries");
+        for (size_t i = 0; i < calls.size() && i < 30; ++i)
+            std::printf("%04X %-23s %10llu\n", calls[i].second, call_site(calls[i].second).c_str(),
+                        static_cast<unsigned long long>(calls[i].first));
+    }
+    // The busiest instructions (with LABEL, each of its own in address order), to be
+    // found in the ROM's listing by address.
+    if (g_profile.callee) {
+        const std::string name = label_of(g_profile.callee);
+        std::erase_if(by_pc, [&](const auto& e) { return label_of(e.second) != name; });
+        std::sort(by_pc.begin(), by_pc.end(),
+                  [](const auto& a, const auto& b) { return a.second < b.second; });
+    } else {
+        std::sort(by_pc.rbegin(), by_pc.rend());
+        if (by_pc.size() > 40) by_pc.resize(40);
+    }
+    std::printf("\n%-6s %-20s %12s %7s %10s\n", "at", "under", "T-states", "share", "runs");
+    for (size_t i = 0; i < by_pc.size(); ++i)
+        std::printf("%04X   %-20s %12llu %6.1f%% %10llu\n", by_pc[i].second,
+                    label_of(by_pc[i].second).c_str(),
+                    static_cast<unsigned long long>(by_pc[i].first),
+                    total ? 100.0 * by_pc[i].first / total : 0.0,
+                    static_cast<unsigned long long>(g_profile.entered[by_pc[i].second]));
+}
+
 // Seconds from the Enter of RUN to the prompt, or a negative figure on a failure.
 double run_seconds(const Benchmark& b) {
     if (!type("NEW\n") || !wait_prompt(100) || !type(b.program) || !wait_prompt(100) ||
@@ -108,6 +229,7 @@ double run_seconds(const Benchmark& b) {
     for (int i = 0; i < 3; ++i) frame();
     headless_key_release(kEnterKey);
     const uint32_t start = z80_state.t_states;
+    if (g_profiling) profile_begin();
     constexpr long kLongest = 600 * 50;
     for (long i = 0; i < kLongest && !typing_at_prompt(); ++i) frame_emulate();
     if (!typing_at_prompt()) return -1;
@@ -116,7 +238,14 @@ double run_seconds(const Benchmark& b) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const char* profile_name =
+        (argc == 3 || argc == 4) && std::strcmp(argv[1], "--profile") == 0 ? argv[2] : nullptr;
+    if ((argc > 1 && !profile_name) || (argc == 4 && !symbol_value(argv[3], g_profile.callee))) {
+        std::fprintf(stderr, "usage: basic_speed [--profile BM1|...|Sieve [LABEL]]\n");
+        return 2;
+    }
+    g_profiling = profile_name != nullptr;
     headless_reset();
     memory_set_active_setup(kRamSetup64K);
     machine_power_on();
@@ -128,6 +257,7 @@ int main() {
     }
     std::printf("%-6s %10s  %s\n", "", "seconds", "last line printed");
     for (const Benchmark& b : kBenchmarks) {
+        if (profile_name && std::strcmp(profile_name, b.name) != 0) continue;
         const double s = run_seconds(b);
         if (s < 0)
             std::printf("%-6s %10s\n", b.name, "failed");
@@ -135,5 +265,6 @@ int main() {
             std::printf("%-6s %10.2f  %s\n", b.name, s, last_output_row().c_str());
         std::fflush(stdout);
     }
+    if (profile_name) profile_print();
     return 0;
 }

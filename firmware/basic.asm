@@ -28,10 +28,10 @@ basic_warm:
         ld a,(RUN_STATE)
         rra
         jp nc,bas_ready
-        ld hl,(STMT_LINE)
-        ld (CUR_LINE),hl
         ld hl,(STMT_TXT)
         ld (TXT),hl
+        call line_of
+        ld (CUR_LINE),hl
         ld hl,msg_break
         jp bas_stop
 
@@ -48,6 +48,9 @@ basic_nmi:
         jr nz,.basic_nmi_hard
         inc a
         ld (BRK_FLAG),a
+        ld a,(FRAME_VB)             ; the statements' frame check sees it
+        or 0x80
+        ld (FRAME_VB),a
         pop af
         retn
 .basic_nmi_hard:  pop af
@@ -78,17 +81,19 @@ do_new:
 ; into reset_stacks.
 clear_all:
         ld hl,IVARS
-        ld b,52
-.clear_all_iv:    ld (hl),0
-        inc hl
-        djnz .clear_all_iv
+        ld de,IVARS + 1
+        ld bc,52 - 1
+        ld (hl),b
+        ldir
         ld hl,(PROG_END)
-        ld b,STR_HEADS
-.clear_all_sv:    ld (hl),0
-        inc hl
-        djnz .clear_all_sv
-        ld (STR_END),hl
-        ld (ARR_END),hl
+        ld d,h
+        ld e,l
+        inc de
+        ld c,STR_HEADS - 1
+        ld (hl),b
+        ldir
+        ld (STR_END),de
+        ld (ARR_END),de
         ld hl,(RAM_LIMIT)
         ld (MEMTOP),hl
         ld hl,STR_HEADS
@@ -96,10 +101,11 @@ clear_all:
         ld a,52                     ; after A() to Z() and A$() to Z$()
         ld (NEXT_ID),a
         ld hl,DATA_PTR
-        ld b,FN_ARGS - DATA_PTR
-.clear_all_fn:    ld (hl),0
-        inc hl
-        djnz .clear_all_fn
+        ld de,DATA_PTR + 1
+        ld bc,FN_ARGS - DATA_PTR - 1
+        ld (hl),b
+        ldir
+        call line_forget
 ; No loop, no GOSUB, nothing for CONT.
 reset_stacks:
         ld hl,FOR_STACK
@@ -108,6 +114,20 @@ reset_stacks:
         ld (GOSUB_SP),hl
         ld hl,0
         ld (CONT_LINE),hl
+        ret
+
+; Every slot of the line cache at the first line, which stands for itself, and
+; no line number's place known: after any change to the program's text. Keeps DE.
+line_forget:
+        ld hl,0
+        ld (ARG_SITE),hl
+        ld hl,LINE_CACHE
+        ld b,LINE_SLOTS
+.line_forget_slot: ld (hl),PROG_START & 0xFF
+        inc hl
+        ld (hl),PROG_START >> 8
+        inc hl
+        djnz .line_forget_slot
         ret
 
 ; RAM_LIMIT for this RAM size.
@@ -131,6 +151,7 @@ free_bytes:
 ; After a Reset or the monitor the pointers may hold anything: a program whose
 ; areas are not in order is dropped.
 bas_check:
+        call line_forget            ; the monitor may have changed the lines
         call set_memtop
         call prog_adopt             ; lines loaded by the monitor stay
         ld hl,PROG_START + 1
@@ -185,9 +206,12 @@ bas_ready:
         ld hl,scr_out
         ld (OUTVEC),hl
         call wait_release           ; a key a program read is not typed here
+; The prompt again after a stored line: the editor saw its Enter let go, so a key
+; down now is the next line's first. Falls through from bas_ready.
+bas_prompt:
         call fresh_row
-.bas_ready_line:  call bas_getline
-        jr z,.bas_ready_line
+.bas_prompt_line: call bas_getline
+        jr z,.bas_prompt_line
         ld a,(ED_LOST)
         or a
         jp nz,err_longline
@@ -213,13 +237,21 @@ fresh_row:
 store_line:
         ld de,(LINE_NUM)
         call find_line
-        call z,del_line
-        ld a,(TOKBUF)
+        ld c,0
+        jr nz,.store_line_new
+        ld c,(hl)                   ; the old line's length
+.store_line_new: ld a,(TOKBUF)
         cp 5
-        call nc,ins_line
+        jr nc,.store_line_put
+        xor a                       ; a bare number puts nothing in
+.store_line_put: ld b,a
+        call put_line
         call auto_step
         call clear_all
-        jp bas_ready
+        out (PORT_IO_MAP),a         ; a key pressed while the line went in counts as
+        call key_frame              ; seen once: the editor's first scan takes it
+        out (PORT_RAM_MAP),a
+        jp bas_prompt
 
 ; HL = the first line numbered DE or above, or the end mark; Z when it is DE.
 ; Keeps DE. Falls through into find_line_at.
@@ -254,63 +286,76 @@ find_line_at:
 .find_line_none:  or 1
         ret
 
-; Removes the line at HL. Keeps HL.
-del_line:
-        push hl
-        ld e,(hl)
-        ld d,0
-        push de
-        ld b,h
-        ld c,l
-        add hl,de
-        ex de,hl                    ; DE = the next line
-        ld hl,(PROG_END)
-        or a
-        sbc hl,de
-        push bc
-        ld b,h
-        ld c,l
+; HL = the line that holds the text at HL, or 0 when the text is no program
+; line's (a typed line).
+line_of:
         ex de,hl
-        pop de
-        call mem_move
-        pop de
-        ld hl,(PROG_END)
+        ld hl,PROG_START - 1
         or a
         sbc hl,de
-        ld (PROG_END),hl
+        ld hl,0
+        ret nc                      ; before the program
+        ld hl,PROG_START
+.line_of_walk:   ld a,(hl)
+        or a
+        jr z,.line_of_none
+        ld c,a
+        ld b,0
+        add hl,bc
+        push hl
+        scf
+        sbc hl,de                   ; the text before the next line?
         pop hl
+        jr c,.line_of_walk
+        sbc hl,bc
+        ret
+.line_of_none:   ld h,a
+        ld l,a
         ret
 
-; Puts the line in TOKBUF in at HL.
-ins_line:
+; The C bytes at HL (a line, or none) become the first B bytes of TOKBUF: the
+; lines after them move once, by the difference.
+put_line:
         ld (W1),hl
-        ld a,(TOKBUF)
-        ld l,a
-        ld h,0
-        ld (W2),hl
-        ld de,(PROG_END)
-        add hl,de
+        ld a,b
+        ld (W2),a
+        xor a
+        ld (W2 + 1),a
+        ld b,a
+        add hl,bc
+        push hl                     ; the lines after the old one
+        ld hl,(PROG_END)
+        or a
+        sbc hl,bc
+        ld bc,(W2)
+        add hl,bc                   ; the new end
+        push hl
         ld de,STR_HEADS
         add hl,de
         call check_top
-        ld hl,(PROG_END)
-        ld de,(W1)
+        pop hl
+        ld de,(PROG_END)
+        ld (PROG_END),hl
+        ex de,hl
+        pop de
         or a
         sbc hl,de
         ld b,h
-        ld c,l
-        ld hl,(W2)
+        ld c,l                      ; BC = the bytes after the old line
+        ld hl,(W1)
+        push de
+        ld de,(W2)
         add hl,de
-        ex de,hl
+        ex de,hl                    ; DE = where they go
+        pop hl
         call mem_move
         ld hl,TOKBUF
         ld de,(W1)
         ld bc,(W2)
+        ld a,b
+        or c
+        ret z
         ldir
-        ld hl,(PROG_END)
-        ld bc,(W2)
-        add hl,bc
-        ld (PROG_END),hl
         ret
 
 ; An error unless HL <= MEMTOP. Keeps BC, DE, HL.
@@ -335,6 +380,7 @@ mem_move:
         or a
         sbc hl,de
         pop hl
+        ret z                       ; already in place
         jr c,.mem_move_down
         ldir
         ret
@@ -374,26 +420,29 @@ tokenize:
         or e
         ld de,-0x4000               ; a typed command has no values put in
         jr z,.tokenize_room
-        xor a                       ; the room: a value and the rest of the input
-        ld b,a                      ; from its digits on must fit after the output
-        ld c,a
-        cpir
-        ld de,TOKBUF + TOK_LIMIT - NUM_SIZE
-        ex de,hl
-        sbc hl,de                   ; xor a cleared carry, cpir keeps it
+        ld a,(ED_LEN)               ; the room: a value and the rest of the input
+        cpl                         ; from its digits on must fit after the output
+        ld e,a
+        ld d,0xFF                   ; DE = -(the length + its zero)
+        ld hl,TOKBUF + TOK_LIMIT - NUM_SIZE - BAS_LINE
+        add hl,de
         ex de,hl
 .tokenize_room:  ld (TOK_ROOM),de
         pop hl
         ld de,TOKBUF + 3
-.tokenize_loop:  ld a,(hl)                   ; letters first, then digits, then signs
+.tokenize_loop:  ld a,(hl)                   ; capitals first, then digits and signs
         cp 'A'
         jr c,.tokenize_sign
+        cp 'Z' + 1
+        jp c,.tokenize_word
         cp 0x80
         jp nc,err_syntax
-        call upcase
-        cp 'Z' + 1
-        jr c,.tokenize_word
-        jr .tokenize_raw
+        cp 'a'
+        jr c,.tokenize_raw          ; a sign among the letters, as typed
+        cp 'z' + 1
+        jr nc,.tokenize_raw
+        sub 0x20
+        jp .tokenize_word
 .tokenize_sign:  cp '0'
         jr c,.tokenize_other
         cp '9' + 1
@@ -407,6 +456,16 @@ tokenize:
         jp .tokenize_loop
 .tokenize_dec:   ld (W2),hl
         push de
+        ex de,hl
+        or a
+        sbc hl,de                   ; the output's lead on the input
+        ld bc,(TOK_ROOM)
+        ld a,c
+        sub l
+        ld a,b
+        sbc a,h
+        ex de,hl
+        jp m,.tokenize_digits       ; no room for a value
         call parse_dec
         ld a,0
         jr c,.tokenize_big
@@ -420,25 +479,94 @@ tokenize:
         jr nc,.tokenize_val
         inc hl
         jr .tokenize_big
-.tokenize_other: cp ' '
-        jr z,.tokenize_raw
+.tokenize_digits: pop de                     ; the digits as typed
+.tokenize_digit: ld a,(hl)
+        ld (de),a
+        inc de
+        inc hl
+        ld a,(hl)
+        sub '0'
+        cp 10
+        jr c,.tokenize_digit
+        jp .tokenize_loop
+.tokenize_other: cp '&' + 1                  ; the operators go as typed at once
+        jr nc,.tokenize_raw
         cp '"'
         jp z,.tokenize_quote
-        or a
-        jp z,.tokenize_end
         cp '&'
-        jp nz,.tokenize_raw
-        ld (W2),hl                  ; &F800: its letters are digits
+        jr z,.tokenize_hex
+        or a
+        jr nz,.tokenize_raw
+        jp .tokenize_end
+.tokenize_hex:   ld (W2),hl                  ; &F800: its letters are digits
         push de
         call parse_hex
 .tokenize_val:   ld (W1),de
         pop de
         call num_put
         jp .tokenize_loop
-.tokenize_word:  push de
-        call match_kw
+.tokenize_word:  ld (de),a                   ; a name's first letter, or the token's place
+        push de                     ; only the keywords of the first letter are tried,
+        add a,a                     ; in order, until one comes after the typed letters
+        add a,(kw_index - 2 * 'A') & 0xFF
+        ld e,a
+        adc a,(kw_index - 2 * 'A') >> 8
+        sub e
+        ld d,a
+        ld a,(de)
+        inc de
+        ex de,hl
+        ld h,(hl)
+        ld l,a
+        ex de,hl                    ; DE = the letter's list
+        inc hl
+        ld a,(hl)
+        cp 'a'
+        jr c,.tokenize_kw_c2
+        sub 0x20                    ; in capitals; no other code meets a letter
+.tokenize_kw_c2:    ld b,a
+.tokenize_kw_entry: ld a,(de)
+        cp b
+        jr z,.tokenize_kw_same
+        jr nc,.tokenize_kw_none        ; past the typed word (or the list's 0xFF)
+.tokenize_kw_next:  inc de
+        ld a,(de)
+        inc a
+        add a,e
+        ld e,a
+        jr nc,.tokenize_kw_entry
+        inc d
+        jr .tokenize_kw_entry
+.tokenize_kw_same:  push hl
+        ex de,hl                    ; HL in the list, DE in the text
+        inc hl
+        ld c,(hl)
+.tokenize_kw_ch:    dec c
+        jr z,.tokenize_kw_found
+        inc hl
+        inc de
+        ld a,(de)
+        cp 'a'
+        jr c,.tokenize_kw_cmp
+        sub 0x20
+.tokenize_kw_cmp:   cp (hl)
+        jr z,.tokenize_kw_ch
+        ex de,hl
+        pop hl
+        jr c,.tokenize_kw_none
+        ld a,e                      ; DE = the next entry, past C - 1 letters and
+        scf                         ; the token
+        adc a,c
+        ld e,a
+        jr nc,.tokenize_kw_entry
+        inc d
+        jr .tokenize_kw_entry
+.tokenize_kw_found: pop bc
+        inc hl
+        ld a,(hl)                   ; the token
+        ex de,hl
+        inc hl
         pop de
-        jr nc,.tokenize_name
         ld (de),a
         inc de
         cp TK_DATA
@@ -454,22 +582,23 @@ tokenize:
         dec hl
         dec de
         jp .tokenize_end
+.tokenize_kw_none: pop de                   ; a name: HL at its second letter
+        inc de
 .tokenize_name:  ld a,(hl)                   ; inside a name keywords do not count
+        cp 'A'
+        jr c,.tokenize_ndig
+        cp 'Z' + 1
+        jr c,.tokenize_nch
         cp 'a'
-        jr c,.tokenize_ncap
+        jp c,.tokenize_loop
         cp 'z' + 1
         jp nc,.tokenize_loop
         sub 0x20
         jr .tokenize_nch
-.tokenize_ncap:  cp 'A'
-        jr c,.tokenize_ndig
-        cp 'Z' + 1
-        jr c,.tokenize_nch
-        jp .tokenize_loop
-.tokenize_ndig:  cp '0'
-        jp c,.tokenize_loop
+.tokenize_ndig:  cp '0'                      ; what ends a name goes on as the loop
+        jp c,.tokenize_other        ; would take it
         cp '9' + 1
-        jp nc,.tokenize_loop
+        jp nc,.tokenize_sign
 .tokenize_nch:   ld (de),a
         inc de
         inc hl
@@ -556,15 +685,17 @@ num_put:
         call .num_put_byte
 .num_put_copy:   pop bc
         ld hl,(W2)
+        ld a,c
+        sub l
+        ld b,a                      ; the count: a number is shorter than a line
 .num_put_ch:     ld a,(hl)
-        call upcase
-        ld (de),a
+        cp 'a'
+        jr c,.num_put_cap
+        sub 0x20                    ; hexadecimal letters in capitals
+.num_put_cap:    ld (de),a
         inc de
         inc hl
-        or a
-        sbc hl,bc
-        add hl,bc
-        jr nz,.num_put_ch
+        djnz .num_put_ch
         ret
 .num_put_byte:   ld b,a
         rrca
@@ -643,62 +774,6 @@ parse_hex:
         ld a,0
         ret nc
         inc a
-        ret
-
-; The keyword at HL (a letter): carry, A = its token and HL past it; else no
-; carry, HL kept. Only the keywords of its first letter are tried.
-match_kw:
-        inc hl                      ; every keyword has a letter second
-        ld a,(hl)
-        dec hl
-        call upcase
-        call is_alpha
-        ret nc
-        ld a,(hl)
-        call upcase
-        sub 'A'
-        add a,a
-        ld c,a
-        ld b,0
-        inc hl
-        push hl
-        ld hl,kw_index
-        add hl,bc
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        pop bc                      ; BC = past the first letter
-        jr .match_kw_first
-.match_kw_entry: ld h,b
-        ld l,c
-.match_kw_ch:    ld a,(de)
-        and 0x7F
-        xor (hl)
-        jr z,.match_kw_same
-        cp 0x20                     ; a small letter for its capital
-        jr nz,.match_kw_miss
-        ld a,(hl)
-        cp 'a'
-        jr c,.match_kw_miss
-.match_kw_same:  ld a,(de)
-        inc de
-        inc hl
-        rla
-        jr nc,.match_kw_ch
-        ld a,(de)
-        scf
-        ret
-.match_kw_miss:  ld a,(de)
-        inc de
-        rla
-        jr nc,.match_kw_miss
-        inc de                      ; past the token
-.match_kw_first: ld a,(de)
-        or a
-        jr nz,.match_kw_entry
-        ld h,b
-        ld l,c
-        dec hl
         ret
 
 ; A in capitals. Keeps everything else.
@@ -786,6 +861,12 @@ peekc:
         pop hl
         or a
         ret
+; TXT past the character there and the spaces after it: A = the next character,
+; Z at the end of the line. Keeps BC, DE, HL.
+skip_next:
+        push hl
+        ld hl,(TXT)
+        jr .peekc_sp
 ; getc: as peekc, and TXT past the character. Falls through into advance.
 getc:
         call peekc
@@ -818,7 +899,17 @@ expect:
         pop hl
         ret
 
-; Runs statements from the line at HL.
+; The next line of the program, or the prompt after a typed line. Falls through
+; into go_line.
+end_of_line:
+        ld hl,(CUR_LINE)
+        ld a,h
+        or l
+        jp z,bas_ready
+        ld e,(hl)
+        ld d,0
+        add hl,de
+; Runs statements from the line at HL (falls through from end_of_line).
 go_line:
         ld a,(hl)
         or a
@@ -828,8 +919,6 @@ go_line:
         inc hl
         inc hl
         ld (TXT),hl
-        ld a,1
-        ld (RUN_STATE),a
 ; The statement at TXT, then those after it (go_line falls through here).
 exec_stmt:
         ld sp,BAS_STACK
@@ -838,46 +927,25 @@ exec_stmt:
         out (PORT_RAM_MAP),a
         and 1
         ld hl,FRAME_VB
-        cp (hl)
-        call nz,frame_turn
-        ld a,(BRK_FLAG)
-        or a
-        jp nz,do_break
-        ld hl,(CUR_LINE)
-        ld (STMT_LINE),hl
+        cp (hl)                     ; a new frame, or a Reset's mark
+        call nz,stmt_frame
         ld hl,TMP_AREA
         ld (TMP_PTR),hl
         ld hl,(TXT)
-        ld (STMT_TXT),hl
-        dec hl
-.exec_stmt_sp:   inc hl
-        ld a,(hl)
+.exec_stmt_ch:   ld a,(hl)
         cp ' '
         jr z,.exec_stmt_sp
-        ld (TXT),hl
-        or a
-        jr z,end_of_line
-        cp ':'
-        jr z,.exec_stmt_next
+        ld (STMT_TXT),hl
         cp TK_FIRST
-        jr c,.exec_stmt_let
-        ld de,stmt_table
-        cp TK_LAST_STMT + 1
-        jr c,.exec_stmt_tok
-        cp TK_ELSE                  ; after THEN's statements: the rest is skipped
-        jp z,end_of_line
-        cp TK_FIRST_STMT2
-        jp c,err_syntax
+        jr c,.exec_stmt_other
+        inc hl
+        ld (TXT),hl                 ; past the token
         cp TK_LAST_STMT2 + 1
         jp nc,err_syntax
-        ld de,stmt2_table - (TK_FIRST_STMT2 - TK_FIRST) * 2
-.exec_stmt_tok:  inc hl
-        ld (TXT),hl
-        sub TK_FIRST
-        add a,a
+        add a,a                     ; (token - TK_FIRST) * 2
+        add a,stmt_table & 0xFF     ; the table sits in one page
         ld l,a
-        ld h,0
-        add hl,de
+        ld h,stmt_table >> 8
         ld a,(hl)
         inc hl
         ld h,(hl)
@@ -885,41 +953,42 @@ exec_stmt:
         ld de,stmt_done
         push de
         jp (hl)
-.exec_stmt_let:   call st_let
-        jr stmt_done
-.exec_stmt_next:  inc hl
+.exec_stmt_sp:   inc hl
+        jr .exec_stmt_ch
+.exec_stmt_other: or a
+        jr z,end_of_line
         ld (TXT),hl
-        jr exec_stmt
-
-; After a statement: a colon and the next one, or the end of the line.
-stmt_done:
-        ld hl,(TXT)
-        dec hl
-.stmt_done_sp:    inc hl
-        ld a,(hl)
-        cp ' '
-        jr z,.stmt_done_sp
-        or a
-        jr z,end_of_line
-        cp TK_ELSE
-        jr z,end_of_line
         cp ':'
-        jp nz,err_syntax
+        jr nz,.exec_stmt_let
         inc hl
         ld (TXT),hl
+        jr exec_stmt
+.exec_stmt_let:  call st_let
+; After a statement: a colon and the next one, or the end of the line (falls
+; through from exec_stmt).
+stmt_done:
+        ld hl,(TXT)
+.stmt_done_ch:    ld a,(hl)
+        or a
+        jr z,end_of_line
+        inc hl
+        cp ':'
+        jr nz,.stmt_done_other
+        ld (TXT),hl
         jp exec_stmt
+.stmt_done_other: cp ' '
+        jr z,.stmt_done_ch
+        cp TK_ELSE
+        jp z,end_of_line
+        jp err_syntax
 
-; The next line of the program, or the prompt after a typed line.
-end_of_line:
-        ld hl,(CUR_LINE)
-        ld a,h
-        or l
-        jp z,bas_ready
-        ld e,(hl)
-        ld d,0
-        add hl,de
-        jp go_line
-
+; Before a statement, when the vertical blank bit A differs from FRAME_VB at HL:
+; a frame counted, and a Reset's request to stop obeyed.
+stmt_frame:
+        call frame_turn
+        ld a,(BRK_FLAG)
+        or a
+        ret z
 ; A Reset asked the program to stop: it may go on from this statement.
 do_break:
         ld hl,msg_break

@@ -2,9 +2,16 @@
 ; and MOD; signs; values. A value comes back in HL with VTYPE 0 (a number) or 1
 ; (HL points at a text: its length byte, then the characters).
 
-; A number expression: HL. Falls through into need_num.
+; A number expression: HL, A = the character after it (as peekc).
 eval_num:
         call eval
+        ld c,a
+        ld a,(VTYPE)
+        dec a                       ; 0 a number, 1 a text
+        ld a,c
+        ret nz
+        jp err_type
+
 ; An error unless the last value is a number (or a text). Keeps A.
 need_num:
         push af
@@ -36,15 +43,25 @@ stack_check:
 ; gives A = the character after its operand (as peekc), so that the one above
 ; needs no look of its own.
 eval:
-        call peekc                  ; one value, or two with + - or a comparison,
-        ld hl,(TXT)                 ; is the common case
-        call simple_value
-        jp nc,.eval_full
+        ld hl,(TXT)                 ; one value, or two with + - or a comparison,
+        ld a,(hl)                   ; is the common case
+        cp ' '
+        jr nz,.eval_first
+.eval_space:  inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.eval_space
+        ld (TXT),hl
+.eval_first:  call simple_value
+        jp nc,.eval_other
+.eval_first_got:
+        ld (TXT),hl
         call end_of_expr
         jr z,.eval_one
         push de
         ld bc,0                     ; C: bit 0 <, bit 1 =, bit 2 >
-.eval_op:     cp '<'
+.eval_op:     cp '<'                      ; + - and the ends sort below
+        jr c,.eval_op_got
         jr nz,.eval_op_eq
         set 0,c
         jr .eval_op_on
@@ -109,18 +126,69 @@ eval:
         ld (VTYPE),a
         pop af
         ret
-.eval_pair_no: pop de
-        jr .eval_full
-.eval_one:    ld (TXT),hl
-        ex de,hl
+.eval_pair_no: pop hl                      ; the first value goes on from TXT
+        call peekc
+        jr eval_with
+.eval_one:    ex de,hl
         ld c,a
         xor a
         ld (VTYPE),a
         ld a,c
         ret
+.eval_other:  cp 'A'                      ; an element of A() to Z() is read
+        jr c,.eval_other_op         ; as a plain value
+        ld c,a
+        ld a,(hl)
+        cp '('
+        ld a,c
+        jr nz,.eval_other_op
+        call stack_check
+        call var_get
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        ld hl,(TXT)
+        dec hl
+.eval_elem_sp: inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.eval_elem_sp
+        jp .eval_first_got
+.eval_other_op: cp '-'                    ; a sign or NOT before the first value
+        jr z,.eval_full             ; binds less than a value's operators
+        cp '+'
+        jr z,.eval_full
+        cp TK_NOT
+        jr z,.eval_full
+        call stack_check
+        call primary
+        call peekc
+        jr eval_value
 .eval_full:   call stack_check
         call eval_and
         jr .eval_loop
+
+; As eval, its first value (a number without a sign) already read: HL, TXT past
+; it, A = the character there. Each level below takes it as its first operand,
+; so that it is not read again. Falls through into eval_value.
+eval_with:
+        ld c,a
+        xor a
+        ld (VTYPE),a
+        ld a,c
+; As eval_with for a value of either kind, VTYPE set.
+eval_value:
+        call stack_check
+        call .eval_and_with
+        jr .eval_loop
+.eval_and_with:  call .eval_cmp_with
+        jp .eval_and_loop
+.eval_cmp_with:  call .eval_add_with
+        jp .eval_cmp_first
+.eval_add_with:  call .eval_mul_with
+        jp .eval_add_loop
+.eval_mul_with:  call .eval_pow_at
+        jp .eval_mul_loop
 .eval_next:  call peekc
 .eval_loop:  cp TK_OR
         ret nz
@@ -138,25 +206,33 @@ eval:
         ld l,a
         jr .eval_next
 
-; A value put in by tokenize or a one-letter number at HL (A = its first
+;A value put in by tokenize or a one-letter number at HL (A = its first
 ; character): carry, DE = its value, HL past it and its spaces, A = the character
-; there; no carry when it is something else. Keeps BC.
+; there; no carry and A kept when it is something else.
 simple_value:
         cp 0x10
         jr nc,.simple_value_letter
         or a
         ret z
         call num_get
+.simple_value_sp:
+        ld a,(hl)
+        cp ' '
+        scf
+        ret nz
+        inc hl
         jr .simple_value_sp
 .simple_value_letter:
-        cp 'A'
-        ccf
-        ret nc
-        cp 'Z' + 1
-        ret nc
+        sub 'A'
+        cp 26
+        jr nc,.simple_value_none
+        add a,a
+        add a,IVARS & 0xFF
+        ld e,a                      ; the variable's place in IVARS' page
         inc hl
-        ld e,a
         ld a,(hl)                   ; a letter or digit after it: a longer name
+        cp ')'
+        jr c,.simple_value_low
         cp '0'
         jr c,.simple_value_one
         cp '9' + 1
@@ -166,26 +242,34 @@ simple_value:
         cp 'Z' + 1
         jr c,.simple_value_no
 .simple_value_one:
-        ld a,e
-        push hl
-        sub 'A'
-        add a,a
-        ld e,a
-        ld d,0
-        ld hl,IVARS
-        add hl,de
-        ld e,(hl)
+        ld d,IVARS / 256
+        ex de,hl
+        ld c,(hl)
+        inc l
+        ld h,(hl)
+        ld l,c
+        ex de,hl
+        scf
+        ret
+.simple_value_low:
+        cp ' '
+        jr nz,.simple_value_kind
+.simple_value_space:
         inc hl
-        ld d,(hl)
-        pop hl
-.simple_value_sp:
         ld a,(hl)
         cp ' '
-        scf
-        ret nz
-        inc hl
-        jr .simple_value_sp
+        jr z,.simple_value_space
+.simple_value_kind:
+        cp '('                      ; an array, or a text
+        jr z,.simple_value_no
+        cp '$'
+        jr nz,.simple_value_one
 .simple_value_no:
+        ld a,e
+        sub IVARS & 0xFF
+        rrca
+.simple_value_none:
+        add a,'A'
         or a
         ret
 
@@ -194,6 +278,8 @@ simple_value:
 end_of_expr:
         or a
         ret z
+        cp 0x80
+        jr nc,.end_of_expr_word
         cp ':'
         ret z
         cp ')'
@@ -201,7 +287,8 @@ end_of_expr:
         cp ','
         ret z
         cp ';'
-        ret z
+        ret
+.end_of_expr_word:
         cp TK_THEN
         ret z
         cp TK_TO
@@ -216,7 +303,7 @@ end_of_expr:
 ; The operands of OR: AND between NOT terms.
 eval_and:
         call eval_not
-        jr .eval_and_loop
+        jp .eval_and_loop
 .eval_and_next:  call peekc
 .eval_and_loop:  cp TK_AND
         ret nz
@@ -255,7 +342,7 @@ eval_not:
 ; character at TXT.
 eval_cmp:
         call eval_add
-        jr .eval_cmp_first
+        jp .eval_cmp_first
 .eval_cmp_loop:  call peekc
 .eval_cmp_first: ld b,0                      ; bit 0 <, bit 1 =, bit 2 >
 .eval_cmp_op:    cp '<'
@@ -269,8 +356,7 @@ eval_cmp:
 .eval_cmp_gt:    cp '>'
         jr nz,.eval_cmp_got
         set 2,b
-.eval_cmp_more:  call advance
-        call peekc
+.eval_cmp_more:  call skip_next
         jr .eval_cmp_op
 .eval_cmp_got:   inc b
         dec b
@@ -326,39 +412,45 @@ cmp_signed:
 ; + and - between the operands of eval_mul, A = the character at TXT.
 eval_add:
         call eval_mul
-        jr .eval_add_loop
+        jp .eval_add_loop
 .eval_add_next:  call peekc
 .eval_add_loop:  cp '+'
         jr z,.eval_add_plus
         cp '-'
         ret nz
         call need_num
-        call advance
         push hl
-        call peekc
+        call skip_next
         call eval_mul
-        call need_num
+        ld c,a                      ; need_num, as C is free
+        ld a,(VTYPE)
+        or a
+        jp nz,err_type
+        ld a,c
         pop de
         ex de,hl
         or a
         sbc hl,de
         jp pe,err_overflow
-        jr .eval_add_next
-.eval_add_plus:  call advance
-        ld a,(VTYPE)
+        jr .eval_add_loop           ; A is still the character after it
+.eval_add_plus:  ld a,(VTYPE)
         or a
         jr nz,.eval_add_join
         push hl
-        call peekc
+        call skip_next
         call eval_mul
-        call need_num
+        ld c,a
+        ld a,(VTYPE)
+        or a
+        jp nz,err_type
+        ld a,c
         pop de
         or a
         adc hl,de
         jp pe,err_overflow
-        jr .eval_add_next
+        jr .eval_add_loop
 .eval_add_join:  push hl
-        call peekc
+        call skip_next
         call eval_mul
         call need_str
         pop de
@@ -368,7 +460,7 @@ eval_add:
 ; *, / and MOD between signed values, A = the character at TXT.
 eval_mul:
         call eval_unary_at
-        jr .eval_mul_loop
+        jp .eval_mul_loop
 .eval_mul_next:  call peekc
 .eval_mul_loop:  cp '*'
         jr z,.eval_mul_op
@@ -377,18 +469,24 @@ eval_mul:
         cp TK_MOD
         ret nz
 .eval_mul_op:    call need_num
-        call advance
         push af
         push hl
-        call eval_unary
-        call need_num
+        call skip_next
+        call eval_unary_at
+        ld c,a                      ; need_num, as C is free
+        ld a,(VTYPE)
+        or a
+        jp nz,err_type
+        ld a,c
         pop de
-        pop af
+        pop bc                      ; B = the operator
+        push af                     ; the character after the operand
         ex de,hl
+        ld a,b
         cp '*'
         jr nz,.eval_mul_div
         call mul_s
-        jr .eval_mul_next
+        jr .eval_mul_done
 .eval_mul_div:   cp '/'
         jr z,.eval_mul_quot
         ld a,d                      ; n MOD -1 is 0 even where n / -1 overflows
@@ -397,12 +495,13 @@ eval_mul:
         jr nz,.eval_mul_rem
         ld h,a
         ld l,a
-        jr .eval_mul_next
+        jr .eval_mul_done
 .eval_mul_rem:   call div_s
         ex de,hl
-        jr .eval_mul_next
+        jr .eval_mul_done
 .eval_mul_quot:  call div_s
-        jr .eval_mul_next
+.eval_mul_done:  pop af
+        jr .eval_mul_loop
 
 ; A value with its signs; -32768 as written is taken whole.
 eval_unary:
@@ -463,9 +562,19 @@ abs_raw:
 
 ; A value with its powers: a ^ b ^ c is (a ^ b) ^ c; the exponent may have a sign.
 eval_pow:
-        call primary
+        ld hl,(TXT)                 ; a number or a one-letter variable is the
+        call simple_value           ; common case
+        jr nc,.eval_pow_primary
+        ld (TXT),hl
+        ex de,hl
+        ld c,a
+        xor a
+        ld (VTYPE),a
+        ld a,c
+        jr .eval_pow_at
+.eval_pow_primary: call primary
 .eval_pow_loop:  call peekc
-        cp '^'
+.eval_pow_at:    cp '^'
         ret nz
         call need_num
         call advance
@@ -522,7 +631,8 @@ primary:
         ld b,a
         xor a
         ld (VTYPE),a
-        ld a,b
+        or b
+        jp z,err_syntax
         cp 0x10
         jr c,.primary_value
         cp '('
@@ -625,34 +735,38 @@ var_at:
         ld hl,(TXT)                 ; a number of one letter is the common case
         ld a,(hl)
         cp ' '
-        call z,peekc
-        ld b,a
+        jr nz,.var_at_ch
+        call peekc
         ld hl,(TXT)
+.var_at_ch:      ld b,a
+        sub 'A'
+        cp 26
+        jp nc,err_syntax
         inc hl
         ld a,(hl)
-        cp '$'
-        jr z,.var_at_name
         cp '('
         jr z,.var_at_array1
-        cp ' '
-        jr z,.var_at_name
-        call is_alpha
+        cp '0'                      ; a letter, a digit, $ or a space: a longer name
+        jr c,.var_at_sign           ; or a kind to be read
+        cp '9' + 1
         jr c,.var_at_name
-        call is_digit
+        cp 'A'
+        jr c,.var_at_one
+        cp 'Z' + 1
         jr c,.var_at_name
+.var_at_one:     ld (TXT),hl
         ld a,b
-        call is_alpha
-        jp nc,err_syntax
-        ld (TXT),hl
-        sub 'A'
         add a,a
+        add a,(IVARS - 2 * 'A') & 0xFF
         ld l,a
-        ld h,0
-        ld de,IVARS
-        add hl,de
+        ld h,IVARS / 256
         xor a
         ld (NAME_KIND),a
         ret
+.var_at_sign:    cp '$'
+        jr z,.var_at_name
+        cp ' '
+        jr nz,.var_at_one
 .var_at_name:    call name_read
         ld a,(NAME_KIND)
         bit 1,a
@@ -666,7 +780,7 @@ var_at:
         ld c,a
         bit 0,b
         ld b,0
-        jr nz,var_text              ; A$ to Z$ are texts 0 to 25
+        jp nz,var_text              ; A$ to Z$ are texts 0 to 25
         add a,a
         ld l,a
         ld h,0
@@ -678,17 +792,46 @@ var_at:
         jp var_elem
 .var_at_array1:  inc hl                      ; A() to Z(): no name to read
         ld (TXT),hl
+        push bc
+        ld a,(hl)                   ; one plain subscript is the common case
+        call simple_value
+        jr nc,.var_at_sub_expr
+        cp ')'
+        jr nz,.var_at_sub_expr
+        inc hl
+        ld (TXT),hl
+        ld (SUBS),de
+        ld a,1
+        ld (SUB_N),a
+        jr .var_at_array1_name
+.var_at_sub_expr: ld a,(VAR_MAKE)           ; kept from arrays in the subscripts
+        push af
+        call eval_num
+        cp ')'
+        jr nz,.var_at_subs
+        ld (SUBS),hl
+        ld hl,(TXT)
+        inc hl
+        ld (TXT),hl
+        ld a,1
+        ld (SUB_N),a
+.var_at_array1_got: pop af
+        ld (VAR_MAKE),a
+.var_at_array1_name: pop bc
         ld a,b
-        call is_alpha
-        jp nc,err_syntax
-        ld (NAME_BUF),a
         sub 'A'
         ld e,a
-        ld a,1
-        ld (NAME_LEN),a
-        inc a
+        ld a,2
         ld (NAME_KIND),a
-        jp var_elem
+        jp var_elem_read
+.var_at_subs:    push hl
+        ld a,','
+        call expect
+        ld b,1
+        call subs_read
+        pop hl
+        ld (SUBS),hl
+        jr .var_at_array1_got
 .var_at_long:    call name_find
         jr nz,.var_at_new
         ld a,(NAME_KIND)
@@ -876,6 +1019,9 @@ var_elem:
         ld (VAR_MAKE),a
         ld a,d
         ld (NAME_KIND),a
+; As var_elem, the subscripts already in SUBS and SUB_N. Falls through from
+; var_elem.
+var_elem_read:
         ld c,e
         call find_array
         jr z,.var_elem_found
@@ -917,6 +1063,37 @@ var_elem:
         jr nz,.var_elem_bad
         inc hl
         ld b,a
+        dec a
+        jr nz,.var_elem_many
+        ld e,(hl)                   ; one dimension: the subscript is the index
+        inc hl
+        ld d,(hl)
+        inc hl
+        push hl
+        ld hl,(SUBS)
+        bit 7,h
+        jr nz,.var_elem_bad
+        or a
+        sbc hl,de
+        jr nc,.var_elem_bad
+        add hl,de
+        pop de                      ; the elements, or a text array's first text
+        ld a,(NAME_KIND)
+        rra
+        jr c,.var_elem_text1
+        add hl,hl
+        add hl,de
+        ret                         ; no carry from an index below 16 384
+.var_elem_text1: ex de,hl
+        ld c,(hl)
+        inc hl
+        ld b,(hl)
+        ex de,hl
+        add hl,bc
+        ld b,h
+        ld c,l
+        jp var_text
+.var_elem_many:
         ld ix,SUBS
         ld de,0
         ld (ELEM_IDX),de
@@ -969,11 +1146,10 @@ var_elem:
 ; is kept on the stack until all are worked out, as they may use arrays too.
 subs_read:
         push bc
-        call eval_num
+        call eval_num               ; A = the character after it
         pop bc
         push hl
         push bc
-        call peekc
         cp ','
         jr nz,.subs_read_last
         call advance
@@ -1125,7 +1301,19 @@ mul_s:
         call abs_raw
         ld b,h
         ld c,l
-        call mulu
+        ld a,d                      ; the smaller factor in DE takes mulu's short way
+        or a
+        jr z,.mul_s_go
+        ld a,b
+        or a
+        jr nz,.mul_s_go
+        ld h,d
+        ld l,e
+        ld d,b
+        ld e,c
+        ld b,h
+        ld c,l
+.mul_s_go:       call mulu
         jp c,err_overflow
         pop af
 ; HL, a size, gets the sign in bit 7 of A; an error when it does not fit.
@@ -1147,6 +1335,9 @@ sign_fix:
 ; HL = DE * BC without sign; carry when it does not fit.
 mulu:
         ld hl,0
+        ld a,d
+        or a
+        jr z,.mulu_byte
         ld a,16
 .mulu_bit:   add hl,hl
         ret c
@@ -1159,6 +1350,16 @@ mulu:
 .mulu_next:  dec a
         jr nz,.mulu_bit
         ret
+.mulu_byte:  ld a,e                      ; DE below 256: its bits from the lowest,
+.mulu_byte_bit: srl a                    ; until no more are set
+        jr nc,.mulu_byte_next
+        add hl,bc
+        ret c
+.mulu_byte_next: ret z
+        sla c
+        rl b
+        jr nc,.mulu_byte_bit
+        ret                         ; BC outgrew 16 bits with bits to come
 
 ; HL = HL / DE rounded towards 0, DE = the remainder with the sign of HL.
 div_s:
@@ -1193,17 +1394,52 @@ div_s:
 ; BC = BC / DE, HL = the remainder, without sign (DE up to 0x8000).
 divu:
         ld hl,0
-        ld a,16
+        ld a,d
+        or a
+        jr z,.divu_byte
+        ld a,b                      ; A:C the dividend and the quotient; BC below
+        ld b,16                     ; 256: its 8 high bits give nothing
+        or a
+        jr nz,.divu_bit
+        ld a,c
+        ld c,h
+        ld b,8
 .divu_bit:   sla c
-        rl b
+        rla
         adc hl,hl
         sbc hl,de
         jr nc,.divu_one
         add hl,de
-        jr .divu_next
+        djnz .divu_bit
+        ld b,a
+        ret
 .divu_one:   inc c
-.divu_next:  dec a
-        jr nz,.divu_bit
+        djnz .divu_bit
+        ld b,a
+        ret
+.divu_byte:  ld a,b                      ; DE below 256: the remainder fits A
+        cp e
+        jr nc,.divu_byte_all
+        ld h,c                      ; B below E: B is the remainder of the high
+        ld l,0                      ; byte, whose quotient is 0
+        ld b,8
+        jr .divu_byte_bit
+.divu_byte_all: ld h,b
+        ld l,c
+        xor a
+        ld b,16
+.divu_byte_bit: add hl,hl
+        rla
+        jr c,.divu_byte_sub             ; 9 bits are more than E
+        cp e
+        jr c,.divu_byte_next
+.divu_byte_sub: sub e
+        inc l
+.divu_byte_next: djnz .divu_byte_bit
+        ld b,h
+        ld c,l
+        ld l,a
+        ld h,0
         ret
 
 ; The functions; each one's token follows the name.

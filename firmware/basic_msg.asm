@@ -33,127 +33,128 @@ TK_USING:       equ 0xC6
 TK_RENUM:       equ 0xC7
 TK_LAST_STMT2:  equ 0xC7
 
-; The keywords by their first letter: kw_index points at each letter's list,
-; whose entries are the letters after the first (the last with bit 7 set) and the
-; token; a 0 ends a list. Within a list the order does not matter, as no keyword
-; begins another.
+; The keywords by their first letter: kw_index points at each letter's list. An
+; entry is the second letter, the count n of the bytes after it, the letters from
+; the third on (n - 1 of them) and the token; 0xFF ends a list. A list is in the
+; order of the keywords' letters (ASCII), which lets the search stop at the first
+; one past the typed word; no keyword begins another.
 kw_index:
         dw kw_a, kw_b, kw_c, kw_d, kw_e, kw_f, kw_g, kw_h
         dw kw_i, kw_none, kw_none, kw_l, kw_m, kw_n, kw_o, kw_p
         dw kw_none, kw_r, kw_s, kw_t, kw_u, kw_v, kw_none, kw_none
         dw kw_none, kw_none
 kw_a:
-        db "N", 'D' | 0x80, 0xA1    ; AND
-        db "B", 'S' | 0x80, 0xA7    ; ABS
-        db "S", 'C' | 0x80, 0xAC    ; ASC
-        db 0x80 | 'T', 0xBB  ; AT
-        db "UT", 'O' | 0x80, 0xC4    ; AUTO
-        db 0
+        db 'B', 2, 'S', 0xA7                ; ABS
+        db 'N', 2, 'D', 0xA1                ; AND
+        db 'S', 2, 'C', 0xAC                ; ASC
+        db 'T', 1, 0xBB                     ; AT
+        db 'U', 3, 'T', 'O', 0xC4           ; AUTO
+        db 0xFF
 kw_b:
-        db "EE", 'P' | 0x80, 0x93    ; BEEP
-        db 0
+        db 'E', 3, 'E', 'P', 0x93           ; BEEP
+        db 0xFF
 kw_c:
-        db "ON", 'T' | 0x80, 0x8B    ; CONT
-        db "AL", 'L' | 0x80, 0x8F    ; CALL
-        db "L", 'S' | 0x80, 0x90    ; CLS
-        db "LEA", 'R' | 0x80, 0x99    ; CLEAR
-        db "HR", '$' | 0x80, 0xAB    ; CHR$
-        db 0
+        db 'A', 3, 'L', 'L', 0x8F           ; CALL
+        db 'H', 3, 'R', '$', 0xAB           ; CHR$
+        db 'L', 4, 'E', 'A', 'R', 0x99      ; CLEAR
+        db 'L', 2, 'S', 0x90                ; CLS
+        db 'O', 3, 'N', 'T', 0x8B           ; CONT
+        db 0xFF
 kw_d:
-        db "I", 'M' | 0x80, 0x8D    ; DIM
-        db "AT", 'A' | 0x80, 0xBE    ; DATA
-        db "E", 'F' | 0x80, 0xC2    ; DEF
-        db 0
+        db 'A', 3, 'T', 'A', 0xBE           ; DATA
+        db 'E', 2, 'F', 0xC2                ; DEF
+        db 'I', 2, 'M', 0x8D                ; DIM
+        db 0xFF
 kw_e:
-        db "N", 'D' | 0x80, 0x89    ; END
-        db "LS", 'E' | 0x80, 0xBA    ; ELSE
-        db "DI", 'T' | 0x80, 0xC3    ; EDIT
-        db 0
+        db 'D', 3, 'I', 'T', 0xC3           ; EDIT
+        db 'L', 3, 'S', 'E', 0xBA           ; ELSE
+        db 'N', 2, 'D', 0x89                ; END
+        db 0xFF
 kw_f:
-        db "O", 'R' | 0x80, 0x87    ; FOR
-        db "R", 'E' | 0x80, 0xB5    ; FRE
-        db 0x80 | 'N', 0xB8  ; FN
-        db 0
+        db 'N', 1, 0xB8                     ; FN
+        db 'O', 2, 'R', 0x87                ; FOR
+        db 'R', 2, 'E', 0xB5                ; FRE
+        db 0xFF
 kw_g:
-        db "OT", 'O' | 0x80, 0x84    ; GOTO
-        db "OSU", 'B' | 0x80, 0x85    ; GOSUB
-        db "O T", 'O' | 0x80, 0xBC    ; GO TO
-        db "O SU", 'B' | 0x80, 0xBD    ; GO SUB
-        db 0
+        db 'O', 5, ' ', 'S', 'U', 'B', 0xBD ; GO SUB
+        db 'O', 4, ' ', 'T', 'O', 0xBC      ; GO TO
+        db 'O', 4, 'S', 'U', 'B', 0x85      ; GOSUB
+        db 'O', 3, 'T', 'O', 0x84           ; GOTO
+        db 0xFF
 kw_h:
-        db "EX", '$' | 0x80, 0xB3    ; HEX$
-        db 0
+        db 'E', 3, 'X', '$', 0xB3           ; HEX$
+        db 0xFF
 kw_i:
-        db "NPU", 'T' | 0x80, 0x82    ; INPUT
-        db 0x80 | 'F', 0x83  ; IF
-        db "NKE", 'Y' | 0x80, 0xA9    ; INKEY
-        db "NST", 'R' | 0x80, 0xB2    ; INSTR
-        db 0
+        db 'F', 1, 0x83                     ; IF
+        db 'N', 4, 'K', 'E', 'Y', 0xA9      ; INKEY
+        db 'N', 4, 'P', 'U', 'T', 0x82      ; INPUT
+        db 'N', 4, 'S', 'T', 'R', 0xB2      ; INSTR
+        db 0xFF
 kw_l:
-        db "E", 'T' | 0x80, 0x81    ; LET
-        db "IS", 'T' | 0x80, 0x96    ; LIST
-        db "OA", 'D' | 0x80, 0x9A    ; LOAD
-        db "E", 'N' | 0x80, 0xAA    ; LEN
-        db "EFT", '$' | 0x80, 0xAF    ; LEFT$
-        db 0
+        db 'E', 4, 'F', 'T', '$', 0xAF      ; LEFT$
+        db 'E', 2, 'N', 0xAA                ; LEN
+        db 'E', 2, 'T', 0x81                ; LET
+        db 'I', 3, 'S', 'T', 0x96           ; LIST
+        db 'O', 3, 'A', 'D', 0x9A           ; LOAD
+        db 0xFF
 kw_m:
-        db "O", 'N' | 0x80, 0x9C    ; MON
-        db "O", 'D' | 0x80, 0xA4    ; MOD
-        db "ID", '$' | 0x80, 0xB1    ; MID$
-        db 0
+        db 'I', 3, 'D', '$', 0xB1           ; MID$
+        db 'O', 2, 'D', 0xA4                ; MOD
+        db 'O', 2, 'N', 0x9C                ; MON
+        db 0xFF
 kw_n:
-        db "EX", 'T' | 0x80, 0x88    ; NEXT
-        db "E", 'W' | 0x80, 0x98    ; NEW
-        db "O", 'T' | 0x80, 0xA3    ; NOT
-        db 0
+        db 'E', 2, 'W', 0x98                ; NEW
+        db 'E', 3, 'X', 'T', 0x88           ; NEXT
+        db 'O', 2, 'T', 0xA3                ; NOT
+        db 0xFF
 kw_o:
-        db 0x80 | 'R', 0xA2  ; OR
-        db 0x80 | 'N', 0xC1  ; ON
-        db 0
+        db 'N', 1, 0xC1                     ; ON
+        db 'R', 1, 0xA2                     ; OR
+        db 0xFF
 kw_p:
-        db "RIN", 'T' | 0x80, 0x80    ; PRINT
-        db "OK", 'E' | 0x80, 0x8E    ; POKE
-        db "LO", 'T' | 0x80, 0x91    ; PLOT
-        db "AUS", 'E' | 0x80, 0x94    ; PAUSE
-        db "EE", 'K' | 0x80, 0xA5    ; PEEK
-        db "OIN", 'T' | 0x80, 0xB6    ; POINT
-        db 0
+        db 'A', 4, 'U', 'S', 'E', 0x94      ; PAUSE
+        db 'E', 3, 'E', 'K', 0xA5           ; PEEK
+        db 'L', 3, 'O', 'T', 0x91           ; PLOT
+        db 'O', 4, 'I', 'N', 'T', 0xB6      ; POINT
+        db 'O', 3, 'K', 'E', 0x8E           ; POKE
+        db 'R', 4, 'I', 'N', 'T', 0x80      ; PRINT
+        db 0xFF
 kw_r:
-        db "ETUR", 'N' | 0x80, 0x86    ; RETURN
-        db "E", 'M' | 0x80, 0x8C    ; REM
-        db "ANDOMIZ", 'E' | 0x80, 0x95    ; RANDOMIZE
-        db "U", 'N' | 0x80, 0x97    ; RUN
-        db "N", 'D' | 0x80, 0xA6    ; RND
-        db "IGHT", '$' | 0x80, 0xB0    ; RIGHT$
-        db "EA", 'D' | 0x80, 0xBF    ; READ
-        db "ESTOR", 'E' | 0x80, 0xC0    ; RESTORE
-        db "ENU", 'M' | 0x80, 0xC7    ; RENUM
-        db 0
+        db 'A', 8, 'N', 'D', 'O', 'M', 'I', 'Z', 'E', 0x95; RANDOMIZE
+        db 'E', 3, 'A', 'D', 0xBF           ; READ
+        db 'E', 2, 'M', 0x8C                ; REM
+        db 'E', 4, 'N', 'U', 'M', 0xC7      ; RENUM
+        db 'E', 6, 'S', 'T', 'O', 'R', 'E', 0xC0; RESTORE
+        db 'E', 5, 'T', 'U', 'R', 'N', 0x86 ; RETURN
+        db 'I', 5, 'G', 'H', 'T', '$', 0xB0 ; RIGHT$
+        db 'N', 2, 'D', 0xA6                ; RND
+        db 'U', 2, 'N', 0x97                ; RUN
+        db 0xFF
 kw_s:
-        db "TO", 'P' | 0x80, 0x8A    ; STOP
-        db "AV", 'E' | 0x80, 0x9B    ; SAVE
-        db "TE", 'P' | 0x80, 0x9F    ; STEP
-        db "G", 'N' | 0x80, 0xA8    ; SGN
-        db "TR", '$' | 0x80, 0xAD    ; STR$
-        db "TRING", '$' | 0x80, 0xB4    ; STRING$
-        db "CREEN", '$' | 0x80, 0xB7    ; SCREEN$
-        db "P", 'C' | 0x80, 0xB9    ; SPC
-        db 0
+        db 'A', 3, 'V', 'E', 0x9B           ; SAVE
+        db 'C', 6, 'R', 'E', 'E', 'N', '$', 0xB7; SCREEN$
+        db 'G', 2, 'N', 0xA8                ; SGN
+        db 'P', 2, 'C', 0xB9                ; SPC
+        db 'T', 3, 'E', 'P', 0x9F           ; STEP
+        db 'T', 3, 'O', 'P', 0x8A           ; STOP
+        db 'T', 3, 'R', '$', 0xAD           ; STR$
+        db 'T', 6, 'R', 'I', 'N', 'G', '$', 0xB4; STRING$
+        db 0xFF
 kw_t:
-        db "HE", 'N' | 0x80, 0x9D    ; THEN
-        db 0x80 | 'O', 0x9E  ; TO
-        db "A", 'B' | 0x80, 0xA0    ; TAB
-        db "IM", 'E' | 0x80, 0xC5    ; TIME
-        db 0
+        db 'A', 2, 'B', 0xA0                ; TAB
+        db 'H', 3, 'E', 'N', 0x9D           ; THEN
+        db 'I', 3, 'M', 'E', 0xC5           ; TIME
+        db 'O', 1, 0x9E                     ; TO
+        db 0xFF
 kw_u:
-        db "NPLO", 'T' | 0x80, 0x92    ; UNPLOT
-        db "SIN", 'G' | 0x80, 0xC6    ; USING
-        db 0
+        db 'N', 5, 'P', 'L', 'O', 'T', 0x92 ; UNPLOT
+        db 'S', 4, 'I', 'N', 'G', 0xC6      ; USING
+        db 0xFF
 kw_v:
-        db "A", 'L' | 0x80, 0xAE    ; VAL
-        db 0
+        db 'A', 2, 'L', 0xAE                ; VAL
+        db 0xFF
 kw_none:
-        db 0
+        db 0xFF
 
 stmt_table:
         dw st_print, st_let, st_input, st_if, st_goto, st_gosub, st_return, st_for
@@ -164,11 +165,31 @@ stmt_table:
         ds -1                           ; one handler per statement token
         endif
 
+; The tokens between the two lists start no statement, but ELSE ends the
+; statements THEN ran.
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw end_of_line, err_syntax                              ; ELSE, AT
 stmt2_table:
         dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
         dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
         if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
         ds -1
+        endif
+        if stmt2_table - stmt_table != (TK_FIRST_STMT2 - TK_FIRST) * 2
+        ds -1                           ; one table for every token, from TK_FIRST
+        endif
+        if TK_ELSE != TK_FIRST_STMT2 - 2
+        ds -1
+        endif
+        if TK_FIRST != 0x80
+        ds -1                           ; exec_stmt doubles a token as it is
+        endif
+        if (stmt_table & 0xFF) + (TK_LAST_STMT2 - TK_FIRST) * 2 > 0xFF
+        ds -1                           ; exec_stmt adds to the low byte only
         endif
 
 fn_table:

@@ -233,12 +233,38 @@ end_of_stmt:
 
 ; LET v = expression (the word LET may be left out).
 st_let:
-        call var_ref
+        ld hl,(TXT)                 ; one letter and '=' is the usual case
+        ld a,(hl)
+        sub 'A'
+        cp 26
+        jr nc,.st_let_ref
+        inc hl
+        ld c,a
+        ld a,(hl)
+        cp '='
+        jr nz,.st_let_ref
+        inc hl
+        ld (TXT),hl
+        ld a,c
+        add a,a
+        add a,IVARS & 0xFF
+        ld l,a
+        ld h,IVARS / 256
+        push hl
+        jr .st_let_value
+.st_let_ref:   call var_ref
         jr c,.st_let_text
         push hl
-        ld a,'='
+        ld hl,(TXT)                 ; '=' straight after the name
+        ld a,(hl)
+        cp '='
+        jr nz,.st_let_expect
+        inc hl
+        ld (TXT),hl
+        jr .st_let_value
+.st_let_expect: ld a,'='
         call expect
-        call eval_num
+.st_let_value:  call eval_num
         ex de,hl
         pop hl
         ld (hl),e
@@ -357,10 +383,27 @@ input_line:
 ; the line is skipped.
 st_if:
         call eval_num
+        ld c,a                      ; the character after it, at TXT
         ld a,h
         or l
         jr z,.st_if_else
-        call peekc
+        ld hl,(TXT)                 ; THEN and a line number, the usual case
+        ld a,c
+        cp TK_THEN
+        jr nz,.st_if_word
+.st_if_sp2:   inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.st_if_sp2
+        ld (TXT),hl
+        dec a
+        cp 15                       ; a value's mark, 1 to 15
+        jr c,st_goto
+        inc a
+        call is_digit
+        jr c,st_goto
+        jp exec_stmt
+.st_if_word:  call peekc
         cp TK_GOTO
         jr z,.st_if_go
         cp TK_GO_TO
@@ -374,21 +417,33 @@ st_if:
 .st_if_else:  ld hl,(TXT)                 ; false: on after ELSE, if the line has one
 .st_if_ch:    ld a,(hl)
         or a
-        jr z,st_rem
+        jr z,.st_if_end
         inc hl
+        cp 0x10                     ; a stored number is passed whole
+        jr c,.st_if_num
         cp TK_REM
-        jr z,st_rem
+        jr z,.st_if_rem
         cp TK_ELSE
         jr z,.st_if_found
         cp '"'
         jr nz,.st_if_ch
 .st_if_quote: ld a,(hl)
         or a
-        jr z,st_rem
+        jr z,.st_if_end
         inc hl
         cp '"'
         jr nz,.st_if_quote
         jr .st_if_ch
+.st_if_num:   add a,4                     ; its value's four bytes and its digits
+        add a,l
+        ld l,a
+        jr nc,.st_if_ch
+        inc h
+        jr .st_if_ch
+.st_if_rem:   ld (TXT),hl
+        jr st_rem
+.st_if_end:   ld (TXT),hl
+        ret
 .st_if_found: ld (TXT),hl
         jr .st_if_then
 
@@ -408,12 +463,94 @@ st_goto:
         call line_arg
         jp go_line
 
-; HL = the line whose number the expression gives. A later line is looked for
-; from the one running on.
+; HL = the line whose number the expression gives, TXT past it; a number alone,
+; the usual case, is taken from its value without the expression's machinery,
+; and in a program line its place is kept, so that the next time there the line
+; is known. Falls through into line_find.
 line_arg:
-        call eval_num
+        ld hl,(TXT)
+        ld de,(ARG_SITE)
+        or a
+        sbc hl,de
+        jr nz,.line_arg_new
+        ld hl,(ARG_AFTER)
+        ld (TXT),hl
+        ld hl,(ARG_LINE)
+        ret
+.line_arg_new:  add hl,de
+        dec hl
+.line_arg_sp:   inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.line_arg_sp
+        dec a
+        cp 15                       ; a value's mark, 1 to 15
+        jr nc,.line_arg_eval
+        call num_get
+        dec hl
+.line_arg_sp2:  inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.line_arg_sp2
+        or a
+        jr z,.line_arg_alone
+        cp ':'
+        jr z,.line_arg_alone
+        cp TK_ELSE
+        jr nz,.line_arg_eval
+.line_arg_alone: ld bc,(TXT)                 ; the number's place
+        ld (TXT),hl
+        ld a,(CUR_LINE + 1)
+        or a
+        jr z,line_find              ; a typed line's place holds others later
+        push bc
+        call line_find
+        pop bc
+        ld (ARG_SITE),bc
+        ld (ARG_LINE),hl
+        push hl
+        ld hl,(TXT)
+        ld (ARG_AFTER),hl
+        pop hl
+        ret
+.line_arg_eval: call eval_num
         ex de,hl
-        ld hl,(CUR_LINE)
+; HL = the line numbered DE, else "Nincs ilyen sor". The cache slot of its
+; number is tried first; a slot holds a line start, and serves when that line
+; has the number. Else a later line is looked for from the one running on,
+; and the slot keeps what was found. Keeps DE.
+line_find:
+        ld a,e
+        rrca
+        rrca
+        rrca
+        add a,e                     ; low bits of n + n / 8 tell near lines apart
+        add a,a
+        and (LINE_SLOTS - 1) * 2
+        add a,LINE_CACHE & 0xFF
+        ld l,a
+        ld h,LINE_CACHE >> 8
+        push hl
+        ld a,(hl)
+        inc hl
+        ld h,(hl)
+        ld l,a
+        ld a,(hl)
+        or a
+        jr z,.line_find_miss
+        inc hl
+        ld a,(hl)
+        cp e
+        jr nz,.line_find_miss
+        inc hl
+        ld a,(hl)
+        cp d
+        jr nz,.line_find_miss
+        dec hl
+        dec hl
+        pop af
+        ret
+.line_find_miss: ld hl,(CUR_LINE)
         ld a,h
         or l
         jr z,.line_arg_first
@@ -429,8 +566,15 @@ line_arg:
         jr c,.line_arg_find
 .line_arg_first: ld hl,PROG_START
 .line_arg_find:  call find_line_at
-        ret z
-        jp err_noline
+        jp nz,err_noline
+        ex de,hl
+        ex (sp),hl                  ; HL = the slot
+        ld (hl),e
+        inc hl
+        ld (hl),d
+        ex de,hl
+        pop de
+        ret
 
 ; RENUM [new[,old[,step]]]: the lines from old on (from the first by default)
 ; numbered new, new + step, ... (10 and 10 by default), and every GOTO, GOSUB,
@@ -947,9 +1091,11 @@ st_for:
         call .st_for_word
         ld de,(W2)
         call .st_for_word
-        ld de,(CUR_LINE)
+        push hl
+        call stmt_after             ; where NEXT goes back to
+        ex (sp),hl
         call .st_for_word
-        ld de,(TXT)
+        pop de
         call .st_for_word
         ld (FOR_SP),hl
         ret
@@ -959,6 +1105,43 @@ st_for:
         inc hl
         ret
 .st_for_skip:  jp skip_to_next
+
+; DE = the line and HL = the text of the statement after the one that ends at
+; TXT: past its colon, or the next line's first; at the end of a typed line or
+; of the last line, that end. Something else at TXT stays for stmt_done.
+stmt_after:
+        ld de,(CUR_LINE)
+        ld hl,(TXT)
+        dec hl
+.stmt_after_sp:  inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.stmt_after_sp
+        cp ':'
+        jr z,.stmt_after_colon
+        or a
+        jr z,.stmt_after_eol
+        cp TK_ELSE
+        ret nz
+.stmt_after_eol: ld a,d
+        or e
+        ret z
+        ex de,hl
+        ld c,(hl)
+        ld b,0
+        add hl,bc
+        ld a,(hl)
+        or a
+        jr z,.stmt_after_last
+        ex de,hl
+        ld hl,3
+        add hl,de
+        ret
+.stmt_after_last: sbc hl,bc
+        ex de,hl
+        ret
+.stmt_after_colon: inc hl
+        ret
 
 ; Carry when the value HL has passed the end W1 for the step W2.
 for_past:
@@ -1047,8 +1230,53 @@ skip_to_next:
         jp next_more
 
 ; NEXT [v]: the step added; back to the loop's start until the end is passed.
+; A one-letter variable that the innermost loop counts needs no look-up.
 st_next:
-        call peekc
+        ld hl,(TXT)
+        dec hl
+.st_next_sp:    inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.st_next_sp
+        sub 'A'
+        cp 26
+        jr nc,.st_next_named
+        ld b,a
+.st_next_sp2:   inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.st_next_sp2
+        or a
+        jr z,.st_next_letter
+        cp ':'
+        jr z,.st_next_letter
+        cp ','
+        jr nz,.st_next_named
+.st_next_letter: ld (TXT),hl
+        ld a,b
+        add a,a
+        ld e,a
+        ld d,0
+        ld hl,IVARS
+        add hl,de
+        ex de,hl                    ; DE = the variable
+        ld hl,(FOR_SP)
+        ld a,l
+        cp FOR_STACK & 0xFF         ; no loop
+        jp z,err_next
+        ld bc,-FOR_FRAME
+        add hl,bc
+        ld a,(hl)
+        cp e
+        jr nz,.st_next_other
+        inc hl
+        ld a,(hl)
+        cp d
+        inc hl
+        jr z,.st_next_counted       ; DE already holds the variable
+.st_next_other:  ld hl,(FOR_SP)
+        jr .st_next_find
+.st_next_named:  call peekc
         call is_alpha
         jr nc,.st_next_top
         call var_ref
@@ -1070,6 +1298,11 @@ st_next:
         dec hl
         cp d
         jr nz,.st_next_find
+        push hl
+        ld bc,FOR_FRAME
+        add hl,bc
+        ld (FOR_SP),hl              ; loops inside this one end
+        pop hl
         jr .st_next_frame
 .st_next_top:   ld hl,(FOR_SP)
         ld de,FOR_STACK
@@ -1079,26 +1312,22 @@ st_next:
         add hl,de
         ld de,-FOR_FRAME
         add hl,de
-.st_next_frame: push hl
-        ld de,FOR_FRAME
-        add hl,de
-        ld (FOR_SP),hl              ; loops inside this one end
-        pop hl
-        ld e,(hl)
+; HL = the loop's frame, the last one now: variable, end, step, line and text
+; of its first statement.
+.st_next_frame: ld e,(hl)
         inc hl
         ld d,(hl)
         inc hl
-        ld (W3),de                  ; the variable
+.st_next_counted:
         ld c,(hl)
         inc hl
         ld b,(hl)
         inc hl
-        ld (W1),bc                  ; the end
+        push bc                     ; the end
         ld c,(hl)
         inc hl
-        ld b,(hl)
+        ld b,(hl)                   ; BC = the step
         inc hl
-        ld (W2),bc                  ; the step
         push hl
         ex de,hl
         ld e,(hl)
@@ -1107,15 +1336,22 @@ st_next:
         ex de,hl
         or a
         adc hl,bc
-        jp pe,.st_next_done                 ; past the largest or smallest number
+        jp pe,.st_next_over         ; past the largest or smallest number
         ex de,hl
         ld (hl),d
         dec hl
         ld (hl),e
-        ex de,hl
-        call for_past
-        jr c,.st_next_done
         pop hl
+        ex (sp),hl                  ; HL = the end, DE = the value
+        bit 7,b
+        jr z,.st_next_cmp
+        ex de,hl                    ; counting down: past when below the end
+.st_next_cmp:   ld a,h
+        xor d                       ; and no carry
+        jp m,.st_next_signs
+        sbc hl,de
+        jr c,.st_next_past
+.st_next_loop:  pop hl
         ld e,(hl)
         inc hl
         ld d,(hl)
@@ -1125,11 +1361,15 @@ st_next:
         inc hl
         ld d,(hl)
         ld (TXT),de
-        ret
-.st_next_done:  pop hl
-        ld hl,(FOR_SP)
-        ld de,-FOR_FRAME
-        add hl,de
+        jp exec_stmt
+.st_next_signs: bit 7,h             ; the negative one is the smaller
+        jr z,.st_next_loop
+.st_next_past:  pop hl
+        jr .st_next_drop
+.st_next_over:  pop hl
+        pop bc
+.st_next_drop:  ld bc,-6
+        add hl,bc
         ld (FOR_SP),hl
 ; NEXT I,J: the loops after the comma, the next one out each.
 next_more:
@@ -1254,6 +1494,8 @@ st_poke:
         jp nz,err_value
         ld a,l
         pop hl
+        ld de,0                     ; it may change a line number in the program
+        ld (ARG_SITE),de
         jp poke_byte
 
 ; CALL a: machine code, which returns with RET. A Reset meanwhile stops it.
@@ -1578,28 +1820,34 @@ print_kw:
         push hl
         ex de,hl
 .print_kw_entry: ld a,(hl)
-        or a
-        jr z,.print_kw_next
+        inc a
+        jr z,.print_kw_next         ; the list's end
         ld d,h
         ld e,l
-.print_kw_skip:  ld a,(hl)
         inc hl
-        rla
-        jr nc,.print_kw_skip
-        ld a,(hl)
+        ld a,(hl)                   ; the token is the last of these bytes
+        add a,l
+        ld l,a
+        jr nc,.print_kw_tok
+        inc h
+.print_kw_tok:   ld a,(hl)
         inc hl
         cp c
         jr nz,.print_kw_entry
         ld a,b
         rst 8
-.print_kw_print: ld a,(de)
-        inc de
-        ld b,a
-        and 0x7F
+        ld a,(de)
         rst 8
-        bit 7,b
-        jr z,.print_kw_print
-        pop hl
+        inc de
+        ld a,(de)
+        ld b,a
+.print_kw_print: dec b
+        jr z,.print_kw_found
+        inc de
+        ld a,(de)
+        rst 8
+        jr .print_kw_print
+.print_kw_found: pop hl
         jr .print_kw_done
 .print_kw_next:  pop hl
         inc b
@@ -1864,8 +2112,7 @@ st_on:
         ld a,d
         or e
         ret z
-        call find_line
-        jp nz,err_noline
+        call line_find
         ld a,(W3)
         or a
         jp z,go_line

@@ -18,10 +18,12 @@ STACK_SPARE:    equ 0x60                ; kept free for the firmware's routines
 
 BV:             equ BAS_STACK
 IVARS:          equ BV                  ; A to Z, a word each
+        if (IVARS & 0xFF) > 256 - 52
+        ds -1                           ; in one page: simple_value goes by L alone
+        endif
 TXT:            equ BV + 52             ; word: the text being interpreted
 CUR_LINE:       equ BV + 54             ; word: line being run, 0 for a typed line
 STMT_TXT:       equ BV + 56             ; word: start of the statement running
-STMT_LINE:      equ BV + 58
 CONT_LINE:      equ BV + 60             ; word: where CONT goes on, 0 when it cannot
 CONT_TXT:       equ BV + 62
 PROG_END:       equ BV + 64             ; words: the area pointers
@@ -72,6 +74,9 @@ RN_GROW:        equ TOK_ROOM            ; word: RENUM's growth of the program
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
 FOR_STACK:      equ BV + 223
 FOR_FRAME:      equ 10
+        if FOR_DEPTH * FOR_FRAME > 255
+        ds -1                           ; NEXT tells an empty stack by the low byte
+        endif
 GOSUB_DEPTH:    equ 24                  ; frames: line, text
 GOSUB_STACK:    equ FOR_STACK + FOR_DEPTH * FOR_FRAME
 BAS_LINE_MAX:   equ 250                 ; characters of a typed line

@@ -102,16 +102,25 @@ frame_count:
         ld hl,FRAME_VB
         cp (hl)
         ret z
-; The vertical blank bit A differs from FRAME_VB at HL: it is kept there, and
-; FRAMES counts one when it came on. Keeps A, BC, DE (falls through from
-; frame_count).
+; The vertical blank bit A differs from FRAME_VB at HL, in bit 0 or in the mark
+; a Reset puts in bit 7: A is kept there, and FRAMES counts one when the bit came
+; on (then NZ, else Z). Keeps A, BC, DE (falls through from frame_count).
 frame_turn:
-        ld (hl),a
+        push bc
+        ld c,a
+        xor (hl)
+        ld (hl),c
+        rra                         ; carry: the bit changed, not only the mark
+        ld a,c
+        pop bc
+        jr nc,.frame_turn_mark
         or a
         ret z
         ld hl,(FRAMES)
         inc hl
         ld (FRAMES),hl
+        ret
+.frame_turn_mark: cp a
         ret
 
 ; Waits for the next frame. Keeps BC, DE, HL; leaves the RAM map.

@@ -62,7 +62,18 @@ ED_BUF:         equ 0x40E0          ; word: the line being edited (LINE_BUF or a
 ED_RECALL:      equ 0x40E2          ; word: what puts the previous line into it
 FRAMES:         equ 0x40E4          ; word: frames seen since the cold start, wrapping
 FRAME_VB:       equ 0x40E6          ; vertical blank bit when FRAMES last looked
+LINE_CACHE:     equ 0x40E8          ; words: BASIC lines jumped to, by their numbers
+LINE_SLOTS:     equ 8
+        if (LINE_CACHE & 0xFF) + LINE_SLOTS * 2 > 0x100
+        ds -1                       ; line_find keeps the high byte
+        endif
+ARG_SITE:       equ LINE_CACHE + LINE_SLOTS * 2   ; word: text of the last line number
+ARG_LINE:       equ ARG_SITE + 2    ; word: the line it names
+ARG_AFTER:      equ ARG_SITE + 4    ; word: the text after it
 SYS_END:        equ 0x4100          ; variables end here, the stack follows
+        if ARG_AFTER + 2 > SYS_END
+        ds -1
+        endif
 STACK_TOP:      equ 0x4200
 USER_RAM:       equ 0x4200
 

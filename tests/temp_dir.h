@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +19,11 @@ class TempDir {
     using Bytes = std::vector<uint8_t>;
 
     TempDir() {
+        // A parameterised test is named "Name/0": one folder still, not one inside another.
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');
         dir_ = std::filesystem::temp_directory_path() /
-               ("zilvart_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("zilvart_" + std::to_string(::getpid()) + "_" + test);
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }

@@ -8,8 +8,6 @@ namespace {
 
 using namespace basic;
 
-void reset_button();
-
 TEST_F(Basic, StartsWithTheProgramSpaceOfEachRamSize) {
     boot_basic(2);
     EXPECT_EQ(row(2), "BASIC - 38629 bájt a programoknak");
@@ -19,18 +17,10 @@ TEST_F(Basic, StartsWithTheProgramSpaceOfEachRamSize) {
     EXPECT_EQ(cmd("RUN"), Lines{" 1 2 3"});
 }
 
-struct ProgramCase {
-    const char* name;
-    const char* program;
-    Lines output;
-};
-
-class Programs : public Basic, public ::testing::WithParamInterface<ProgramCase> {};
+class Programs : public ProgramTable {};
 
 TEST_P(Programs, PrintWhatTheyShould) {
-    boot_basic(2);
-    enter(GetParam().program);
-    EXPECT_EQ(cmd("RUN"), GetParam().output);
+    run_program();
 }
 
 const ProgramCase kPrograms[] = {
@@ -41,6 +31,12 @@ const ProgramCase kPrograms[] = {
     {"LogicAndComparisons",
      "10 PRINT 3<5;3=5;NOT 0;5 AND 3;5 OR 2;\" \";2<=2;3<>3;4>=5",
      {"-1 0-1 1 7 -1 0 0"}},
+    {"ComparisonsWithASignOnTheRight",
+     "10 A=2: B=-1\n20 PRINT A<-1;A>-B;B<+A;A=B+3;\" \";A<=B+3",
+     {" 0-1-1-1 -1"}},
+    {"NextOfTheOuterLoopEndsTheInnerOne",
+     "10 FOR I=1 TO 3: FOR J=1 TO 9\n20 PRINT J;: NEXT I: PRINT \" \";I",
+     {" 1 1 1  4"}},
     {"SmallestNumber", "10 A=-32767-1: PRINT A;\" \";&7FFF;\" \";&FFFF", {"-32768  32767 -1"}},
     {"AdditionOverflow", "10 A=32767\n20 PRINT A+1", {"Túlcsordulás, 20. sor"}},
     {"ProductOverflow", "10 PRINT 200*200", {"Túlcsordulás, 10. sor"}},
@@ -134,6 +130,9 @@ const ProgramCase kPrograms[] = {
      "30 PRINT SCORE+A1;SCORE2;N2$;LEN(NOSET$);NOSET",
      {" 7", " 12 5X 0 0"}},
     {"NameStartingWithAKeyword", "10 TOTAL=1", {"Szintaktikai hiba, 10. sor"}},
+    {"NamesThatBeginAsKeywordsDo",
+     "10 re=1: REA=2: real=3: Rx9=4: g=5: GOT=6\n20 PRINT RE;REA;REAL;RX9;G;GOT: end",
+     {" 1 2 3 4 5 6"}},
     {"TextAndManyDimensionArrays",
      "10 DIM B$(3), M(2,3), GRID$(1,1)\n20 B$(2)=\"KETTO\": M(2,3)=23: M(1,0)=10\n"
      "25 GRID$(1,0)=\"R\"\n30 PRINT B$(2);M(2,3);M(1,0);M(0,0);LEN(B$(1));GRID$(1,0)\n"
@@ -161,10 +160,28 @@ const ProgramCase kPrograms[] = {
      "\"AB\";1",
      {"[  5][-12][%1234]", "12 +  3 = 15", " 1X", "7", "Hibás érték, 50. sor"}},
     {"PrintUsingOfAText", "10 PRINT USING \"##\";\"A\"", {"Típushiba, 10. sor"}},
+    // A first value followed by a stronger operator is not read twice, and a name
+    // followed (after spaces) by a bracket or a $ is no plain number.
+    {"FirstValueThenStrongerOperators",
+     "10 A=3: B=4\n20 PRINT A*B+A;A-B*2;A<B+1;A^2*B;A+B*A-B;A=3 AND B=4\n"
+     "30 DIM C(3): C(2)=7: C=1: A$=\"X\"\n40 PRINT C (2)+C;A $;A",
+     {" 15-5-1 36 11-1", " 8X 3"}},
+    {"EndOfLineIsNoValue", "10 PRINT 1+", {"Szintaktikai hiba, 10. sor"}},
+    // Factors and dividends on both sides of 256, where the short ways begin.
+    {"ProductsAndQuotientsAroundAByte",
+     "10 PRINT 255*128;256*127;100*300;-128*256;181*181;255*-128\n"
+     "20 PRINT 255/7;256/7;32767/255;-255/16;1000 MOD 7;255 MOD 256\n"
+     "25 PRINT 511/2;512/3;767/3;768/3;767 MOD 3;1000/-3\n30 PRINT 128*256",
+     {" 32640 32512 30000-32768 32761-32640", " 36 36 128-15 6 255", " 255 170 255 256 2-333",
+      "Túlcsordulás, 30. sor"}},
+    {"OneSubscriptArrays",
+     "10 DIM A(5), B$(3)\n"
+     "20 A(1)=2: A(A(1))=9: B$(A(1))=\"K\": PRINT A(2);B$(2);A(5);LEN(B$(3))\n"
+     "30 Q(10)=4: PRINT Q(10)\n40 PRINT A(-1)",
+     {" 9K 0 0", " 4", "Hibás index, 40. sor"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms), case_name);
 
 // Typed without a number, a line runs at once; errors there have no line number.
 TEST_F(Basic, DirectLinesAndTheirErrors) {
@@ -262,6 +279,35 @@ TEST_F(Basic, TheKeyAfterALongLineIsNotLost) {
     EXPECT_EQ(cmd("LIST"), (Lines{line, "20 REM"}));
 }
 
+// A fast typist lets Enter go and presses the next key a frame later, holding it for
+// three frames: the key is the next line's first, however long the line took to go in
+// (the longest line of names, alone or moving a program along).
+TEST_F(Basic, TheKeyPressedAFrameAfterEnterIsTaken) {
+    std::string line = "10 A=";
+    while (line.size() + 3 <= 250) line += "RE+";
+    line += "1";
+    for (const bool with_program : {false, true}) {
+        SCOPED_TRACE(with_program ? "before a program" : "alone");
+        boot_basic(2);
+        std::string program;
+        for (int n = 20; with_program && program.size() < 1500; n += 10)
+            program += std::to_string(n) + " PRINT \"SOR\";A:A=A+1\n";
+        enter(program);
+        type(line);
+        headless_key_press(rom::kEnter);
+        frames(2);  // seen, then taken
+        headless_key_release(rom::kEnter);
+        frames(1);
+        hit('L');
+        type("IST 10\n");
+        ASSERT_TRUE(wait_ready(200));
+        std::string shown;
+        for (int r = cursor_y() - 5; r < cursor_y(); ++r) shown += row(r);
+        EXPECT_EQ(shown.substr(0, 9), "] LIST 10") << shown;
+        EXPECT_EQ(shown.substr(9), line);
+    }
+}
+
 struct RenumCase {
     const char* name;
     const char* program;
@@ -343,6 +389,21 @@ TEST_F(Basic, LongLinesWrapOverRowsAndEndAt250Characters) {
     ASSERT_FALSE(refused.empty());
     EXPECT_EQ(refused.back(), "Túl hosszú sor");
     EXPECT_EQ(cmd("LIST 20"), Lines{});
+}
+
+// A line of numbers up to the last of its 250 characters lists back as typed and
+// adds up, whether or not each value still found room beside its digits.
+TEST_F(Basic, NumbersUpToTheEndOfTheLongestLine) {
+    boot_basic(2);
+    std::string line = "10 A=";
+    while (line.size() + 2 < 250) line += "1+";
+    line += "1";
+    ASSERT_EQ(line.size(), 250u);
+    type(line + "\n");
+    ASSERT_TRUE(wait_ready(20));
+    EXPECT_EQ(cmd("LIST"), rows_of(line));
+    cmd("RUN");
+    EXPECT_EQ(cmd("PRINT A"), Lines{" 123"});
 }
 
 // The cursor crosses the end of a row both ways, and what it changes there is
@@ -464,7 +525,7 @@ TEST_F(Basic, AutoOffersLineNumbers) {
     type("REM\n");
     frames(5);
     EXPECT_EQ(row(cursor_y()), "] 20");
-    reset_button();
+    z80_raise_nmi();
     ASSERT_TRUE(wait_ready(20)) << "Break ends it";
 
     hit(rom::kF2);
@@ -551,18 +612,13 @@ TEST_F(Basic, PlotSetsAndClearsBlocksOfTheMosaic) {
     EXPECT_EQ(cmd("PLOT 128,0"), Lines{"Hibás érték"});
 }
 
-void reset_button() {
-    z80_state.nmi_request = 1;  // the window's Reset command
-    z80_state.nmi_taken = 0;
-}
-
 TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
     boot_basic(2);
     enter("10 I=I+1\n20 GOTO 10");
     hit(rom::kF2);
     type("RUN\n");
     frames(20);
-    reset_button();
+    z80_raise_nmi();
     ASSERT_TRUE(wait_ready(10));
     const std::string stop = row(cursor_y() - 1);
     EXPECT_TRUE(stop == "Megszakítva, 10. sor" || stop == "Megszakítva, 20. sor") << stop;
@@ -571,7 +627,7 @@ TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
     hit(rom::kF2);
     type("CONT\n");
     frames(10);
-    reset_button();
+    z80_raise_nmi();
     ASSERT_TRUE(wait_ready(10));
     const int second = memory[rom::sym("IVARS") + 16] | memory[rom::sym("IVARS") + 17] << 8;
     EXPECT_GT(second, first) << "CONT went on without clearing I";
@@ -584,7 +640,7 @@ TEST_F(Basic, BreakWhileInputWaitsAsksAgainOnCont) {
     hit(rom::kF2);
     type("RUN\n");
     frames(10);
-    reset_button();
+    z80_raise_nmi();
     ASSERT_TRUE(wait_ready(10));
     EXPECT_EQ(row(cursor_y() - 2), "Melegindítás - a memória megmaradt");
     EXPECT_EQ(row(cursor_y() - 1), "Megszakítva, 20. sor");
@@ -634,7 +690,7 @@ using namespace basic;
 // TIME counts the frames that pass while statements run and while PAUSE waits.
 TEST_F(Basic, TimeCountsFrames) {
     boot_basic(2);
-    enter("10 T=TIME: FOR I=1 TO 1500: NEXT: PAUSE 25\n20 PRINT TIME-T");
+    enter("10 T=TIME: FOR I=1 TO 6000: NEXT: PAUSE 25\n20 PRINT TIME-T");
     hit(rom::kF2);
     type("RUN\n");
     const int n = frames_until_ready(2000);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "cpu.h"
+#include "tape.h"
+#include "temp_dir.h"
 #include "test_firmware_rom.h"
 
 namespace basic {
@@ -64,6 +66,43 @@ class Basic : public rom::RomTest {
         for (int r = 1; r < cursor_y(); ++r) out.push_back(row(r));
         return out;
     }
+};
+
+// A table of programs, each typed into BASIC on 64 KB and RUN, with the rows it prints.
+struct ProgramCase {
+    const char* name;
+    const char* program;
+    Lines output;
+};
+
+class ProgramTable : public Basic, public ::testing::WithParamInterface<ProgramCase> {
+  protected:
+    void run_program() {
+        boot_basic(2);
+        enter(GetParam().program);
+        EXPECT_EQ(cmd("RUN"), GetParam().output);
+    }
+};
+
+inline std::string case_name(const ::testing::TestParamInfo<ProgramCase>& info) {
+    return info.param.name;
+}
+
+// BASIC on 64 KB with a folder for the test's tapes; no tape is left in when it ends.
+class BasicWithTapes : public Basic {
+  protected:
+    void SetUp() override {
+        Basic::SetUp();
+        boot_basic(2);
+    }
+    void TearDown() override {
+        tape_close_wav();
+        tape_detach_ztp();
+        Basic::TearDown();
+    }
+    std::string file(const char* name) const { return files_.path(name); }
+
+    TempDir files_;
 };
 
 }  // namespace basic

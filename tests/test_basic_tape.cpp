@@ -16,18 +16,8 @@ const char* const kProgram = "10 A$=\"SZIA\"\n20 FOR I=1 TO 3: PRINT A$;I: NEXT"
 const Lines kListing{"10 A$=\"SZIA\"", "20 FOR I=1 TO 3: PRINT A$;I: NEXT"};
 const Lines kOutput{"SZIA 1", "SZIA 2", "SZIA 3"};
 
-class BasicTape : public Basic {
+class BasicTape : public BasicWithTapes {
   protected:
-    void SetUp() override {
-        Basic::SetUp();
-        boot_basic(2);
-    }
-    void TearDown() override {
-        tape_close_wav();
-        tape_detach_ztp();
-        Basic::TearDown();
-    }
-    std::string file(const char* name) const { return files_.path(name); }
     static Bytes read(const std::string& path) { return TempDir::read_file(path); }
     static void write(const std::string& path, const Bytes& bytes) {
         TempDir::write_file(path, bytes);
@@ -77,8 +67,6 @@ class BasicTape : public Basic {
         loading = tape_press_play();  // stopped again
         tape_close_wav();
     }
-
-    TempDir files_;
 };
 
 TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
