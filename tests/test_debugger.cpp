@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -10,9 +11,11 @@
 #include "cpu.h"
 #include "debugger.h"
 #include "headless.h"
+#include "history.h"
 #include "machine_fixture.h"
 #include "memory.h"
 #include "monitor.h"
+#include "symbols.h"
 
 namespace {
 
@@ -114,6 +117,80 @@ TEST_F(DebuggerTest, ConditionsThatAreNotOnesAreRefused) {
         EXPECT_FALSE(condition_parse(text, c, error));
         EXPECT_FALSE(error.empty());
     }
+}
+
+// One text for a whole breakpoint, as the runner takes it; the parts are read by the
+// same rules as the dialog's fields.
+TEST_F(DebuggerTest, BreakpointsWrittenAsOneText) {
+    uint16_t scan = 0;
+    ASSERT_TRUE(symbol_value("key_scan", scan));
+    struct Case {
+        const char* text;
+        uint16_t address;
+        const char* condition;
+        uint32_t hit_count;
+    };
+    const Case good[] = {
+        {"6003", 0x6003, "", 0},
+        {" key_scan ", scan, "", 0},
+        {"6003,B<3", 0x6003, "B<3", 0},
+        {"6003:5", 0x6003, "", 5},
+        {"6003, (HL) >= A9 : 5", 0x6003, "(HL) >= A9", 5},
+        {"key_scan,(key_scan)=21:4294967295", scan, "(key_scan)=21", 4294967295u},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.text);
+        Breakpoint b;
+        std::string error;
+        ASSERT_TRUE(breakpoint_parse(c.text, b, error)) << error;
+        EXPECT_EQ(b.address, c.address);
+        EXPECT_EQ(b.condition.text, c.condition);
+        EXPECT_EQ(b.hit_count, c.hit_count);
+        EXPECT_TRUE(b.enabled);
+    }
+    const char* bad[] = {"",       "nowhere", "6003,",           "6003,Q=1", "6003:",
+                         "6003:x", "6003:-1", "6003:4294967296", ",A=0:2",   "6003:2,A=0"};
+    for (const char* text : bad) {
+        SCOPED_TRACE(text);
+        Breakpoint b;
+        std::string error;
+        EXPECT_FALSE(breakpoint_parse(text, b, error));
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+// Stopping and going on with the breakpoint still set runs what a run without the stops
+// runs: each stopped-at instruction is executed by the next run, once.
+TEST_F(DebuggerTest, RunningOnFromStopsEndsInTheStateOfNoStop) {
+    // 6000 ld hl,7000h / 6003 ld b,20h / 6005 ld a,(hl) / add a,b / ld (hl),a / inc hl /
+    // djnz 6005 / jr 6000
+    const std::vector<uint8_t> loop = {0x21, 0x00, 0x70, 0x06, 0x20, 0x7E, 0x80,
+                                       0x77, 0x23, 0x10, 0xFA, 0x18, 0xF3};
+    constexpr int32_t kRun = 20'000;
+    load(loop);
+    MachineCopy start;
+    machine_copy_take(start);
+    ASSERT_FALSE(debugger_run(kRun));
+    MachineCopy unstopped;
+    machine_copy_take(unstopped);
+
+    machine_copy_put(start);
+    Breakpoint b = breakpoint_at(0x6005);
+    b.hit_count = 3;
+    debugger_add_breakpoint(b);
+    const uint32_t t0 = start.cpu.t_states;
+    int stops = 0;
+    while (debugger_run(kRun - static_cast<int32_t>(z80_state.t_states - t0))) {
+        ASSERT_EQ(z80_state.pc, 0x6005);
+        ASSERT_LT(++stops, 1000) << "the run does not go on from its stop";
+    }
+    EXPECT_GT(stops, 100);
+    MachineCopy stopped;
+    machine_copy_take(stopped);
+    EXPECT_EQ(std::memcmp(&stopped.cpu, &unstopped.cpu, sizeof(Z80State)), 0)
+        << "pc " << stopped.cpu.pc << "/" << unstopped.cpu.pc << " t " << stopped.cpu.t_states
+        << "/" << unstopped.cpu.t_states;
+    EXPECT_TRUE(stopped.memory == unstopped.memory);
 }
 
 TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
@@ -353,6 +430,18 @@ TEST_F(DebuggerTest, TraceSeesEachInstructionInItsRange) {
     EXPECT_NE(lines[0].find("ld a,07h"), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("AF:07"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find("ret"), std::string::npos);
+    EXPECT_EQ(lines[0].find(';'), std::string::npos) << "no label is known there";
+
+    // Labels follow the registers, as the monitor shows them.
+    uint16_t scan = 0;
+    ASSERT_TRUE(symbol_value("key_scan", scan));
+    z80_state.pc = scan;
+    std::string line = debugger_trace_line();
+    std::string shown;
+    monitor_disassembly_line(scan, shown);
+    const std::string names = shown.substr(shown.find("; "));
+    EXPECT_EQ(names.rfind("; key_scan:", 0), 0u) << shown;
+    EXPECT_EQ(line.substr(line.find("SP:")), "SP:7F00  " + names) << line;
 }
 
 }  // namespace

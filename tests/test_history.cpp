@@ -13,6 +13,7 @@
 #include "headless.h"
 #include "history.h"
 #include "keyboard.h"
+#include "symbols.h"
 #include "tape.h"
 #include "temp_dir.h"
 #include "test_basic.h"
@@ -98,19 +99,7 @@ std::vector<State> frame_states(const MachineCopy& start, size_t count) {
     return states;
 }
 
-class History : public Basic {
-  protected:
-    void SetUp() override {
-        Basic::SetUp();
-        boot_basic(2);
-    }
-    void TearDown() override {
-        tape_close_wav();
-        tape_detach_ztp();
-        Basic::TearDown();
-    }
-    std::string file(const char* name) const { return files_.path(name); }
-
+class History : public BasicWithTapes {
   public:
     // Stretches of running: each leaves the machine inside one.
     void beeping() {
@@ -137,8 +126,6 @@ class History : public Basic {
         loading = tape_press_play();
         frames(3);
     }
-
-    TempDir files_;
 };
 
 // Steps back over single steps of the monitor and on into the frame before them, then
@@ -244,6 +231,48 @@ TEST_F(History, AFrameStoppedByTheDebuggerIsKeptAsFarAsItRan) {
     EXPECT_EQ(difference(*now(), *stopped), "") << "the stop, with its picture";
     for (int i = 0; i < kSteps; ++i) ASSERT_EQ(history_forward_instruction(), HistoryOutcome::Done);
     EXPECT_EQ(difference(*now(), *present), "");
+}
+
+// A stop part way through a frame does not change what the program meets: the next frame
+// runs the rest of that one, so the frames after it end in the states of a run that
+// never stopped, whether the monitor stepped in between or not. The past replays both.
+TEST_F(History, FramesGoOnFromAStopAsIfThereWasNone) {
+    constexpr int kFrames = 4;
+    uint16_t scan = 0;
+    ASSERT_TRUE(symbol_value("key_scan", scan));
+    hit(rom::kF2);
+    frames(1);
+    const State start = now();
+    std::vector<State> unstopped;
+    for (int i = 0; i < kFrames; ++i) {
+        frame_emulate();
+        unstopped.push_back(now());
+    }
+    for (const int steps : {0, 5}) {
+        SCOPED_TRACE(std::to_string(steps) + " steps in the monitor");
+        machine_copy_put(*start);
+        history_set_enabled(false);  // the past begins here
+        history_set_enabled(true);
+        history_mark();
+        debugger_add_breakpoint(breakpoint_at(scan));
+        frame_emulate();
+        ASSERT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
+        ASSERT_EQ(z80_state.pc, scan);
+        for (int i = 0; i < steps; ++i) debugger_step();
+        debugger_remove_breakpoint(0);
+        for (int i = 0; i < kFrames; ++i) {
+            frame_emulate();
+            ASSERT_EQ(difference(*now(), *unstopped[i]), "") << "frame " << i + 1;
+        }
+        // Back to before the stop, and forward again through the stopped frame, the
+        // steps and the rest of the frame to now.
+        const State present = now();
+        ASSERT_EQ(history_back_seconds(1), HistoryOutcome::Partly);
+        EXPECT_EQ(difference(*now(), *start), "");
+        while (history_forward_instruction() == HistoryOutcome::Done) {
+        }
+        EXPECT_EQ(difference(*now(), *present), "");
+    }
 }
 
 // The monitor's step after a step back follows the past as it went, not the keys of now.

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -33,17 +35,10 @@ std::string read_text(const fs::path& path) {
 
 class RunTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/zilvart-run-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     Result run(const std::vector<std::string>& args) {
         std::string command = quote(ZILVART_RUN);
         for (const auto& a : args) command += " " + quote(a);
-        command += " 2>" + quote((dir / "stderr").string());
+        command += " 2>" + quote(path("stderr"));
         Result r{};
         FILE* p = popen(command.c_str(), "r");
         if (!p) return r;
@@ -52,12 +47,12 @@ class RunTest : public ::testing::Test {
         while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
         const int status = pclose(p);
         r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = read_text(dir / "stderr");
+        r.err = read_text(path("stderr"));
         return r;
     }
-    std::string path(const std::string& name) const { return (dir / name).string(); }
+    std::string path(const std::string& name) const { return files_.path(name); }
 
-    fs::path dir;
+    TempDir files_;
 };
 
 TEST_F(RunTest, HelpDescribesTheOptions) {
@@ -423,6 +418,25 @@ TEST_F(RunTest, DebuggerOptions) {
         {{"--watch", "7FF0:w", "--frames", "10"}, 0, "write", 0},
         {{"--until-pc", "key_scan", "--break", "key_scan", "--frames", "5"}, 0, "PC:", 1},
         {{"--limit", "5", "--until-pc", "7FF0"}, 1, "7FF0", 1},
+        // A hit count and a condition: key_scan runs once a frame.
+        {{"--break", "key_scan:3", "--frames", "2"}, 0, "break at", 0},
+        {{"--break", "key_scan:3", "--frames", "3"}, 0, "(key_scan), hit 3", 1},
+        {{"--break", "key_scan,SP>0", "--frames", "3"}, 0, "(key_scan), hit 1", 1},
+        {{"--break", "key_scan,SP=0", "--frames", "3"}, 0, "break at", 0},
+        {{"--break", "key_scan,(key_scan)<>21:2", "--frames", "5"}, 0, "break at", 0},
+        {{"--break", "key_scan,(key_scan)=21:2", "--frames", "5"}, 0, "hit 2", 1},
+        {{"--break", "key_scan,Q=1"}, 2, "Q", 1},
+        {{"--break", "key_scan:x"}, 2, "hit count: x", 1},
+        {{"--break", "key_scan,A=0:"}, 2, "hit count", 1},
+        // The ROM writes its memory map to port 7F once it has a key.
+        {{"--watch-port", "7F:w", "--type", "A"},
+         0,
+         "write 41 to port 7F by the instruction at",
+         1},
+        {{"--watch-port", "7F:r", "--type", "A"}, 0, "port", 0},
+        {{"--watch-port", "0-7E", "--type", "A"}, 0, "port", 0},
+        {{"--watch-port", "100"}, 2, "100", 1},
+        {{"--watch-port", "7F:x"}, 2, "7F:x", 1},
         {{"--break", "nowhere"}, 2, "nowhere", 1},
         {{"--watch", "4000-4010:x"}, 2, "--watch", 1},
         {{"--until-pc", "12345"}, 2, "12345", 1},
@@ -453,6 +467,9 @@ TEST_F(RunTest, TraceWritesALinePerInstructionInItsRange) {
     EXPECT_GE(lines, 3u);
     EXPECT_EQ(text.substr(0, 5), text.substr(text.rfind('\n', text.size() - 2) + 1, 5));
     EXPECT_NE(text.find("SP:"), std::string::npos) << text.substr(0, 200);
+    // The routine's entry is named as the monitor names it.
+    EXPECT_NE(text.substr(0, text.find('\n')).find("  ; key_scan:"), std::string::npos)
+        << text.substr(0, 200);
 }
 
 }  // namespace

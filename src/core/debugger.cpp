@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <vector>
 
@@ -295,6 +296,40 @@ bool condition_parse(std::string_view text, Condition& out, std::string& error) 
     return true;
 }
 
+bool hit_count_parse(std::string_view text, uint32_t& out) {
+    const std::string_view digits = trimmed(text);
+    uint32_t n = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [at, ec] = std::from_chars(digits.data(), end, n);
+    if (digits.empty() || ec != std::errc() || at != end) return false;
+    out = n;
+    return true;
+}
+
+bool breakpoint_parse(std::string_view text, Breakpoint& out, std::string& error) {
+    std::string_view rest = trimmed(text);
+    Breakpoint b;
+    // Neither an address nor a condition has a colon in it, nor an address a comma.
+    if (const size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
+        const std::string_view count = rest.substr(colon + 1);
+        if (!hit_count_parse(count, b.hit_count)) {
+            error = "not a hit count: " + std::string(count);
+            return false;
+        }
+        rest = rest.substr(0, colon);
+    }
+    if (const size_t comma = rest.find(','); comma != std::string_view::npos) {
+        if (!condition_parse(rest.substr(comma + 1), b.condition, error)) return false;
+        rest = rest.substr(0, comma);
+    }
+    if (!parse_address(trimmed(rest), b.address)) {
+        error = "not an address: " + std::string(trimmed(rest));
+        return false;
+    }
+    out = std::move(b);
+    return true;
+}
+
 bool condition_holds(const Condition& c) {
     uint16_t left = 0;
     if (!c.is_byte)
@@ -479,7 +514,10 @@ std::string debugger_trace_line() {
     char regs[96];
     std::snprintf(regs, sizeof regs, "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X",
                   r.af, r.bc, r.de, r.hl, r.ix, r.iy, r.sp);
-    return line + regs;
+    line += regs;
+    // After the registers, so that their columns stay where a reader's tools expect them.
+    if (const std::string names = dis_names(r.pc); !names.empty()) line += "  ; " + names;
+    return line;
 }
 
 void debugger_memory_access(uint16_t address, uint8_t value, bool write) {

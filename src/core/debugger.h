@@ -43,6 +43,12 @@ inline Breakpoint breakpoint_at(uint16_t address) {
     return b;
 }
 
+// A hit count as typed: decimal, 0 to 4294967295.
+bool hit_count_parse(std::string_view text, uint32_t& out);
+// A breakpoint in one text, ADDRESS[,CONDITION][:COUNT]: "key_scan", "6003,B<3",
+// "6003:5", "6003,(HL)>=A9:5". False with a reason in `error`.
+bool breakpoint_parse(std::string_view text, Breakpoint& out, std::string& error);
+
 enum class WatchSpace : uint8_t { Memory, Port };
 struct Watchpoint {
     WatchSpace space = WatchSpace::Memory;
@@ -112,8 +118,8 @@ void debugger_cancel_target();
 // Before every instruction whose address is within [first, last]: `sink` with the
 // address. An empty sink ends the trace.
 void debugger_set_trace(uint16_t first, uint16_t last, std::function<void(uint16_t)> sink);
-// The trace's line for the instruction at the program counter: disassembly, then the
-// registers before it runs.
+// The trace's line for the instruction at the program counter: disassembly, the
+// registers before it runs, then the labels as the monitor shows them.
 std::string debugger_trace_line();
 
 // Called by the memory map for every access to a watched page, and by the ports.

@@ -10,6 +10,7 @@
 #include "cpu.h"
 #include "host.h"
 #include "monitor.h"
+#include "symbols.h"
 
 namespace {
 
@@ -482,6 +483,16 @@ bool dis_operand_address(uint16_t address, uint16_t& target) {
         return true;
     }
     return false;
+}
+
+std::string dis_names(uint16_t address) {
+    const std::string_view own = symbol_for(address);
+    uint16_t target = 0;
+    const std::string_view named = dis_operand_address(address, target) ? symbol_for(target) : "";
+    std::string names;
+    if (!own.empty()) names.append(own).append(":");
+    if (!own.empty() && !named.empty()) names += ' ';
+    return names.append(named);
 }
 
 uint16_t disassemble_line(uint16_t address, std::string& line) {

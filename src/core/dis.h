@@ -49,3 +49,7 @@ int dis_length(uint16_t address);
 // The address the instruction names, its 16-bit operand or its jump target; false when
 // it names none.
 bool dis_operand_address(uint16_t address, uint16_t& target);
+
+// The labels beside the instruction at `address`: its own, with a colon, then the one of
+// the address it names ("key_scan: KEYBUF"); empty when neither is known.
+std::string dis_names(uint16_t address);

@@ -154,11 +154,25 @@ bool frame_step(FrameStepper& frame) {
 
 namespace {
 
+// Where the next frame begins: the rest of one a stop ended, less the processor time
+// the monitor's steps took since (at least one instruction of the slice is left), or a
+// fresh frame when there is none or the machine was taken back to before the stop.
+FrameStepper next_frame() {
+    if (!frame_state.stopped_inside) return {};
+    frame_state.stopped_inside = false;
+    const auto since =
+        static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - frame_state.stopped_at);
+    if (since < 0) return {};
+    FrameStepper frame = frame_state.rest;
+    if (frame.left < 0) frame.left = std::max(slice_budget(frame.slice), 0);
+    frame.left = std::max(frame.left - since, 0);
+    return frame;
+}
+
 // While the debugger looks at every instruction the frame goes one step at a time. A
-// stop ends the frame's processor time early; the picture is still drawn, and the past
-// keeps the frame as the part of it that ran.
-void run_watched_frame() {
-    FrameStepper frame;
+// stop ends the frame's run there: the picture so far is drawn, the past keeps the frame
+// as the part of it that ran, and the next frame runs the rest.
+void run_watched_frame(FrameStepper frame) {
     uint32_t ran = 0;
     const bool stopped = debugger_run_each([&] {
         frame_step(frame);
@@ -167,16 +181,22 @@ void run_watched_frame() {
     });
     if (!stopped) return;
     history_frame_cut(ran);
-    end_slice(1);
+    if (frame.slice < 2) {
+        frame_state.stopped_inside = true;
+        frame_state.rest = frame;
+        frame_state.stopped_at = static_cast<uint32_t>(z80_state.t_states);
+        video_render_changes(screenptr.data(), video_ram_start);
+    }
     history_mark();
 }
 
 }  // namespace
 
 void frame_emulate() {
-    history_frame_starts();
-    if (debugger_active())
-        run_watched_frame();
+    const FrameStepper frame = next_frame();
+    history_frame_starts(frame);
+    if (debugger_active() || !frame_fresh(frame))
+        run_watched_frame(frame);
     else
         frame_run_machine();
     if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));

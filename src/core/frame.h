@@ -16,6 +16,16 @@ struct BitmapInfo {
 inline constexpr std::array<uint8_t, 8> CopyPalette = {0x00, 0x00, 0x00, 0x00,
                                                        0xFF, 0xFF, 0xFF, 0x00};
 
+// How a frame run one instruction at a time goes on. A fresh stepper starts at the
+// frame's first instruction.
+struct FrameStepper {
+    int slice = 0;      // 0: blanking, 1: visible, 2: the frame is over
+    int32_t left = -1;  // the slice's budget not used yet; -1: the slice has not begun
+};
+inline bool frame_fresh(const FrameStepper& f) {
+    return f.slice == 0 && f.left < 0;
+}
+
 // Everything the frame loop keeps, with its values at power-on, so that one assignment
 // resets all of it.
 struct FrameState {
@@ -46,6 +56,12 @@ struct FrameState {
     uint32_t measured_speed = 0;
 
     const uint8_t* video_ram_start = nullptr;
+
+    // A frame a debugger stop ended part way: the next frame is the rest of it, so that
+    // stopping does not change what the program meets.
+    bool stopped_inside = false;
+    FrameStepper rest{};
+    uint32_t stopped_at = 0;  // t_states at the stop
 };
 extern FrameState frame_state;
 
@@ -79,11 +95,7 @@ void frame_emulate();
 // The machine's part of a frame: the blanking slice, the visible slice, the render.
 void frame_run_machine();
 // The same one instruction at a time, as the past is replayed to a moment inside a
-// frame. A fresh stepper starts at the frame's first instruction.
-struct FrameStepper {
-    int slice = 0;      // 0: blanking, 1: visible, 2: the frame is over
-    int32_t left = -1;  // the slice's budget not used yet; -1: the slice has not begun
-};
+// frame.
 // Runs the frame's next instruction (and ends its slice when the budget is used up);
 // false, running nothing, once the frame is over.
 bool frame_step(FrameStepper& frame);

@@ -74,6 +74,7 @@ struct Run {
     uint32_t t_start = 0;
     uint32_t length = 0;  // instructions; 0 for a whole frame not counted yet
     HostKeys keys;
+    FrameStepper from;  // a frame: where it began, fresh or after a stop
 };
 
 struct Kept {
@@ -193,12 +194,12 @@ void notice_tapes() {
     keep_now();
 }
 
-void record(RunKind kind) {
+void record(RunKind kind, const FrameStepper& from = {}) {
     notice_tapes();
     cut_future();
     if (state_due()) keep_now();
     h.runs.push_back({kind, false, z80_state.pc, static_cast<uint32_t>(z80_state.t_states),
-                      kind == RunKind::Step ? 1u : 0u, keyboard_host_keys()});
+                      kind == RunKind::Step ? 1u : 0u, keyboard_host_keys(), from});
 }
 
 // The matrix reads a run's keys while it is replayed.
@@ -214,15 +215,20 @@ bool starts_as_recorded(const Run& r) {
     return z80_state.pc == r.pc && static_cast<uint32_t>(z80_state.t_states) == r.t_start;
 }
 
-// Run `n` again from its start, whole or its first `count` instructions.
+// Run `n` again from its start, whole or its first `count` instructions; `frame` is left
+// where the frame goes on.
 bool replay_run(uint64_t n, uint32_t count, FrameStepper& frame) {
     const Run& r = run_at(n);
     if (!starts_as_recorded(r)) return false;
     ReplayKeys keys(r);
+    frame = r.from;
     if (r.kind == RunKind::Step) {
         z80_run(0);
-    } else if (count == 0 && !r.cut) {
+    } else if (count == 0 && !r.cut && frame_fresh(r.from)) {
         frame_run_machine();
+    } else if (count == 0 && !r.cut) {
+        while (frame_step(frame)) {
+        }
     } else {
         const uint32_t steps = count != 0 ? count : r.length;
         for (uint32_t i = 0; i < steps; ++i)
@@ -301,7 +307,7 @@ bool length_of(uint64_t n, uint32_t& length) {
     Run& r = run_at(n);
     if (r.length == 0) {
         if (!replay_to_start(n)) return false;
-        FrameStepper frame;
+        FrameStepper frame = r.from;
         ReplayKeys keys(r);
         while (frame_step(frame)) ++r.length;
     }
@@ -335,9 +341,9 @@ bool history_enabled() {
     return h.enabled;
 }
 
-void history_frame_starts() {
+void history_frame_starts(const FrameStepper& from) {
     if (!h.enabled) return;
-    record(RunKind::Frame);
+    record(RunKind::Frame, from);
     h.at = end_run();
 }
 
@@ -427,7 +433,7 @@ HistoryOutcome history_forward_instruction() {
         if (r.kind == RunKind::Step) {
             z80_run(0);
         } else {
-            if (h.into == 0) h.frame = {};
+            if (h.into == 0) h.frame = r.from;
             frame_step(h.frame);
             ++h.into;
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "cpu.h"
+#include "frame.h"
 #include "memory.h"
 #include "tape.h"
 #include "video.h"
@@ -51,8 +52,9 @@ void history_power_on();
 void history_set_enabled(bool on);
 bool history_enabled();
 
-// Before each frame's machine part runs (frame_emulate).
-void history_frame_starts();
+// Before each frame's machine part runs (frame_emulate), with where it begins: fresh, or
+// the rest of a frame a stop ended.
+void history_frame_starts(const FrameStepper& from);
 // The frame just begun ended after `instructions` (a debugger stop).
 void history_frame_cut(uint32_t instructions);
 // The monitor's single step: one instruction. After a step back it is the next

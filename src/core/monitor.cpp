@@ -12,7 +12,6 @@
 #include "debugger.h"
 #include "dis.h"
 #include "host.h"
-#include "symbols.h"
 
 uint16_t monitor_addr = 0;
 int monitor_page = 0;
@@ -76,15 +75,10 @@ uint16_t monitor_disassembly_line(uint16_t address, std::string& line) {
     const uint16_t next = disassemble_line(address, line);
     if (const int mark = debugger_breakpoint_mark(address); mark != 0)
         line[0] = mark == 1 ? '*' : '-';
-    const std::string_view own = symbol_for(address);
-    uint16_t target = 0;
-    const std::string_view named = dis_operand_address(address, target) ? symbol_for(target) : "";
-    if (own.empty() && named.empty()) return next;
+    const std::string names = dis_names(address);
+    if (names.empty()) return next;
     line.resize(std::max(line.size() + 2, kNamesColumn), ' ');
-    line += "; ";
-    if (!own.empty()) line.append(own).append(":");
-    if (!own.empty() && !named.empty()) line += ' ';
-    line.append(named);
+    line += "; " + names;
     return next;
 }
 

@@ -118,14 +118,10 @@ bool add_entry(const Fields& f) {
             return false;
         }
     }
-    if (const std::string count = field(f.count); !count.empty()) {
-        char* end = nullptr;
-        const unsigned long n = std::strtoul(count.c_str(), &end, 10);
-        if (*end != '\0' || n > 0xFFFFFFFFul || count[0] == '-') {
-            error_box("Hibás szám: " + count);
-            return false;
-        }
-        b.hit_count = static_cast<uint32_t>(n);
+    if (const std::string count = field(f.count);
+        !count.empty() && !hit_count_parse(count, b.hit_count)) {
+        error_box("Hibás szám: " + count);
+        return false;
     }
     debugger_add_breakpoint(b);
     return true;

@@ -76,11 +76,14 @@ in the order given.
                          options (default 3000)
   --screenshot FILE.bmp  save the screen as a one-bit bitmap
   --screen               print the screen as text (UTF-8)
-  --break ADDR           stop before the instruction at ADDR, print the registers and
-                         exit with 0 (ADDR: hexadecimal or a label of the ROM or of
-                         --labels)
+  --break ADDR[,COND][:N] stop before the instruction at ADDR, print the registers
+                         and exit with 0 (ADDR: hexadecimal or a label of the ROM or of
+                         --labels); with COND only while it holds (A=0, (4002)>10,
+                         (HL)<>FF, BC>=4000), with N from its Nth hit on
   --watch RANGE[:r|w]    stop after an instruction that reads (r) or writes (w) memory
                          in RANGE (ADDR or FIRST-LAST; both kinds without a suffix)
+  --watch-port PORT[-PORT][:r|w]
+                         the same for the ports 00-FF: IN (r) and OUT (w)
   --continue             after --break and --watch: print each stop and run on
   --until-pc ADDR        run until the program counter reaches ADDR, at most the
                          frame limit
@@ -102,7 +105,7 @@ struct OptionSpec {
     std::string_view name;
     bool takes_argument;
 };
-constexpr std::array<OptionSpec, 30> kOptions = {{
+constexpr std::array<OptionSpec, 31> kOptions = {{
     {"--help", false},
     {"--ram", true},
     {"--ztp", true},
@@ -129,6 +132,7 @@ constexpr std::array<OptionSpec, 30> kOptions = {{
     {"--unpaced", false},
     {"--break", true},
     {"--watch", true},
+    {"--watch-port", true},
     {"--continue", false},
     {"--until-pc", true},
     {"--trace", true},
@@ -184,10 +188,15 @@ void print_stop(const DebugStop& s) {
         return std::string(text);
     };
     if (s.kind == StopKind::Breakpoint) {
-        std::printf("break at %s\n", named(s.pc).c_str());
+        const Breakpoint& b = debugger_breakpoints()[static_cast<size_t>(s.index)];
+        std::printf("break at %s, hit %u\n", named(s.pc).c_str(), static_cast<unsigned>(b.hits));
     } else {
+        // Ports have numbers of their own: no memory label names them.
+        char port[8];
+        std::snprintf(port, sizeof port, "port %02X", s.address);
+        const bool on_port = s.space == WatchSpace::Port;
         std::printf("%s %02X %s %s by the instruction at %s\n", s.write ? "write" : "read", s.value,
-                    s.write ? "to" : "from", named(s.address).c_str(),
+                    s.write ? "to" : "from", on_port ? port : named(s.address).c_str(),
                     named(s.instruction).c_str());
     }
     const Z80State& r = z80_state;
@@ -199,9 +208,10 @@ void print_stop(const DebugStop& s) {
     std::fflush(stdout);
 }
 
-// --watch RANGE[:r|w]
-bool parse_watch(const std::string& text, Watchpoint& w) {
+// --watch RANGE[:r|w] and --watch-port PORT[-PORT][:r|w]
+bool parse_watch(const std::string& text, WatchSpace space, Watchpoint& w) {
     std::string range = text;
+    w.space = space;
     w.on_read = w.on_write = true;
     if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
         const std::string kind = text.substr(colon + 1);
@@ -210,7 +220,8 @@ bool parse_watch(const std::string& text, Watchpoint& w) {
         w.on_write = kind == "w";
         range = text.substr(0, colon);
     }
-    return parse_range(range, w.first, w.last);
+    if (!parse_range(range, w.first, w.last)) return false;
+    return space == WatchSpace::Memory || (w.first <= 0xFF && w.last <= 0xFF);
 }
 
 // Exit 1 with the reason when the typing stopped short.
@@ -471,13 +482,16 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--screen") {
         std::fputs(typing_screen_text().c_str(), stdout);
     } else if (name == "--break") {
-        uint16_t address = 0;
-        if (!parse_address(value, address)) return bad("--break: not an address: " + value);
-        debugger_add_breakpoint(breakpoint_at(address));
-    } else if (name == "--watch") {
+        Breakpoint b;
+        std::string why;
+        if (!breakpoint_parse(value, b, why)) return bad("--break: " + why);
+        debugger_add_breakpoint(b);
+    } else if (name == "--watch" || name == "--watch-port") {
+        const bool port = name == "--watch-port";
         Watchpoint w;
-        if (!parse_watch(value, w))
-            return bad("--watch takes RANGE, RANGE:r or RANGE:w, not " + value);
+        if (!parse_watch(value, port ? WatchSpace::Port : WatchSpace::Memory, w))
+            return bad(name + " takes " + (port ? "PORT (00-FF) or FIRST-LAST" : "RANGE") +
+                       ", with :r or :w after it if only reads or writes count, not " + value);
         debugger_add_watchpoint(w);
     } else if (name == "--continue") {
         r.go_on = true;

@@ -125,6 +125,15 @@ TEST_F(DesktopTest, ABreakpointHitOpensTheMonitorAtTheInstruction) {
     EXPECT_EQ(monitor_addr, 0x6002);
     EXPECT_EQ(monitor_stop_text(), "Töréspont: 6002h");
 
+    // Escape with the breakpoint still set runs the instruction it stopped at, and the
+    // next time round the loop (nop, jr, ld a,5) stops there again.
+    const auto t = static_cast<uint32_t>(z80_state.t_states);
+    tap(Qt::Key_Escape);
+    run_passes(3);
+    EXPECT_EQ(g_bDebug, 1);
+    EXPECT_EQ(z80_state.pc, 0x6002);
+    EXPECT_EQ(static_cast<uint32_t>(z80_state.t_states) - t, 4u + 12u + 7u);
+
     // F9 at the top line takes the breakpoint away; Escape runs on without stopping.
     tap(Qt::Key_F9);
     EXPECT_TRUE(debugger_breakpoints().empty());
