@@ -1,10 +1,6 @@
 // The device page and the ports: output level edges, cassette input, vertical blank,
 // keyboard rows, map and character set selection.
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -14,6 +10,7 @@
 #include "machine_fixture.h"
 #include "sound.h"
 #include "tape.h"
+#include "temp_dir.h"
 #include "video.h"
 
 namespace {
@@ -100,12 +97,10 @@ TEST_F(DevicesTest, OnlyReadsOfTheDevicePageMoveTheLevel) {
 // The recording gets each edge with the same time stamp as sound, and only while the
 // transport runs.
 TEST_F(DevicesTest, EdgesReachTapeRecordingOnlyWhileTheTransportRuns) {
-    const auto dir = std::filesystem::temp_directory_path() / "zilvart-devices-XXXXXX";
-    std::string dir_name = dir.string();
-    ASSERT_NE(mkdtemp(dir_name.data()), nullptr);
+    const TempDir files;
     for (int transport : {0, 1}) {
         SCOPED_TRACE(transport);
-        const std::string path = dir_name + "/rec" + std::to_string(transport) + ".wav";
+        const std::string path = files.path("rec" + std::to_string(transport) + ".wav");
         tape_create_wav(path, 44'100);
         if (transport) loading = tape_press_play();
         // The first edge starts a stretch; the ones after it end stretches of 6000,
@@ -116,8 +111,7 @@ TEST_F(DevicesTest, EdgesReachTapeRecordingOnlyWhileTheTransportRuns) {
         if (transport) loading = tape_press_play();
         tape_close_wav();
 
-        std::ifstream in(path, std::ios::binary);
-        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+        const std::vector<uint8_t> bytes = TempDir::read_file(path);
         ASSERT_GE(bytes.size(), 44u);
         std::vector<int> runs;  // lengths of runs of equal samples after the header
         for (size_t i = 44; i < bytes.size(); ++i) {
@@ -133,7 +127,6 @@ TEST_F(DevicesTest, EdgesReachTapeRecordingOnlyWhileTheTransportRuns) {
             EXPECT_EQ(std::vector<int>(runs.end() - 3, runs.end()), (std::vector<int>{88, 44, 22}));
         }
     }
-    std::filesystem::remove_all(dir_name);
 }
 
 TEST_F(DevicesTest, CassetteInputReadsInBothMapsAndRaisesTheLevel) {

@@ -4,46 +4,32 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "machine_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-class MemImageTest : public MachineTest {
+class MemImageTest : public MachineFileTest {
   protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        char name[] = "/tmp/zilvart-memimage-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        MachineFileTest::SetUp();
         // Every array byte distinct from its neighbours, so a stray store shows.
         for (uint32_t i = 0; i < kMemorySize; ++i)
             memory[i] = static_cast<uint8_t>(i * 3 + (i >> 8));
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-        MachineTest::TearDown();
-    }
 
-    std::string write_file(const std::string& name, size_t size) {
-        const std::string path = dir + "/" + name;
-        std::ofstream out(path, std::ios::binary);
-        for (size_t i = 0; i < size; ++i) out.put(static_cast<char>(file_byte(i)));
-        return path;
+    // A file of `size` bytes of file_byte().
+    std::string image_file(const std::string& name, size_t size) const {
+        Bytes bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = file_byte(i);
+        write_file(path(name), bytes);
+        return path(name);
     }
     static uint8_t file_byte(size_t i) { return static_cast<uint8_t>(0xA5 ^ (i * 11)); }
-    static Bytes read_file(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes{std::istreambuf_iterator<char>(in), {}};
-    }
-
-    std::string dir;
+    std::string dir() const { return files_.dir().string(); }
 };
 
 TEST_F(MemImageTest, LoadStoresTheFileFromStartAndWrapsPastFFFF) {
@@ -63,36 +49,36 @@ TEST_F(MemImageTest, LoadStoresTheFileFromStartAndWrapsPastFFFF) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.file_size << " bytes at " << std::hex << c.start);
-        const std::string path = write_file("image.bin", c.file_size);
+        const std::string file = image_file("image.bin", c.file_size);
         auto expected = memory;
         for (size_t i = 0; i < c.stored; ++i) expected[(c.start + i) & 0xFFFF] = file_byte(i);
-        EXPECT_EQ(memory_load_bin_from_file(path, c.start, c.count), 1);
+        EXPECT_EQ(memory_load_bin_from_file(file, c.start, c.count), 1);
         EXPECT_TRUE(memory == expected);
         memory = expected;  // keep going from a known state even after a failure
     }
 }
 
 TEST_F(MemImageTest, LoadThatCannotOpenItsFileChangesNothing) {
-    std::filesystem::create_directory(dir + "/folder");
-    std::vector<std::string> paths = {dir + "/missing.bin", dir + "/folder", dir, ""};
-    const std::string locked = write_file("locked.bin", 64);
+    std::filesystem::create_directory(path("folder"));
+    std::vector<std::string> paths = {path("missing.bin"), path("folder"), dir(), ""};
+    const std::string locked = image_file("locked.bin", 64);
     chmod(locked.c_str(), 0);
     if (geteuid() == 0)
         std::printf("[ SKIPPED  ] an unreadable file: running as root, which reads it anyway\n");
     else
         paths.push_back(locked);
     const auto before = memory;
-    for (const std::string& path : paths) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(memory_load_bin_from_file(path, 0x4000, 0), 0);
+    for (const std::string& file : paths) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(memory_load_bin_from_file(file, 0x4000, 0), 0);
         EXPECT_TRUE(memory == before);
     }
 }
 
 TEST_F(MemImageTest, ALoadIntoBank0IsHiddenFromTheIoMap) {
-    const std::string path = write_file("prog.bin", 4);
+    const std::string file = image_file("prog.bin", 4);
     memory[0x18000] = 0x00;
-    ASSERT_EQ(memory_load_bin_from_file(path, 0x8000, 0), 1);
+    ASSERT_EQ(memory_load_bin_from_file(file, 0x8000, 0), 1);
     EXPECT_EQ(mem_read(0x8000), 0x00);  // bank 1 in the I/O map
     z80_out(0x00, 0);
     EXPECT_EQ(mem_read(0x8000), file_byte(0));
@@ -111,24 +97,23 @@ TEST_F(MemImageTest, SaveWritesTheRangeAsTheArrayHoldsIt) {
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.start << " count " << c.count);
-        const std::string path = dir + "/saved.bin";
-        write_file("saved.bin", 10);  // an old file is replaced, not appended to
+        const std::string file = image_file("saved.bin", 10);  // replaced, not appended to
         Bytes expected;
         for (uint32_t i = 0; i < c.count; ++i) expected.push_back(memory[(c.start + i) & 0xFFFF]);
         const auto before = memory;
-        EXPECT_EQ(memory_save_bin(path, c.start, c.count), 1);
-        EXPECT_EQ(read_file(path), expected);
+        EXPECT_EQ(memory_save_bin(file, c.start, c.count), 1);
+        EXPECT_EQ(read_file(file), expected);
         EXPECT_TRUE(memory == before);
     }
 }
 
 TEST_F(MemImageTest, SaveReportsAFileThatCannotBeWritten) {
-    std::filesystem::create_directory(dir + "/folder");
-    for (const std::string& path : {dir + "/no/such/dir/x.bin", dir + "/folder", std::string{}}) {
-        SCOPED_TRACE(path);
-        EXPECT_EQ(memory_save_bin(path, 0x4000, 16), 0);
+    std::filesystem::create_directory(path("folder"));
+    for (const std::string& file : {path("no/such/dir/x.bin"), path("folder"), std::string{}}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(memory_save_bin(file, 0x4000, 16), 0);
     }
-    EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder"));
+    EXPECT_TRUE(std::filesystem::is_directory(path("folder")));
 
     // A device that takes no data: the failure must not pass for a saved file.
     if (std::filesystem::exists("/dev/full"))
@@ -140,7 +125,7 @@ TEST_F(MemImageTest, SaveReportsAFileThatCannotBeWritten) {
         std::printf("[ SKIPPED  ] a read-only file: running as root, which writes it anyway\n");
         return;
     }
-    const std::string kept = write_file("kept.bin", 10);
+    const std::string kept = image_file("kept.bin", 10);
     chmod(kept.c_str(), 0444);
     EXPECT_EQ(memory_save_bin(kept, 0x4000, 16), 0);
     EXPECT_EQ(read_file(kept).size(), 10u);

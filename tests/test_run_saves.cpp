@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -56,21 +58,17 @@ struct Child {
 
 class RunSaveTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char name[] = "/tmp/zilvart-run-saves-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
-        fs::create_directory(dir / "files");
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    void SetUp() override { fs::create_directory(files_.dir() / "files"); }
     // Where the test's files go; the runner's error output stays out of it.
-    std::string path(const std::string& name) const { return (dir / "files" / name).string(); }
+    std::string path(const std::string& name) const {
+        return (files_.dir() / "files" / name).string();
+    }
 
     // `file_blocks` > 0 sets a file-size limit in 512-byte blocks, as `ulimit -f` does.
     Child start(const std::vector<std::string>& args, long file_blocks = 0) {
         int out[2];
         if (pipe(out) != 0) return {};
-        const std::string err_file = (dir / ("err" + std::to_string(++children))).string();
+        const std::string err_file = files_.path("err" + std::to_string(++children));
         const pid_t pid = fork();
         if (pid != 0) {
             close(out[1]);
@@ -119,13 +117,13 @@ class RunSaveTest : public ::testing::Test {
         return start({"--record-wav", wav, "--type", kBeeping, "--paced", "--seconds", "60"});
     }
 
-    fs::path dir;
+    TempDir files_;
     int children = 0;
 };
 
 TEST_F(RunSaveTest, SaveZtpWritesTheNameAsGivenAndOnlyWhenTheMachineSaves) {
     EXPECT_EQ(run({"--save-ztp", path("tape"), "--frames", "5"}).status, 0);
-    EXPECT_TRUE(fs::is_empty(dir / "files")) << "no SAVE, no file";
+    EXPECT_TRUE(fs::is_empty(files_.dir() / "files")) << "no SAVE, no file";
     const Exit e = run({"--save-ztp", path("tape"), "--type", "10 REM\nSAVE \"P\"\n", "--until",
                         "tve", "--screen"});
     EXPECT_EQ(e.status, 0) << e.err;

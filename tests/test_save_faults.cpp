@@ -101,10 +101,14 @@ class SaveFaultTest : public MachineFileTest {
             EXPECT_EQ(failures[0].error, error);
             EXPECT_NE(save_failure_line(failures[0]).find(fs::path(target).filename().string()),
                       std::string::npos);
-            if (old) EXPECT_EQ(read_file(target), kOld);
-            for (const auto& e : fs::directory_iterator(folder))
-                if (e.path().string() != also_there)
+            if (old) {
+                EXPECT_EQ(read_file(target), kOld);
+            }
+            for (const auto& e : fs::directory_iterator(folder)) {
+                if (e.path().string() != also_there) {
                     EXPECT_EQ(e.path().string(), target) << "left behind";
+                }
+            }
         }
     }
 };
@@ -151,7 +155,7 @@ TEST_F(SaveFaultTest, AFullFileSystemKeepsTheOldFile) {
 TEST_F(SaveFaultTest, ADeviceAFifoAndAFolderAreRefusedBeforeAnythingIsOpened) {
     ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
     fs::create_directories(path("folder"));
-    for (const std::string target : {std::string("/dev/full"), path("fifo"), path("folder")}) {
+    for (const std::string& target : {std::string("/dev/full"), path("fifo"), path("folder")}) {
         SCOPED_TRACE(target);
         for (const Writer& w : kWriters) {
             SCOPED_TRACE(w.name);

@@ -1,16 +1,14 @@
 // Screenshots: the bitmap's bytes and the choice of file name.
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
-#include "machine_fixture.h"
 #include "screenshot.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -26,27 +24,19 @@ constexpr uint8_t kExpectedHeader[54] = {
 };
 // clang-format on
 
-class ScreenshotTest : public MachineTest {
+// Screenshots go into the current folder: the test's own while it runs.
+class ScreenshotTest : public MachineFileTest {
   protected:
     void SetUp() override {
-        MachineTest::SetUp();
-        char name[] = "/tmp/zilvart-shots-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
+        MachineFileTest::SetUp();
         old_dir = fs::current_path();
-        fs::current_path(dir);
+        fs::current_path(files_.dir());
     }
     void TearDown() override {
         fs::current_path(old_dir);
         std::error_code ec;
-        fs::permissions(dir, fs::perms::owner_all, ec);
-        fs::remove_all(dir, ec);
-        MachineTest::TearDown();
-    }
-
-    static Bytes read_file(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        return Bytes{std::istreambuf_iterator<char>(in), {}};
+        fs::permissions(files_.dir(), fs::perms::owner_all, ec);  // so that it can go
+        MachineFileTest::TearDown();
     }
     static void put_file(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
@@ -59,7 +49,6 @@ class ScreenshotTest : public MachineTest {
         return names;
     }
 
-    std::string dir;
     fs::path old_dir;
 };
 
@@ -139,9 +128,9 @@ TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
 
 TEST_F(ScreenshotTest, AnUnwritableDirectoryGetsNoFileAndNoCrash) {
     if (geteuid() == 0) GTEST_SKIP() << "running as root, which writes the directory anyway";
-    chmod(dir.c_str(), 0500);
+    chmod(files_.dir().c_str(), 0500);
     save_bitmap();
-    chmod(dir.c_str(), 0700);
+    chmod(files_.dir().c_str(), 0700);
     EXPECT_TRUE(names_in_dir().empty());
 }
 

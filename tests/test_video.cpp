@@ -1,15 +1,14 @@
 // The character renderer and the two character generators.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "firmware.h"
+#include "temp_dir.h"
 #include "video.h"
 
 namespace {
@@ -27,16 +26,8 @@ class VideoTest : public ::testing::Test {
         video_power_on();
         fill_loadable_set();
         video_flip_charset(1);
-        char name[] = "/tmp/zilvart-video-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        dir = name;
     }
-    void TearDown() override {
-        video_power_on();
-        std::error_code ec;
-        std::filesystem::permissions(dir, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(dir, ec);
-    }
+    void TearDown() override { video_power_on(); }
 
     static void fill_loadable_set() {
         for (int line = 0; line < 8; ++line)
@@ -44,14 +35,14 @@ class VideoTest : public ::testing::Test {
                 custom_charset[256 * line + code] = glyph(code, line);
     }
 
-    std::string file_of(const std::string& name, size_t size, uint8_t first) {
-        const std::string path = dir + "/" + name;
-        std::ofstream out(path, std::ios::binary);
-        for (size_t i = 0; i < size; ++i) out.put(static_cast<char>(first + i * 7));
-        return path;
+    std::string file_of(const std::string& name, size_t size, uint8_t first) const {
+        TempDir::Bytes bytes(size);
+        for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(first + i * 7);
+        TempDir::write_file(files_.path(name), bytes);
+        return files_.path(name);
     }
 
-    std::string dir;
+    TempDir files_;
     std::array<uint8_t, 0x800> video_ram{};
     std::array<uint8_t, kFrameBufferBytes> frame{};
 };
@@ -192,10 +183,11 @@ TEST_F(VideoTest, LoadingASetFileReplacesWhatTheFileHolds) {
 }
 
 TEST_F(VideoTest, ASetThatCannotBeLoadedChangesNothing) {
-    std::filesystem::create_directory(dir + "/folder");
+    std::filesystem::create_directory(files_.path("folder"));
     const std::string locked = file_of("locked", 2048, 0x22);
     chmod(locked.c_str(), 0);
-    std::vector<std::string> paths = {dir + "/missing", dir + "/folder", dir, ""};
+    std::vector<std::string> paths = {files_.path("missing"), files_.path("folder"),
+                                      files_.dir().string(), ""};
     if (geteuid() != 0) paths.push_back(locked);  // root reads it regardless
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);

@@ -66,6 +66,8 @@ SaveFailure check_target(const std::string& path, const std::string& target, boo
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) return failure(SaveError::NotRegular, path);
+        // The rename would replace it even so: a file the user made read-only stays.
+        if (::access(target.c_str(), W_OK) != 0) return system_failure(path, errno);
         for (const ReadFile& r : io.reading)
             if (!allow_read && r.open && r.dev == st.st_dev && r.ino == st.st_ino)
                 return failure(SaveError::BeingRead, r.path);
@@ -141,6 +143,10 @@ File open_file(const std::string& path, const char* mode) {
     if (mode[0] == 'r' && !std::filesystem::is_regular_file(path, ec)) return nullptr;
     if (std::filesystem::is_directory(path, ec)) return nullptr;
     return File(std::fopen(path.c_str(), mode));
+}
+
+bool file_readable(const std::string& path) {
+    return static_cast<bool>(open_file(path, "rb"));
 }
 
 std::string save_failure_text(const SaveFailure& f) {

@@ -21,6 +21,8 @@ using File = std::unique_ptr<std::FILE, FileCloser>;
 // fopen with `mode`. An empty path is refused, and so is anything but a regular file
 // for reading: a directory "opens" on some systems and then reads as nothing.
 File open_file(const std::string& path, const char* mode);
+// The file opens for reading, by the same rule.
+bool file_readable(const std::string& path);
 
 // Why a save did not happen.
 enum class SaveError {

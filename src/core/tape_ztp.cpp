@@ -1,13 +1,16 @@
 // Tape image files (.ztp) through traps planted in the ROM's cassette routines.
 //
-// The system ROM reads and writes the cassette a byte at a time:
-//   0x067C  read one byte: the bit sampling (to 0x069A) becomes trap ED 00 at 0x067F
-//   0x06AC  start a recording: the store of the output vector 0x06C9 at 0x400C becomes
-//           trap ED 02 at 0x06AD, which asks for the image file
-//   0x06C9  write one byte: the bit output loop (0x06CC-0x06E1) becomes trap ED 01
-//           at 0x06CF
-//   0x06A9  end a recording: its first two bytes become trap ED 03, which stores
-//           the recording and answers with carry set when it could not
+// The system ROM reads and writes the cassette a byte at a time. Each patch below lies
+// over one of its routines (the k...At addresses, checked against the ROM's labels):
+//   tape_read_byte   reads one byte: the bit sampling becomes the trap that calls
+//                    tape_load_byte()
+//   tape_header      starts a recording: the store of the output vector (tape_write_byte
+//                    into OUTVEC) becomes the trap that calls tape_save_header(), which
+//                    asks for the image file
+//   tape_write_byte  writes one byte: the bit output loop becomes the trap that calls
+//                    tape_save_byte()
+//   tape_end         ends a recording: its first two bytes become the trap that calls
+//                    tape_save_end(), which stores the recording; carry set says it could not
 // The port writes to 0xFF before and 0x7F after each trap stay, so the memory paging
 // they cause happens as with the ROM's own routines.
 //

@@ -126,19 +126,6 @@ std::optional<KeyStroke> with_alt(uint8_t code) {
     return std::nullopt;
 }
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // Next code point of UTF-8 text; malformed bytes come out as themselves (never typable).
 char32_t next_code_point(std::string_view text, size_t& i) {
     const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
@@ -155,7 +142,32 @@ char32_t next_code_point(std::string_view text, size_t& i) {
     return c;
 }
 
+uint8_t scans_since(uint8_t then) {
+    return static_cast<uint8_t>(keyboard_scan_count() - then);
+}
+
 }  // namespace
+
+void typing_append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool typing_key_taken(uint8_t pressed_at) {
+    return scans_since(pressed_at) >= kScansToTakeKey;
+}
+
+bool typing_key_seen_up(uint8_t released_at) {
+    return scans_since(released_at) >= kScansToSeeKeyUp;
+}
 
 std::optional<uint8_t> typing_machine_code(char32_t c) {
     if (c == U'\n' || c == U'\r') return kCarriageReturn;
@@ -226,7 +238,7 @@ std::string shown(char32_t c) {
     if (c == U'\n') return "Enter";
     if (c == U'\t') return "TAB";
     std::string text = "'";
-    put_utf8(text, c);
+    typing_append_utf8(text, c);
     return text + "'";
 }
 
@@ -286,14 +298,13 @@ bool typing_busy() {
 void typing_frame() {
     if (!typing_busy()) return;
     const Entry& e = typing.queue[typing.next];
-    const uint8_t scans = static_cast<uint8_t>(keyboard_scan_count() - typing.mark);
-    if (typing.held && scans >= kScansToTakeKey) {
+    if (typing.held && typing_key_taken(typing.mark)) {
         set_keys(e.stroke, false);
         typing.held = false;
         typing.mark = keyboard_scan_count();
         return step_done();
     }
-    if (!typing.held && scans >= kScansToSeeKeyUp) {
+    if (!typing.held && typing_key_seen_up(typing.mark)) {
         if (e.c == 0) return check_load();
         set_keys(e.stroke, true);
         typing.held = true;
@@ -321,14 +332,14 @@ std::string typing_code_to_utf8(uint8_t code) {
     } else if (code == kCursorCode) {
         out += '_';
     } else if (code >= kMosaicCode && code < kMosaicCode + kMosaic.size()) {
-        put_utf8(out, kMosaic[code - kMosaicCode]);
+        typing_append_utf8(out, kMosaic[code - kMosaicCode]);
     } else if (code >= kBoxCode && code < kBoxCode + kBox.size()) {
-        put_utf8(out, kBox[code - kBoxCode]);
+        typing_append_utf8(out, kBox[code - kBoxCode]);
     } else {
         char32_t c = U'·';
         for (const Letter& l : kHungarian)
             if (l.code == code) c = l.unicode;
-        put_utf8(out, c);
+        typing_append_utf8(out, c);
     }
     return out;
 }

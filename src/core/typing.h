@@ -49,6 +49,14 @@ void typing_power_on();
 // The last line on the screen is BASIC's prompt alone, with or without the cursor.
 bool typing_at_prompt();
 
+// The ROM's pace for one key, by its keyboard scan count: a key that went down at scan
+// `pressed_at` has been taken and may go up; one that went up at `released_at` has been
+// seen up and may go down again. Typing and the desktop's key queue both keep it.
+bool typing_key_taken(uint8_t pressed_at);
+bool typing_key_seen_up(uint8_t released_at);
+
+// A character as UTF-8 (at most three bytes: the machine's characters need no more).
+void typing_append_utf8(std::string& out, char32_t c);
 // A machine character code as UTF-8 text for a terminal.
 std::string typing_code_to_utf8(uint8_t code);
 // The screen as UTF-8 text: a line per row, without its trailing spaces.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "breakpoints.h"
+#include "controls.h"
 #include "cpu.h"
 #include "debugger.h"
 #include "dialogs.h"
@@ -32,8 +33,6 @@
 
 namespace {
 
-constexpr const char* kErrorCaption = "Hiba!";
-constexpr const char* kLoadFailed = "A megadott file betöltése sikertelen.";
 constexpr const char* kSaveFailed = "A kimentés sikertelen.";
 constexpr const char* kCharsetFailed = "A megadott karakterkészlet betöltése sikertelen.";
 constexpr const char* kRestartedTitle = "Zilvart - (Újraindítva)";
@@ -62,23 +61,15 @@ bool stopped_in_background = false;
 // that only together make a line.
 int wheel_rest = 0;
 
-void error_box(const char* text) {
-    show_message(text, kErrorCaption);
-}
-
 // A field without a hexadecimal digit stops the command with its failure message.
 bool read_range(const RangeFields& range, uint16_t& start, uint32_t& count, const char* failure) {
     uint16_t end = 0;
     if (!parse_range_field(range.start, start) || !parse_range_field(range.end, end)) {
-        error_box(failure);
+        show_error(failure);
         return false;
     }
     count = end > start ? uint32_t{end} - start + 1 : 0;
     return true;
-}
-
-bool readable(const std::string& name) {
-    return static_cast<bool>(open_file(name, "rb"));
 }
 
 void note_save(bool saved, const std::string& name) {
@@ -91,19 +82,19 @@ void open_as(FileKind kind, const std::string& name, const RangeFields& range) {
     bool opened = false;
     switch (kind) {
         case FileKind::WavAttach:
-            if ((opened = readable(name))) tape_open_wav(name);
+            if ((opened = file_readable(name))) tape_open_wav(name);
             break;
         case FileKind::SnapshotLoad: opened = snapshot_load(name, memory_get_ram()) != 0; break;
         // It says why itself.
         case FileKind::BinLoad: opened = load_bin_in_range(name, range); break;
         case FileKind::CharsetLoad: opened = video_set_charset(name) != 0; break;
         case FileKind::TapeAttach:
-            if ((opened = readable(name))) tape_attach_ztp(name);
+            if ((opened = file_readable(name))) tape_attach_ztp(name);
             break;
         default: return;
     }
     if (!opened && kind != FileKind::BinLoad)
-        error_box(kind == FileKind::CharsetLoad ? kCharsetFailed : kLoadFailed);
+        show_error(kind == FileKind::CharsetLoad ? kCharsetFailed : kFileLoadFailed);
     const bool tape = kind == FileKind::WavAttach || kind == FileKind::TapeAttach;
     status_note((opened ? (tape ? "Csatolva: " : "Betöltve: ") : "Sikertelen betöltés: ") +
                 status_file_name(name));
@@ -123,8 +114,8 @@ void open_recent(int index) {
     const std::vector<RecentFile> files = settings_recent();
     if (index < 0 || index >= static_cast<int>(files.size())) return;
     const RecentFile f = files[static_cast<size_t>(index)];
-    if (!readable(f.path)) {
-        error_box(kLoadFailed);
+    if (!file_readable(f.path)) {
+        show_error(kFileLoadFailed);
         status_note("Sikertelen betöltés: " + status_file_name(f.path));
         settings_forget_recent(f.path);
         show_recent_files();
@@ -195,9 +186,7 @@ void set_ram(int id, int setup) {
     window_check(cmd::Ram16, false);
     window_check(cmd::Ram64, false);
     window_check(id, true);
-    memory_set_active_setup(setup);
-    memory_reset();
-    z80_reset();
+    controls_set_ram(setup);
 }
 
 void toggle_record_onto_tape() {
@@ -232,7 +221,7 @@ void load_labels() {
     if (name.empty()) return;
     std::string why;
     if (!symbols_load_file(name, why))
-        error_box(("A címkefájl betöltése sikertelen:\n" + why).c_str());
+        show_error("A címkefájl betöltése sikertelen:\n" + why);
     else if (g_bDebug)
         debug(0);
 }
@@ -324,13 +313,6 @@ void close_wav() {
 void play_record() {
     loading = tape_press_play();
     window_check(cmd::PlayRecord, loading != 0);
-}
-
-void cold_restart() {
-    memory_reset();
-    z80_reset();
-    sound_reset();
-    video_reset();
 }
 
 void toggle_columns() {
@@ -432,7 +414,7 @@ constexpr MenuEntry kMenu[] = {
         {K::Item, cmd::Pause, "&Szünet", {}, kCheck, {}, {}, pause_toggle},
         {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), {}, {}, {}, z80_raise_nmi},
         {K::Item, cmd::Restart, "R&estart", accelerator(vk::F1, true), {}, {}, {}, restart},
-        {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, {}, {}, {}, cold_restart},
+        {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, {}, {}, {}, controls_cold_restart},
         kSeparator,
         {K::Item, cmd::Monitor, "&Monitor", {}, kCheck, {}, {}, monitor_toggle},
         {K::Item, cmd::StepBack, "&Vissza 1 másodpercet", accelerator(vk::Back, true), {}, {}, {}, back_a_second},
@@ -491,9 +473,9 @@ RangeFields default_range() {
 bool load_bin_in_range(const std::string& name, const RangeFields& range) {
     uint16_t start = 0;
     uint32_t count = 0;
-    if (!read_range(range, start, count, kLoadFailed)) return false;
+    if (!read_range(range, start, count, kFileLoadFailed)) return false;
     const bool loaded = memory_load_bin_from_file(name, start, count) != 0;
-    if (!loaded) error_box(kLoadFailed);
+    if (!loaded) show_error(kFileLoadFailed);
     // Changed ROM code takes effect from a reset, whether or not the load worked.
     if (start <= 0x3FFF) z80_reset();
     return loaded;
@@ -512,7 +494,7 @@ void command(int id) {
 }
 
 void report_failed_saves() {
-    for (const SaveFailure& f : save_failures_take()) error_box(save_failure_text(f).c_str());
+    for (const SaveFailure& f : save_failures_take()) show_error(save_failure_text(f));
 }
 
 void window_command(int id) {

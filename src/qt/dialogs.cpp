@@ -128,6 +128,10 @@ void show_message(std::string_view text, std::string_view caption) {
     run_modal(box);
 }
 
+void show_error(std::string_view text) {
+    show_message(text, "Hiba!");
+}
+
 std::vector<NameFilter> name_filters(std::string_view filters) {
     std::vector<NameFilter> out;
     for (const QString& pair : qs(filters).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

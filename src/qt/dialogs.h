@@ -25,6 +25,10 @@ int run_modal(QDialog& dialog);
 void dialogs_set_answerer(std::function<void(QDialog&)> answerer);
 
 void show_message(std::string_view text, std::string_view caption);
+// The "Hiba!" box.
+void show_error(std::string_view text);
+// What it says of a file that could not be loaded.
+inline constexpr const char* kFileLoadFailed = "A megadott file betöltése sikertelen.";
 
 // The open or save dialog of a file kind; with `range`, the two address fields ride in
 // it and come back edited (also when the dialog was cancelled).

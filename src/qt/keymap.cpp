@@ -4,6 +4,7 @@
 #include <array>
 
 #include "keyboard.h"
+#include "typing.h"
 
 namespace {
 
@@ -274,19 +275,6 @@ std::string machine_key_name(unsigned code) {
     return std::string(1, static_cast<char>(code));
 }
 
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // The capital of the character a keysym types, for the keys' labels; 0 when unknown.
 char32_t keysym_label(uint32_t keysym) {
     char32_t c = 0;
@@ -306,7 +294,7 @@ std::string host_key_name(const KeyTable& t, uint32_t e) {
         if (n.code == e) return n.name;
     std::string out;
     if (const char32_t c = keysym_label(t.keysym[e]); c != 0) {
-        append_utf8(out, c);
+        typing_append_utf8(out, c);
         return out;
     }
     for (const Name& n : kUsLabels)
@@ -388,17 +376,12 @@ void let_go(uint32_t physical, unsigned code) {
         if (keys.held[i].code == code && !typed(keys.held[i])) return drop(i);
 }
 
-uint8_t scans_since(uint8_t then) {
-    return static_cast<uint8_t>(keyboard_scan_count() - then);
-}
-
-// The ROM takes a key at the second scan that sees it, and knows it up after one scan
-// without it.
+// A press waits until the ROM has seen the same key up, a release until it has taken it.
 bool ready(const Event& e) {
     if (keys.waited >= kKeysMaxWaitFrames) return true;
-    if (e.down) return e.code != keys.released_code || scans_since(keys.released_at) >= 1;
+    if (e.down) return e.code != keys.released_code || typing_key_seen_up(keys.released_at);
     const int i = held_index(e.physical);
-    return i < 0 || scans_since(keys.held[i].pressed_at) >= 2;
+    return i < 0 || typing_key_taken(keys.held[i].pressed_at);
 }
 
 void run_queue() {

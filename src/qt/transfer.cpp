@@ -2,87 +2,45 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <array>
-#include <cctype>
-#include <cstdio>
-#include <filesystem>
-#include <string_view>
 #include <utility>
 
 #include "commands.h"
+#include "controls.h"
 #include "dialogs.h"
-#include "file_io.h"
 #include "frame.h"
+#include "history.h"
 #include "keymap.h"
-#include "memory.h"
-#include "snapshot.h"
-#include "tape.h"
 #include "typing.h"
+#include "ui.h"
 
 namespace {
 
-constexpr const char* kErrorCaption = "Hiba!";
-constexpr const char* kLoadFailed = "A megadott file betöltése sikertelen.";
 constexpr const char* kUnknownType = "Ismeretlen file típus.";
-constexpr const char* kRangeTitle = "ROM/BIN betöltése...";
 
-enum class Kind { TapeImage, WavTape, Snapshot, MemoryImage, Unknown };
-
-struct Extension {
-    std::string_view extension;
-    Kind kind;
-};
-constexpr std::array<Extension, 5> kExtensions = {{
-    {".ztp", Kind::TapeImage},
-    {".wav", Kind::WavTape},
-    {".zvs", Kind::Snapshot},
-    {".bin", Kind::MemoryImage},
-    {".rom", Kind::MemoryImage},
-}};
-
-void error_box(const char* text) {
-    show_message(text, kErrorCaption);
+bool refuse(const char* text) {
+    show_error(text);
+    return false;
 }
 
-Kind kind_of(const std::string& path) {
-    std::string ext = std::filesystem::path(path).extension().string();
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const Extension& e : kExtensions)
-        if (e.extension == ext) return e.kind;
-    return Kind::Unknown;
-}
-
-// A tape image must hold a byte at least: the load command typed for it would wait
-// for a recording that never comes.
-bool readable(const std::string& path, bool needs_a_byte) {
-    const File f = open_file(path, "rb");
-    return f && (!needs_a_byte || std::fgetc(f.get()) != EOF);
-}
-
-void open_memory_image(const std::string& path) {
+// False when the dialog was cancelled.
+bool open_memory_image(const std::string& path) {
     RangeFields range = default_range();
-    if (ask_range_fields(kRangeTitle, range)) load_bin_in_range(path, range);
+    if (!ask_range_fields(ui_file_title(FileKind::BinLoad), range)) return false;
+    load_bin_in_range(path, range);
+    return true;
 }
 
 // Every kind is checked for a readable file first, so that a bad drop changes
-// nothing: no tape is swapped, no load command typed, no processor reset.
-void open_dropped(const std::string& path) {
-    if (path.empty()) return error_box(kLoadFailed);
-    const Kind kind = kind_of(path);
-    if (kind == Kind::Unknown) return error_box(kUnknownType);
-    if (!readable(path, kind == Kind::TapeImage)) return error_box(kLoadFailed);
-    switch (kind) {
-        case Kind::TapeImage:
-            tape_attach_ztp(path);
-            typing_begin_autoload();
-            break;
-        case Kind::WavTape: tape_open_wav(path); break;
-        case Kind::Snapshot:
-            if (!snapshot_load(path, memory_get_ram())) error_box(kLoadFailed);
-            break;
-        case Kind::MemoryImage: open_memory_image(path); break;
-        case Kind::Unknown: break;
-    }
+// nothing: no tape is swapped, no load command typed, no processor reset. True when
+// the machine may have changed.
+bool open_dropped(const std::string& path) {
+    if (path.empty()) return refuse(kFileLoadFailed);
+    const OpenKind kind = controls_open_kind(path);
+    if (kind == OpenKind::Unknown) return refuse(kUnknownType);
+    if (!controls_open(path, kind)) return refuse(kFileLoadFailed);
+    if (kind == OpenKind::TapeImage) typing_begin_autoload();
+    if (kind == OpenKind::MemoryImage) return open_memory_image(path);
+    return true;
 }
 
 struct Drops {
@@ -92,7 +50,10 @@ struct Drops {
 Drops drops;
 
 void open_drop(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) open_dropped(path);
+    bool changed = false;
+    for (const std::string& path : paths) changed = open_dropped(path) || changed;
+    // As after a menu command: the past is never replayed across what the files changed.
+    if (changed) history_mark();
     frame_clock_reset();
     drops.running = true;
     run_in_background(true);
@@ -115,7 +76,7 @@ void paste_clipboard() {
     const std::string text = one_line_end_each(QGuiApplication::clipboard()->text().toStdString());
     std::string error;
     if (!typing_begin(text, &error)) {
-        error_box(error.c_str());
+        show_error(error);
         frame_clock_reset();
     }
 }
@@ -123,7 +84,7 @@ void paste_clipboard() {
 void report_typing_failure() {
     const std::string why = typing_take_failure();
     if (why.empty()) return;
-    error_box(why.c_str());
+    show_error(why);
     frame_clock_reset();
 }
 

@@ -3,11 +3,10 @@
 #include <emscripten.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "controls.h"
 #include "cpu.h"
-#include "file_io.h"
 #include "frame.h"
 #include "history.h"
 #include "host.h"
@@ -16,7 +15,6 @@
 #include "sound.h"
 #include "tape.h"
 #include "typing.h"
-#include "video.h"
 #include "web_host.h"
 #include "web_keys.h"
 
@@ -34,22 +32,6 @@ struct Page {
     std::string text;  // the last string handed to the script
 };
 Page page;
-
-bool has_a_byte(const char* path) {
-    const File f = open_file(path, "rb");
-    return f && std::fgetc(f.get()) != EOF;
-}
-
-bool ends_with(const std::string& s, const char* tail) {
-    const std::string t(tail);
-    if (s.size() < t.size()) return false;
-    for (size_t i = 0; i < t.size(); ++i) {
-        char c = s[s.size() - t.size() + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != t[i]) return false;
-    }
-    return true;
-}
 
 void one_frame() {
     // Keys typed before the ROM scans its keyboard would be lost.
@@ -117,27 +99,16 @@ EMSCRIPTEN_KEEPALIVE int web_type(const char* utf8) {
 }
 
 // A file the user opened, by its extension: a tape image is attached and its first
-// program loaded and run, a WAV tape attached, a snapshot loaded.
+// program loaded and run, a WAV tape attached, a snapshot loaded. The page has no
+// memory image dialog.
 EMSCRIPTEN_KEEPALIVE int web_open(const char* path) {
     const std::string p(path);
-    if (ends_with(p, ".ztp")) {
-        // An empty tape has no program: LOAD would wait for it for ever.
-        if (!has_a_byte(path)) return kLoadFailed;
-        tape_attach_ztp(p);
-        page.autoload_waiting = true;
-        return kOpened;
-    }
-    if (ends_with(p, ".wav")) {
-        if (!open_file(p, "rb")) return kLoadFailed;
-        tape_open_wav(p);
-        return kOpened;
-    }
-    if (ends_with(p, ".zvs")) {
-        const bool loaded = snapshot_load(p, memory_get_ram()) != 0;
-        history_mark();
-        return loaded ? kOpened : kLoadFailed;
-    }
-    return kUnknownKind;
+    const OpenKind kind = controls_open_kind(p);
+    if (kind == OpenKind::Unknown || kind == OpenKind::MemoryImage) return kUnknownKind;
+    const bool opened = controls_open(p, kind);
+    if (opened) history_mark();
+    if (opened && kind == OpenKind::TapeImage) page.autoload_waiting = true;
+    return opened ? kOpened : kLoadFailed;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_save_snapshot(const char* path) {
@@ -154,17 +125,12 @@ EMSCRIPTEN_KEEPALIVE void web_reset() {
     history_mark();
 }
 EMSCRIPTEN_KEEPALIVE void web_cold_start() {
-    memory_reset();
-    z80_reset();
-    sound_reset();
-    video_reset();
+    controls_cold_restart();
     page.autoload_waiting = false;
     history_mark();
 }
 EMSCRIPTEN_KEEPALIVE void web_set_ram(int kilobytes) {
-    memory_set_active_setup(kilobytes == 16 ? kRamSetup16K : kRamSetup64K);
-    memory_reset();
-    z80_reset();
+    controls_set_ram(kilobytes == 16 ? kRamSetup16K : kRamSetup64K);
     history_mark();
 }
 EMSCRIPTEN_KEEPALIVE int web_ram() {

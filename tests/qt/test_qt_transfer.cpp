@@ -11,6 +11,7 @@
 
 #include "commands.h"
 #include "firmware.h"
+#include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
 #include "memory.h"
@@ -245,6 +246,20 @@ TEST_F(TransferTest, ADroppedSnapshotLoadsRegistersAndRam) {
     drop({"short.zvs"});
     EXPECT_EQ(messages(), std::vector<std::string>{std::string("Hiba!: ") + kLoadFailed});
     EXPECT_EQ(z80_state.pc, 0x4567);
+    EXPECT_EQ(memory[0x5000], 0x5A);
+}
+
+// The past is never replayed across a drop: a going back to a moment after it finds
+// the machine with what the dropped file brought.
+TEST_F(TransferTest, GoingBackToAfterADropKeepsWhatItChanged) {
+    memory[0x5000] = 0x5A;
+    ASSERT_EQ(snapshot_save(file("s.zvs").string(), memory_get_ram()), 1);
+    memory[0x5000] = 0;
+    run_frames(60);
+    drop({"s.zvs"});
+    ASSERT_EQ(memory[0x5000], 0x5A);
+    run_frames(75);
+    ASSERT_EQ(history_back_seconds(1), HistoryOutcome::Done);
     EXPECT_EQ(memory[0x5000], 0x5A);
 }
 

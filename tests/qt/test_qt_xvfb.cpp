@@ -2,10 +2,7 @@
 // machine's frame buffer stretched over the client area. The reference picture comes
 // from the same machine run here; pixels that change while the machine idles (the
 // cursor) are left out of the comparison.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
@@ -23,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "../sound/desktop_session.h"
 #include "frame.h"
 #include "video.h"
 
@@ -48,54 +46,6 @@ std::string run(const std::string& program, const QStringList& args, const QStri
     }
     return p.readAllStandardOutput().toStdString();
 }
-
-// An X server of our own; the display number is the one it picks.
-class Xvfb {
-  public:
-    bool start(const std::string& program) {
-        int fds[2];
-        if (::pipe(fds) != 0) return false;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            ::execl(program.c_str(), program.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                    "1024x768x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        if (pid_ < 0) return false;
-        std::string number;
-        char c;
-        const auto until = Clock::now() + 30s;
-        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        while (Clock::now() < until) {
-            const ssize_t n = ::read(fds[0], &c, 1);
-            if (n == 1 && c == '\n') break;
-            if (n == 1) number += c;
-            if (n == 0) break;
-            if (n < 0) std::this_thread::sleep_for(10ms);
-        }
-        ::close(fds[0]);
-        if (number.empty()) return false;
-        display_ = QStringLiteral(":") + QString::fromStdString(number);
-        return true;
-    }
-    ~Xvfb() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    const QString& display() const { return display_; }
-
-  private:
-    pid_t pid_ = -1;
-    QString display_;
-};
 
 struct XwdImage {
     int width = 0, height = 0;
@@ -219,16 +169,18 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     ASSERT_TRUE(std::filesystem::exists(ZILVART_PROGRAM)) << ZILVART_PROGRAM;
 
     const Reference ref = booted_screen();
-    Xvfb server;
-    ASSERT_TRUE(server.start(xvfb)) << "Xvfb did not start";
-
     const auto dir =
         std::filesystem::temp_directory_path() / ("zilvart_xvfb_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    desktop_session::Child server;
+    const auto started_on = desktop_session::start_xvfb(server, xvfb, dir);
+    ASSERT_TRUE(started_on) << "Xvfb did not start";
+    const QString display = QString::fromStdString(*started_on);
+
     QProcess program;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DISPLAY", server.display());
+    env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("ZILVART_SETTINGS", QString::fromStdString((dir / "settings.ini").string()));
     program.setProcessEnvironment(env);
@@ -240,7 +192,7 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     std::optional<WindowInfo> win;
     for (auto until = Clock::now() + 60s; !win && Clock::now() < until;) {
         if (program.waitForFinished(100)) break;  // it ended before showing a window
-        win = find_window(xwininfo, server.display());
+        win = find_window(xwininfo, display);
     }
     if (!win && program.state() == QProcess::NotRunning &&
         program.readAllStandardError().contains("platform plugin"))
@@ -259,7 +211,7 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
         run(xwd,
             {"-id", QString::fromStdString(win->id), "-silent", "-out",
              QString::fromStdString(shot.string())},
-            server.display());
+            display);
         const auto img = read_xwd(shot);
         if (!img || img->width != 512 || img->height < 384) continue;
         bad = mismatches(*img, ref);
@@ -274,7 +226,7 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     std::this_thread::sleep_for(5s);
     const double cpu = cpu_seconds(program.processId()) - cpu0;
     const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
-    win = find_window(xwininfo, server.display());
+    win = find_window(xwininfo, display);
     ASSERT_TRUE(win);
     std::cout << "[ figures  ] window shown " << shown_after
               << " s after start; paced: " << 100.0 * cpu / wall << " % of one core; title \""

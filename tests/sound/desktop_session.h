@@ -132,13 +132,15 @@ struct Place {
     }
 };
 
-// An X server of our own on a display number it picks itself.
-inline std::optional<std::string> start_xvfb(Child& x, const std::string& program, const Place& p) {
+// An X server of our own on a display number it picks itself; its output goes into
+// xvfb.out and xvfb.err in `logs`.
+inline std::optional<std::string> start_xvfb(Child& x, const std::string& program,
+                                             const fs::path& logs) {
     int fds[2];
     if (::pipe(fds) != 0) return std::nullopt;
     const bool started = x.start({program, "-displayfd", std::to_string(fds[1]), "-screen", "0",
                                   "800x600x24", "-nolisten", "tcp", "-noreset"},
-                                 p.root / "xvfb.out", p.root / "xvfb.err", {}, fds[1]);
+                                 logs / "xvfb.out", logs / "xvfb.err", {}, fds[1]);
     ::close(fds[1]);
     std::string number;
     ::fcntl(fds[0], F_SETFL, O_NONBLOCK);

@@ -284,7 +284,7 @@ class PulseDesktop : public ::testing::Test {
                            << read_text(p.root / "pulse.err");
         ASSERT_TRUE(p.tool({pactl, "set-default-sink", "zvtest"})) << "no null sink";
 
-        const auto display = start_xvfb(x, xvfb, p);
+        const auto display = start_xvfb(x, xvfb, p.root);
         ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
         ::setenv("DISPLAY", display->c_str(), 1);
         ASSERT_TRUE(wm.start({openbox}, p.root / "openbox.out", p.root / "openbox.err"));

@@ -47,7 +47,7 @@ void start_session(Session& s) {
     ::setenv("PULSE_SERVER", ("unix:" + (s.place.root / "no-server").string()).c_str(), 1);
     ::setenv("DBUS_SESSION_BUS_ADDRESS",
              ("unix:path=" + (s.place.root / "no-bus").string()).c_str(), 1);
-    const auto display = start_xvfb(s.x, xvfb, s.place);
+    const auto display = start_xvfb(s.x, xvfb, s.place.root);
     if (!display) {
         s.skip = "Xvfb did not start";
         return;

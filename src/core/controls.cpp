@@ -1,0 +1,70 @@
+#include "controls.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string_view>
+
+#include "cpu.h"
+#include "file_io.h"
+#include "memory.h"
+#include "snapshot.h"
+#include "sound.h"
+#include "tape.h"
+#include "video.h"
+
+namespace {
+
+struct Extension {
+    std::string_view extension;
+    OpenKind kind;
+};
+constexpr std::array<Extension, 5> kExtensions = {{
+    {".ztp", OpenKind::TapeImage},
+    {".wav", OpenKind::WavTape},
+    {".zvs", OpenKind::Snapshot},
+    {".bin", OpenKind::MemoryImage},
+    {".rom", OpenKind::MemoryImage},
+}};
+
+bool has_a_byte(const std::string& path) {
+    const File f = open_file(path, "rb");
+    return f && std::fgetc(f.get()) != EOF;
+}
+
+}  // namespace
+
+void controls_cold_restart() {
+    memory_reset();
+    z80_reset();
+    sound_reset();
+    video_reset();
+}
+
+void controls_set_ram(int setup) {
+    memory_set_active_setup(setup);
+    memory_reset();
+    z80_reset();
+}
+
+OpenKind controls_open_kind(const std::string& path) {
+    std::string ext = std::filesystem::path(path).extension().string();
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const Extension& e : kExtensions)
+        if (e.extension == ext) return e.kind;
+    return OpenKind::Unknown;
+}
+
+bool controls_open(const std::string& path, OpenKind kind) {
+    if (kind == OpenKind::Unknown) return false;
+    if (kind == OpenKind::TapeImage ? !has_a_byte(path) : !file_readable(path)) return false;
+    switch (kind) {
+        case OpenKind::TapeImage: tape_attach_ztp(path); return true;
+        case OpenKind::WavTape: tape_open_wav(path); return true;
+        case OpenKind::Snapshot: return snapshot_load(path, memory_get_ram()) != 0;
+        case OpenKind::MemoryImage: return true;
+        case OpenKind::Unknown: break;
+    }
+    return false;
+}
