@@ -422,6 +422,8 @@ TEST_F(History, MoreThanIsKeptGoesBackToTheOldest) {
     const State oldest = now();
     EXPECT_EQ(history_back_seconds(1), HistoryOutcome::Nothing);
     EXPECT_EQ(history_back_instruction(), HistoryOutcome::Nothing);
+    // No time at all is no going back, and no failure either: the runner's --back 0.
+    EXPECT_EQ(history_back_seconds(0), HistoryOutcome::Done);
     EXPECT_EQ(difference(*now(), *oldest), "");
 }
 
