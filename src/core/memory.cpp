@@ -48,11 +48,11 @@ constexpr uint16_t kVideoFold = 0x0800;
 constinit const uint8_t* active_rom = ZV4eprom.data();
 uint16_t watched_pages = 0;  // bit n: page n always out of line
 
-// The map that `memory_pages` was built for.
+// What the two maps' tables were built for, and which map `memory_pages` holds now.
 struct BuiltFor {
     int ram_mask = -1;
-    int ram_page = -1;
     uint16_t watched = 0;
+    int ram_page = -1;
 };
 BuiltFor built_for;
 
@@ -151,9 +151,9 @@ uintptr_t page_bias(const uint8_t* host, uint32_t base) {
     return host ? reinterpret_cast<uintptr_t>(host) - base : 0;
 }
 
-void build_pages() {
-    MemoryPages& p = memory_pages;
-    const bool io = ram_page == kIoMap;
+// The processor's table for the I/O map or the RAM map.
+MemoryPages map_pages(bool io) {
+    MemoryPages p;
     for (uint32_t page = 0; page < 16; ++page) {
         const uint32_t base = page << 12;
         const uint8_t* read = nullptr;
@@ -180,9 +180,19 @@ void build_pages() {
         const bool watched = (watched_pages >> page) & 1;
         p.read[page] = watched ? 0 : page_bias(read, base);
         p.write[page] = watched ? 0 : page_bias(write, base);
-        choose_out_of_line(page, watched);
     }
-    built_for = {ram_mask, ram_page, watched_pages};
+    return p;
+}
+
+// Both maps' tables, made when the RAM size or the watched pages change, so that a port
+// switching the map (many times a frame in the 64 KB machine) only copies one in.
+std::array<MemoryPages, 2> pages_of_map;  // [0] the RAM map, [1] the I/O map
+
+void build_pages() {
+    pages_of_map = {map_pages(false), map_pages(true)};
+    for (uint32_t page = 0; page < 16; ++page)
+        choose_out_of_line(page, (watched_pages >> page) & 1);
+    built_for = {ram_mask, watched_pages, -1};
 }
 
 }  // namespace
@@ -196,9 +206,10 @@ void mem_write(uint16_t address, uint8_t value) {
 }
 
 void mem_refresh_pages() {
-    if (built_for.ram_mask != ram_mask || built_for.ram_page != ram_page ||
-        built_for.watched != watched_pages)
-        build_pages();
+    if (built_for.ram_mask != ram_mask || built_for.watched != watched_pages) build_pages();
+    if (built_for.ram_page == ram_page) return;
+    memory_pages = pages_of_map[ram_page == kIoMap];
+    built_for.ram_page = ram_page;
 }
 
 void mem_set_page_watched(int page, bool watched) {
@@ -251,6 +262,7 @@ void memory_power_on() {
     active_rom = ZV4eprom.data();
     watched_pages = 0;
     build_pages();
+    mem_refresh_pages();
 }
 
 void memory_set_active_setup(int setup) {
