@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_machine.h"
 #include "cpu.h"
 #include "debugger.h"
 #include "firmware.h"
@@ -70,28 +71,11 @@ constexpr Benchmark kBenchmarks[] = {
      "70 C=C+1\n80 NEXT I\n90 PRINT C\n"},
 };
 
-void frame() {
-    typing_frame();
-    frame_emulate();
-}
-
 bool type(std::string_view text) {
     std::string error;
-    if (!typing_begin(text, &error)) {
-        std::fprintf(stderr, "basic_speed: %s\n", error.c_str());
-        return false;
-    }
-    while (typing_busy()) frame();
-    return true;
-}
-
-// Waits for BASIC's prompt; false when it has not come within `max_frames`.
-bool wait_prompt(long max_frames) {
-    for (long i = 0; i < max_frames; ++i) {
-        if (typing_at_prompt()) return true;
-        frame();
-    }
-    return typing_at_prompt();
+    if (bench_type(text, &error)) return true;
+    std::fprintf(stderr, "basic_speed: %s\n", error.c_str());
+    return false;
 }
 
 // The last row with text, as printed.
@@ -222,11 +206,11 @@ void profile_print() {
 
 // Seconds from the Enter of RUN to the prompt, or a negative figure on a failure.
 double run_seconds(const Benchmark& b) {
-    if (!type("NEW\n") || !wait_prompt(100) || !type(b.program) || !wait_prompt(100) ||
+    if (!type("NEW\n") || !bench_wait_prompt(100) || !type(b.program) || !bench_wait_prompt(100) ||
         !type("RUN"))
         return -1;
     headless_key_press(kEnterKey);
-    for (int i = 0; i < 3; ++i) frame();
+    bench_frames(3);
     headless_key_release(kEnterKey);
     const uint32_t start = z80_state.t_states;
     if (g_profiling) profile_begin();
@@ -246,12 +230,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     g_profiling = profile_name != nullptr;
-    headless_reset();
-    memory_set_active_setup(kRamSetup64K);
-    machine_power_on();
-    frame_startup();
-    g_Timer = 0;  // unpaced
-    if (!wait_prompt(200)) {
+    bench_power_on();
+    if (!bench_wait_prompt(200)) {
         std::fprintf(stderr, "basic_speed: no BASIC prompt after start-up\n");
         return 1;
     }

@@ -13,12 +13,11 @@
 #include <string>
 #include <string_view>
 
+#include "bench_machine.h"
 #include "cpu.h"
 #include "debugger.h"
 #include "frame.h"
-#include "headless.h"
 #include "history.h"
-#include "typing.h"
 
 namespace {
 
@@ -28,14 +27,9 @@ constexpr uint16_t kUnused = 0x7FF0;  // neither run nor written by the ROM or t
 
 void start_program() {
     std::string error;
-    if (!typing_begin(kProgram, &error)) {
-        std::fprintf(stderr, "frame_speed: cannot type the program: %s\n", error.c_str());
-        std::exit(1);
-    }
-    while (typing_busy()) {
-        typing_frame();
-        frame_emulate();
-    }
+    if (bench_type(kProgram, &error)) return;
+    std::fprintf(stderr, "frame_speed: cannot type the program: %s\n", error.c_str());
+    std::exit(1);
 }
 
 }  // namespace
@@ -56,11 +50,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: frame_speed [FRAMES [busy] [nohistory] [break|watch]]\n");
         return 2;
     }
-    headless_reset();
-    machine_power_on();
+    bench_power_on();
     history_set_enabled(history);
-    frame_startup();
-    g_Timer = 0;
     if (busy) {
         for (long i = 0; i < kBootFrames; ++i) frame_emulate();
         start_program();

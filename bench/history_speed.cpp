@@ -8,9 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cpu.h"
-#include "frame.h"
-#include "headless.h"
+#include "bench_machine.h"
 #include "history.h"
 #include "typing.h"
 
@@ -25,13 +23,6 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-void run_frames(long frames) {
-    for (long i = 0; i < frames; ++i) {
-        typing_frame();
-        frame_emulate();
-    }
-}
-
 // The mean wall time of `go` over the repeats, each from a present more than ten seconds
 // later (the past gone back over is filled again, and the present lies at another
 // distance from the states kept every second), made ready by `ready`.
@@ -39,7 +30,7 @@ template <typename Ready, typename Go>
 double mean_ms(Ready ready, Go go) {
     double total = 0;
     for (int i = 0; i < kRepeats; ++i) {
-        run_frames(11 * 50 + i * 37 % 50);
+        bench_frames(11 * 50 + i * 37 % 50);
         ready();
         const auto start = Clock::now();
         go();
@@ -58,16 +49,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: history_speed [SECONDS above 10]\n");
         return 2;
     }
-    headless_reset();
-    machine_power_on();
-    frame_startup();
-    g_Timer = 0;
+    bench_power_on();
     std::string error;
     if (!typing_begin(kProgram, &error)) return 1;
-    run_frames(seconds * 50);
+    bench_frames(seconds * 50);
 
     const auto start = Clock::now();
-    run_frames(500);
+    bench_frames(500);
     std::printf("a frame of the running program: %.3f ms\n", ms_since(start) / 500);
     const HistoryFigures f = history_figures();
     std::printf("past kept: %.1f emulated seconds, %zu states, %zu runs, %.1f MB\n",

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_machine.h"
 #include "cpu.h"
 #include "devices.h"
 #include "frame.h"
@@ -69,8 +70,7 @@ struct Figures {
 Figures figures;
 
 void frame() {
-    typing_frame();
-    frame_emulate();
+    bench_frame();
     ++figures.frames;
     if (figures.warm && figures.frames % 250 == 0)
         figures.peak_resident = std::max(figures.peak_resident, resident_bytes());
@@ -184,10 +184,7 @@ void run_program_until(long until) {
 // Half of the soak: power-on with the count at `t0`, the program typed in and run,
 // the tape round trip in the middle, the program run again and again to the end.
 void half(int32_t t0, long length, const fs::path& dir) {
-    headless_reset();
-    machine_power_on();
-    frame_startup();
-    g_Timer = 0;  // unpaced
+    bench_power_on();
     z80_state.t_states = t0;
     const long end = figures.frames + length;
     const long middle = figures.frames + length / 2;

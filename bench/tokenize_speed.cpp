@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_machine.h"
 #include "cpu.h"
 #include "firmware.h"
 #include "frame.h"
@@ -28,25 +29,6 @@ namespace {
 
 constexpr size_t kLineMax = 250;
 constexpr int kProgramLines = 200;
-
-void frame() {
-    typing_frame();
-    frame_emulate();
-}
-
-bool type(std::string_view text) {
-    if (!typing_begin(text, nullptr)) return false;
-    while (typing_busy()) frame();
-    return true;
-}
-
-bool wait_prompt(int max_frames) {
-    for (int i = 0; i < max_frames; ++i) {
-        if (typing_at_prompt()) return true;
-        frame();
-    }
-    return typing_at_prompt();
-}
 
 // `piece` repeated after `head` up to the longest line BASIC takes.
 std::string fill(const std::string& head, std::string_view piece) {
@@ -71,8 +53,8 @@ long busy_after_enter(const std::string& line, Profile* profile) {
     static const uint16_t look_at = rom_label("any_key");
     static const uint16_t wait_key_at = rom_label("getkey");
     static const uint16_t scans_at = rom_label("KEY_SCANS");
-    if (!type(line)) return -1;
-    for (int i = 0; i < 5; ++i) frame();
+    if (!bench_type(line)) return -1;
+    bench_frames(5);
     headless_key_press(machine_key::Enter);
     const uint8_t pressed_at = memory[scans_at];
     long now = 0, last_look = 0, start = -1;
@@ -84,7 +66,7 @@ long busy_after_enter(const std::string& line, Profile* profile) {
             const uint16_t pc = z80_state.pc;
             if (pc == look_at || (start >= 0 && pc == wait_key_at)) {
                 if (start >= 0) {
-                    for (int i = 0; i < 50 && !typing_at_prompt(); ++i) frame();
+                    for (int i = 0; i < 50 && !typing_at_prompt(); ++i) bench_frame();
                     return now - start;
                 }
                 last_look = now;
@@ -136,14 +118,8 @@ struct Case {
 int main(int argc, char** argv) {
     const bool profiling = argc > 1 && std::strcmp(argv[1], "--profile") == 0;
     const long profiled = argc > 2 ? std::strtol(argv[2], nullptr, 10) : -1;
-    headless_reset();
-    machine_power_on();
-    frame_startup();
-    g_Timer = 0;
-    memory_set_active_setup(2);
-    memory_reset();
-    z80_reset();
-    if (!wait_prompt(100)) {
+    bench_power_on();
+    if (!bench_wait_prompt(100)) {
         std::fprintf(stderr, "tokenize_speed: no prompt\n");
         return 1;
     }
@@ -170,8 +146,8 @@ int main(int argc, char** argv) {
     bool program_typed = false;
     for (const Case& c : cases) {
         if (c.in_program && !program_typed) {
-            type(program);
-            wait_prompt(50);
+            bench_type(program);
+            bench_wait_prompt(50);
             program_typed = true;
         }
         const long t = busy_after_enter(c.line, nullptr);
@@ -182,19 +158,19 @@ int main(int argc, char** argv) {
             worst_case = &c;
         }
         if (!c.in_program) {
-            type("NEW\n");
-            wait_prompt(50);
+            bench_type("NEW\n");
+            bench_wait_prompt(50);
         }
     }
     std::printf("worst: %ld T-states (%s)\n", worst, worst_case ? worst_case->what : "none");
     if (profiled >= 0 && profiled < static_cast<long>(cases.size())) worst_case = &cases[profiled];
     if (profiling && worst_case) {
         static Profile profile{};
-        type("NEW\n");
-        wait_prompt(50);
+        bench_type("NEW\n");
+        bench_wait_prompt(50);
         if (worst_case->in_program) {
-            type(program);
-            wait_prompt(50);
+            bench_type(program);
+            bench_wait_prompt(50);
         }
         busy_after_enter(worst_case->line, &profile);
         std::printf("where the T-states of \"%s\" go:\n", worst_case->what);

@@ -6,24 +6,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "frame.h"
-#include "headless.h"
+#include "bench_machine.h"
 #include "typing.h"
 
 namespace {
 
 constexpr double kFramesPerSecond = 50.0;
 
-void run_frame() {
-    typing_frame();
-    frame_emulate();
-}
-
 // Frames from queueing the text until the engine has let go of its last key.
 long frames_to_type(const std::string& text) {
     if (!typing_begin(text, nullptr)) return -1;
     long frames = 0;
-    for (; typing_busy(); ++frames) run_frame();
+    for (; typing_busy(); ++frames) bench_frame();
     return frames;
 }
 
@@ -45,14 +39,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: typing_speed [LINES] (1 to 900)\n");
         return 2;
     }
-    headless_reset();
-    machine_power_on();
-    frame_startup();
-    g_Timer = 0;
-    for (int i = 0; i < 50; ++i) run_frame();  // to BASIC's prompt
+    bench_power_on();
+    bench_frames(50);  // to BASIC's prompt
 
     report("one line, no Enter", "PRINT \"ARVIZTURO TUKORFUROGEP\";A+B*C-D/E");
-    for (int i = 0; i < 20; ++i) run_frame();
+    bench_frames(20);
     std::string program = "\n";  // ends the line above, to an error message
     for (long n = 1; n <= lines; ++n)
         program += std::to_string(n * 10) + " LET A" + std::to_string(n % 10) + "=A+" +

@@ -413,6 +413,17 @@ TEST_F(History, WhatCannotBeDoneChangesNothing) {
 
 // Asked for more than is kept, it goes back as far as it can: more than the half
 // minute always kept, and from there no further.
+// Going back no time leaves the machine where it stands, also between frames, where
+// the previous frame's start would otherwise count as "0 seconds" back.
+TEST_F(History, NoSecondsBackLeavesTheMachineWhereItIs) {
+    frames(3 * 50);
+    const State before = now();
+    uint32_t gone = 1;
+    EXPECT_EQ(history_back_seconds(0, &gone), HistoryOutcome::Done);
+    EXPECT_EQ(gone, 0u);
+    EXPECT_EQ(difference(*now(), *before), "");
+}
+
 TEST_F(History, MoreThanIsKeptGoesBackToTheOldest) {
     frames(40 * 50);
     uint32_t gone = 0;
@@ -422,6 +433,8 @@ TEST_F(History, MoreThanIsKeptGoesBackToTheOldest) {
     const State oldest = now();
     EXPECT_EQ(history_back_seconds(1), HistoryOutcome::Nothing);
     EXPECT_EQ(history_back_instruction(), HistoryOutcome::Nothing);
+    // No time at all is no going back, and no failure either: the runner's --back 0.
+    EXPECT_EQ(history_back_seconds(0), HistoryOutcome::Done);
     EXPECT_EQ(difference(*now(), *oldest), "");
 }
 

@@ -378,6 +378,7 @@ void history_mark() {
 
 HistoryOutcome history_back_seconds(uint32_t seconds, uint32_t* gone) {
     if (gone) *gone = 0;
+    if (seconds == 0) return HistoryOutcome::Done;  // no time at all: nowhere to go
     if (!begin_going_back()) return HistoryOutcome::Nothing;
     const uint64_t asked = uint64_t{seconds} * z80_state.clock_hz;
     const uint32_t wanted = asked > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(asked);
@@ -395,7 +396,6 @@ HistoryOutcome history_back_seconds(uint32_t seconds, uint32_t* gone) {
             break;
         }
     }
-    if (!found && seconds == 0) return HistoryOutcome::Done;
     if (!found && (h.at > oldest || h.into > 0))
         target = oldest;
     else if (!found)

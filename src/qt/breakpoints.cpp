@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kErrorCaption = "Hiba!";
 constexpr int kIsWatch = Qt::UserRole;
 constexpr int kIndex = Qt::UserRole + 1;
 
@@ -57,10 +56,6 @@ const char* watch_kind_text(const Watchpoint& w) {
         if (k.watch && k.space == w.space && k.on_read == w.on_read && k.on_write == w.on_write)
             return k.text;
     return "";
-}
-
-void error_box(const std::string& text) {
-    show_message(text, kErrorCaption);
 }
 
 QString qs(const std::string& s) {
@@ -103,7 +98,7 @@ bool add_entry(const Fields& f) {
     uint16_t first = 0, last = 0;
     const bool ok = kind.watch ? parse_range(address, first, last) : parse_address(address, first);
     if (!ok || (kind.space == WatchSpace::Port && (first > 0xFF || last > 0xFF))) {
-        error_box("Hibás cím: " + address);
+        show_error("Hibás cím: " + address);
         return false;
     }
     if (kind.watch) {
@@ -114,13 +109,13 @@ bool add_entry(const Fields& f) {
     if (const std::string condition = field(f.condition); !condition.empty()) {
         std::string why;
         if (!condition_parse(condition, b.condition, why)) {
-            error_box("Hibás feltétel: " + condition);
+            show_error("Hibás feltétel: " + condition);
             return false;
         }
     }
     if (const std::string count = field(f.count);
         !count.empty() && !hit_count_parse(count, b.hit_count)) {
-        error_box("Hibás szám: " + count);
+        show_error("Hibás szám: " + count);
         return false;
     }
     debugger_add_breakpoint(b);

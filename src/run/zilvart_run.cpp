@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "controls.h"
 #include "cpu.h"
 #include "debugger.h"
 #include "file_io.h"
@@ -21,12 +21,10 @@
 #include "memory.h"
 #include "screenshot.h"
 #include "snapshot.h"
-#include "sound.h"
 #include "stop_signal.h"
 #include "symbols.h"
 #include "tape.h"
 #include "typing.h"
-#include "video.h"
 
 namespace {
 
@@ -257,12 +255,6 @@ std::string unescape(std::string_view text) {
     return out;
 }
 
-bool readable_file(const std::string& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
-    return std::ifstream(path, std::ios::binary).good();
-}
-
 bool parse_count(const std::string& text, long max, long& value) {
     long long v = 0;
     const char* end = text.data() + text.size();
@@ -274,23 +266,6 @@ bool parse_count(const std::string& text, long max, long& value) {
 
 std::string count_error(const std::string& name, long max, const std::string& value) {
     return name + " takes a whole number from 0 to " + std::to_string(max) + ", not " + value;
-}
-
-void reset_and_boot(int setup) {
-    memory_set_active_setup(setup);
-    memory_reset();
-    z80_reset();
-    history_mark();
-    run_frames(kBootFrames);
-}
-
-// As the desktop's cold restart: memory, processor, sound and character set anew.
-void cold_reset() {
-    memory_reset();
-    z80_reset();
-    sound_reset();
-    video_reset();
-    history_mark();
 }
 
 // A going back that did not go as asked says so, and the script goes on.
@@ -411,9 +386,11 @@ int option(Runner& r, const std::string& name) {
         std::fputs(kHelp, stdout);
     } else if (name == "--ram") {
         if (value != "16" && value != "64") return bad("--ram takes 16 or 64, not " + value);
-        reset_and_boot(value == "16" ? kRamSetup16K : kRamSetup64K);
+        controls_set_ram(value == "16" ? kRamSetup16K : kRamSetup64K);
+        history_mark();
+        run_frames(kBootFrames);
     } else if (name == "--ztp") {
-        if (!readable_file(value)) return bad("cannot read the tape image " + value);
+        if (!file_readable(value)) return bad("cannot read the tape image " + value);
         if (same_file(value, r.save_ztp))
             return bad("cannot save " + r.save_ztp + ": it is the tape being read");
         tape_attach_ztp(value);
@@ -428,15 +405,15 @@ int option(Runner& r, const std::string& name) {
     } else if (name == "--autoload") {
         return autoload(r);
     } else if (name == "--wav") {
-        if (!readable_file(value)) return bad("cannot read the WAV tape " + value);
-        tape_open_wav(value);
+        if (!controls_open(value, OpenKind::WavTape))
+            return bad("cannot read the WAV tape " + value);
         start_transport();
     } else if (name == "--record-wav") {
         tape_create_wav(value, kWavRate);
         start_transport();
         return failed_saves();
     } else if (name == "--load-snapshot") {
-        if (!readable_file(value) || !snapshot_load(value, memory_get_ram()))
+        if (!controls_open(value, OpenKind::Snapshot))
             return bad("cannot load the snapshot " + value);
         history_mark();
     } else if (name == "--save-snapshot") {
@@ -452,7 +429,8 @@ int option(Runner& r, const std::string& name) {
         z80_raise_nmi();
         history_mark();
     } else if (name == "--cold-reset") {
-        cold_reset();
+        controls_cold_restart();
+        history_mark();
     } else if (name == "--wait-ready") {
         return wait_ready(r.until_limit);
     } else if (name == "--frames" || name == "--seconds" || name == "--limit" || name == "--back") {
