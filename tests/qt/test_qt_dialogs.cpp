@@ -90,7 +90,9 @@ TEST_F(DialogTest, EachFileKindShowsItsDialog) {
         EXPECT_EQ(s.title, c.title);
         EXPECT_EQ(s.save, c.save);
         EXPECT_EQ(s.filters, c.filters);
-        if (c.save) EXPECT_EQ(s.confirm_overwrite, c.confirm_overwrite);
+        if (c.save) {
+            EXPECT_EQ(s.confirm_overwrite, c.confirm_overwrite);
+        }
         EXPECT_EQ(s.range_start, c.range ? "0000" : "");
         EXPECT_EQ(s.range_end, c.range ? "FFFF" : "");
     }
@@ -294,8 +296,12 @@ TEST_F(DialogTest, LoadingAMemoryRange) {
         then_choose(file("img.bin"), c.start, c.end);
         trigger(cmd::LoadBin);
         for (int i = 0; i < c.loaded; ++i) ASSERT_EQ(memory[c.at + i], i + 1) << i;
-        if (c.loaded == 0) EXPECT_EQ(memory[c.at], 0);
-        if (c.loaded < 100 && c.at + c.loaded >= 0x4000) EXPECT_EQ(memory[c.at + c.loaded], 0);
+        if (c.loaded == 0) {
+            EXPECT_EQ(memory[c.at], 0);
+        }
+        if (c.loaded < 100 && c.at + c.loaded >= 0x4000) {
+            EXPECT_EQ(memory[c.at + c.loaded], 0);
+        }
         EXPECT_EQ(z80_state.pc, c.resets ? 0 : 0x1234);
         EXPECT_EQ(messages(), c.messages);
     }

@@ -182,7 +182,9 @@ TEST(KeyMap, TablesOfAHungarianAndAUsLayout) {
             return std::find(t.code.begin(), t.code.end(), code) != t.code.end();
         };
         EXPECT_TRUE(has(u)) << code;
-        if (code != vk::OemPlus) EXPECT_TRUE(has(h)) << code;
+        if (code != vk::OemPlus) {
+            EXPECT_TRUE(has(h)) << code;
+        }
     }
 
     // The keyboard picture's list of host keys, made from the same tables.
