@@ -116,6 +116,44 @@ reset_stacks:
         ld (CONT_LINE),hl
         ret
 
+; A loop or GOSUB begun in a typed line lives while that line runs: at the
+; prompt it ends, with those begun after it. A stopped program's own stay for
+; CONT.
+drop_typed:
+        ld hl,(FOR_SP)
+        ld de,FOR_LINE
+        add hl,de
+        ld de,FOR_STACK + FOR_LINE
+        ld c,FOR_FRAME
+        call typed_frame
+        ld de,-FOR_LINE
+        add hl,de
+        ld (FOR_SP),hl
+        ld hl,(GOSUB_SP)            ; a GOSUB's line comes first
+        ld de,GOSUB_STACK
+        ld c,4
+        call typed_frame
+        ld (GOSUB_SP),hl
+        ret
+
+; HL = the line of the first frame from DE on whose line is 0 (a typed line),
+; or HL, past the last, when there is none. C = the frame's size.
+typed_frame:
+        ld b,0
+.typed_frame_walk: ex de,hl
+        or a
+        sbc hl,de
+        add hl,de
+        ret z
+        ld a,(hl)
+        inc hl
+        or (hl)
+        dec hl
+        ret z
+        add hl,bc
+        ex de,hl
+        jr .typed_frame_walk
+
 ; Every slot of the line cache at the first line, which stands for itself, and
 ; no line number's place known: after any change to the program's text. Keeps DE.
 line_forget:
@@ -205,6 +243,7 @@ bas_ready:
         ld (CUR_LINE),hl
         ld hl,scr_out
         ld (OUTVEC),hl
+        call drop_typed
         call wait_release           ; a key a program read is not typed here
 ; The prompt again after a stored line: the editor saw its Enter let go, so a key
 ; down now is the next line's first. Falls through from bas_ready.
@@ -225,6 +264,19 @@ bas_prompt:
         ld hl,TOKBUF + 3
         ld (TXT),hl
         jp exec_stmt
+
+; The line refused at Enter stays in TOKBUF as it was typed, marked by a length
+; of 1, for the up arrow. Keeps HL.
+keep_refused:
+        push hl
+        ld hl,BAS_LINE
+        ld de,TOKBUF + 1
+        ld bc,BAS_LINE_MAX + 1
+        ldir
+        pop hl
+        ld a,1
+        ld (TOKBUF),a
+        ret
 
 ; A new row unless the cursor is at the start of one. Keeps BC, DE, HL.
 fresh_row:
@@ -399,8 +451,8 @@ mem_move:
 ; and TAL. In a program line each number (and &hex) gets its value in front of
 ; its digits (num_put), when there is room for it.
 tokenize:
-        xor a                       ; a refused line leaves none for the recall
-        ld (TOKBUF),a
+        xor a                       ; no line for the recall until it is taken or
+        ld (TOKBUF),a               ; refused
         ld hl,BAS_LINE
         call skip_spaces
         ld de,0
@@ -1050,6 +1102,9 @@ err_not_saved:  ld hl,msg_unsaved
 bas_error:
         ld de,0
         ld (CONT_LINE),de
+        ld a,(RUN_STATE)            ; nothing runs: the line typed is refused
+        or a
+        call z,keep_refused
 ; "message, 120. sor" and the prompt.
 report:
         ld sp,BAS_STACK
@@ -1082,6 +1137,6 @@ report:
         include "basic_expr.asm"
         include "basic_str.asm"
         include "basic_stmt.asm"
-        include "basic_tape.asm"
         include "basic_edit.asm"
-        include "basic_msg.asm"
+        include "basic_msg.asm"     ; its jump tables each within a page
+        include "basic_tape.asm"

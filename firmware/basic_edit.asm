@@ -3,7 +3,7 @@
 
 ; The line typed at BASIC's prompt, in BAS_LINE. It starts as the line EDIT asked
 ; for (the cursor at its start) or with the number AUTO offers (the cursor after
-; it); the up arrow fetches the last line BASIC took. Out: A = the length, Z
+; it); the up arrow fetches the last line BASIC took or refused. Out: A = the length, Z
 ; when there is nothing to take: an empty line, or under AUTO a line number
 ; alone, which ends AUTO as a line without a number does. ED_LOST as getline.
 bas_getline:
@@ -68,22 +68,29 @@ bas_getline:
         ret
 
 ; Recall for BASIC's prompt: the last line BASIC took (TOKBUF), as LIST shows
-; it, into the empty BAS_LINE. A line the tokenizer refused left none.
+; it, or the one it refused, as typed, into the empty BAS_LINE.
 bas_recall:
-        ld a,(TOKBUF)
-        cp 4
-        ret c
         ld hl,ed_collect
         ld (OUTVEC),hl
-        ld hl,TOKBUF
-        ld de,(TOKBUF + 1)
+        ld hl,TOKBUF + 1
+        ld a,(TOKBUF)
+        cp 1
+        jr z,.typed
+        cp 4
+        jr c,.done                  ; none
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
         ld a,d
         or e
         jr z,.direct
+        ld hl,TOKBUF
         call list_line
         jr .done
+.typed: call print_str
+        jr .done
 .direct:
-        ld hl,TOKBUF + 3
         call list_text
 .done:  ld hl,scr_out
         ld (OUTVEC),hl

@@ -6,6 +6,7 @@ TK_GOTO:        equ 0x84
 TK_GOSUB:       equ 0x85
 TK_FOR:         equ 0x87
 TK_NEXT:        equ 0x88
+TK_LIST:        equ 0x96
 TK_RUN:         equ 0x97
 TK_REM:         equ 0x8C
 TK_LAST_STMT:   equ 0x9C
@@ -28,6 +29,8 @@ TK_GO_TO:       equ 0xBC
 TK_GO_SUB:      equ 0xBD
 TK_DATA:        equ 0xBE
 TK_RESTORE:     equ 0xC0
+TK_EDIT:        equ 0xC3
+TK_AUTO:        equ 0xC4
 TK_TIME:        equ 0xC5            ; functions among them, no statements
 TK_USING:       equ 0xC6
 TK_RENUM:       equ 0xC7

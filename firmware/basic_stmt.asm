@@ -787,7 +787,7 @@ next_line:
         ret
 
 ; The line at HL into TOKBUF with the line numbers after GOTO, GOSUB, THEN,
-; ELSE, ON's GOTO or GOSUB, RESTORE and RUN as RENUM gives them (W1 new, W2
+; ELSE, ON's GOTO or GOSUB, RESTORE, RUN, LIST, EDIT and AUTO as RENUM gives them (W1 new, W2
 ; old, W3 step): A = its length and no carry, or carry when it would not fit.
 ; Keeps HL.
 renum_line:
@@ -830,17 +830,29 @@ renum_line:
         inc hl
         call renum_out
         jr .renum_line_rest
-.renum_line_target:
-        call renum_spaces
+.renum_line_target:              ; B: which token, from the table's end
+        ld c,','                    ; ON's list goes on after a comma,
+        ld a,b
+        cp RENUM_ONE + 2
+        jr nc,.renum_line_next
+        ld c,'-'                    ; LIST's range after a dash,
+        cp RENUM_ONE + 1
+        jr z,.renum_line_next
+        ld c,' '                    ; EDIT's and AUTO's start alone
+.renum_line_next: call renum_spaces
+        cp c
+        jr z,.renum_line_sep
         call is_num
         jr nc,.renum_line_ch
+        push bc
         call renum_num
+        pop bc
         call renum_spaces
-        cp ','                      ; ON's list goes on
+        cp c
         jr nz,.renum_line_ch
-        inc hl
+.renum_line_sep: inc hl
         call renum_out
-        jr .renum_line_target
+        jr .renum_line_next
 .renum_line_end: call renum_out
         push ix
         pop hl
@@ -859,10 +871,14 @@ renum_line:
 .renum_line_done: pop hl
         ret
 
-; The tokens a line number follows.
+; The tokens a line number follows: those of one number last, LIST before them.
 renum_tokens:
         db TK_GOTO, TK_GOSUB, TK_GO_TO, TK_GO_SUB, TK_THEN, TK_ELSE, TK_RESTORE, TK_RUN
+        db TK_LIST
+renum_one:
+        db TK_EDIT, TK_AUTO
 RENUM_TOKENS:   equ $ - renum_tokens
+RENUM_ONE:      equ $ - renum_one
 
 ; A to IX in TOKBUF, IX on (past TOKBUF into TMP_AREA when a line grows). The
 ; output vector while renum_num writes digits. Keeps every register.

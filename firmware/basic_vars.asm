@@ -74,6 +74,7 @@ RN_GROW:        equ TOK_ROOM            ; word: RENUM's growth of the program
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
 FOR_STACK:      equ BV + 223
 FOR_FRAME:      equ 10
+FOR_LINE:       equ 6                   ; where a frame keeps its line
         if FOR_DEPTH * FOR_FRAME > 255
         ds -1                           ; NEXT tells an empty stack by the low byte
         endif

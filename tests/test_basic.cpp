@@ -339,6 +339,12 @@ const RenumCase kRenums[] = {
      {"10 GOTO 20: GOSUB 30: GO TO 40: GO SUB 50", "20 IF A THEN 30 ELSE 40",
       "30 ON A GOTO 10,20,50: ON A GOSUB 40", "40 RESTORE 50: RUN 10",
       "50 DATA 1: IF A GOTO 99: PRINT \"GOTO 3\": REM GOTO 5"}},
+    {"EditAutoAndListInsideLines",
+     "1 LIST 3-5: LIST 3: LIST -5: LIST 3 -: LIST 4-5\n3 AUTO 5,3: EDIT 1: AUTO\n"
+     "5 IF A THEN LIST 1-3 ELSE EDIT 9: LIST: REM LIST 3",
+     "RENUM",
+     {"10 LIST 20-30: LIST 20: LIST -30: LIST 20 -: LIST 4-30", "20 AUTO 30,3: EDIT 10: AUTO",
+      "30 IF A THEN LIST 10-20 ELSE EDIT 9: LIST: REM LIST 3"}},
     {"FromALineOn",
      "10 GOTO 30\n20 GOTO 10\n30 GOTO 20",
      "RENUM 100,20,5",
@@ -498,6 +504,89 @@ TEST_F(Basic, UpArrowRecallsTheLastLine) {
     hit(rom::kUp);
     EXPECT_EQ(row(cursor_y()), "] 10 PRINT \"A\"");
 }
+
+// A line refused at Enter comes back with the up arrow as it was typed, to be
+// corrected; once taken, the up arrow brings the corrected line as LIST shows it.
+struct RefusedCase {
+    const char* name;
+    std::string typed;
+    const char* refusal;
+    int moves;        // ALT + left arrow before the left arrow takes a character back
+    const char* fix;  // typed there
+    std::string taken;
+    const char* check;  // a command whose rows show the result, or none: the line's own
+    Lines result;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedLine : public Basic, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedLine, ComesBackWithTheUpArrow) {
+    const RefusedCase& c = GetParam();
+    boot_basic(2);
+    enter("5 REM");
+    const Lines refused = cmd(c.typed);
+    ASSERT_FALSE(refused.empty());
+    EXPECT_EQ(refused.back(), c.refusal);
+    const int at = cursor_y();
+    hit(rom::kUp);
+    std::string shown;
+    for (int r = at; r <= cursor_y(); ++r) shown += row(r);
+    EXPECT_EQ(shown, "] " + c.typed.substr(0, 250));
+
+    for (int i = 0; i < c.moves; ++i) hit(rom::kLeft, false, true);
+    hit(rom::kLeft);
+    type(std::string(c.fix) + "\n");
+    ASSERT_TRUE(wait_ready(50));
+    const Lines own{row(cursor_y() - 1)};
+    hit(rom::kF2);
+    hit(rom::kUp);
+    EXPECT_EQ(row(0).substr(0, c.taken.size() + 2), "] " + c.taken);
+    hit(rom::kF1);
+    EXPECT_EQ(*c.check ? cmd(c.check) : own, c.result);
+}
+
+const RefusedCase kRefused[] = {
+    {"LetterOutsideQuotesInAProgramLine",
+     "10 print  \"x\";\xC3\xA1",
+     "Szintaktikai hiba",
+     0,
+     "1",
+     "10 PRINT  \"x\";1",
+     "LIST",
+     {"5 REM", "10 PRINT  \"x\";1"}},
+    {"LetterOutsideQuotesInACommand",
+     "print 6*\xC3\xA9",
+     "Szintaktikai hiba",
+     0,
+     "7",
+     "PRINT 6*7",
+     "",
+     {" 42"}},
+    {"LineNumberTooLarge",
+     "40000 print 9",
+     "Hibás sorszám",
+     11,
+     "",
+     "4000 PRINT 9",
+     "LIST",
+     {"5 REM", "4000 PRINT 9"}},
+    {"LineTooLong",
+     "20 REM " + std::string(244, 'y'),
+     "Túl hosszú sor",
+     0,
+     "Z",
+     "20 REM yyy",
+     "LIST 20",
+     {"20 REM " + std::string(57, 'y'), std::string(64, 'y'), std::string(64, 'y'),
+      std::string(57, 'y') + "Z"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusedLine, ::testing::ValuesIn(kRefused),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // AUTO offers numbers with the cursor after them until an empty line, a number
 // alone, a line without a number, a number past 32767 or Break.

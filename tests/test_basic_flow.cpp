@@ -62,6 +62,76 @@ TEST_F(Basic, LoopGoesOnAfterStopUntilTheProgramChanges) {
     EXPECT_EQ(cmd("GOTO 30"), Lines{"NEXT FOR nélkül, 30. sor"});
 }
 
+// A loop or GOSUB begun in a typed line lives while that line runs, through the
+// program lines it jumps to; a later line's NEXT or RETURN finds none, while a
+// stopped program's own loops and GOSUBs stay for CONT.
+struct TypedLineCase {
+    const char* name;
+    const char* program;
+    std::vector<std::pair<const char*, Lines>> steps;  // typed, and the rows it prints
+};
+
+void PrintTo(const TypedLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TypedLine : public Basic, public ::testing::WithParamInterface<TypedLineCase> {};
+
+TEST_P(TypedLine, KeepsItsLoopsToItself) {
+    boot_basic(2);
+    enter(GetParam().program);
+    for (const auto& [typed, rows] : GetParam().steps) EXPECT_EQ(cmd(typed, 300), rows) << typed;
+}
+
+const TypedLineCase kTypedLines[] = {
+    {"NextOnTheNextLine", "", {{"FOR I=1 TO 3", {}}, {"NEXT I", {"NEXT FOR nélkül"}}}},
+    {"NextWithoutAVariable",
+     "",
+     {{"FOR I=1 TO 3: PRINT I;", {" 1"}}, {"NEXT", {"NEXT FOR nélkül"}}}},
+    {"NextInAProgramRun",
+     "10 NEXT I",
+     {{"FOR I=1 TO 3", {}}, {"RUN", {"NEXT FOR nélkül, 10. sor"}}}},
+    {"NextInAProgramJumpedTo",
+     "10 PRINT I;: NEXT I",
+     {{"FOR I=1 TO 3", {}}, {"GOTO 10", {" 1", "NEXT FOR nélkül, 10. sor"}}}},
+    {"LoopAfterAnError",
+     "",
+     {{"FOR I=1 TO 3: PRINT 1/0", {"Osztás nullával"}}, {"NEXT", {"NEXT FOR nélkül"}}}},
+    {"ReturnOnTheNextLine",
+     "100 PRINT \"S\": STOP: RETURN",
+     {{"GOSUB 100: PRINT \"V\"", {"S", "Megállítva, 100. sor"}},
+      {"RETURN", {"RETURN GOSUB nélkül"}}}},
+    {"ReturnAfterCont",
+     "100 PRINT \"S\": STOP: RETURN",
+     {{"GOSUB 100: PRINT \"V\"", {"S", "Megállítva, 100. sor"}},
+      {"CONT", {"RETURN GOSUB nélkül, 100. sor"}}}},
+    {"WholeLoopInOneLine",
+     "",
+     {{"FOR I=1 TO 3: PRINT I;: NEXT I: PRINT \"K\"", {" 1 2 3K"}},
+      {"NEXT I", {"NEXT FOR nélkül"}}}},
+    {"GosubFromALoopInOneLine",
+     "100 PRINT I;: RETURN",
+     {{"FOR I=1 TO 3: GOSUB 100: NEXT I: PRINT \"K\"", {" 1 2 3K"}}}},
+    {"LoopThroughAProgramLine",
+     "100 FOR J=1 TO 2: PRINT I*10+J;: NEXT J: NEXT I",
+     {{"FOR I=1 TO 2: GOTO 100", {" 11 12 21 22"}},
+      {"GOTO 100", {" 31 32", "NEXT FOR nélkül, 100. sor"}}}},
+    {"ContKeepsTheProgramsLoop",
+     "10 FOR I=1 TO 3\n20 PRINT I;: IF I=2 THEN STOP\n30 NEXT",
+     {{"RUN", {" 1 2", "Megállítva, 20. sor"}},
+      {"FOR J=1 TO 2: PRINT J;: NEXT J", {" 1 2"}},
+      {"FOR K=1 TO 2", {}},
+      {"CONT", {" 3"}}}},
+    {"ContKeepsTheProgramsGosub",
+     "10 GOSUB 100: PRINT \"V\": END\n100 PRINT \"S\": STOP: RETURN\n200 PRINT \"G\": RETURN",
+     {{"RUN", {"S", "Megállítva, 100. sor"}},
+      {"GOSUB 200: PRINT \"D\"", {"G", "D"}},
+      {"CONT", {"V"}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedLine, ::testing::ValuesIn(kTypedLines),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Lines jumped to are remembered by their numbers; every change to the program
 // forgets them all, so a jump never goes where a line was.
 class LineCache : public Basic, public ::testing::WithParamInterface<const char*> {
