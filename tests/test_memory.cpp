@@ -156,6 +156,50 @@ TEST_F(MemoryTest, TheProcessorDecodesAsTheMemoryMap) {
     }
 }
 
+// The processor reads and writes a word inline when both bytes lie in one plain page; at a
+// page's last byte the high byte belongs to the next page, which may be another kind.
+TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
+    constexpr uint16_t kCode = 0x7100;  // plain RAM that no word below reaches
+    const auto place = [](uint8_t opcode, uint16_t address) {
+        memory[kCode] = opcode;
+        memory[kCode + 1] = static_cast<uint8_t>(address);
+        memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
+        z80_state.pc = kCode;
+    };
+    const auto fill = [] {
+        for (uint32_t i = 0; i < kMemorySize; ++i)
+            if (i < kCode || i > kCode + 2) memory[i] = static_cast<uint8_t>(i * 7 + 3);
+    };
+    struct Map {
+        int setup;
+        int map;
+    };
+    for (const Map m : {Map{k16K, kIoMap}, Map{k64K, kIoMap}, Map{k64K, kRamMap}}) {
+        memory_set_active_setup(m.setup);
+        ram_page = m.map;
+        for (int page = 0; page < 16; ++page) {
+            for (const int offset : {0x7FE, 0xFFF}) {
+                const auto address = static_cast<uint16_t>(page << 12 | offset);
+                SCOPED_TRACE(describe({m.setup, m.map, 0, address, 0}));
+                place(0x2A, address);  // LD HL,(nn)
+                fill();
+                const uint16_t read = mem_read_word(address);
+                z80_run(0);
+                EXPECT_EQ(z80_state.hl, read);
+
+                place(0x22, address);  // LD (nn),HL
+                fill();
+                mem_write_word(address, 0x3412);
+                const auto written = memory;
+                fill();
+                z80_state.hl = 0x3412;
+                z80_run(0);
+                EXPECT_TRUE(memory == written);
+            }
+        }
+    }
+}
+
 TEST_F(MemoryTest, TheRomCopyCannotBeWrittenByTheProcessor) {
     const uint8_t first = memory[0x0000];
     EXPECT_EQ(first, ZV4eprom[0]);

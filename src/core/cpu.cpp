@@ -150,11 +150,15 @@ ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
 }
 
 ZV_INLINE uint16_t read_word(Core& c, uint16_t address) {
+    if (uint16_t value; mem_fast_read_word(address, value)) [[likely]]
+        return value;
     const uint8_t low = read_byte(c, address);
     return static_cast<uint16_t>(low | read_byte(c, static_cast<uint16_t>(address + 1)) << 8);
 }
 
 ZV_INLINE void write_word(Core& c, uint16_t address, uint16_t value) {
+    if (mem_fast_write_word(address, value)) [[likely]]
+        return;
     write_byte(c, address, static_cast<uint8_t>(value));
     write_byte(c, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
 }

@@ -48,9 +48,10 @@ constexpr bool t_before(int32_t a, int32_t b) {
 
 // What the processor calls outward. The machine links the real memory map, ports and
 // tape; the instruction exerciser shell links a flat RAM of its own. The map's inline fast
-// path, mem_fast_read and mem_fast_write, comes from a header the processor is compiled
-// with (memory_pages.h for the machine): they make the access and return true, or return
-// false where mem_read and mem_write must serve it.
+// path, mem_fast_read and mem_fast_write (and their _word forms for a word within one
+// page), comes from a header the processor is compiled with (memory_pages.h for the
+// machine): they make the access and return true, or return false where mem_read and
+// mem_write must serve it.
 // As a run starts: the machine brings what the processor reads during the run up to date
 // with what changed since the last one.
 void z80_run_starts();

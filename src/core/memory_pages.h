@@ -28,3 +28,20 @@ inline bool mem_fast_write(uint16_t address, uint8_t value) {
     *reinterpret_cast<uint8_t*>(bias + address) = value;
     return true;
 }
+
+// The same for a little-endian word, both bytes in one plain page: one look in the table.
+inline bool mem_fast_read_word(uint16_t address, uint16_t& value) {
+    const uintptr_t bias = memory_pages.read[address >> 12];
+    if (bias == 0 || (address & 0x0FFF) == 0x0FFF) return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(bias + address);
+    value = static_cast<uint16_t>(p[0] | p[1] << 8);
+    return true;
+}
+inline bool mem_fast_write_word(uint16_t address, uint16_t value) {
+    const uintptr_t bias = memory_pages.write[address >> 12];
+    if (bias == 0 || (address & 0x0FFF) == 0x0FFF) return false;
+    auto* p = reinterpret_cast<uint8_t*>(bias + address);
+    p[0] = static_cast<uint8_t>(value);
+    p[1] = static_cast<uint8_t>(value >> 8);
+    return true;
+}

@@ -24,3 +24,18 @@ inline bool mem_fast_write(uint16_t address, uint8_t value) {
     shell_ram[address] = value;
     return true;
 }
+
+inline bool mem_fast_read_word(uint16_t address, uint16_t& value) {
+    if ((kShellRecordable && shell.trace) || address == 0xFFFF) [[unlikely]]
+        return false;
+    value = static_cast<uint16_t>(shell_ram[address] | shell_ram[address + 1u] << 8);
+    return true;
+}
+
+inline bool mem_fast_write_word(uint16_t address, uint16_t value) {
+    if ((kShellRecordable && shell.trace) || address == 0xFFFF) [[unlikely]]
+        return false;
+    shell_ram[address] = static_cast<uint8_t>(value);
+    shell_ram[address + 1u] = static_cast<uint8_t>(value >> 8);
+    return true;
+}
