@@ -156,8 +156,9 @@ TEST_F(MemoryTest, TheProcessorDecodesAsTheMemoryMap) {
     }
 }
 
-// The processor reads and writes a word inline when both bytes lie in one plain page; at a
-// page's last byte the high byte belongs to the next page, which may be another kind.
+// The processor reads and writes a word inline when both bytes lie in one plain piece of
+// the map; at a piece's last byte the high byte is the next piece's, which may be another
+// kind (the device page, ROM) or, in the video page, fold elsewhere.
 TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
     constexpr uint16_t kCode = 0x7100;  // plain RAM that no word below reaches
     const auto place = [](uint8_t opcode, uint16_t address) {
@@ -173,14 +174,17 @@ TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
     struct Map {
         int setup;
         int map;
+        int dotclk;
     };
-    for (const Map m : {Map{k16K, kIoMap}, Map{k64K, kIoMap}, Map{k64K, kRamMap}}) {
+    for (const Map m : {Map{k16K, kIoMap, 0}, Map{k64K, kIoMap, 0}, Map{k64K, kRamMap, 0},
+                        Map{k64K, kIoMap, 1}}) {
         memory_set_active_setup(m.setup);
         ram_page = m.map;
+        single_dotclk = m.dotclk;
         for (int page = 0; page < 16; ++page) {
-            for (const int offset : {0x7FE, 0xFFF}) {
+            for (const int offset : {0x7FE, 0x7FF, 0xFFF}) {
                 const auto address = static_cast<uint16_t>(page << 12 | offset);
-                SCOPED_TRACE(describe({m.setup, m.map, 0, address, 0}));
+                SCOPED_TRACE(describe({m.setup, m.map, m.dotclk, address, 0}));
                 place(0x2A, address);  // LD HL,(nn)
                 fill();
                 const uint16_t read = mem_read_word(address);
@@ -243,6 +247,48 @@ TEST_F(MemoryTest, WordAccessesAreLowByteFirstAndWrap) {
     sound_bit = 0;
     mem_read_word(0xE87F);
     EXPECT_EQ(sound_bit, 0x80);
+}
+
+// A block copy takes the processor's table where it can: it must move exactly what a
+// copy byte by byte through the map moves, also where the video page folds, in 32-column
+// mode, across pages of other kinds, and where the ranges overlap.
+TEST_F(MemoryTest, BlockTransferMovesWhatByteAccessesMove) {
+    struct Case {
+        const char* name;
+        int setup, map, dotclk;
+        uint16_t destination, source;
+        int direction;
+        uint16_t count;
+    };
+    constexpr Case kCases[] = {
+        {"a screen scroll", k64K, kIoMap, 0, 0xF800, 0xF840, 1, 1984},
+        {"a scroll in 32 columns", k16K, kIoMap, 1, 0xF800, 0xF840, 1, 1984},
+        {"across the fold", k64K, kIoMap, 0, 0xF7C0, 0xF000, 1, 0x100},
+        {"downwards over itself", k64K, kIoMap, 0, 0xFFFF, 0xFFBF, -1, 1984},
+        {"upwards over itself", k64K, kRamMap, 0, 0x5001, 0x5000, 1, 0x300},
+        {"from ROM into RAM", k16K, kIoMap, 0, 0x7F00, 0x3F80, 1, 0x200},
+        {"over unmapped, device and ROM pages", k64K, kIoMap, 0, 0x4000, 0xCF00, 1, 0x2200},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        memory_set_active_setup(c.setup);
+        ram_page = c.map;
+        single_dotclk = c.dotclk;
+        for (uint32_t i = 0x4000; i < kMemorySize; ++i) memory[i] = static_cast<uint8_t>(i * 13);
+        const auto before = memory;
+        uint16_t from = c.source, to = c.destination;
+        uint8_t last = 0;
+        for (uint32_t n = 0; n < c.count; ++n) {
+            last = mem_read(from);
+            mem_write(to, last);
+            from = static_cast<uint16_t>(from + c.direction);
+            to = static_cast<uint16_t>(to + c.direction);
+        }
+        const auto expected = memory;
+        memory = before;
+        EXPECT_EQ(mem_block_transfer(c.destination, c.source, c.direction, c.count), last);
+        EXPECT_TRUE(memory == expected);
+    }
 }
 
 TEST_F(MemoryTest, BlockTransferStepsBothWaysAndReturnsTheLastByte) {

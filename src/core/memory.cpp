@@ -21,8 +21,8 @@
 // processor only reaches the odd bytes, the ones the renderer shows in that mode.
 //
 // The processor reads and writes the pages that are plain memory in the current map through
-// `memory_pages` (memory_pages.h); ROM writes, the unmapped pages, the device page, video RAM
-// in the I/O map and watched pages come here.
+// `memory_pages` (memory_pages.h), and so video RAM in 64-column mode; ROM writes, the
+// unmapped pages, the device page, video RAM in 32-column mode and watched pages come here.
 #include "memory.h"
 
 #include <algorithm>
@@ -52,6 +52,7 @@ uint16_t watched_pages = 0;  // bit n: page n always out of line
 struct BuiltFor {
     int ram_mask = -1;
     uint16_t watched = 0;
+    int dotclk = -1;
     int ram_page = -1;
 };
 BuiltFor built_for;
@@ -154,8 +155,9 @@ uintptr_t page_bias(const uint8_t* host, uint32_t base) {
 // The processor's table for the I/O map or the RAM map.
 MemoryPages map_pages(bool io) {
     MemoryPages p;
-    for (uint32_t page = 0; page < 16; ++page) {
-        const uint32_t base = page << 12;
+    for (uint32_t piece = 0; piece < p.read.size(); ++piece) {
+        const uint32_t base = piece << kPieceShift;
+        const uint32_t page = base >> 12;
         const uint8_t* read = nullptr;
         uint8_t* write = nullptr;
         if (page < 0x8) {
@@ -171,28 +173,33 @@ MemoryPages map_pages(bool io) {
             if (!io)
                 read = write = at(base);
             else if (page == 0xC)
-                read = at(kRomMirror);
+                read = at(kRomMirror + (base & 0x0FFF));
         } else if (page == 0xE) {
             write = at(base);
         } else if (!io) {
             read = write = at(base + kBank1);
+        } else if (single_dotclk == 0) {
+            // Both halves fold onto the video RAM, each in one piece; in 32-column mode
+            // the forced bit 0 is no such piece.
+            read = write = at(video_address(static_cast<uint16_t>(base)));
         }
         const bool watched = (watched_pages >> page) & 1;
-        p.read[page] = watched ? 0 : page_bias(read, base);
-        p.write[page] = watched ? 0 : page_bias(write, base);
+        p.read[piece] = watched ? 0 : page_bias(read, base);
+        p.write[piece] = watched ? 0 : page_bias(write, base);
     }
     return p;
 }
 
-// Both maps' tables, made when the RAM size or the watched pages change, so that a port
-// switching the map (many times a frame in the 64 KB machine) only copies one in.
+// Both maps' tables, made when the RAM size, the column mode or the watched pages change,
+// so that a port switching the map (many times a frame in the 64 KB machine) only copies
+// one in.
 std::array<MemoryPages, 2> pages_of_map;  // [0] the RAM map, [1] the I/O map
 
 void build_pages() {
     pages_of_map = {map_pages(false), map_pages(true)};
     for (uint32_t page = 0; page < 16; ++page)
         choose_out_of_line(page, (watched_pages >> page) & 1);
-    built_for = {ram_mask, watched_pages, -1};
+    built_for = {ram_mask, watched_pages, single_dotclk, -1};
 }
 
 }  // namespace
@@ -206,7 +213,9 @@ void mem_write(uint16_t address, uint8_t value) {
 }
 
 void mem_refresh_pages() {
-    if (built_for.ram_mask != ram_mask || built_for.watched != watched_pages) build_pages();
+    if (built_for.ram_mask != ram_mask || built_for.watched != watched_pages ||
+        built_for.dotclk != single_dotclk)
+        build_pages();
     if (built_for.ram_page == ram_page) return;
     memory_pages = pages_of_map[ram_page == kIoMap];
     built_for.ram_page = ram_page;
@@ -231,6 +240,15 @@ void mem_write_word(uint16_t address, uint16_t value) {
 
 namespace {
 
+// While nothing is watched: the processor's table where it serves, the map elsewhere.
+inline uint8_t table_read(uint16_t address) {
+    uint8_t value;
+    return mem_fast_read(address, value) ? value : map_read(address);
+}
+inline void table_write(uint16_t address, uint8_t value) {
+    if (!mem_fast_write(address, value)) map_write(address, value);
+}
+
 template <uint8_t (*Read)(uint16_t), void (*Write)(uint16_t, uint8_t)>
 uint8_t block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
     const uint16_t step = direction > 0 ? 1 : 0xFFFF;
@@ -249,8 +267,9 @@ uint8_t block_transfer(uint16_t destination, uint16_t source, int direction, uin
 
 uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
     // A copy (a screen scroll) asks about watched pages once, not twice per byte.
+    mem_refresh_pages();  // callers besides the processor may have switched the map
     if (watched_pages == 0)
-        return block_transfer<map_read, map_write>(destination, source, direction, count);
+        return block_transfer<table_read, table_write>(destination, source, direction, count);
     return block_transfer<mem_read, mem_write>(destination, source, direction, count);
 }
 
