@@ -102,7 +102,7 @@ clear_all:
         ld (NEXT_ID),a
         ld hl,DATA_PTR
         ld de,DATA_PTR + 1
-        ld bc,FN_ARGS - DATA_PTR - 1
+        ld bc,FN_DEFS_END - DATA_PTR - 1
         ld (hl),b
         ldir
         call line_forget
@@ -453,6 +453,7 @@ mem_move:
 tokenize:
         xor a                       ; no line for the recall until it is taken or
         ld (TOKBUF),a               ; refused
+        ld (TOKBUF + 2),a           ; fraction_call looks back no further
         ld hl,BAS_LINE
         call skip_spaces
         ld de,0
@@ -502,7 +503,24 @@ tokenize:
         cp '?'
         jr nz,.tokenize_raw
         ld a,TK_PRINT
+        jr .tokenize_raw
+.tokenize_other: cp '('                      ; the operators go as typed at once
+        jr c,.tokenize_low
+        jr z,.tokenize_paren
+        cp '.'
+        jr z,.tokenize_point
 .tokenize_raw:   ld (de),a
+        inc de
+        inc hl
+        jp .tokenize_loop
+.tokenize_paren: call fraction_call
+        ld a,'('
+        jr .tokenize_raw
+.tokenize_point: jp err_syntax               ; whole numbers only: 3.5, .5 cannot run
+.tokenize_nsign: cp '('                      ; after a name, as .tokenize_other but
+        jr c,.tokenize_low          ; without the point, as names come often
+        jr z,.tokenize_paren
+        ld (de),a
         inc de
         inc hl
         jp .tokenize_loop
@@ -541,9 +559,7 @@ tokenize:
         cp 10
         jr c,.tokenize_digit
         jp .tokenize_loop
-.tokenize_other: cp '&' + 1                  ; the operators go as typed at once
-        jr nc,.tokenize_raw
-        cp '"'
+.tokenize_low:   cp '"'
         jp z,.tokenize_quote
         cp '&'
         jr z,.tokenize_hex
@@ -648,7 +664,7 @@ tokenize:
         sub 0x20
         jr .tokenize_nch
 .tokenize_ndig:  cp '0'                      ; what ends a name goes on as the loop
-        jp c,.tokenize_other        ; would take it
+        jp c,.tokenize_nsign        ; would take it
         cp '9' + 1
         jp nc,.tokenize_sign
 .tokenize_nch:   ld (de),a
@@ -671,6 +687,8 @@ tokenize:
         jp z,.tokenize_loop
         cp 0x80
         jp nc,err_syntax
+        cp '.'
+        call z,data_point
         ld (de),a
         inc de
         inc hl
@@ -695,6 +713,73 @@ tokenize:
         ld (TOKBUF),a
         ld hl,(LINE_NUM)
         ld (TOKBUF + 1),hl
+        ret
+
+; A '(' comes at DE in TOKBUF: a name before it (spaces between) of a function
+; that needs fractions (SIN, COS, TAN, ATN, LOG, EXP) is refused, as it would
+; read an array silently. ATN is the keyword AT and N. Keeps HL, DE.
+fraction_call:
+        push hl
+        push de
+        ex de,hl
+.fraction_call_sp: dec hl                   ; TOKBUF + 2 is 0, never a space
+        ld a,(hl)
+        cp ' '
+        jr z,.fraction_call_sp
+        cp 'N'
+        jr nz,.fraction_call_three
+        dec hl
+        ld a,(hl)
+        inc hl
+        cp TK_AT
+        jp z,err_syntax
+.fraction_call_three: dec hl
+        dec hl
+        ld de,fraction_names
+        ld c,(fraction_names_end - fraction_names) / 3
+.fraction_call_try: push hl
+        ld b,3
+.fraction_call_ch: ld a,(de)
+        cp (hl)
+        jr nz,.fraction_call_miss
+        inc de
+        inc hl
+        djnz .fraction_call_ch
+        pop hl
+        dec hl                      ; a letter or digit before: a longer name
+        ld a,(hl)
+        call is_alpha
+        jr c,.fraction_call_done
+        call is_digit
+        jp nc,err_syntax
+        jr .fraction_call_done
+.fraction_call_miss: inc de                 ; to the next name
+        djnz .fraction_call_miss
+        pop hl
+        dec c
+        jr nz,.fraction_call_try
+.fraction_call_done: pop de
+        pop hl
+        ret
+fraction_names:
+        db "SINCOSTANLOGEXP"
+fraction_names_end:
+
+; A '.' in a DATA list at HL: a decimal point (a digit either side) is refused,
+; as READ could not take it. Keeps everything else.
+data_point:
+        push af
+        dec hl
+        ld a,(hl)
+        inc hl
+        inc hl
+        call is_digit
+        ld a,(hl)
+        dec hl
+        jp c,err_syntax
+        call is_digit
+        jp c,err_syntax
+        pop af
         ret
 
 ; A number typed from W2 to HL, at DE in TOKBUF: with A = 1 and its value W1 it

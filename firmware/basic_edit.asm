@@ -160,12 +160,34 @@ line_value:
         jp nz,err_linenum
         ret
 
-; Functions whose tokens follow the later statements: TIME. Any other token
-; here is a syntax error. In: A = the token at TXT.
+; Functions whose tokens follow the later statements: TIME, INT and SQR. Any
+; other token here is a syntax error. In: A = the token at TXT.
 primary_late:
+        call advance
+        cp TK_INT
+        jp z,fn_arg_num             ; numbers are whole: INT(n) is n
+        cp TK_SQR
+        jr z,fn_sqr
         cp TK_TIME
         jp nz,err_syntax
-        call advance
         ld hl,(FRAMES)
         res 7,h                     ; 0 to 32767, then from 0 again
+        ret
+
+; SQR(n): the largest r with r * r <= n, found by taking 1, 3, 5, ... from n
+; (their sum to 2r - 1 is r * r); an error for a negative n.
+fn_sqr:
+        call fn_arg_num
+        bit 7,h
+        jp nz,err_value
+        ld de,1
+        or a
+.fn_sqr_odd:     sbc hl,de
+        jr c,.fn_sqr_done
+        inc de
+        inc de
+        jr .fn_sqr_odd
+.fn_sqr_done:    ex de,hl                    ; 2r + 1
+        srl h
+        rr l
         ret

@@ -1618,11 +1618,8 @@ fn_point:
 ; FN f(e): the formula of DEF FN f with its argument's variable set to e for
 ; the time it is worked out.
 fn_fn:
-        call fn_letter
-        ld b,0
-        ld hl,FN_DEFS
-        add hl,bc
-        add hl,bc
+        xor a
+        call fn_slot
         ld e,(hl)
         inc hl
         ld d,(hl)
@@ -1630,17 +1627,22 @@ fn_fn:
         or e
         jp z,err_syntax             ; no DEF for it has run
         push de
-        ld hl,FN_ARGS
-        add hl,bc
-        ld a,(hl)
-        push af
-        call fn_arg_num
-        pop af
-        add a,a
-        ld e,a
-        ld d,0
+        call eval_num
+        ld a,')'
+        call expect
+        ex (sp),hl                  ; HL = the DEF's head, e kept
+        ld de,(TXT)
+        push de
+        ld (TXT),hl
+        call fn_head
+        ld hl,(TXT)
+        pop de
+        ld (TXT),de
+        ex (sp),hl                  ; HL = e, the formula kept
         ex de,hl
-        ld bc,IVARS
+        ld b,0
+        ld hl,IVARS
+        add hl,bc
         add hl,bc                   ; HL = the argument's variable, DE = e
         ld c,(hl)
         inc hl

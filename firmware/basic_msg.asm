@@ -35,6 +35,44 @@ TK_TIME:        equ 0xC5            ; functions among them, no statements
 TK_USING:       equ 0xC6
 TK_RENUM:       equ 0xC7
 TK_LAST_STMT2:  equ 0xC7
+TK_INT:         equ 0xC8            ; functions
+TK_SQR:         equ 0xC9
+
+stmt_table:
+        dw st_print, st_let, st_input, st_if, st_goto, st_gosub, st_return, st_for
+        dw st_next, st_end, st_stop, st_cont, st_rem, st_dim, st_poke, st_call
+        dw st_cls, st_plot, st_unplot, st_beep, st_pause, st_randomize, st_list, st_run
+        dw st_new, st_clear, st_load, st_save, st_mon
+        if ($ - stmt_table) / 2 != TK_LAST_STMT - TK_FIRST + 1
+        ds -1                           ; one handler per statement token
+        endif
+
+; The tokens between the two lists start no statement, but ELSE ends the
+; statements THEN ran.
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
+        dw end_of_line, err_syntax                              ; ELSE, AT
+stmt2_table:
+        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
+        dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
+        if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
+        ds -1
+        endif
+        if stmt2_table - stmt_table != (TK_FIRST_STMT2 - TK_FIRST) * 2
+        ds -1                           ; one table for every token, from TK_FIRST
+        endif
+        if TK_ELSE != TK_FIRST_STMT2 - 2
+        ds -1
+        endif
+        if TK_FIRST != 0x80
+        ds -1                           ; exec_stmt doubles a token as it is
+        endif
+        if (stmt_table & 0xFF) + (TK_LAST_STMT2 - TK_FIRST) * 2 > 0xFF
+        ds -1                           ; exec_stmt adds to the low byte only
+        endif
 
 ; The keywords by their first letter: kw_index points at each letter's list. An
 ; entry is the second letter, the count n of the bytes after it, the letters from
@@ -92,6 +130,7 @@ kw_i:
         db 'N', 4, 'K', 'E', 'Y', 0xA9      ; INKEY
         db 'N', 4, 'P', 'U', 'T', 0x82      ; INPUT
         db 'N', 4, 'S', 'T', 'R', 0xB2      ; INSTR
+        db 'N', 2, 'T', 0xC8                ; INT
         db 0xFF
 kw_l:
         db 'E', 4, 'F', 'T', '$', 0xAF      ; LEFT$
@@ -138,6 +177,7 @@ kw_s:
         db 'C', 6, 'R', 'E', 'E', 'N', '$', 0xB7; SCREEN$
         db 'G', 2, 'N', 0xA8                ; SGN
         db 'P', 2, 'C', 0xB9                ; SPC
+        db 'Q', 2, 'R', 0xC9                ; SQR
         db 'T', 3, 'E', 'P', 0x9F           ; STEP
         db 'T', 3, 'O', 'P', 0x8A           ; STOP
         db 'T', 3, 'R', '$', 0xAD           ; STR$
@@ -158,42 +198,6 @@ kw_v:
         db 0xFF
 kw_none:
         db 0xFF
-
-stmt_table:
-        dw st_print, st_let, st_input, st_if, st_goto, st_gosub, st_return, st_for
-        dw st_next, st_end, st_stop, st_cont, st_rem, st_dim, st_poke, st_call
-        dw st_cls, st_plot, st_unplot, st_beep, st_pause, st_randomize, st_list, st_run
-        dw st_new, st_clear, st_load, st_save, st_mon
-        if ($ - stmt_table) / 2 != TK_LAST_STMT - TK_FIRST + 1
-        ds -1                           ; one handler per statement token
-        endif
-
-; The tokens between the two lists start no statement, but ELSE ends the
-; statements THEN ran.
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw end_of_line, err_syntax                              ; ELSE, AT
-stmt2_table:
-        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
-        dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
-        if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
-        ds -1
-        endif
-        if stmt2_table - stmt_table != (TK_FIRST_STMT2 - TK_FIRST) * 2
-        ds -1                           ; one table for every token, from TK_FIRST
-        endif
-        if TK_ELSE != TK_FIRST_STMT2 - 2
-        ds -1
-        endif
-        if TK_FIRST != 0x80
-        ds -1                           ; exec_stmt doubles a token as it is
-        endif
-        if (stmt_table & 0xFF) + (TK_LAST_STMT2 - TK_FIRST) * 2 > 0xFF
-        ds -1                           ; exec_stmt adds to the low byte only
-        endif
 
 fn_table:
         dw fn_peek, fn_rnd, fn_abs, fn_sgn, fn_inkey, fn_len, fn_chr, fn_asc

@@ -2135,6 +2135,7 @@ st_on:
         jp gosub_line
 
 ; DEF FN f(x) = formula, in a program line: FN f(e) gives the formula with x = e.
+; f is a name as variables have; its slot keeps where x stands.
 st_def:
         ld hl,(CUR_LINE)
         ld a,h
@@ -2142,29 +2143,55 @@ st_def:
         jp z,err_syntax
         ld a,TK_FN
         call expect
-        call fn_letter
-        push bc
-        ld a,'('
-        call expect
-        call fn_letter
-        ld a,')'
-        call expect
-        ld a,'='
-        call expect
-        ld a,c
-        pop bc                      ; C = the function, A = its argument
-        ld hl,FN_ARGS
-        ld b,0
-        add hl,bc
-        ld (hl),a
-        ld hl,FN_DEFS
-        add hl,bc
-        add hl,bc
+        ld a,1
+        call fn_slot
         ld de,(TXT)
         ld (hl),e
         inc hl
         ld (hl),d
+        call fn_head
         jp skip_stmt
+
+; HL = the slot of the FN name and its bracket at TXT, passed: FN_DEFS for one
+; letter, else a long name's value, made when A is not 0 and missing, or else a
+; syntax error (no DEF for it has run).
+fn_slot:
+        push af
+        call name_read
+        ld a,(NAME_KIND)
+        cp 2
+        jp nz,err_syntax            ; a number's name with its bracket
+        ld a,(NAME_LEN)
+        dec a
+        jr nz,.fn_slot_long
+        pop af
+        ld a,(NAME_BUF)
+        sub 'A'
+        add a,a
+        ld l,a
+        ld h,0
+        ld de,FN_DEFS
+        add hl,de
+        ret
+.fn_slot_long:   ld a,6                      ; apart from the arrays' names
+        ld (NAME_KIND),a
+        call name_find
+        pop bc
+        ret z
+        ld a,b
+        or a
+        jp z,err_syntax
+        ld de,0
+        jp name_new
+
+; The rest of a DEF FN's head at TXT, x) =: C = x's letter (0-25), TXT at the
+; formula.
+fn_head:
+        call fn_letter
+        ld a,')'
+        call expect
+        ld a,'='
+        jp expect
 
 ; C = 0-25 for the letter at TXT.
 fn_letter:

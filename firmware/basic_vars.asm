@@ -47,8 +47,8 @@ IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
 DATA_PTR:       equ BV + 98             ; word: where READ looks on, 0 for the start
 DATA_LINE:      equ BV + 100            ; word: the line DATA_PTR is in
 DATA_IN:        equ BV + 102            ; 1 inside a DATA list, after a comma
-FN_DEFS:        equ BV + 104            ; FN A to FN Z: text of the formula, 0 for none
-FN_ARGS:        equ BV + 156            ; the letter of each one's argument
+FN_DEFS:        equ BV + 104            ; FN A to FN Z: where its DEF names x, 0 for none
+FN_DEFS_END:    equ BV + 156            ; free up to RAM_LIMIT
 RAM_LIMIT:      equ BV + 182            ; word: the top of BASIC's memory
 STR_COUNT:      equ BV + 184            ; word: texts in the list after the program
 NEXT_ID:        equ BV + 186            ; the number the next long array name gets

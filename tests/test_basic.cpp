@@ -130,6 +130,31 @@ const ProgramCase kPrograms[] = {
      "30 PRINT SCORE+A1;SCORE2;N2$;LEN(NOSET$);NOSET",
      {" 7", " 12 5X 0 0"}},
     {"NameStartingWithAKeyword", "10 TOTAL=1", {"Szintaktikai hiba, 10. sor"}},
+    {"IntOfWholeNumbers",
+     "10 A=7: B=2: PRINT INT(A/B);INT(-7/2);INT(-5);int (RND(1));INT(32767)",
+     {" 3-3-5 1 32767"}},
+    {"WholeSquareRoots",
+     "10 FOR N=0 TO 5: PRINT SQR(N);: NEXT\n"
+     "20 PRINT \" \";SQR(15);SQR(16);SQR(17);SQR(32760);SQR(32761);SQR(32767)\n30 PRINT SQR(-1)",
+     {" 0 1 1 1 2 2  3 4 4 180 181 181", "Hibás érték, 30. sor"}},
+    // A name's letters stay a name unless they start with a keyword.
+    {"NamesBesideIntAndSqr",
+     "10 SQ=4: IN=2: INS=3: SQUARE=1\n20 PRINT SQ;IN;INS;INSTR(\"AB\",\"B\");SQR (SQ+5);SQUARE",
+     {" 4 2 3 2 3 1"}},
+    {"NamesLikeFractionFunctions",
+     "10 SINGLE=1: COST=2: LOG=3: EXP$=\"E\": DIM XSIN(2), SIN$(1): XSIN(1)=5\n"
+     "20 PRINT SINGLE;COST;LOG;EXP$;XSIN(1);LEN(SIN$(1));\"SIN(1)\": REM TAN(1) 3.5\n"
+     "30 DATA MR.X, \"2.5\": READ A$,B$: PRINT A$;B$",
+     {" 1 2 3E 5 0SIN(1)", "MR.X2.5"}},
+    {"FunctionNames",
+     "10 DEF FN SQ(X)=X*X: DEF FN S(X)=X+1: DEF FN AREA2(R)=3*R*R\n"
+     "20 DEF FN SQUARE12(Y)=Y-1: DEF FN SQUARE123(Y)=Y+100: X=9\n"
+     "30 PRINT FN SQ(7);FN S(7);FN AREA2(2);FN SQ(FN S(2));FN SQUARE12(5);X\n"
+     "40 DEF FN SQ(Z)=-Z: PRINT FN SQ (3);FN S$(1)",
+     {" 49 8 12 9 105 9", "-3", "Szintaktikai hiba, 40. sor"}},
+    {"FunctionNeverDefined",
+     "10 DEF FN AB(X)=X\n20 PRINT FN AB(1);FN ABC(1)",
+     {" 1", "Szintaktikai hiba, 20. sor"}},
     {"NamesThatBeginAsKeywordsDo",
      "10 re=1: REA=2: real=3: Rx9=4: g=5: GOT=6\n20 PRINT RE;REA;REAL;RX9;G;GOT: end",
      {" 1 2 3 4 5 6"}},
@@ -264,8 +289,9 @@ TEST_F(Basic, NumbersListAsTypedAndRunByTheirValues) {
 // The keywords added last are found by their first letters and list again.
 TEST_F(Basic, LaterKeywordsAreTokenizedAndListed) {
     boot_basic(2);
-    enter("10 edit 20: auto 30,5: renum 40: print using \"##\";time");
-    EXPECT_EQ(cmd("LIST"), Lines{"10 EDIT 20: AUTO 30,5: RENUM 40: PRINT USING \"##\";TIME"});
+    enter("10 edit 20: auto 30,5: renum 40: print using \"##\";time\n20 a=int(sqr (9))");
+    EXPECT_EQ(cmd("LIST"), (Lines{"10 EDIT 20: AUTO 30,5: RENUM 40: PRINT USING \"##\";TIME",
+                                  "20 A=INT(SQR (9))"}));
     EXPECT_EQ(cmd("TIME"), Lines{"Szintaktikai hiba"}) << "TIME is no statement";
 }
 
@@ -491,6 +517,21 @@ TEST_F(Basic, EditOfALongLine) {
     EXPECT_EQ(cmd("LIST").back(), changed.substr(192));
 }
 
+// What needs fractions could not run: it is refused as it is typed and nothing
+// is stored, in a program line or a command.
+TEST_F(Basic, FractionsAreRefusedWhenTyped) {
+    boot_basic(2);
+    enter("5 REM");
+    for (const char* line :
+         {"10 PRINT SIN(1)", "10 A=COS (X)+1", "10 A=tan(1)", "10 PRINT ATN(1)", "10 PRINT ATN (1)",
+          "10 A=LOG(2)", "10 A=EXP(1)", "10 DIM SIN(3)", "10 A=3.5", "10 A=.5", "10 PRINT 1.",
+          "10 PRINT INT(-3.5)", "10 A=&FF.5", "10 DATA 1,2.5", "10 DATA .5", "10 DATA 3.: PRINT 1",
+          "PRINT SIN(1)", "A=1.5"}) {
+        EXPECT_EQ(cmd(line), Lines{"Szintaktikai hiba"}) << line;
+        EXPECT_EQ(cmd("LIST"), Lines{"5 REM"}) << line;
+    }
+}
+
 // The up arrow brings back the last line BASIC took, stored or run.
 TEST_F(Basic, UpArrowRecallsTheLastLine) {
     boot_basic(2);
@@ -574,6 +615,22 @@ const RefusedCase kRefused[] = {
      "4000 PRINT 9",
      "LIST",
      {"5 REM", "4000 PRINT 9"}},
+    {"FunctionThatNeedsFractions",
+     "10 y=sin(1)",
+     "Szintaktikai hiba",
+     4,
+     "g",
+     "10 Y=SGN(1)",
+     "LIST",
+     {"5 REM", "10 Y=SGN(1)"}},
+    {"NumberWithADecimalPoint",
+     "print 3.5*2",
+     "Szintaktikai hiba",
+     3,
+     "",
+     "PRINT 35*2",
+     "",
+     {" 70"}},
     {"LineTooLong",
      "20 REM " + std::string(244, 'y'),
      "Túl hosszú sor",
