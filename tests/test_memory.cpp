@@ -268,6 +268,10 @@ TEST_F(MemoryTest, BlockTransferMovesWhatByteAccessesMove) {
         {"upwards over itself", k64K, kRamMap, 0, 0x5001, 0x5000, 1, 0x300},
         {"from ROM into RAM", k16K, kIoMap, 0, 0x7F00, 0x3F80, 1, 0x200},
         {"over unmapped, device and ROM pages", k64K, kIoMap, 0, 0x4000, 0xCF00, 1, 0x2200},
+        {"down across the fold", k64K, kIoMap, 0, 0xF810, 0xF900, -1, 0x40},
+        {"pieces ending apart, up", k64K, kRamMap, 0, 0x5FF8, 0x47F0, 1, 0x1300},
+        {"pieces ending apart, down", k64K, kRamMap, 0, 0x6803, 0x9011, -1, 0x1300},
+        {"the whole space", k64K, kRamMap, 0, 0x8123, 0x0456, 1, 0},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
@@ -278,7 +282,7 @@ TEST_F(MemoryTest, BlockTransferMovesWhatByteAccessesMove) {
         const auto before = memory;
         uint16_t from = c.source, to = c.destination;
         uint8_t last = 0;
-        for (uint32_t n = 0; n < c.count; ++n) {
+        for (uint32_t n = 0; n < (c.count == 0 ? 0x10000u : c.count); ++n) {
             last = mem_read(from);
             mem_write(to, last);
             from = static_cast<uint16_t>(from + c.direction);

@@ -93,15 +93,25 @@ TEST_F(VideoTest, RedrawingTheChangesGivesTheFullPicture) {
         const char* name;
         void (*change)(std::array<uint8_t, 0x800>& video_ram);
     };
+    // A scroll moves every row up and writes a new last row.
+    static constexpr auto scroll = [](std::array<uint8_t, 0x800>& ram) {
+        std::copy(ram.begin() + 64, ram.end(), ram.begin());
+        for (int i = 0; i < 64; ++i) ram[0x7C0 + i] = static_cast<uint8_t>(ram[0x780 + i] + 1);
+    };
     const Step steps[] = {
         {"nothing", [](auto&) {}},
         {"one code", [](auto& ram) { ram[64 * 7 + 3] = 'Q'; }},
+        {"a scroll", scroll},
+        {"a scroll with a new first row", [](auto& ram) { scroll(ram), ram[5] = 'X'; }},
+        {"a scroll of three rows", [](auto& ram) { scroll(ram), scroll(ram), scroll(ram); }},
         {"the last cell", [](auto& ram) { ram[0x7FF] = 'Z'; }},
         {"32 columns", [](auto&) { single_dotclk = 1; }},
         {"a code in 32 columns", [](auto& ram) { ram[64 * 9 + 5] = 'R'; }},
+        {"a scroll in 32 columns", scroll},
         {"64 columns again", [](auto&) { single_dotclk = 0; }},
         {"a glyph of the set in use", [](auto&) { custom_charset[256 * 3 + 'Q'] ^= 0xFF; }},
         {"the other set", [](auto&) { video_flip_charset(0); }},
+        {"a scroll and a glyph", [](auto& ram) { scroll(ram), custom_charset[0] ^= 1; }},
         {"every code", [](auto& ram) { ram.fill('W'); }},
     };
     for (int i = 0; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i * 3);

@@ -240,15 +240,6 @@ void mem_write_word(uint16_t address, uint16_t value) {
 
 namespace {
 
-// While nothing is watched: the processor's table where it serves, the map elsewhere.
-inline uint8_t table_read(uint16_t address) {
-    uint8_t value;
-    return mem_fast_read(address, value) ? value : map_read(address);
-}
-inline void table_write(uint16_t address, uint8_t value) {
-    if (!mem_fast_write(address, value)) map_write(address, value);
-}
-
 template <uint8_t (*Read)(uint16_t), void (*Write)(uint16_t, uint8_t)>
 uint8_t block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
     const uint16_t step = direction > 0 ? 1 : 0xFFFF;
@@ -263,13 +254,50 @@ uint8_t block_transfer(uint16_t destination, uint16_t source, int direction, uin
     return value;
 }
 
+// Bytes left in the piece of `address`, going up or down from it.
+uint32_t room_in_piece(uint16_t address, bool up) {
+    return up ? kPieceLast + 1u - (address & kPieceLast) : (address & kPieceLast) + 1u;
+}
+
+// While nothing is watched: runs whose bytes lie in plain pieces on both sides are copied
+// in host memory, a byte at a time in the processor's order, so that an overlap repeats
+// bytes as the processor's copy does; everything else goes through the map.
+uint8_t table_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
+    const bool up = direction > 0;
+    uint32_t remaining = count == 0 ? 0x10000 : count;
+    uint8_t value = 0;
+    while (remaining > 0) {
+        const uintptr_t from = memory_pages.read[source >> kPieceShift];
+        const uintptr_t to = memory_pages.write[destination >> kPieceShift];
+        uint32_t run = 1;
+        if (from != 0 && to != 0) {
+            run = std::min({remaining, room_in_piece(source, up), room_in_piece(destination, up)});
+            const auto* s = reinterpret_cast<const uint8_t*>(from + source);
+            auto* d = reinterpret_cast<uint8_t*>(to + destination);
+            if (up) {
+                for (uint32_t i = 0; i < run; ++i) d[i] = s[i];
+                value = d[run - 1];
+            } else {
+                for (uint32_t i = 0; i < run; ++i) *(d - i) = *(s - i);
+                value = *(d - (run - 1));
+            }
+        } else {
+            value = map_read(source);
+            map_write(destination, value);
+        }
+        source = static_cast<uint16_t>(up ? source + run : source - run);
+        destination = static_cast<uint16_t>(up ? destination + run : destination - run);
+        remaining -= run;
+    }
+    return value;
+}
+
 }  // namespace
 
 uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction, uint16_t count) {
     // A copy (a screen scroll) asks about watched pages once, not twice per byte.
     mem_refresh_pages();  // callers besides the processor may have switched the map
-    if (watched_pages == 0)
-        return block_transfer<table_read, table_write>(destination, source, direction, count);
+    if (watched_pages == 0) return table_transfer(destination, source, direction, count);
     return block_transfer<mem_read, mem_write>(destination, source, direction, count);
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "file_io.h"
 #include "firmware.h"
@@ -53,6 +54,27 @@ void remember(uint8_t* back_buffer, const uint8_t* video_ram) {
     std::copy_n(charset, drawn.glyphs.size(), drawn.glyphs.begin());
 }
 
+// How many rows the screen scrolled up since it was drawn: each row holds what the row
+// that many below was drawn from (but the last of those, which text may have been added
+// to since), and the top row changed; 0 when it did not scroll. In 64-column mode a row's
+// pixels follow from its codes alone, so the picture can move with them; in 32-column mode
+// each line keeps a right half that must stay where it is.
+int rows_scrolled(const uint8_t* video_ram) {
+    if (single_dotclk != 0 || std::equal(video_ram, video_ram + kColumns, drawn.codes.begin()))
+        return 0;
+    for (int rows = 1; rows < kRows - 1; ++rows) {
+        const auto from = drawn.codes.begin() + rows * kColumns;
+        if (std::equal(video_ram, video_ram + (kRows - rows - 1) * kColumns, from)) return rows;
+    }
+    return 0;
+}
+
+void move_rows_up(uint8_t* back_buffer, int rows) {
+    constexpr int kRowBytes = kCellLines * kBytesPerLine;
+    std::memmove(back_buffer, back_buffer + rows * kRowBytes, (kRows - rows) * kRowBytes);
+    std::copy(drawn.codes.begin() + rows * kColumns, drawn.codes.end(), drawn.codes.begin());
+}
+
 }  // namespace
 
 void video_power_on() {
@@ -73,6 +95,7 @@ void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram) {
         video_render(back_buffer, video_ram);
         return;
     }
+    if (const int rows = rows_scrolled(video_ram); rows > 0) move_rows_up(back_buffer, rows);
     for (int row = 0; row < kRows; ++row) {
         const uint8_t* codes = video_ram + row * kColumns;
         uint8_t* known = drawn.codes.data() + row * kColumns;
