@@ -1630,32 +1630,29 @@ fn_fn:
         call eval_num
         ld a,')'
         call expect
-        ex (sp),hl                  ; HL = the DEF's head, e kept
-        ld de,(TXT)
-        push de
-        ld (TXT),hl
-        call fn_head
-        ld hl,(TXT)
         pop de
-        ld (TXT),de
-        ex (sp),hl                  ; HL = e, the formula kept
-        ex de,hl
-        ld b,0
-        ld hl,IVARS
-        add hl,bc
-        add hl,bc                   ; HL = the argument's variable, DE = e
-        ld c,(hl)
-        inc hl
-        ld b,(hl)
-        ld (hl),d
-        dec hl
-        ld (hl),e
-        pop de                      ; the formula
-        push bc                     ; the variable's own value
-        push hl
+        push hl                     ; e
         ld hl,(TXT)
         push hl
         ld (TXT),de
+        call fn_head
+        ld de,(TXT)                 ; the formula
+        pop bc
+        ld (TXT),bc
+        pop bc                      ; HL = x, BC = e
+        push de
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        ld (hl),b
+        dec hl
+        ld (hl),c
+        pop bc
+        push de                     ; x's own value
+        push hl
+        ld hl,(TXT)
+        push hl
+        ld (TXT),bc
         call eval_num
         pop de
         ld (TXT),de

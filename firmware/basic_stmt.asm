@@ -2135,7 +2135,7 @@ st_on:
         jp gosub_line
 
 ; DEF FN f(x) = formula, in a program line: FN f(e) gives the formula with x = e.
-; f is a name as variables have; its slot keeps where x stands.
+; f and x are names as variables have; f's slot keeps where x stands.
 st_def:
         ld hl,(CUR_LINE)
         ld a,h
@@ -2184,20 +2184,12 @@ fn_slot:
         ld de,0
         jp name_new
 
-; The rest of a DEF FN's head at TXT, x) =: C = x's letter (0-25), TXT at the
-; formula.
+; The rest of a DEF FN's head at TXT, x) =: HL = where the number x is, TXT at
+; the formula.
 fn_head:
-        call fn_letter
+        call var_ref
+        jp c,err_syntax             ; x is no text
         ld a,')'
         call expect
         ld a,'='
         jp expect
-
-; C = 0-25 for the letter at TXT.
-fn_letter:
-        call getc
-        call is_alpha
-        jp nc,err_syntax
-        sub 'A'
-        ld c,a
-        ret

@@ -147,11 +147,12 @@ const ProgramCase kPrograms[] = {
      "30 DATA MR.X, \"2.5\": READ A$,B$: PRINT A$;B$",
      {" 1 2 3E 5 0SIN(1)", "MR.X2.5"}},
     {"FunctionNames",
-     "10 DEF FN SQ(X)=X*X: DEF FN S(X)=X+1: DEF FN AREA2(R)=3*R*R\n"
-     "20 DEF FN SQUARE12(Y)=Y-1: DEF FN SQUARE123(Y)=Y+100: X=9\n"
-     "30 PRINT FN SQ(7);FN S(7);FN AREA2(2);FN SQ(FN S(2));FN SQUARE12(5);X\n"
+     "10 DEF FN SQ(X)=X*X: DEF FN S(X)=X+1: DEF FN AREA2(RADIUS)=3*RADIUS*RADIUS\n"
+     "20 DEF FN SQUARE12(Y)=Y-1: DEF FN SQUARE123(Y)=Y+100: X=9: RADIUS=1\n"
+     "30 PRINT FN SQ(7);FN S(7);FN AREA2(2);FN SQ(FN S(2));FN SQUARE12(5);X;RADIUS\n"
      "40 DEF FN SQ(Z)=-Z: PRINT FN SQ (3);FN S$(1)",
-     {" 49 8 12 9 105 9", "-3", "Szintaktikai hiba, 40. sor"}},
+     {" 49 8 12 9 105 9 1", "-3", "Szintaktikai hiba, 40. sor"}},
+    {"FunctionOfAText", "10 DEF FN T(A$)=1", {"Szintaktikai hiba, 10. sor"}},
     {"FunctionNeverDefined",
      "10 DEF FN AB(X)=X\n20 PRINT FN AB(1);FN ABC(1)",
      {" 1", "Szintaktikai hiba, 20. sor"}},
