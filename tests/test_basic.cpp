@@ -781,24 +781,6 @@ TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
     EXPECT_EQ(cmd("LIST"), (Lines{"10 I=I+1", "20 GOTO 10"})) << "the program is kept";
 }
 
-TEST_F(Basic, BreakWhileInputWaitsAsksAgainOnCont) {
-    boot_basic(2);
-    enter("10 PRINT \"A\"\n20 INPUT X\n30 PRINT X");
-    hit(rom::kF2);
-    type("RUN\n");
-    frames(10);
-    z80_raise_nmi();
-    ASSERT_TRUE(wait_ready(10));
-    EXPECT_EQ(row(cursor_y() - 2), "Melegindítás - a memória megmaradt");
-    EXPECT_EQ(row(cursor_y() - 1), "Megszakítva, 20. sor");
-    hit(rom::kF2);
-    type("CONT\n");
-    frames(10);
-    type("7\n");
-    ASSERT_TRUE(wait_ready(20));
-    EXPECT_EQ(row(cursor_y() - 1), " 7");
-}
-
 TEST_F(Basic, StopAndCont) {
     boot_basic(2);
     enter("10 PRINT \"A\"\n20 STOP\n30 PRINT \"B\"");

@@ -66,6 +66,16 @@ class Basic : public rom::RomTest {
         for (int r = 1; r < cursor_y(); ++r) out.push_back(row(r));
         return out;
     }
+
+    // Clears the screen, types the command, lets it reach its INPUT and presses Reset;
+    // true when the prompt is back.
+    static bool break_at_input(const std::string& command) {
+        hit(rom::kF2);
+        type(command + "\n");
+        frames(10);
+        z80_raise_nmi();
+        return wait_ready(10);
+    }
 };
 
 // A table of programs, each typed into BASIC on 64 KB and RUN, with the rows it prints.

@@ -211,29 +211,45 @@ TEST_F(Basic, ManyJumpTargets) {
     EXPECT_EQ(cmd("RUN"), Lines{once + once});
 }
 
-// A Reset while INPUT waits stops at once; CONT asks again in the line the
-// program had jumped to, or, typed, says so.
-TEST_F(Basic, BreakInALineReachedByAJump) {
+// A Reset while INPUT waits stops at once, after the warm start's line; CONT asks again,
+// in the line the program had jumped to too.
+struct BreakCase {
+    const char* name;
+    const char* program;
+    const char* stop;
+};
+class BreakAtInput : public Basic, public ::testing::WithParamInterface<BreakCase> {};
+
+TEST_P(BreakAtInput, ContAsksAgain) {
     boot_basic(2);
-    enter("10 GOTO 30\n20 END\n30 PRINT \"A\": INPUT X\n40 PRINT X");
-    hit(rom::kF2);
-    type("RUN\n");
-    frames(10);
-    z80_raise_nmi();
-    ASSERT_TRUE(wait_ready(10));
-    EXPECT_EQ(row(cursor_y() - 1), "Megszakítva, 30. sor");
+    enter(GetParam().program);
+    ASSERT_TRUE(break_at_input("RUN"));
+    EXPECT_EQ(row(cursor_y() - 2), "Melegindítás - a memória megmaradt");
+    EXPECT_EQ(row(cursor_y() - 1), GetParam().stop);
     hit(rom::kF2);
     type("CONT\n");
     frames(10);
     type("7\n");
     ASSERT_TRUE(wait_ready(20));
     EXPECT_EQ(row(cursor_y() - 1), " 7");
+}
 
-    hit(rom::kF2);
-    type("INPUT Y\n");
-    frames(10);
-    z80_raise_nmi();
-    ASSERT_TRUE(wait_ready(10));
+INSTANTIATE_TEST_SUITE_P(
+    Programs, BreakAtInput,
+    ::testing::Values(BreakCase{"InItsOwnLine", "10 PRINT \"A\"\n20 INPUT X\n30 PRINT X",
+                                "Megszakítva, 20. sor"},
+                      BreakCase{"InALineReachedByAJump",
+                                "10 GOTO 30\n20 END\n30 PRINT \"A\": INPUT X\n40 PRINT X",
+                                "Megszakítva, 30. sor"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A typed INPUT stopped by Reset names no line, not the line a program stopped in before.
+TEST_F(Basic, BreakAtATypedInputNamesNoLine) {
+    boot_basic(2);
+    enter("10 INPUT X");
+    ASSERT_TRUE(break_at_input("RUN"));
+    EXPECT_EQ(row(cursor_y() - 1), "Megszakítva, 10. sor");
+    ASSERT_TRUE(break_at_input("INPUT Y"));
     EXPECT_EQ(row(cursor_y() - 1), "Megszakítva");
 }
 
