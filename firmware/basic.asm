@@ -1172,10 +1172,6 @@ err_cont:       ld hl,msg_cont
                 jr bas_error
 err_redim:      ld hl,msg_redim
                 jr bas_error
-err_stopped:    ld hl,msg_break
-                jr bas_error
-err_tape_sum:   ld hl,msg_tape_sum
-                jr bas_error
 err_not_prog:   ld hl,msg_not_prog
                 jr bas_error
 err_longline:   ld hl,msg_longline
