@@ -81,14 +81,12 @@ void note_save(bool saved, const std::string& name) {
 void open_as(FileKind kind, const std::string& name, const RangeFields& range) {
     bool opened = false;
     switch (kind) {
-        case FileKind::WavAttach:
-            if ((opened = file_readable(name))) tape_open_wav(name);
-            break;
-        case FileKind::SnapshotLoad: opened = snapshot_load(name, memory_get_ram()) != 0; break;
+        case FileKind::WavAttach: opened = controls_open(name, OpenKind::WavTape); break;
+        case FileKind::SnapshotLoad: opened = controls_open(name, OpenKind::Snapshot); break;
         // It says why itself.
         case FileKind::BinLoad: opened = load_bin_in_range(name, range); break;
         case FileKind::CharsetLoad: opened = video_set_charset(name) != 0; break;
-        case FileKind::TapeAttach:
+        case FileKind::TapeAttach:  // an empty image is a blank tape to record onto
             if ((opened = file_readable(name))) tape_attach_ztp(name);
             break;
         default: return;
