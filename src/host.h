@@ -50,7 +50,7 @@ void host_message_box(std::string_view text, std::string_view caption);
 // File selection. `title`, `filters` ("Description|*.a;*.b" pairs joined by '\n') and
 // `save` come from the file kind table; an empty result means the user cancelled.
 // A kind with range fields passes them in and gets the edited texts back.
-// The kinds of file the user chooses; each fixes its dialog (src/core/ui.cpp).
+// The kinds of file the user chooses; each fixes its dialog (src/core/media/ui.cpp).
 enum class FileKind : int {
     WavSave = 2,
     WavAttach = 4,
