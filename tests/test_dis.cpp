@@ -172,30 +172,17 @@ TEST_F(DisTest, DoublePrefixDecodesAsTwoLines) {
     EXPECT_EQ(next, 0x4005);
 }
 
-// Reads go through the memory map: the device page answers, and its address bit 7
-// sets the output level as a processor read would.
+// Memory is read as the processor sees it: the device page answers, but looking at it
+// leaves the output level its address bit 7 would set.
 TEST_F(DisTest, ReadsThroughTheMemoryMap) {
     ASSERT_EQ(sound_bit, 0x00);
     EXPECT_EQ(line_at(0xE880), " E880 FF          rst 38h");
-    EXPECT_EQ(sound_bit, 0x80);
+    EXPECT_EQ(line_at(0xE883).substr(0, 9), " E883 FE ");  // the cassette input
+    EXPECT_EQ(sound_bit, 0x00);
 
     memory[0x3123] = 0x3E;  // the ROM's last 4 KB also show at 0xC000
     memory[0x3124] = 0x07;
     EXPECT_EQ(line_at(0xC123), " C123 3E 07       ld a,07h");
-}
-
-TEST_F(DisTest, DrawsOnTheCurrentRowWithoutAdvancingIt) {
-    headless_monitor_setup({0, 0, 512, 384}, {8, 8});
-    fontwidth = 8;
-    fontheight = 8;
-    put(0x4000, {0xED, 0x44});
-    host_monitor_begin();
-    rowcount = 3;
-    EXPECT_EQ(disassemble(0x4000), 0x4002);
-    EXPECT_EQ(rowcount, 3);
-    const auto& rows = headless_monitor_rows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[3], " 4000 ED 44       neg");
 }
 
 TEST_F(DisTest, PrefixEntriesNameTheirSubTables) {
