@@ -10,9 +10,9 @@
 // One option as the user reads it. `argument` names its values, one word each
 // ("FROM[-TO] FILE" takes two); a word ending in FILE is a path.
 struct OptionText {
-    std::string_view name;        // "--frames"
-    std::string_view argument;    // "N", or empty for none
-    std::string_view help;        // one paragraph; wrapped where it is shown
+    std::string_view name;             // "--frames"
+    std::string_view argument;         // "N", or empty for none
+    std::string_view help;             // one paragraph; wrapped where it is shown
     std::string_view short_name = {};  // "-h", or empty
 };
 

@@ -24,7 +24,7 @@ constexpr long kMostFrames = 1'000'000'000;  // counts of frames stay far from o
 // with its own files.
 struct RunLimits {
     long frames = std::numeric_limits<long>::max();  // all the frames of the run together
-    bool boot = true;               // the ROM is booted before the first option
+    bool boot = true;                                // the ROM is booted before the first option
     bool may_pace = true;
     // Every FILE argument goes through this first, when it is set.
     std::string (*file)(const std::string& given) = nullptr;
