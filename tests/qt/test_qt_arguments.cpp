@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "arguments.h"
-#include "menu.h"
 #include "firmware.h"
 #include "memory.h"
+#include "menu.h"
 #include "qt_fixture.h"
 #include "snapshot.h"
 #include "tape.h"
