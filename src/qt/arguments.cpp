@@ -6,8 +6,8 @@
 namespace {
 
 constexpr auto kDesktopOptions = std::to_array<OptionText>({
-    {"--help", "", "this text", "-h"},
-    {"--version", "", "the program's version and licence"},
+    {"--help", "", "show this help and exit", "-h"},
+    {"--version", "", "show the version and licence and exit"},
 });
 
 }  // namespace
