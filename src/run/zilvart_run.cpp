@@ -18,6 +18,7 @@
 #include "headless.h"
 #include "history.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "memory.h"
 #include "screenshot.h"
 #include "snapshot.h"
@@ -292,7 +293,7 @@ void go_back(long seconds) {
 }
 
 void start_transport() {
-    if (!loading) loading = tape_press_play();
+    if (!machine.loading) machine.loading = tape_press_play();
 }
 
 // The tape's first program is loaded and run. An empty image is refused, as the

@@ -16,8 +16,8 @@
 #include "devices.h"
 
 #include "debugger.h"
-#include "frame.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "memory.h"
 #include "sound.h"
 #include "tape.h"
@@ -34,7 +34,7 @@ void set_output_level(uint8_t level) {
     sound_bit = level;
     const auto now = static_cast<uint32_t>(z80_state.t_states);
     sound_update(level, now);
-    if (loading) tape_save_wav(now, level);
+    if (machine.loading) tape_save_wav(now, level);
 }
 
 void select_map(uint8_t port) {
@@ -53,7 +53,7 @@ void select_map(uint8_t port) {
     if (address == kCassetteIn) return tape_read_in | 0xFE;
     if (ram_page == kIoMap || ram_mask == kRamMask16K) {
         if (address == kBlankingRow)
-            return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (vblank ? 1 : 0));
+            return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (machine.vblank ? 1 : 0));
         if ((address & 0xF7F0) == 0xE000) return keyboard_read(address);
         return 0xFF;
     }
