@@ -15,7 +15,6 @@
 // of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
 #include "devices.h"
 
-#include "debugger.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
@@ -26,6 +25,8 @@
 uint8_t sound_bit = 0;
 
 namespace {
+
+PortWatchHook port_hook = nullptr;
 
 constexpr uint16_t kCassetteIn = 0xE883;
 constexpr uint16_t kBlankingRow = 0xE802;
@@ -43,13 +44,7 @@ void select_map(uint8_t port) {
     mem_refresh_pages();
 }
 
-}  // namespace
-
-// Kept out of line: it is rare next to plain memory accesses, and inlined it would make
-// mem_read too large to inline into the processor.
-[[gnu::noinline]] uint8_t device_read(uint16_t address) {
-    const uint8_t level = address & 0x80;
-    if (level != sound_bit) set_output_level(level);
+inline uint8_t device_value(uint16_t address) {
     if (address == kCassetteIn) return tape_read_in | 0xFE;
     if (ram_page == kIoMap || ram_mask == kRamMask16K) {
         if (address == kBlankingRow)
@@ -60,6 +55,24 @@ void select_map(uint8_t port) {
     return memory[address];
 }
 
+}  // namespace
+
+// Kept out of line: it is rare next to plain memory accesses, and inlined it would make
+// mem_read too large to inline into the processor.
+[[gnu::noinline]] uint8_t device_read(uint16_t address) {
+    const uint8_t level = address & 0x80;
+    if (level != sound_bit) set_output_level(level);
+    return device_value(address);
+}
+
+uint8_t device_peek(uint16_t address) {
+    return device_value(address);
+}
+
+void devices_set_port_hook(PortWatchHook hook) {
+    port_hook = hook;
+}
+
 // Hosts without a word about key changes are caught up with here; between runs they
 // report their keys through keyboard_keys_changed.
 void z80_run_starts() {
@@ -68,13 +81,13 @@ void z80_run_starts() {
 }
 
 void z80_out(uint8_t port, uint8_t value) {
-    debugger_port_access(port, value, true);
+    if (port_hook) port_hook(port, value, true);
     if (port == 0x81) video_flip_charset(value & 1);
     select_map(port);
 }
 
 uint8_t z80_in(uint8_t port) {
     select_map(port);
-    debugger_port_access(port, 0xFF, false);
+    if (port_hook) port_hook(port, 0xFF, false);
     return 0xFF;
 }
