@@ -13,6 +13,7 @@
 #include "history.h"
 #include "host.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "memory.h"
 #include "runner.h"
 #include "screenshot.h"
@@ -143,7 +144,7 @@ int autoload(Runner& r, Values) {
 }
 
 void start_transport() {
-    if (!loading) loading = tape_press_play();
+    if (!machine.loading) machine.loading = tape_press_play();
 }
 
 int wav(Runner&, Values v) {
