@@ -192,8 +192,8 @@ bool pixel(const Bytes& rows, int x, int y) {
 }  // namespace
 
 TEST_F(ScreenshotTest, APngIsThePictureAsShownEachPixelTwoWideAndThreeHigh) {
-    for (size_t i = 0; i < screenptr.size(); ++i)
-        screenptr[i] = static_cast<uint8_t>(i * 37 + i / 64);
+    for (size_t i = 0; i < machine.screenptr.size(); ++i)
+        machine.screenptr[i] = static_cast<uint8_t>(i * 37 + i / 64);
     for (const int columns32 : {0, 1}) {
         SCOPED_TRACE(columns32 ? "32 columns" : "64 columns");
         single_dotclk = columns32;
@@ -216,7 +216,7 @@ TEST_F(ScreenshotTest, APngIsThePictureAsShownEachPixelTwoWideAndThreeHigh) {
             EXPECT_EQ(rows[y * 129], 0) << "filter of row " << y;
             for (int x = 0; x < 1024; ++x) {
                 const int sx = columns32 ? x / 4 : x / 2;  // 32 columns: stretched again
-                const bool lit = screenptr[y / 3 * 64 + sx / 8] & (0x80 >> (sx % 8));
+                const bool lit = machine.screenptr[y / 3 * 64 + sx / 8] & (0x80 >> (sx % 8));
                 wrong += pixel(rows, x, y) != lit;
             }
         }

@@ -139,7 +139,7 @@ std::vector<uint8_t> png_rows() {
     std::vector<uint8_t> rows;
     rows.reserve((1 + kWide) * kScreenHeight * kPngScaleY);
     for (int row = 0; row < kScreenHeight; ++row) {
-        const auto line = row_as_shown(screenptr.data() + row * kRowBytes);
+        const auto line = row_as_shown(machine.screenptr.data() + row * kRowBytes);
         std::array<uint8_t, kWide> wide;
         for (uint32_t i = 0; i < kRowBytes; ++i) {
             wide[2 * i] = static_cast<uint8_t>(kDoubled[line[i]] >> 8);
