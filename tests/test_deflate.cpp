@@ -34,7 +34,8 @@ std::vector<Sample> samples() {
     out.push_back({"128 KB of zeros", Bytes(128 * 1024, 0)});
     Bytes rows;
     for (int row = 0; row < 768; ++row)
-        for (int i = 0; i < 129; ++i) rows.push_back(i == 0 ? 0 : (row / 24 + i) % 5 == 0 ? 0xFF : 0);
+        for (int i = 0; i < 129; ++i)
+            rows.push_back(i == 0 ? 0 : (row / 24 + i) % 5 == 0 ? 0xFF : 0);
     out.push_back({"picture rows", rows});
     const std::string text = "10 PRINT \"SZIA\"\n20 GOTO 10\n";
     Bytes repeated;
@@ -76,7 +77,8 @@ TEST(Deflate, WhatZlibPacksAtEveryLevelUnpacks) {
             SCOPED_TRACE(std::string(s.name) + " at level " + std::to_string(level));
             Bytes packed(compressBound(s.bytes.size()));
             uLongf length = packed.size();
-            ASSERT_EQ(compress2(packed.data(), &length, s.bytes.data(), s.bytes.size(), level), Z_OK);
+            ASSERT_EQ(compress2(packed.data(), &length, s.bytes.data(), s.bytes.size(), level),
+                      Z_OK);
             packed.resize(length);
             const auto back = zlib_unpack(packed.data(), packed.size(), s.bytes.size());
             ASSERT_TRUE(back);

@@ -15,16 +15,17 @@ constexpr int kMaxMatch = 258;
 constexpr int kHashBits = 15;
 constexpr int kMaxChain = 64;  // candidates tried a position: enough for runs and rows
 
-constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
-                                                  15, 17, 19, 23, 27, 31, 35, 43,  51,  59,
+constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                  15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                   67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                   2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 constexpr std::array<uint16_t, 30> kDistanceBase = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<uint8_t, 30> kDistanceExtra = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                                    6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+constexpr std::array<uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
+                                                    4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
+                                                    9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
 static_assert(kLengthBase[28] == kMaxMatch);
 
 constexpr std::array<uint32_t, 256> make_crc_table() {
@@ -194,7 +195,8 @@ bool make_code(Code& code, const uint8_t* lengths, int n) {
         if (left < 0) return false;  // more codes than the lengths allow
     }
     std::array<uint16_t, 16> next{};
-    for (int length = 1; length < 15; ++length) next[length + 1] = next[length] + code.count[length];
+    for (int length = 1; length < 15; ++length)
+        next[length + 1] = next[length] + code.count[length];
     for (int s = 0; s < n; ++s)
         if (lengths[s] != 0) code.symbol[next[lengths[s]]++] = static_cast<uint16_t>(s);
     return true;
@@ -277,7 +279,8 @@ struct Inflater {
         const int length_count = static_cast<int>(r.get(4)) + 4;
         if (r.broken || literal_count > 286 || distance_count > 30) return false;
         std::array<uint8_t, 19> length_lengths{};
-        for (int i = 0; i < length_count; ++i) length_lengths[kOrder[i]] = static_cast<uint8_t>(r.get(3));
+        for (int i = 0; i < length_count; ++i)
+            length_lengths[kOrder[i]] = static_cast<uint8_t>(r.get(3));
         Code length_code;
         if (r.broken || !make_code(length_code, length_lengths.data(), 19)) return false;
         std::array<uint8_t, 316> lengths{};
@@ -315,7 +318,10 @@ struct Inflater {
             last = r.get(1) == 1;
             const uint32_t kind = r.get(2);
             if (r.broken) return false;
-            const bool ok = kind == 0 ? stored() : kind == 1 ? fixed() : kind == 2 ? dynamic() : false;
+            const bool ok = kind == 0   ? stored()
+                            : kind == 1 ? fixed()
+                            : kind == 2 ? dynamic()
+                                        : false;
             if (!ok || r.broken) return false;
         }
         return true;
@@ -349,20 +355,23 @@ std::vector<uint8_t> zlib_pack(const uint8_t* data, size_t size) {
     put_symbol(w, 256);
     w.flush();
     const uint32_t check = adler32(data, size);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(check >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(check >> shift));
     return out;
 }
 
 std::optional<std::vector<uint8_t>> zlib_unpack(const uint8_t* data, size_t size, size_t limit) {
     if (size < 6) return std::nullopt;
     const uint8_t method = data[0], flags = data[1];
-    if ((method & 0x0F) != 8 || (method >> 4) > 7 || (method << 8 | flags) % 31 != 0 || (flags & 0x20))
+    if ((method & 0x0F) != 8 || (method >> 4) > 7 || (method << 8 | flags) % 31 != 0 ||
+        (flags & 0x20))
         return std::nullopt;
     Inflater inflater{BitReader{data + 2, size - 6}, limit, {}};
     if (!inflater.run()) return std::nullopt;
     if (inflater.r.at != size - 6) return std::nullopt;  // bytes between the blocks and the sum
     const uint8_t* sum = data + size - 4;
-    const uint32_t check = static_cast<uint32_t>(sum[0]) << 24 | sum[1] << 16 | sum[2] << 8 | sum[3];
+    const uint32_t check =
+        static_cast<uint32_t>(sum[0]) << 24 | sum[1] << 16 | sum[2] << 8 | sum[3];
     if (check != adler32(inflater.out.data(), inflater.out.size())) return std::nullopt;
     return std::move(inflater.out);
 }
