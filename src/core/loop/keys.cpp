@@ -254,8 +254,7 @@ void keys_frame() {
     if (!paced()) {
         for (int i = 0; i < keys.count; ++i) {
             Held& h = keys.held[i];
-            if (h.on_machine && !modifier(h.stroke.code) && typing_key_taken(h.pressed_at))
-                lift(h);
+            if (h.on_machine && !modifier(h.stroke.code) && typing_key_taken(h.pressed_at)) lift(h);
         }
     }
     if (keys.queued == 0) return;

@@ -73,4 +73,3 @@ struct LayoutKey {
 // pushed off their places move to keys that give nothing of the machine's, the most
 // needed first. `codes` has a place for each key.
 void keys_layout(std::span<const LayoutKey> keys, std::span<unsigned> codes);
-
