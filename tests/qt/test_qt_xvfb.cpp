@@ -23,6 +23,7 @@
 #include "../sound/desktop_session.h"
 #include "../sound/screen_grab.h"
 #include "frame.h"
+#include "machine.h"
 #include "video.h"
 
 namespace {

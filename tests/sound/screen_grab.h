@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "machine.h"
 
 struct XwdImage {
     int width = 0, height = 0;
@@ -58,13 +59,13 @@ struct Reference {
 inline Reference screen_reference(int frames) {
     Reference r;
     for (int i = 0; i < 512 * 256; ++i) {
-        r.on[i] = screenptr[i / 8] & (0x80 >> (i % 8));
+        r.on[i] = machine.screenptr[i / 8] & (0x80 >> (i % 8));
         r.stable[i] = true;
     }
     for (int f = 0; f < frames; ++f) {
         frame_emulate();
         for (int i = 0; i < 512 * 256; ++i)
-            if (r.on[i] != static_cast<bool>(screenptr[i / 8] & (0x80 >> (i % 8))))
+            if (r.on[i] != static_cast<bool>(machine.screenptr[i / 8] & (0x80 >> (i % 8))))
                 r.stable[i] = false;
     }
     for (int i = 0; i < 512 * 256; ++i) r.lit += r.stable[i] && r.on[i];

@@ -49,7 +49,8 @@ class XkbLayout {
         context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
         if (!context_) return;
         const xkb_rule_names names = {"evdev", "pc105", name, "", nullptr};
-        keymap_.reset(xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+        keymap_.reset(
+            xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
     }
     bool valid() const { return keymap_ != nullptr; }
     std::optional<KeyPress> find(char32_t c) const {
@@ -252,7 +253,8 @@ TEST_F(XkbDesktop, EverySymbolTypedKeyByKeyArrivesExactlyOnAHungarianAndAUsKeybo
         start_program();
         if (IsSkipped() || HasFatalFailure()) return;
         ASSERT_TRUE(p.tool(keys, 60s)) << "xdotool could not type";
-        EXPECT_EQ(differences(ref, 10s), 0) << "pixels of the typed line the window shows otherwise";
+        EXPECT_EQ(differences(ref, 10s), 0)
+            << "pixels of the typed line the window shows otherwise";
         program.stop();
     }
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "frame.h"
 #include "key_codes.h"
 #include "keyboard.h"
+#include "pacer.h"
 #include "typing.h"
 
 namespace {
