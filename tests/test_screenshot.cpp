@@ -116,9 +116,9 @@ TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
     machine.screenptr[0] = 0x80;   // top row, leftmost pixel
     machine.screenptr[1] = 0x0F;
     for (int x = 2; x < 32; ++x) machine.screenptr[x] = 0x00;
-    single_dotclk = 1;
+    machine.single_dotclk = 1;
     save_bitmap();
-    single_dotclk = 0;
+    machine.single_dotclk = 0;
     const Bytes file = read_file("zilvart0000.bmp");
     ASSERT_EQ(file.size(), 16446u);
     const Bytes top(file.end() - 64, file.end());  // the last row in the file
