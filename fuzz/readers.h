@@ -19,6 +19,7 @@
 #include <string>
 
 #include "cpu.h"
+#include "debugger.h"
 #include "dis.h"
 #include "frame.h"
 #include "headless.h"
@@ -27,6 +28,7 @@
 #include "monitor.h"
 #include "snapshot.h"
 #include "sound.h"
+#include "symbols.h"
 #include "tape.h"
 #include "video.h"
 
@@ -224,6 +226,36 @@ inline void read_disassembly(const uint8_t* data, size_t size) {
         debug_diff_page(-1, 0);
         debug_diff_page(+1, 3);
     }
+}
+
+// A label file as --labels and the desktop load it, then its names where the monitor and
+// typed addresses use them.
+inline void read_labels(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    symbols_clear_user();
+    std::string error;
+    if (symbols_load_file(scratch_path(), error)) {
+        uint16_t value = 0;
+        const std::string_view text(reinterpret_cast<const char*>(data),
+                                    std::min<size_t>(size, 40));
+        parse_address(text.substr(0, text.find('\n')), value);
+        for (uint32_t a = 0; a < 0x10000; a += 0x1111) symbol_for(static_cast<uint16_t>(a));
+    }
+    symbols_clear_user();
+}
+
+// A breakpoint as --break and the dialog take it, then a few hundred instructions of the
+// ROM with it set, its condition read at every one.
+inline void read_breakpoint(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Breakpoint b;
+    std::string error;
+    if (!breakpoint_parse(text, b, error)) return;
+    start_machine();
+    b.address = machine.z80_state.pc;
+    debugger_add_breakpoint(b);
+    for (int i = 0; i < 4; ++i) debugger_run(200);
+    debugger_power_on();
 }
 
 // Header: configuration byte, frames to run (1-4), the processor record's registers
