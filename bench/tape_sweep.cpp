@@ -43,8 +43,8 @@ Bytes read_file(const fs::path& p) {
     return Bytes(std::istreambuf_iterator<char>(in), {});
 }
 void write_file(const fs::path& p, const Bytes& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                             static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
 void boot() {
@@ -99,10 +99,14 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
     loading = tape_press_play();
     tape_close_wav();
     const std::string screen = typing_screen_text();
-    if (n == limit) return screen.find("Átugorva") != std::string::npos ? "skipped, waits" : "waits";
+    if (n == limit)
+        return screen.find("Átugorva") != std::string::npos ? "skipped, waits" : "waits";
     if (screen.find("Hibás ellenőrző") != std::string::npos) return "checksum";
     for (size_t i = 0; i < s.data.size(); ++i)
-        if (memory[s.start + i] != s.data[i]) return "wrong bytes";
+        if (memory[s.start + i] != s.data[i]) {
+            if (std::getenv("TAPE_SWEEP_SCREEN")) std::printf("\n%s\n", screen.c_str());
+            return "wrong bytes";
+        }
     return "ok";
 }
 
@@ -125,31 +129,44 @@ int main(int argc, char** argv) {
                 saved.data.size(), seconds, wide ? 16 : 8);
 
     const std::vector<Sweep> sweeps = {
-        {"high-pass Hz", {50, 100, 150, 200, 300, 400, 600, 800},
+        {"high-pass Hz",
+         {50, 100, 150, 200, 300, 400, 600, 800},
          [](const Signal& s, double v) { return high_pass(s, v); }},
-        {"low-pass Hz", {4000, 2500, 2000, 1500, 1200, 1000, 800, 600},
+        {"low-pass Hz",
+         {4000, 2500, 2000, 1500, 1200, 1000, 800, 600},
          [](const Signal& s, double v) { return low_pass(s, v); }},
-        {"noise (sd/peak)", {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.8, 1.0},
+        {"noise (sd/peak)",
+         {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.8, 1.0},
          [](const Signal& s, double v) { return noise(s, v); }},
-        {"volume", {0.5, 0.3, 0.1, 0.03, 0.01, 0.003},
+        {"volume",
+         {0.5, 0.3, 0.1, 0.03, 0.01, 0.003},
          [](const Signal& s, double v) { return volume(s, v); }},
-        {"DC offset", {0.2, 0.4, 0.6, 0.8, 0.9},
+        {"DC offset",
+         {0.2, 0.4, 0.6, 0.8, 0.9},
          [](const Signal& s, double v) { return dc(volume(s, 0.5), v); }},
-        {"speed (fast)", {1.02, 1.05, 1.08, 1.10, 1.15, 1.20, 1.25, 1.30, 1.35, 1.40},
+        {"speed (fast)",
+         {1.02, 1.05, 1.08, 1.10, 1.15, 1.20, 1.25, 1.30, 1.35, 1.40},
          [](const Signal& s, double v) { return played_at(s, v); }},
-        {"speed (slow)", {0.95, 0.90, 0.80, 0.75, 0.70, 0.65, 0.60, 0.50},
+        {"speed (slow)",
+         {0.95, 0.90, 0.80, 0.75, 0.70, 0.65, 0.60, 0.50},
          [](const Signal& s, double v) { return played_at(s, v); }},
-        {"wow 0.5 Hz", {0.01, 0.02, 0.04, 0.06, 0.08, 0.10, 0.15},
+        {"wow 0.5 Hz",
+         {0.01, 0.02, 0.04, 0.06, 0.08, 0.10, 0.15},
          [](const Signal& s, double v) { return played_at(s, 1, v); }},
-        {"flutter 12 Hz", {0.005, 0.01, 0.02, 0.03, 0.05, 0.08},
+        {"flutter 12 Hz",
+         {0.005, 0.01, 0.02, 0.03, 0.05, 0.08},
          [](const Signal& s, double v) { return played_at(s, 1, 0, v); }},
-        {"dropout in data, ms", {0.2, 0.5, 1, 2, 5, 20},
+        {"dropout in data, ms",
+         {0.2, 0.5, 1, 2, 5, 20},
          [seconds](const Signal& s, double v) { return dropout(s, seconds - 0.6, v, 0.0); }},
-        {"dropout to 10 % in data, ms", {1, 5, 20, 50},
+        {"dropout to 10 % in data, ms",
+         {1, 5, 20, 50},
          [seconds](const Signal& s, double v) { return dropout(s, seconds - 0.6, v, 0.1); }},
-        {"high-pass 200 Hz + noise", {0.1, 0.2, 0.3, 0.4, 0.5},
+        {"high-pass 200 Hz + noise",
+         {0.1, 0.2, 0.3, 0.4, 0.5},
          [](const Signal& s, double v) { return noise(high_pass(s, 200), v); }},
-        {"rate Hz (nearest)", {8000, 11025, 16000, 22050, 32000, 48000, 96000},
+        {"rate Hz (nearest)",
+         {8000, 11025, 16000, 22050, 32000, 48000, 96000},
          [](const Signal& s, double v) { return resampled(s, v); }},
     };
 

@@ -95,9 +95,9 @@ inline Bytes to_wav(const Signal& sig, const Format& f) {
     put(fmt, static_cast<uint64_t>(f.bits), 2);
     if (f.extensible) {
         put(fmt, 22, 2);
-        put(fmt, static_cast<uint64_t>(f.bits), 2);                      // valid bits
-        put(fmt, f.channels == 1 ? 4 : 3, 4);                            // speaker mask
-        put(fmt, static_cast<uint64_t>(f.encoding), 2);                  // the sub-format's tag
+        put(fmt, static_cast<uint64_t>(f.bits), 2);      // valid bits
+        put(fmt, f.channels == 1 ? 4 : 3, 4);            // speaker mask
+        put(fmt, static_cast<uint64_t>(f.encoding), 2);  // the sub-format's tag
         const uint8_t guid_tail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
                                        0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
         fmt.insert(fmt.end(), guid_tail, guid_tail + 14);
@@ -105,8 +105,7 @@ inline Bytes to_wav(const Signal& sig, const Format& f) {
     Bytes data;
     for (const double v : sig.s)
         for (int c = 0; c < f.channels; ++c)
-            put_sample(data, f,
-                       f.signal_channel < 0 || c == f.signal_channel ? v : v * f.other);
+            put_sample(data, f, f.signal_channel < 0 || c == f.signal_channel ? v : v * f.other);
     Bytes body = {'W', 'A', 'V', 'E'};
     if (f.extra_chunks) put_chunk(body, "LIST", Bytes{'I', 'N', 'F', 'O', 'x'});
     put_chunk(body, "fmt ", fmt);
@@ -147,8 +146,7 @@ inline Signal low_pass(Signal sig, double hz) {
     const double w = std::tan(std::numbers::pi * hz / sig.rate);
     const double q = std::numbers::sqrt2 / 2;
     const double n = 1 / (1 + w / q + w * w);
-    biquad(sig, w * w * n, 2 * w * w * n, w * w * n, 2 * (w * w - 1) * n,
-           (1 - w / q + w * w) * n);
+    biquad(sig, w * w * n, 2 * w * w * n, w * w * n, 2 * (w * w - 1) * n, (1 - w / q + w * w) * n);
     return sig;
 }
 

@@ -50,7 +50,7 @@ void select_map(uint8_t port) {
 [[gnu::noinline]] uint8_t device_read(uint16_t address) {
     const uint8_t level = address & 0x80;
     if (level != sound_bit) set_output_level(level);
-    if (address == kCassetteIn) return tape_read_in | 0xFE;
+    if (address == kCassetteIn) return tape_input() | 0xFE;
     if (ram_page == kIoMap || ram_mask == kRamMask16K) {
         if (address == kBlankingRow)
             return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (vblank ? 1 : 0));
