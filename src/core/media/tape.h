@@ -8,13 +8,7 @@
                   // tape_save_end, and tape_load_wav
 
 extern uint8_t tape_read_in;       // cassette input level, 0 or 1
-extern uint32_t tape_input_reads;  // reads of the cassette input, counting up and wrapping
-
-// The cassette input as the device page reads it.
-inline uint8_t tape_input() {
-    ++tape_input_reads;
-    return tape_read_in;
-}
+extern uint32_t tape_input_reads;  // the machine's reads of the cassette input, wrapping
 // Counts up while a tape moves under a program: bytes read from a tape image, the
 // cassette input read while a WAV tape plays, samples recorded. Wraps.
 uint32_t tape_motion();
