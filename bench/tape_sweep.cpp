@@ -18,6 +18,7 @@
 
 #include "bench_machine.h"
 #include "headless.h"
+#include "machine.h"
 #include "memory.h"
 #include "tape.h"
 #include "wav_variants.h"
@@ -77,10 +78,10 @@ Saved save_program(const fs::path& dir) {
                   image.begin() + static_cast<long>(at + 5 + len));
     const fs::path wav = dir / "p.wav";
     tape_create_wav(wav.string(), 44'100);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     bench_type("SAVE \"P\"\n");
     bench_wait_prompt(3000);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     tape_close_wav();
     s.wav = read_file(wav);
     return s;
@@ -92,11 +93,11 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
     tape_open_wav(wav.string());
     bench_type("LOAD \"P\"\n");
     if (!tape_press_play()) tape_press_play();
-    loading = 1;
+    machine.loading = 1;
     const long limit = static_cast<long>(seconds * 50) + 250;
     long n = 0;
     for (; n < limit && !typing_at_prompt(); ++n) bench_frame();
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     tape_close_wav();
     const std::string screen = typing_screen_text();
     if (n == limit)

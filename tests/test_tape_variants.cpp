@@ -8,6 +8,7 @@
 
 #include "frame.h"
 #include "headless.h"
+#include "machine.h"
 #include "memory.h"
 #include "tape.h"
 #include "temp_dir.h"
@@ -58,9 +59,9 @@ class TapeVariants : public BasicWithTapes, public ::testing::WithParamInterface
             s.end = mem_read_word(rom::sym("PROG_END"));
             s.data.assign(memory.begin() + s.start, memory.begin() + s.end);
             tape_create_wav(file("prog.wav"), 44'100);
-            loading = tape_press_play();
+            machine.loading = tape_press_play();
             cmd("SAVE \"PROG\"", 1500);
-            loading = tape_press_play();
+            machine.loading = tape_press_play();
             tape_close_wav();
             s.wav = TempDir::read_file(file("prog.wav"));
             ASSERT_GT(s.wav.size(), 44'000u);
@@ -75,7 +76,7 @@ class TapeVariants : public BasicWithTapes, public ::testing::WithParamInterface
         tape_open_wav(path);
         hit(rom::kF2);
         type("LOAD \"PROG\"\n");
-        loading = tape_press_play();
+        machine.loading = tape_press_play();
         const int seconds = static_cast<int>(wav.size() / 44'100) + 6;
         const bool ended = wait_ready(seconds * 50);
         std::string screen;
@@ -84,7 +85,7 @@ class TapeVariants : public BasicWithTapes, public ::testing::WithParamInterface
             EXPECT_TRUE(wait_ready(50)) << "a key stops a load";
         }
         for (int r = 1; r < cursor_y(); ++r) screen += row(r) + "\n";
-        loading = tape_press_play();
+        machine.loading = tape_press_play();
         tape_close_wav();
         const Saved& s = saved();
         if (ended && screen.find("Betöltés: \"PROG\"\n") != std::string::npos &&
