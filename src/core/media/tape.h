@@ -8,6 +8,13 @@
                       // tape_save_end, and tape_load_wav
 #include "machine.h"  // machine.tape, machine.loading, machine.tape_read_in
 
+extern uint32_t tape_input_reads;  // the machine's reads of the cassette input, wrapping
+// Counts up while a tape moves under a program: bytes read from a tape image, the
+// cassette input read while a WAV tape plays, samples recorded. Wraps.
+uint32_t tape_motion();
+// The tape image's part of it.
+uint32_t tape_ztp_motion();
+
 // Program-start state of the recorder: no tape image, no WAV tape (the transport and the
 // tapes' places are the machine record's).
 void tape_power_on();

@@ -25,6 +25,8 @@
 #include "sound.h"
 #include "tape.h"
 
+uint32_t tape_input_reads = 0;
+
 namespace {
 
 constexpr uint32_t kDefaultRate = 44'100;
@@ -59,6 +61,7 @@ struct WavTape {
     uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
     long tape_start_pos = 0;
     WaveFormat wave;
+    uint32_t samples_recorded = 0;  // wrapping
 };
 
 WavTape tape;
@@ -150,6 +153,7 @@ int32_t sample_mark(uint32_t t) {
 void write_samples(uint64_t count, int bit) {
     const auto& chunk = bit ? kHighChunk : kLowChunk;
     if (count > 0) tape_count_swap();
+    tape.samples_recorded += static_cast<uint32_t>(count);
     while (count > 0 && recording()) {
         const size_t n = count < kChunk ? static_cast<size_t>(count) : kChunk;
         if (!save_write(tape.record, chunk.data(), n)) recording_failed();
@@ -300,6 +304,11 @@ void tape_follow_machine() {
     tape_ztp_follow_machine();
     if (tape.wav && machine.tape.wav_position >= 0)
         std::fseek(tape.wav.get(), machine.tape.wav_position, SEEK_SET);
+}
+
+uint32_t tape_motion() {
+    const bool playing = tape.wav && machine.loading && !std::feof(tape.wav.get());
+    return tape_ztp_motion() + tape.samples_recorded + (playing ? tape_input_reads : 0);
 }
 
 TapeChanges tape_changes() {
