@@ -115,6 +115,7 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
     env.insert("DISPLAY", display);
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("ZILVART_SETTINGS", QString::fromStdString((dir / "settings.ini").string()));
+    env.insert("XDG_STATE_HOME", QString::fromStdString(dir.string()));
     program.setProcessEnvironment(env);
     program.setWorkingDirectory(QString::fromStdString(dir.string()));
     const auto started = Clock::now();
@@ -170,7 +171,7 @@ TEST(RealProgram, BootsAndShowsTheFrameBufferUnderXvfb) {
         program.kill();
         program.waitForFinished();
     }
-    std::ifstream log(dir / "log.txt");
+    std::ifstream log(dir / "zilvart" / "log.txt");
     const std::string text{std::istreambuf_iterator<char>(log), {}};
     EXPECT_NE(text.find("CreateSurface (back) success!\n"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
