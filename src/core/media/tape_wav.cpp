@@ -1,12 +1,14 @@
 // WAV tapes: the cassette signal itself, played into and recorded from the machine.
 //
 // While a WAV tape is attached the ROM traps are out, so the ROM's own routines time
-// the bits. Playback reads one byte per sample period of the file's rate (68 T-states
-// at 44 100 Hz and 3 MHz) and turns it into the cassette input bit, with a small dead
-// band around the mid level. Recording writes, at every change of the output bit, the
-// samples of the stretch since the previous change, all with the new bit's value
-// (0xF8 for 1, 0x08 for 0); playing such a recording back gives the input bit the
-// sequence the output bit had. The transport (Play/Record) gates both.
+// the bits. Playback reads the whole file when it is attached (any PCM or float
+// format) and turns its sound into one level per sample, as a tape interface's
+// comparator does (tape_signal.cpp). The tape's place then follows the T-states
+// exactly, the fraction of a sample carried, and the processor is woken at each
+// change of level rather than at every sample. Recording writes, at every change of the output bit,
+// the samples of the stretch since the previous change, all with the new bit's value (0xF8 for 1,
+// 0x08 for 0); playing such a recording back gives the input bit the sequence the output bit had.
+// The transport (Play/Record) gates both.
 //
 // A recording is written into a new file beside its target (NAME.part, locked) and
 // renamed into place when it is closed, so a failed recording keeps the old file.
@@ -24,6 +26,8 @@
 #include "file_io.h"
 #include "sound.h"
 #include "tape.h"
+#include "tape_signal.h"
+#include "wav_file.h"
 
 uint8_t tape_read_in = 0;
 uint32_t tape_input_reads = 0;
@@ -31,12 +35,12 @@ uint32_t tape_input_reads = 0;
 namespace {
 
 constexpr uint32_t kDefaultRate = 44'100;
-constexpr uint8_t wav_comp_level = 1;
-constexpr uint8_t kMidLevel = 128;
+// With nothing to play the processor still looks in now and then, so that Play, a
+// rewind or the past winding the tape are taken up.
+constexpr uint32_t kIdleLook = 20'000;
 constexpr uint8_t kHighSample = 0xF8;
 constexpr uint8_t kLowSample = 0x08;
 constexpr size_t kHeaderSize = 44;
-constexpr size_t kRateOffset = 24;
 constexpr long kRiffSizeOffset = 4;
 constexpr long kDataSizeOffset = 40;
 
@@ -55,9 +59,19 @@ struct WaveFormat {
     uint32_t byte_rate = kDefaultRate;
 };
 
+// The tape being played: its levels and where it stands.
+struct Playing {
+    TapeLevels levels;
+    uint64_t at = 0;        // the sample under the head
+    uint64_t fraction = 0;  // of the next, in T-states times the rate (below clock_hz)
+    uint32_t clock = 0;     // t_states when `at` was last brought up
+};
+
 struct WavTape {
-    File wav;                       // the tape being played
-    std::string path;               // its name
+    File wav;          // the tape being played, held open while attached
+    std::string path;  // its name
+    Playing play;
+    std::string failure;            // why the last WAV tape could not be attached
     Saving record;                  // the tape being recorded
     uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
     int rolling = 0;
@@ -144,6 +158,7 @@ void close_stream() {
     }
     tape.wav.reset();
     tape.path.clear();
+    tape.play = Playing{};
     file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
 
@@ -163,6 +178,43 @@ void write_samples(uint64_t count, int bit) {
     }
 }
 
+// Brings the tape's place up to now: while the transport runs, the T-states since the
+// last time, times the rate, in samples; the remainder is kept for the next time.
+void settle() {
+    Playing& p = tape.play;
+    const auto now = static_cast<uint32_t>(z80_state.t_states);
+    const uint32_t elapsed = now - p.clock;
+    p.clock = now;
+    const uint32_t hz = z80_state.clock_hz;
+    if (!tape.wav || !tape.rolling || hz == 0 || p.at >= p.levels.count) return;
+    p.fraction += uint64_t{elapsed} * p.levels.rate;
+    p.at = std::min(p.at + p.fraction / hz, p.levels.count);
+    p.fraction %= hz;
+}
+
+// The T-states until the level under the head changes (the end of the tape is a
+// change too), at most kIdleLook.
+uint32_t t_states_to_change() {
+    const Playing& p = tape.play;
+    const uint32_t hz = z80_state.clock_hz;
+    if (p.at >= p.levels.count || p.levels.rate == 0) return kIdleLook;
+    const uint64_t samples = p.levels.next_change(p.at) - p.at;
+    const uint64_t need = samples * hz - p.fraction;  // in T-states times the rate
+    const uint64_t t = (need + p.levels.rate - 1) / p.levels.rate;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(t, 1, kIdleLook));
+}
+
+// The processor looks at the tape after its next instruction.
+void look_now() {
+    z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
+}
+
+void wind_to(uint64_t sample) {
+    settle();
+    tape.play.at = std::min(sample, tape.play.levels.count);
+    tape.play.fraction = 0;
+    look_now();
+}
 }  // namespace
 
 void tape_power_on() {
@@ -183,27 +235,31 @@ void tape_keep_wav_sizes() {
     if (since >= z80_state.clock_hz) keep_sizes();
 }
 
-void tape_open_wav(const std::string& path) {
+bool tape_open_wav(const std::string& path) {
     tape_count_swap();
     close_stream();
-    if (path.empty()) return;
+    tape.failure.clear();
+    if (path.empty()) return false;
     File f = open_file(path, "rb");
-    if (!f) return;
+    WavSound sound;
+    if (!f || !wav_read(path, sound, tape.failure)) {
+        if (tape.failure.empty()) tape.failure = "nem olvasható";
+        return false;
+    }
     tape_read_in = 0;
     tape_remove_traps();
-
-    std::array<uint8_t, kHeaderSize> header{};
-    const size_t got = std::fread(header.data(), 1, header.size(), f.get());
-    // A rate of 0 has no sample period; the rate in effect stays.
-    if (got >= kRateOffset + 4) {
-        const uint32_t rate = get_le32(header.data() + kRateOffset);
-        if (rate != 0) tape.wave.sample_rate = rate;
-    }
-    tape.tape_start_pos = std::ftell(f.get());
+    tape.wave.sample_rate = sound.format.rate;
+    tape.play.levels = tape_condition(sound);
+    tape.play.clock = static_cast<uint32_t>(z80_state.t_states);
     tape.wav = std::move(f);
     tape.path = path;
     file_io_reading(ReadSlot::WavTape, tape.wav.get(), path);
     z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
+    return true;
+}
+
+const std::string& tape_wav_failure() {
+    return tape.failure;
 }
 
 void tape_create_wav(const std::string& path, uint32_t sample_rate) {
@@ -239,23 +295,24 @@ void tape_close_wav() {
 
 int tape_press_play() {
     ++changes.moves;
+    settle();
     tape.rolling = tape.rolling ? 0 : 1;
     // Likewise a started transport records from now on.
     if (tape.rolling) tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
+    if (tape.wav) look_now();
     return tape.rolling;
 }
 
 void tape_rewind() {
     ++changes.moves;
-    if (tape.wav) std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
+    if (tape.wav) wind_to(0);
     if (recording()) std::fseek(tape.record.file.get(), tape.tape_start_pos, SEEK_SET);
     tape_rewind_ztp();
 }
 
 TapeStatus tape_status() {
     TapeStatus s;
-    std::FILE* f = recording() ? tape.record.file.get() : tape.wav.get();
-    if (!f) {
+    if (!recording() && !tape.wav) {
         tape_ztp_status(s);
         return s;
     }
@@ -264,25 +321,33 @@ TapeStatus tape_status() {
     s.rolling = tape.rolling != 0;
     s.recording = recording();
     s.sample_rate = tape.wave.sample_rate;
-    const long at = std::ftell(f);
-    s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
+    if (recording()) {
+        const long at = std::ftell(tape.record.file.get());
+        s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
+    } else {
+        settle();
+        s.byte = tape.play.at;
+        s.at_end = tape.play.at >= tape.play.levels.count;
+    }
     return s;
 }
 
 void tape_load_wav() {
-    const uint32_t step = z80_state.clock_hz / tape.wave.sample_rate;
+    settle();
+    const Playing& p = tape.play;
+    if (!tape.wav) {
+        z80_state.wav_next_sample = 0;
+        return;
+    }
+    const uint8_t in = p.at < p.levels.count && !p.levels.at(p.at) ? 1 : 0;
+    if (in != tape_read_in) {
+        tape_read_in = in;
+        sound_update(static_cast<uint8_t>(tape_read_in * 0x80),
+                     static_cast<uint32_t>(z80_state.t_states));
+    }
+    const auto now = static_cast<uint32_t>(z80_state.t_states);
     z80_state.wav_next_sample =
-        sample_mark(static_cast<uint32_t>(z80_state.wav_next_sample) + step);
-    if (!tape.wav || !tape.rolling) return;
-
-    // The end-of-file code reads as 255, which keeps the input bit at 0.
-    const uint8_t s = static_cast<uint8_t>(std::fgetc(tape.wav.get()));
-    if (s > kMidLevel + wav_comp_level)
-        tape_read_in = 0;
-    else if (s < kMidLevel - wav_comp_level)
-        tape_read_in = 1;
-    sound_update(static_cast<uint8_t>(tape_read_in * 0x80),
-                 static_cast<uint32_t>(z80_state.t_states));
+        sample_mark(now + (tape.rolling ? t_states_to_change() : kIdleLook));
 }
 
 void tape_save_wav(uint32_t now, int bit) {
@@ -297,7 +362,9 @@ void tape_save_wav(uint32_t now, int bit) {
 TapeState tape_state() {
     TapeState state;
     tape_ztp_take_state(state);
-    state.wav_position = tape.wav ? std::ftell(tape.wav.get()) : -1;
+    state.wav_position = tape.wav ? static_cast<long>(tape.play.at) : -1;
+    state.wav_fraction = tape.play.fraction;
+    state.wav_clock = tape.play.clock;
     state.rolling = tape.rolling;
     state.read_in = tape_read_in;
     state.prev_clock = tape.prev_clock;
@@ -306,15 +373,19 @@ TapeState tape_state() {
 
 void tape_set_state(const TapeState& state) {
     tape_ztp_set_state(state);
-    if (tape.wav && state.wav_position >= 0)
-        std::fseek(tape.wav.get(), state.wav_position, SEEK_SET);
+    // The processor's sampling mark comes back with its registers.
+    if (tape.wav && state.wav_position >= 0) {
+        tape.play.at = std::min(static_cast<uint64_t>(state.wav_position), tape.play.levels.count);
+        tape.play.fraction = state.wav_fraction;
+        tape.play.clock = state.wav_clock;
+    }
     tape.rolling = state.rolling;
     tape_read_in = state.read_in;
     tape.prev_clock = state.prev_clock;
 }
 
 uint32_t tape_motion() {
-    const bool playing = tape.wav && tape.rolling && !std::feof(tape.wav.get());
+    const bool playing = tape.wav && tape.rolling && tape.play.at < tape.play.levels.count;
     return tape_ztp_motion() + tape.samples_recorded + (playing ? tape_input_reads : 0);
 }
 
