@@ -99,7 +99,7 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
     for (; n < limit && !typing_at_prompt(); ++n) {
         bench_frame();
         if (std::getenv("TAPE_SWEEP_TRACE") && n % 5 == 0)
-            std::printf("[%ld pol %02X pc %04X] ", n, memory[0x402F], z80_state.pc);
+            std::printf("[%ld pol %02X pc %04X] ", n, machine.memory[0x402F], machine.z80_state.pc);
     }
     machine.loading = tape_press_play();
     tape_close_wav();
@@ -109,7 +109,7 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
         return screen.find("Átugorva") != std::string::npos ? "skipped, waits" : "waits";
     if (screen.find("Hibás ellenőrző") != std::string::npos) return "checksum";
     for (size_t i = 0; i < s.data.size(); ++i)
-        if (memory[s.start + i] != s.data[i]) {
+        if (machine.memory[s.start + i] != s.data[i]) {
             if (std::getenv("TAPE_SWEEP_SCREEN")) std::printf("\n%s\n", screen.c_str());
             return "wrong bytes";
         }

@@ -61,15 +61,17 @@ class TapeWavTest : public MachineFileTest {
   protected:
     void SetUp() override {
         MachineFileTest::SetUp();
-        z80_state.t_states = 1'000;
+        machine.z80_state.t_states = 1'000;
     }
 
-    static bool traps_placed() { return memory[0x067F] == 0xED && memory[0x0680] == 0x00; }
+    static bool traps_placed() {
+        return machine.memory[0x067F] == 0xED && machine.memory[0x0680] == 0x00;
+    }
 
     // Starts a recording whose first stretch begins at `start`.
     void record_from(const std::string& name, uint32_t start) {
         if (tape_press_play()) tape_press_play();  // stopped
-        z80_state.t_states = static_cast<int32_t>(start);
+        machine.z80_state.t_states = static_cast<int32_t>(start);
         tape_create_wav(path(name), 44'100);
         tape_press_play();  // the recording starts now
     }
@@ -77,16 +79,16 @@ class TapeWavTest : public MachineFileTest {
     static Bytes play(int count) {
         Bytes bits;
         for (int i = 0; i < count; ++i) {
-            z80_state.t_states += 68;
+            machine.z80_state.t_states += 68;
             tape_load_wav();
-            bits.push_back(tape_read_in);
+            bits.push_back(machine.tape_read_in);
         }
         return bits;
     }
     static int32_t mark_step() {
-        const int32_t before = z80_state.wav_next_sample;
+        const int32_t before = machine.z80_state.wav_next_sample;
         tape_load_wav();
-        return z80_state.wav_next_sample - before;
+        return machine.z80_state.wav_next_sample - before;
     }
 };
 
@@ -97,9 +99,9 @@ TEST_F(TapeWavTest, ARecordingStartsWithTheTemplateHeader) {
     tape_open_wav(path("stereo.wav"));
     for (uint32_t rate : {44'100u, 8'000u}) {
         SCOPED_TRACE(rate);
-        tape_read_in = 1;  // the last bit the played tape left
+        machine.tape_read_in = 1;  // the last bit the played tape left
         tape_create_wav(path("new.wav"), rate);
-        EXPECT_EQ(tape_read_in, 0);
+        EXPECT_EQ(machine.tape_read_in, 0);
         // The recording goes into a file beside its target, with valid sizes from the
         // start, and takes the target's place when it is closed.
         EXPECT_EQ(read_file(path("new.wav.part")), wav_file(rate, 1, 8, {}));
@@ -173,7 +175,7 @@ TEST_F(TapeWavTest, NothingIsRecordedWhileTheTransportStandsOrATapePlays) {
     tape_create_wav(path("still.wav"), 44'100);
     tape_save_wav(0, 0);
     tape_save_wav(100'000, 1);  // stopped: no samples
-    z80_state.t_states = 100'000;
+    machine.z80_state.t_states = 100'000;
     tape_press_play();  // the recording starts here, not at the last edge
     tape_save_wav(101'000, 0);
     tape_close_wav();
@@ -190,11 +192,11 @@ TEST_F(TapeWavTest, PlaybackIsHeardOnTheSoundOutput) {
     headless_wave_record(true);
     write_file(path("low.wav"), wav_file(44'100, 1, 8, Bytes(2'000, 20)));
     tape_press_play();
-    z80_state.t_states = 0;
+    machine.z80_state.t_states = 0;
     sound_render(0);
     tape_open_wav(path("low.wav"));
     play(900);
-    sound_render(static_cast<uint32_t>(z80_state.t_states));
+    sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
     const auto& block = headless_wave_blocks().back();
     EXPECT_EQ(block.front(), 0);  // the first sample was still at the old level
     EXPECT_EQ(block.back(), 8192);
@@ -205,12 +207,12 @@ TEST_F(TapeWavTest, AFileThatCannotBeOpenedAttachesNothing) {
     tape_press_play();
     for (const std::string& name : {path("missing.wav"), path("folder.wav"), std::string()}) {
         SCOPED_TRACE(name);
-        z80_state.wav_next_sample = 0;
-        tape_read_in = 1;
+        machine.z80_state.wav_next_sample = 0;
+        machine.tape_read_in = 1;
         tape_open_wav(name);
         EXPECT_TRUE(traps_placed());
-        EXPECT_EQ(z80_state.wav_next_sample, 0);
-        EXPECT_EQ(tape_read_in, 1);
+        EXPECT_EQ(machine.z80_state.wav_next_sample, 0);
+        EXPECT_EQ(machine.tape_read_in, 1);
     }
     for (const std::string& name : {path("no/such/x.wav"), path("folder.wav"), std::string()}) {
         SCOPED_TRACE(name);
@@ -233,8 +235,8 @@ TEST_F(TapeWavTest, AFileThatCannotBeOpenedAttachesNothing) {
 
 TEST_F(TapeWavTest, ARecordingStartsWhenItIsCreatedOrPlayIsPressed) {
     tape_press_play();
-    tape_save_wav(1'000, 1);              // an edge while rolling, with no recording open
-    z80_state.t_states = 3'000'000 * 60;  // a minute later
+    tape_save_wav(1'000, 1);                      // an edge while rolling, with no recording open
+    machine.z80_state.t_states = 3'000'000 * 60;  // a minute later
     tape_create_wav(path("late.wav"), 44'100);
     tape_save_wav(3'000'000 * 60 + 1'000, 0);
     tape_close_wav();
@@ -242,7 +244,7 @@ TEST_F(TapeWavTest, ARecordingStartsWhenItIsCreatedOrPlayIsPressed) {
 
     tape_press_play();  // stopped
     tape_create_wav(path("later.wav"), 44'100);
-    z80_state.t_states = 3'000'000 * 120;
+    machine.z80_state.t_states = 3'000'000 * 120;
     tape_press_play();
     tape_save_wav(3'000'000 * 120 + 1'000, 1);
     tape_close_wav();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "machine.h"
 #include "machine_fixture.h"
 #include "tape.h"
 #include "tape_signal.h"
@@ -21,7 +22,8 @@ using namespace wav_variants;
 Signal square(int runs, int length, double rate = 44'100) {
     Signal s;
     s.rate = rate;
-    for (int r = 0; r < runs; ++r) s.s.insert(s.s.end(), static_cast<size_t>(length), r % 2 ? -0.8 : 0.8);
+    for (int r = 0; r < runs; ++r)
+        s.s.insert(s.s.end(), static_cast<size_t>(length), r % 2 ? -0.8 : 0.8);
     return s;
 }
 
@@ -119,16 +121,17 @@ class WavPlayback : public MachineFileTest {};
 TEST_F(WavPlayback, ATapePlaysAtItsOwnRate) {
     for (const double rate : {44'100.0, 48'000.0, 96'000.0, 22'050.0, 11'025.0}) {
         SCOPED_TRACE(rate);
-        TempDir::write_file(path("r.wav"), to_wav(square(2, static_cast<int>(rate), rate), Format{}));
-        z80_state.t_states = 5'000;
+        TempDir::write_file(path("r.wav"),
+                            to_wav(square(2, static_cast<int>(rate), rate), Format{}));
+        machine.z80_state.t_states = 5'000;
         ASSERT_TRUE(tape_open_wav(path("r.wav")));
         tape_press_play();
         for (int i = 0; i < 3'000; ++i) {
-            z80_state.t_states += 1'000;
+            machine.z80_state.t_states += 1'000;
             tape_load_wav();
         }
         EXPECT_EQ(tape_status().byte, static_cast<uint64_t>(rate));
-        EXPECT_EQ(tape_read_in, 1) << "the second stretch, low, is under the head";
+        EXPECT_EQ(machine.tape_read_in, 1) << "the second stretch, low, is under the head";
         tape_press_play();
         tape_rewind();
         EXPECT_EQ(tape_status().byte, 0u);

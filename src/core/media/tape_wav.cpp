@@ -29,7 +29,6 @@
 #include "tape_signal.h"
 #include "wav_file.h"
 
-uint8_t tape_read_in = 0;
 uint32_t tape_input_reads = 0;
 
 namespace {
@@ -59,24 +58,14 @@ struct WaveFormat {
     uint32_t byte_rate = kDefaultRate;
 };
 
-// The tape being played: its levels and where it stands.
-struct Playing {
-    TapeLevels levels;
-    uint64_t at = 0;        // the sample under the head
-    uint64_t fraction = 0;  // of the next, in T-states times the rate (below clock_hz)
-    uint32_t clock = 0;     // t_states when `at` was last brought up
-};
-
 struct WavTape {
-    File wav;          // the tape being played, held open while attached
-    std::string path;  // its name
-    Playing play;
+    File wav;                       // the tape being played, held open while attached
+    std::string path;               // its name
+    TapeLevels levels;              // its sound as the cassette input sees it
     std::string failure;            // why the last WAV tape could not be attached
     Saving record;                  // the tape being recorded
     uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
-    int rolling = 0;
     long tape_start_pos = 0;
-    uint32_t prev_clock = 0;
     WaveFormat wave;
     uint32_t samples_recorded = 0;  // wrapping
 };
@@ -126,7 +115,7 @@ bool write_le32_at(std::FILE* f, long offset, uint32_t value) {
 // The size fields from where the recording stands, which is where it goes on.
 bool write_sizes() {
     std::FILE* f = tape.record.file.get();
-    tape.sizes_written_at = static_cast<uint32_t>(z80_state.t_states);
+    tape.sizes_written_at = static_cast<uint32_t>(machine.z80_state.t_states);
     const long p = std::ftell(f);
     const uint32_t end =
         p > static_cast<long>(kHeaderSize) ? static_cast<uint32_t>(p) : uint32_t{kHeaderSize};
@@ -158,7 +147,8 @@ void close_stream() {
     }
     tape.wav.reset();
     tape.path.clear();
-    tape.play = Playing{};
+    tape.levels = TapeLevels{};
+    machine.tape.wav_position = -1;
     file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
 
@@ -181,38 +171,42 @@ void write_samples(uint64_t count, int bit) {
 // Brings the tape's place up to now: while the transport runs, the T-states since the
 // last time, times the rate, in samples; the remainder is kept for the next time.
 void settle() {
-    Playing& p = tape.play;
-    const auto now = static_cast<uint32_t>(z80_state.t_states);
-    const uint32_t elapsed = now - p.clock;
-    p.clock = now;
-    const uint32_t hz = z80_state.clock_hz;
-    if (!tape.wav || !tape.rolling || hz == 0 || p.at >= p.levels.count) return;
-    p.fraction += uint64_t{elapsed} * p.levels.rate;
-    p.at = std::min(p.at + p.fraction / hz, p.levels.count);
-    p.fraction %= hz;
+    TapeState& p = machine.tape;
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
+    const uint32_t elapsed = now - p.wav_clock;
+    p.wav_clock = now;
+    const uint32_t hz = machine.z80_state.clock_hz;
+    if (!tape.wav || !machine.loading || hz == 0 || p.wav_position < 0) return;
+    const auto at = static_cast<uint64_t>(p.wav_position);
+    if (at >= tape.levels.count) return;
+    p.wav_fraction += uint64_t{elapsed} * tape.levels.rate;
+    p.wav_position = static_cast<long>(std::min(at + p.wav_fraction / hz, tape.levels.count));
+    p.wav_fraction %= hz;
 }
 
 // The T-states until the level under the head changes (the end of the tape is a
 // change too), at most kIdleLook.
 uint32_t t_states_to_change() {
-    const Playing& p = tape.play;
-    const uint32_t hz = z80_state.clock_hz;
-    if (p.at >= p.levels.count || p.levels.rate == 0) return kIdleLook;
-    const uint64_t samples = p.levels.next_change(p.at) - p.at;
-    const uint64_t need = samples * hz - p.fraction;  // in T-states times the rate
-    const uint64_t t = (need + p.levels.rate - 1) / p.levels.rate;
+    const TapeState& p = machine.tape;
+    const uint32_t hz = machine.z80_state.clock_hz;
+    const auto at = static_cast<uint64_t>(p.wav_position);
+    if (p.wav_position < 0 || at >= tape.levels.count || tape.levels.rate == 0) return kIdleLook;
+    const uint64_t samples = tape.levels.next_change(at) - at;
+    const uint64_t need = samples * hz - p.wav_fraction;  // in T-states times the rate
+    const uint64_t t = (need + tape.levels.rate - 1) / tape.levels.rate;
     return static_cast<uint32_t>(std::clamp<uint64_t>(t, 1, kIdleLook));
 }
 
 // The processor looks at the tape after its next instruction.
 void look_now() {
-    z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
+    machine.z80_state.wav_next_sample =
+        sample_mark(static_cast<uint32_t>(machine.z80_state.t_states));
 }
 
 void wind_to(uint64_t sample) {
     settle();
-    tape.play.at = std::min(sample, tape.play.levels.count);
-    tape.play.fraction = 0;
+    machine.tape.wav_position = static_cast<long>(std::min(sample, tape.levels.count));
+    machine.tape.wav_fraction = 0;
     look_now();
 }
 }  // namespace
@@ -220,7 +214,6 @@ void wind_to(uint64_t sample) {
 void tape_power_on() {
     close_stream();
     tape = WavTape{};
-    tape_read_in = 0;
     tape_ztp_power_on();
 }
 
@@ -231,8 +224,9 @@ void tape_shutdown() {
 
 void tape_keep_wav_sizes() {
     if (!recording()) return;
-    const uint32_t since = static_cast<uint32_t>(z80_state.t_states) - tape.sizes_written_at;
-    if (since >= z80_state.clock_hz) keep_sizes();
+    const uint32_t since =
+        static_cast<uint32_t>(machine.z80_state.t_states) - tape.sizes_written_at;
+    if (since >= machine.z80_state.clock_hz) keep_sizes();
 }
 
 bool tape_open_wav(const std::string& path) {
@@ -246,15 +240,17 @@ bool tape_open_wav(const std::string& path) {
         if (tape.failure.empty()) tape.failure = "nem olvasható";
         return false;
     }
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     tape_remove_traps();
     tape.wave.sample_rate = sound.format.rate;
-    tape.play.levels = tape_condition(sound);
-    tape.play.clock = static_cast<uint32_t>(z80_state.t_states);
+    tape.levels = tape_condition(sound);
+    machine.tape.wav_position = 0;
+    machine.tape.wav_fraction = 0;
+    machine.tape.wav_clock = static_cast<uint32_t>(machine.z80_state.t_states);
     tape.wav = std::move(f);
     tape.path = path;
     file_io_reading(ReadSlot::WavTape, tape.wav.get(), path);
-    z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
+    look_now();
     return true;
 }
 
@@ -272,7 +268,7 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
     close_stream();
     if (sample_rate != 0) tape.wave.sample_rate = sample_rate;
     tape.wave.byte_rate = tape.wave.sample_rate;  // 1 channel of 8 bits
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     if (!save_begin(tape.record, path)) return;
     tape_remove_traps();
     const auto header = header_bytes(tape.wave);
@@ -280,13 +276,13 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
     keep_sizes();
     // The recording starts now, not at the last edge seen while the tape rolled, which
     // may lie minutes back and would fill the file with that much silence.
-    tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
+    machine.tape.prev_clock = static_cast<uint32_t>(machine.z80_state.t_states);
     // A rewind starts again at the first sample, never over the header.
     tape.tape_start_pos = static_cast<long>(kHeaderSize);
 }
 
 void tape_close_wav() {
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     if (!tape.wav && !recording()) return;
     tape_count_swap();
     close_stream();
@@ -296,11 +292,12 @@ void tape_close_wav() {
 int tape_press_play() {
     ++changes.moves;
     settle();
-    tape.rolling = tape.rolling ? 0 : 1;
+    machine.loading = machine.loading ? 0 : 1;
     // Likewise a started transport records from now on.
-    if (tape.rolling) tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
+    if (machine.loading)
+        machine.tape.prev_clock = static_cast<uint32_t>(machine.z80_state.t_states);
     if (tape.wav) look_now();
-    return tape.rolling;
+    return machine.loading;
 }
 
 void tape_rewind() {
@@ -318,7 +315,7 @@ TapeStatus tape_status() {
     }
     s.medium = TapeMedium::Wav;
     s.path = recording() ? tape.record.target : tape.path;
-    s.rolling = tape.rolling != 0;
+    s.rolling = machine.loading != 0;
     s.recording = recording();
     s.sample_rate = tape.wave.sample_rate;
     if (recording()) {
@@ -326,66 +323,47 @@ TapeStatus tape_status() {
         s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
     } else {
         settle();
-        s.byte = tape.play.at;
-        s.at_end = tape.play.at >= tape.play.levels.count;
+        s.byte = static_cast<uint64_t>(machine.tape.wav_position);
+        s.at_end = s.byte >= tape.levels.count;
     }
     return s;
 }
 
 void tape_load_wav() {
     settle();
-    const Playing& p = tape.play;
     if (!tape.wav) {
-        z80_state.wav_next_sample = 0;
+        machine.z80_state.wav_next_sample = 0;
         return;
     }
-    const uint8_t in = p.at < p.levels.count && !p.levels.at(p.at) ? 1 : 0;
-    if (in != tape_read_in) {
-        tape_read_in = in;
-        sound_update(static_cast<uint8_t>(tape_read_in * 0x80),
-                     static_cast<uint32_t>(z80_state.t_states));
+    const auto at = static_cast<uint64_t>(machine.tape.wav_position);
+    const uint8_t in = at < tape.levels.count && !tape.levels.at(at) ? 1 : 0;
+    if (in != machine.tape_read_in) {
+        machine.tape_read_in = in;
+        sound_update(static_cast<uint8_t>(in * 0x80),
+                     static_cast<uint32_t>(machine.z80_state.t_states));
     }
-    const auto now = static_cast<uint32_t>(z80_state.t_states);
-    z80_state.wav_next_sample =
-        sample_mark(now + (tape.rolling ? t_states_to_change() : kIdleLook));
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
+    machine.z80_state.wav_next_sample =
+        sample_mark(now + (machine.loading ? t_states_to_change() : kIdleLook));
 }
 
 void tape_save_wav(uint32_t now, int bit) {
-    const uint32_t elapsed = now - tape.prev_clock;
-    tape.prev_clock = now;
-    if (!recording() || !tape.rolling || z80_state.clock_hz == 0) return;
+    const uint32_t elapsed = now - machine.tape.prev_clock;
+    machine.tape.prev_clock = now;
+    if (!recording() || !machine.loading || machine.z80_state.clock_hz == 0) return;
     // The fraction of a sample is not carried into the next stretch.
-    write_samples(uint64_t{elapsed} * tape.wave.sample_rate / z80_state.clock_hz, bit);
+    write_samples(uint64_t{elapsed} * tape.wave.sample_rate / machine.z80_state.clock_hz, bit);
     tape_keep_wav_sizes();
 }
 
-TapeState tape_state() {
-    TapeState state;
-    tape_ztp_take_state(state);
-    state.wav_position = tape.wav ? static_cast<long>(tape.play.at) : -1;
-    state.wav_fraction = tape.play.fraction;
-    state.wav_clock = tape.play.clock;
-    state.rolling = tape.rolling;
-    state.read_in = tape_read_in;
-    state.prev_clock = tape.prev_clock;
-    return state;
-}
-
-void tape_set_state(const TapeState& state) {
-    tape_ztp_set_state(state);
-    // The processor's sampling mark comes back with its registers.
-    if (tape.wav && state.wav_position >= 0) {
-        tape.play.at = std::min(static_cast<uint64_t>(state.wav_position), tape.play.levels.count);
-        tape.play.fraction = state.wav_fraction;
-        tape.play.clock = state.wav_clock;
-    }
-    tape.rolling = state.rolling;
-    tape_read_in = state.read_in;
-    tape.prev_clock = state.prev_clock;
+void tape_follow_machine() {
+    // The WAV tape's place is all in the record, the sampling mark with the registers.
+    tape_ztp_follow_machine();
 }
 
 uint32_t tape_motion() {
-    const bool playing = tape.wav && tape.rolling && tape.play.at < tape.play.levels.count;
+    const bool playing = tape.wav && machine.loading &&
+                         static_cast<uint64_t>(machine.tape.wav_position) < tape.levels.count;
     return tape_ztp_motion() + tape.samples_recorded + (playing ? tape_input_reads : 0);
 }
 

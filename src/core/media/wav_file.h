@@ -25,8 +25,8 @@ struct WavSound {
     WavFormat format;
     uint64_t frames = 0;
     std::string bytes;
-    size_t data = 0;       // where the first frame starts in `bytes`
-    uint16_t channel = 0;  // the one read: the strongest
+    size_t data = 0;                     // where the first frame starts in `bytes`
+    uint16_t channel = 0;                // the one read: the strongest
     float sample(uint64_t frame) const;  // -1..1
 };
 
