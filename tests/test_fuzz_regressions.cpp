@@ -29,6 +29,7 @@ const std::map<std::string, Reader> kReaders = {
     {"memimage", fuzz::read_memory_image},
     {"dis", fuzz::read_disassembly},
     {"cpu", fuzz::run_processor},
+    {"link", fuzz::read_link},
 };
 
 const fs::path kInputs = fs::path(__FILE__).parent_path() / "fuzz_regressions";

@@ -258,7 +258,7 @@ async function pasted(page) {
   const paste = (text) => page.eval(`(() => {
     const data = new DataTransfer();
     data.setData('text/plain', ${JSON.stringify(text)});
-    document.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
+    document.getElementById('screen').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
   })()`);
   await paste(program);
   await page.waitFor('!zilvart.typingBusy()', 'the paste to be typed', 30000);
