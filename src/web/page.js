@@ -13,7 +13,9 @@
   const OPENED = 0, UNKNOWN_KIND = 1, NOT_TAPE = 3;
   const LINK_OPEN = 1, LINK_FETCH = 2, LINK_REFUSE = 3;
   const BAD_LINK_TEXT = 0, NOT_TAPE_TEXT = 1;  // web_link_text
-  const FETCH_TIMEOUT_MS = 30000;
+  // A fetch given up after this long; Module.zilvartFetchTimeoutMs set before the
+  // script loads changes it.
+  const FETCH_TIMEOUT_MS = Module.zilvartFetchTimeoutMs || 30000;
   const KEPT_DB = 'zilvart', KEPT_STORE = 'machine', KEPT_KEY = 'last';
   const LINK_SAVE_NAME = 'PROGRAM';
   const SCREEN_TEXT_MS = 700;  // how often the text for screen readers is brought up to date
@@ -869,6 +871,7 @@
     setActive: (on) => _web_set_active(on ? 1 : 0),
     type: typeText,
     keep: keepMachine,
+    audioState: () => (audio.ctx ? audio.ctx.state : 'none'),
     page: page,
   };
 
