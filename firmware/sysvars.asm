@@ -1,5 +1,7 @@
 ; Memory use of the system ROM. Everything the ROM keeps lives in 0x4000-0x41FF,
 ; which every memory map shows at the same place; user programs start at 0x4200.
+; Offers: the addresses of the screen, the devices and the system variables, the
+; character and key codes. Holds no code.
 
 VRAM:           equ 0xF800          ; 32 rows of 64 character codes, row-major
 VRAM_END:       equ 0x10000

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "firmware.h"
+#include "machine.h"
 #include "readers.h"
 
 namespace {
@@ -137,7 +139,7 @@ void wav_seeds() {
     fuzz::start_machine();
     const auto path = seed("wav", "bytes.wav");
     tape_create_wav(path.string(), 44'100);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     Bytes bytes(8, 0x00);
     bytes.push_back(0xA5);
     const Bytes record = program_record(0x4200, {0x3E, 0x2A, 0x76});
@@ -265,6 +267,25 @@ void link_seeds() {
     write_file(seed("link", "dynamic.bin"), dynamic);
 }
 
+void text_seed(const char* target, const char* name, std::string_view text) {
+    write_file(seed(target, name), Bytes(text.begin(), text.end()));
+}
+
+void label_seeds() {
+    text_seed("labels", "rom.sym", ZV4labels);
+    text_seed("labels", "forms.sym",
+              "\xEF\xBB\xBF"
+              "START EQU 0x6000\nData: equ $7000 ; the table\nbuf equ 7100h\n"
+              "count = 4660\nbetű equ #12\r\n");
+}
+
+void breakpoint_seeds() {
+    const char* const texts[] = {"key_scan",        "6003,B<3",       "6003:5",
+                                 "6003,(HL)>=A9:5", "0753,(E883)=FE", "4000,A<>0"};
+    int n = 0;
+    for (const char* t : texts) text_seed("breakpoint", ("b" + std::to_string(n++)).c_str(), t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -280,6 +301,8 @@ int main(int argc, char** argv) {
     memimage_seeds();
     dis_seeds();
     cpu_seeds();
+    label_seeds();
+    breakpoint_seeds();
     link_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {

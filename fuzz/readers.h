@@ -21,13 +21,16 @@
 #include <vector>
 
 #include "cpu.h"
+#include "debugger.h"
 #include "dis.h"
 #include "frame.h"
 #include "headless.h"
+#include "machine.h"
 #include "memory.h"
 #include "monitor.h"
 #include "snapshot.h"
 #include "sound.h"
+#include "symbols.h"
 #include "tape.h"
 #include "video.h"
 #include "web_link.h"
@@ -83,12 +86,12 @@ inline void start_machine() {
 
 // A frame of the machine without the pacing: both slices, the render and the sound.
 inline void run_frame() {
-    vblank = 1;
+    machine.vblank = 1;
     z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
-    vblank = 0;
+    machine.vblank = 0;
     z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
-    video_render(screenptr.data(), memory_get_video_ram());
-    vblank = 1;
+    video_render(machine.screenptr.data(), memory_get_video_ram());
+    machine.vblank = 1;
     sound_render(static_cast<uint32_t>(z80_state.t_states));
 }
 
@@ -139,7 +142,7 @@ inline void read_wav(const uint8_t* data, size_t size) {
     write_scratch(data, size);
     start_machine();
     tape_open_wav(scratch_path());
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     start_driver(kReadDriver.data(), kReadDriver.size());
     const int32_t budget = bounded_budget(size, 70, 2'000'000);
     z80_run(budget / 2);
@@ -169,7 +172,7 @@ inline void read_charset(const uint8_t* data, size_t size) {
     if (video_set_charset(scratch_path())) video_flip_charset(1);
     uint8_t* vram = memory_get_video_ram();
     for (int i = 0; i < 0x800; ++i) vram[i] = static_cast<uint8_t>(i);
-    video_render(screenptr.data(), vram);
+    video_render(machine.screenptr.data(), vram);
 }
 
 // Header: start address (2 bytes), count (4 bytes); the rest is the file. A load
@@ -226,6 +229,36 @@ inline void read_disassembly(const uint8_t* data, size_t size) {
         debug_diff_page(-1, 0);
         debug_diff_page(+1, 3);
     }
+}
+
+// A label file as --labels and the desktop load it, then its names where the monitor and
+// typed addresses use them.
+inline void read_labels(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    symbols_clear_user();
+    std::string error;
+    if (symbols_load_file(scratch_path(), error)) {
+        uint16_t value = 0;
+        const std::string_view text(reinterpret_cast<const char*>(data),
+                                    std::min<size_t>(size, 40));
+        parse_address(text.substr(0, text.find('\n')), value);
+        for (uint32_t a = 0; a < 0x10000; a += 0x1111) symbol_for(static_cast<uint16_t>(a));
+    }
+    symbols_clear_user();
+}
+
+// A breakpoint as --break and the dialog take it, then a few hundred instructions of the
+// ROM with it set, its condition read at every one.
+inline void read_breakpoint(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Breakpoint b;
+    std::string error;
+    if (!breakpoint_parse(text, b, error)) return;
+    start_machine();
+    b.address = z80_state.pc;
+    debugger_add_breakpoint(b);
+    for (int i = 0; i < 4; ++i) debugger_run(200);
+    debugger_power_on();
 }
 
 // Header: configuration byte, frames to run (1-4), the processor record's registers

@@ -29,6 +29,8 @@ const std::map<std::string, Reader> kReaders = {
     {"memimage", fuzz::read_memory_image},
     {"dis", fuzz::read_disassembly},
     {"cpu", fuzz::run_processor},
+    {"labels", fuzz::read_labels},
+    {"breakpoint", fuzz::read_breakpoint},
     {"link", fuzz::read_link},
 };
 

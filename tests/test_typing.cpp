@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "headless.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "machine_fixture.h"
 #include "memory.h"
 #include "tape.h"
@@ -253,11 +254,11 @@ TEST_F(TypingTest, TypingGivesUpWhenTheMachineTakesNoKey) {
 
     // A WAV tape plays or records in real time: while the transport runs it waits longer,
     // and once the transport stops the time already waited counts.
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     ASSERT_TRUE(typing_begin("\n", nullptr));
     run_frames(kTypingPatienceFrames + 50);
     EXPECT_TRUE(typing_busy());
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     run_frames(1);
     EXPECT_FALSE(typing_busy());
     EXPECT_NE(typing_take_failure().find("(Enter)"), std::string::npos);

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "keymap.h"
+#include "machine.h"
 #include "memory.h"
 #include "menu.h"
 #include "qt_fixture.h"
@@ -47,7 +48,7 @@ TEST_F(DesktopTest, OptionsAndTheWindowsPlaceOutlastTheRun) {
     EXPECT_EQ(g_Timer, 0);
     EXPECT_EQ(g_bSound, 0);
     EXPECT_EQ(single_dotclk, 1);
-    EXPECT_EQ(keymap_mapping(), KeyMapping::Position);
+    EXPECT_EQ(keys_mode(), KeyMode::Position);
     EXPECT_TRUE(window_status_line_shown());
     EXPECT_TRUE(display_integer_scale());
     EXPECT_EQ(g_bPaused, 1);
@@ -268,7 +269,7 @@ TEST_F(DesktopTest, RecordingOntoTheAttachedTapeIsAnOptionOffByDefault) {
 TEST_F(DesktopTest, FullScreenShowsThePictureAloneInItsShape) {
     const WinRect windowed = window_outer_rect();
     // A white picture, so that the borders show.
-    screenptr.fill(0xFF);
+    machine.screenptr.fill(0xFF);
     trigger(cmd::FullScreen);
     settle();
     ASSERT_TRUE(window_full_screen());

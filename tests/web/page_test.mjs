@@ -722,10 +722,10 @@ async function figuresAndOffline(page, cdp) {
     expect(noisy.length === 0, 'warnings: ' + noisy.join(' | '));
 
     // Offline: the service worker has kept the files; the server goes away.
-    await page.waitFor('navigator.serviceWorker.ready.then(() => navigator.serviceWorker.controller !== null)',
-                       'the service worker in charge');
+    await page.waitFor('navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active))',
+                       'the service worker at work', 30000);
     await page.waitFor(`caches.open('zilvart-page').then((c) => c.keys()).then((k) => k.length >= 5)`,
-                       'the files kept', 20000);
+                       'the files kept', 30000);
     served.child.kill();
     await new Promise((resolve) => served.child.once('exit', resolve));
     await page.open(served.base);

@@ -15,8 +15,8 @@
 // of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
 #include "devices.h"
 
-#include "frame.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "memory.h"
 #include "sound.h"
 #include "tape.h"
@@ -35,7 +35,7 @@ void set_output_level(uint8_t level) {
     sound_bit = level;
     const auto now = static_cast<uint32_t>(z80_state.t_states);
     sound_update(level, now);
-    if (loading) tape_save_wav(now, level);
+    if (machine.loading) tape_save_wav(now, level);
 }
 
 void select_map(uint8_t port) {
@@ -48,7 +48,7 @@ inline uint8_t device_value(uint16_t address) {
     if (address == kCassetteIn) return tape_read_in | 0xFE;
     if (ram_page == kIoMap || ram_mask == kRamMask16K) {
         if (address == kBlankingRow)
-            return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (vblank ? 1 : 0));
+            return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (machine.vblank ? 1 : 0));
         if ((address & 0xF7F0) == 0xE000) return keyboard_read(address);
         return 0xFF;
     }

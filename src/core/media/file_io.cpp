@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -143,6 +144,40 @@ File open_file(const std::string& path, const char* mode) {
     if (mode[0] == 'r' && !std::filesystem::is_regular_file(path, ec)) return nullptr;
     if (std::filesystem::is_directory(path, ec)) return nullptr;
     return File(std::fopen(path.c_str(), mode));
+}
+
+ReadResult read_whole_file(const std::string& path, size_t limit, std::string& out) {
+    if (path.empty()) return ReadResult::Failed;
+    // Not blocking: a FIFO would wait for a writer before the check could refuse it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        struct stat st {};
+        const bool there = ::stat(path.c_str(), &st) == 0;
+        return there && !S_ISREG(st.st_mode) ? ReadResult::NotRegular : ReadResult::Failed;
+    }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return ReadResult::Failed;
+    if (!S_ISREG(st.st_mode)) return ReadResult::NotRegular;
+    if (static_cast<uint64_t>(st.st_size) > limit) return ReadResult::TooLarge;
+    std::string text;
+    text.resize(static_cast<size_t>(st.st_size) + 1);  // one more: a file that grew shows
+    size_t have = 0;
+    for (;;) {
+        const ssize_t n = ::read(fd, text.data() + have, text.size() - have);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return ReadResult::Failed;
+        if (n == 0) break;
+        have += static_cast<size_t>(n);
+        if (have > limit) return ReadResult::TooLarge;
+        if (have == text.size()) text.resize(std::min(text.size() * 2, limit + 1));
+    }
+    text.resize(have);
+    out = std::move(text);
+    return ReadResult::Done;
 }
 
 bool file_readable(const std::string& path) {

@@ -24,6 +24,11 @@ File open_file(const std::string& path, const char* mode);
 // The file opens for reading, by the same rule.
 bool file_readable(const std::string& path);
 
+// A whole file read into `out`, at most `limit` bytes. Anything but a regular file is
+// refused without waiting on it (a FIFO, a device such as /dev/zero, a folder).
+enum class ReadResult { Done, NotRegular, TooLarge, Failed };
+ReadResult read_whole_file(const std::string& path, size_t limit, std::string& out);
+
 // Why a save did not happen.
 enum class SaveError {
     None,
