@@ -66,7 +66,7 @@
   const canvas = $('canvas');
   const context2d = canvas.getContext('2d');
   const image = context2d.createImageData(SCREEN_W, SCREEN_H);
-  const held = new Map();  // KeyboardEvent.code -> the code it pressed
+  const held = new Set();  // KeyboardEvent.code of the keys down on the machine
   const page = {
     firstFrameMs: null,
     downloads: [],
@@ -174,7 +174,16 @@
 
   // ---- keys ----
 
-  function vkOf(e) { return ccall('web_vk', 'number', ['string', 'string'], [e.key, e.code]); }
+  function placeOf(e) { return ccall('web_key_place', 'number', ['string'], [e.code]); }
+
+  // The machine's ALT is Ctrl; AltGr, which some systems report as Ctrl with Alt,
+  // still types its character.
+  function keyEvent(e, down) {
+    const altGr = e.getModifierState && e.getModifierState('AltGraph');
+    const ctrl = e.ctrlKey && !e.altKey && !altGr;
+    ccall('web_key_event', null, ['string', 'string', 'number', 'number', 'number'],
+          [e.key, e.code, ctrl ? 1 : 0, e.repeat ? 1 : 0, down]);
+  }
 
   // Where the browser tells the layout (navigator.keyboard), machine keys that its
   // letters push off their places move to keys the machine has no use for.
@@ -227,24 +236,23 @@
     if (e.target === $('soft')) return;  // the soft keyboard's text comes as input
     audioStart();
     if (isBrowserKey(e)) return;
-    const vk = vkOf(e);
-    if (isPasteKey(e, vk)) return;  // the browser's paste event follows
+    const place = placeOf(e);
+    if (isPasteKey(e, place)) return;  // the browser's paste event follows
     e.preventDefault();
-    if (e.repeat || held.has(e.code)) return;
-    if (!e.altKey && vk === VK_F1) return command('reset');
-    if (!e.altKey && vk === VK_F5) return command('play');
-    if (vk === VK_HOME) return command('rewind');
-    if (vk === 0) return;
-    held.set(e.code, vk);
+    if (!e.repeat && !e.altKey && place === VK_F1) return command('reset');
+    if (!e.repeat && !e.altKey && place === VK_F5) return command('play');
+    if (!e.repeat && place === VK_HOME) return command('rewind');
+    if (place === VK_F1 || place === VK_F5 || place === VK_HOME) return;
+    held.add(e.code);
     page.touched = true;
-    _web_key(vk, 1);
+    keyEvent(e, 1);
   }
 
   function onKeyUp(e) {
     if (!held.has(e.code)) return;
     e.preventDefault();
-    _web_key(held.get(e.code), 0);
     held.delete(e.code);
+    keyEvent(e, 0);
   }
 
   // ---- the machine's keyboard on the page: the picture, and keys to touch ----
@@ -820,6 +828,10 @@
       if (!audio.on) Module.zvAudio.stop();
     };
     $('whole').onchange = fitCanvas;
+    $('by-place').onchange = () => {
+      held.clear();
+      _web_key_mode($('by-place').checked ? 1 : 0);
+    };
     $('keys').onclick = () => showKeyboard(!$('keyboard').classList.contains('shown'));
     if (document.fullscreenEnabled) $('full').onclick = toggleFullScreen;
     else $('full').hidden = true;

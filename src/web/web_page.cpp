@@ -15,6 +15,7 @@
 #include "host.h"
 #include "key_picture.h"
 #include "keyboard.h"
+#include "keys.h"
 #include "machine.h"
 #include "memory.h"
 #include "snapshot.h"
@@ -48,7 +49,7 @@ void one_frame() {
         page.autoload_waiting = false;
         typing_begin_autoload();
     }
-    web_keys_frame(page.frames);
+    keys_frame();
     typing_frame();
     if (const std::string why = typing_take_failure(); !why.empty()) host_message_box(why, "Hiba!");
     frame_emulate();
@@ -99,17 +100,34 @@ EMSCRIPTEN_KEEPALIVE void web_set_active(int active) {
     if (active) frame_clock_reset();
 }
 
-EMSCRIPTEN_KEEPALIVE unsigned web_vk(const char* key, const char* code) {
-    return web_vk_for_key(key, code);
+// A key event of the browser's: `key` and `code` as the event has them, `ctrl` the
+// Ctrl key held without AltGr.
+EMSCRIPTEN_KEEPALIVE void web_key_event(const char* key, const char* code, int ctrl, int repeat,
+                                        int down) {
+    const HostKey k = web_host_key(key, code, ctrl != 0, repeat != 0);
+    if (down)
+        keys_press(k, page.active);
+    else
+        keys_release(k, page.active);
+}
+// The machine key at a place of the keyboard: the page's own keys (F1, F5, Home) by it.
+EMSCRIPTEN_KEEPALIVE unsigned web_key_place(const char* code) {
+    return web_key_position(code);
+}
+// By character (0) or by position (1).
+EMSCRIPTEN_KEEPALIVE void web_key_mode(int by_position) {
+    keys_release_all();
+    keys_set_mode(by_position ? KeyMode::Position : KeyMode::Character);
 }
 EMSCRIPTEN_KEEPALIVE void web_use_layout(const char* lines) {
     web_keys_use_layout(lines);
 }
+// A key of the machine's own, from the on-screen keyboard.
 EMSCRIPTEN_KEEPALIVE void web_key(unsigned vk, int down) {
     if (down)
-        web_keys_press(vk, page.frames);
+        keys_press(web_machine_key(vk), page.active);
     else
-        web_keys_release(vk, page.frames);
+        keys_release(web_machine_key(vk), page.active);
 }
 EMSCRIPTEN_KEEPALIVE void web_release_keys() {
     host_key_release_all();

@@ -309,7 +309,7 @@ async function bootPicture(page, base) {
 
 async function typedKeys(page) {
   const shift = 8;  // the protocol's modifier bit
-  // Letters by the host layout (a German one swaps Y and Z), the rest by position.
+  // Each key types its character (a German layout swaps Y and Z).
   await page.key('p', 'KeyP'); await page.key('r', 'KeyR'); await page.key('i', 'KeyI');
   await page.key('n', 'KeyN'); await page.key('t', 'KeyT'); await page.key(' ', 'Space');
   await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', modifiers: shift });
@@ -325,9 +325,9 @@ async function typedKeys(page) {
   await page.waitFor(`zilvart.screenText() !== ${JSON.stringify(before)}`, 'the quick Shift+2', 5000);
   await page.waitFrames(4);
   const lines = await page.lines();
-  expect(lines.some((l) => l.startsWith('] PRINT "ZY42"')), 'the typed line is not on the screen:\n' + lines.join('\n'));
+  expect(lines.some((l) => l.startsWith('] print "zy42"')), 'the typed line is not on the screen:\n' + lines.join('\n'));
   await page.key('Enter', 'Enter');
-  await page.waitForLine('ZY42', "the typed command's output");
+  await page.waitForLine('zy42', "the typed command's output");
 }
 
 async function pasted(page) {
@@ -467,6 +467,80 @@ async function background(page) {
   expect(f1 - f0 <= 1, `${f1 - f0} frames ran while hidden`);
   expect(f2 - f1 <= 25, `${f2 - f1} frames in 0.3 s after coming back`);
   expect(f2 > f1, 'the machine does not run again');
+}
+
+// Where each character lies on a US and a Hungarian keyboard (as XKB has them), with
+// Shift (S) or AltGr (G).
+function usKey(c) {
+  const shifted = { '!': '1', '@': '2', '#': '3', '$': '4', '%': '5', '^': '6', '&': '7', '*': '8', '(': '9',
+    ')': '0', '_': '-', '+': '=', '{': '[', '}': ']', '|': '\\', ':': ';', '"': "'", '~': '`', '<': ',',
+    '>': '.', '?': '/' };
+  const codes = { '-': 'Minus', '=': 'Equal', '[': 'BracketLeft', ']': 'BracketRight', '\\': 'Backslash',
+    ';': 'Semicolon', "'": 'Quote', '`': 'Backquote', ',': 'Comma', '.': 'Period', '/': 'Slash', ' ': 'Space' };
+  const base = shifted[c] || c;
+  const mod = shifted[c] || /[A-Z]/.test(c) ? 'S' : '';
+  if (/[a-z]/i.test(base)) return { code: 'Key' + base.toUpperCase(), mod };
+  if (/[0-9]/.test(base)) return { code: 'Digit' + base, mod };
+  return { code: codes[base], mod };
+}
+function huKey(c) {
+  const table = {
+    '0': 'Backquote', '§': 'S Backquote', "'": 'S Digit1', '"': 'S Digit2', '+': 'S Digit3', '!': 'S Digit4',
+    '%': 'S Digit5', '/': 'S Digit6', '=': 'S Digit7', '(': 'S Digit8', ')': 'S Digit9',
+    'ö': 'Digit0', 'ü': 'Minus', 'ó': 'Equal', 'ő': 'BracketLeft', 'ú': 'BracketRight', 'é': 'Semicolon',
+    'á': 'Quote', 'ű': 'Backslash', 'í': 'IntlBackslash', 'z': 'KeyY', 'y': 'KeyZ',
+    ',': 'Comma', '?': 'S Comma', '.': 'Period', ':': 'S Period', '-': 'Slash', '_': 'S Slash', ' ': 'Space',
+    '\\': 'G KeyQ', '|': 'G KeyW', '[': 'G KeyF', ']': 'G KeyG', '$': 'G Semicolon', '#': 'G KeyX',
+    '&': 'G KeyC', '@': 'G KeyV', '{': 'G KeyB', '}': 'G KeyN', '<': 'G IntlBackslash', '>': 'G KeyZ',
+    ';': 'G Comma', '*': 'G Slash', '~': 'G Digit1', '^': 'G Digit3', '`': 'G Digit7',
+  };
+  const lower = c.toLowerCase();
+  const hit = table[c] || (c !== lower && table[lower] && !table[lower].includes(' ') ? 'S ' + table[lower] : null);
+  if (hit) return hit.includes(' ') ? { code: hit.split(' ')[1], mod: hit[0] } : { code: hit, mod: '' };
+  if (/[a-z]/i.test(c)) return { code: 'Key' + c.toUpperCase(), mod: c === lower ? '' : 'S' };
+  if (/[0-9]/.test(c)) return { code: 'Digit' + c, mod: '' };
+  throw new Error('no Hungarian key for ' + c);
+}
+
+// Each symbol typed key by key, faster than the machine takes keys, on each layout: the
+// line arrives exactly, with no key lost.
+async function layouts(page, base) {
+  await page.open(base + 'index.html');
+  await page.waitFor('zilvart.atPrompt()', "BASIC's prompt");
+  let symbols = '';
+  for (let c = 0x21; c < 0x7f; c++) if (!/[A-Za-z0-9]/.test(String.fromCharCode(c))) symbols += String.fromCharCode(c);
+  const cases = [['us', usKey, symbols + ' 09 azAZ'], ['hu', huKey, symbols + ' 09 azAZ őűí ŐŰÍ']];
+  for (const [name, where, text] of cases) {
+    await page.eval("document.getElementById('cold').click(); document.getElementById('screen').focus()");
+    await page.waitFor('zilvart.atPrompt()', 'the prompt after the cold start');
+    const started = Date.now();
+    for (const c of text) {
+      const { code, mod } = where(c);
+      const shift = mod === 'S' ? 8 : 0;
+      if (mod === 'S') await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', modifiers: 8 });
+      if (mod === 'G') await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'AltGraph', code: 'AltRight' });
+      await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: c, code, modifiers: shift });
+      await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: c, code, modifiers: shift });
+      if (mod === 'S') await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Shift', code: 'ShiftLeft' });
+      if (mod === 'G') await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'AltGraph', code: 'AltRight' });
+      await sleep(40);  // a quick typist, at 25 keys a second: faster than the ROM takes them
+    }
+    const want = JSON.stringify('] ' + text);
+    await page.waitFor(`zilvart.screenText().split('\\n').some((l) => l.replace(/_$/, '').trimEnd() === ${want})`,
+                       `the ${name} line`, 15000)
+      .catch(async (e) => { throw new Error(e.message + ':\n' + (await page.lines()).join('\n')); });
+    console.log(`# ${name}: ${[...text].length} keys tapped at 25 a second, typed in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  }
+  // By position, US Shift+2 is the machine's SH and 2: its double quote, not the @ on the key.
+  await page.eval("document.getElementById('by-place').click(); document.getElementById('cold').click(); " +
+                  "document.getElementById('screen').focus()");
+  await page.waitFor('zilvart.atPrompt()', 'the prompt after the cold start');
+  await page.send('Input.dispatchKeyEvent', { type: 'rawKeyDown', key: 'Shift', code: 'ShiftLeft', modifiers: 8 });
+  await page.tap('@', 'Digit2', 8);
+  await page.send('Input.dispatchKeyEvent', { type: 'keyUp', key: 'Shift', code: 'ShiftLeft' });
+  await page.eval("document.getElementById('by-place').click()");
+  const line = (await page.lines()).find((l) => l.startsWith('] '));
+  expect(line.replace(/_$/, '') === '] "', 'by position Shift+2 gave ' + line);
 }
 
 // ?tape= is checked where the fetch ended up, bounded in size and time, and shows its
@@ -767,6 +841,7 @@ await check('a dropped tape image loads and runs', () => dropped(page, linked));
 await check('16 KB of RAM', () => ram16(page));
 await check('a program in the address runs', () => links(page, base, tape, linked));
 await check('stops while the page is hidden, keeps time after', () => background(page));
+await check('every symbol typed key by key on a US and a Hungarian keyboard', () => layouts(page, base));
 await check('?tape= checked where it ends, bounded, with progress; no tape refused', () => tapeChecks(page, base, tape));
 await check('every SAVE kept; the link button makes a short link that runs', () => savesAndLink(page, base));
 await check('keys only on the focused screen; the toolbar from the keyboard', () => keyboardOnly(page, base));
