@@ -1067,6 +1067,11 @@ void z80_reset() {
     cpu.rand_next = 0;
 }
 
+uint8_t cpu_next_r() {
+    const uint32_t next = cpu.rand_next * 1103515245u + 12345u;
+    return static_cast<uint8_t>((((next >> 16) & 0x7FFF) >> 8) & 0xFF);
+}
+
 uint32_t cpu_rand_state() {
     return cpu.rand_next;
 }

@@ -39,6 +39,8 @@ void z80_raise_nmi();
 int z80_run(int32_t budget);
 // The generator behind LD A,R, the one part of the processor outside the record.
 uint32_t cpu_rand_state();
+// What LD A,R would read now, without reading it (the generator stays where it is).
+uint8_t cpu_next_r();
 void cpu_set_rand_state(uint32_t state);
 
 // True when time stamp `a` lies before `b` (valid across the counter's wrap).
