@@ -1,4 +1,5 @@
 ; The keywords, their tokens and handlers, and BASIC's texts.
+; Offers: the TK_ tokens, stmt_table, kw_index, fn_table, BASIC's msg_ texts.
 
 TK_FIRST:       equ 0x80
 TK_PRINT:       equ 0x80
@@ -47,30 +48,19 @@ stmt_table:
         ds -1                           ; one handler per statement token
         endif
 
-; The tokens between the two lists start no statement, but ELSE ends the
-; statements THEN ran.
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw end_of_line, err_syntax                              ; ELSE, AT
 stmt2_table:
         dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
         dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
         if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
         ds -1
         endif
-        if stmt2_table - stmt_table != (TK_FIRST_STMT2 - TK_FIRST) * 2
-        ds -1                           ; one table for every token, from TK_FIRST
-        endif
-        if TK_ELSE != TK_FIRST_STMT2 - 2
-        ds -1
+        if stmt2_table - stmt_table != (TK_LAST_STMT - TK_FIRST + 1) * 2
+        ds -1                           ; the later statements follow the first ones
         endif
         if TK_FIRST != 0x80
         ds -1                           ; exec_stmt doubles a token as it is
         endif
-        if (stmt_table & 0xFF) + (TK_LAST_STMT2 - TK_FIRST) * 2 > 0xFF
+        if (stmt_table & 0xFF) + ($ - stmt_table) > 0x100
         ds -1                           ; exec_stmt adds to the low byte only
         endif
 
@@ -230,9 +220,6 @@ msg_line_sep:
         db ", ", 0
 msg_line_word:
         db ". sor", 0
-msg_break:
-        db "Megszak", CH_ii
-        db "tva", 0
 msg_stop:
         db "Meg", CH_aa
         db "ll", CH_ii
@@ -301,12 +288,6 @@ msg_redim:
         db "M", CH_aa
         db "r van ilyen t", CH_oe
         db "mb", 0
-msg_tape_sum:
-        db "Hib", CH_aa
-        db "s ellen", CH_oee
-        db "rz", CH_oee
-        db " ", CH_oe
-        db "sszeg", 0
 msg_not_prog:
         db "Nem BASIC program", 0
 msg_nodata:
@@ -316,7 +297,3 @@ msg_longline:
         db "T", CH_uu
         db "l hossz", CH_uu
         db " sor", 0
-msg_unsaved:
-        db "Nincs r", CH_oe
-        db "gz", CH_ii
-        db "tve", 0

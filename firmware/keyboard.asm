@@ -5,6 +5,11 @@
 ; (bit 3); 0xE802 also carries the vertical blank in bit 0, which paces the
 ; scanning: one scan per frame, a key is taken when two scans agree, and a held
 ; key repeats after REPEAT_DELAY frames every REPEAT_RATE frames.
+; Offers: getkey (RST 10), key_poll (RST 18), key_frame, key_scan,
+; key_translate, any_key, wait_frame, wait_release, frame_edge, frame_count,
+; frame_turn, cursor_off, and the tables key_rows, keys_plain, keys_shifted,
+; keys_alt that the emulator types from.
+; Uses: cur_addr, click.
 
 REPEAT_DELAY:   equ 25
 REPEAT_RATE:    equ 4

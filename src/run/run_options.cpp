@@ -285,7 +285,7 @@ int limit(Runner& r, Values v) {
 }
 
 int screenshot(Runner&, Values v) {
-    save_bitmap_to(v[0]);
+    save_picture_to(v[0]);
     return failed_saves();
 }
 
@@ -439,7 +439,9 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
       "frame limit of the following --until, --until-pc and --wait-ready options (default "
       "3000)"},
      limit},
-    {{"--screenshot", "FILE.bmp", "save the screen as a one-bit bitmap"}, screenshot},
+    {{"--screenshot", "FILE",
+      "save the screen: a .png name as shown (4:3), any other a one-bit bitmap"},
+     screenshot},
     {{"--screen", "", "print the screen as text (UTF-8)"}, screen},
     {{"--break", "ADDR[,COND][:N]",
       "stop before the instruction at ADDR, print the registers and exit with 0 (ADDR: "
@@ -468,8 +470,8 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
     {{"--labels", "FILE", "a label file whose names may stand for addresses"}, labels},
     {{"--paced", "", "run in real time (50 frames a second)"}, paced},
     {{"--unpaced", "", "run as fast as possible (the default)"}, unpaced},
-    {{"--help", "", "this text", "-h"}, help},
-    {{"--version", "", "the program's version and licence"}, version},
+    {{"--help", "", "show this help and exit", "-h"}, help},
+    {{"--version", "", "show the version and licence and exit"}, version},
 });
 
 }  // namespace

@@ -8,9 +8,12 @@
 extern const std::array<uint32_t, 64> kb_matrix;  // host virtual key per row * 4 + bit
 
 uint8_t keyboard_read(uint16_t address);
-// The host key of the machine key with this name, as the keyboard picture labels it
-// ("A", "Á", "7", ":", "SH", "ALT", "F1", "CR", "fel", "bal"; the space bar is "space"),
-// ASCII letters in either case; 0 when no key has it.
+// The machine key's name as the keyboard picture labels it ("A", "Á", "7", ":", "SH",
+// "ALT", "F1", "CR", "fel", "bal", "szóköz"); empty for a code the matrix does not have.
+// Backspace, which presses the left arrow's place, is "bal".
+std::string_view keyboard_key_name(uint32_t code);
+// The host key of the machine key with this name, ASCII letters in either case, the
+// space bar also "space"; 0 when no key has it.
 uint32_t keyboard_key_named(std::string_view name);
 // Hosts call this whenever their key state changes; the rows are read from it again
 // only then, not at every read of the device page.
