@@ -88,7 +88,9 @@ TEST_F(GdbTest, FramingAcksChecksumsAndEscapes) {
     gdb_receive(s, "-", out);
     EXPECT_EQ(out, "$1#31");
     // Replies escape what the framing uses.
-    EXPECT_EQ(gdb_packet("a#b"), "$a}\x03" "b#43");
+    EXPECT_EQ(gdb_packet("a#b"),
+              "$a}\x03"
+              "b#43");
     // Without acks once asked.
     EXPECT_EQ(ask("QStartNoAckMode"), "OK");
     out.clear();
@@ -284,10 +286,10 @@ TEST_F(GdbSocketTest, AClientBreaksStepsReadsAndDetachesThenTheScriptGoesOn) {
     const auto start = std::chrono::steady_clock::now();
     const int steps = 50;
     for (int i = 0; i < steps; ++i) ASSERT_EQ(exchange(gdb_packet("s")).substr(0, 3), "T05");
-    const double us = std::chrono::duration<double, std::micro>(
-                          std::chrono::steady_clock::now() - start)
-                          .count() /
-                      steps;
+    const double us =
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+            .count() /
+        steps;
     std::printf("a step's round trip on loopback: %.0f us\n", us);
     EXPECT_EQ(exchange(gdb_packet("bs")).substr(0, 3), "T05");
     EXPECT_EQ(exchange(gdb_packet("m0,2")).size(), 4u);

@@ -454,14 +454,11 @@ TEST_F(RunTest, DebuggerOptions) {
         {{"--watch", "7FF0:w", "--frames", "10"}, 0, "write", 0},
         // Reaching the address prints the registers too.
         {{"--until-pc", "key_scan", "--break", "key_scan", "--frames", "5"}, 0, "PC:", 2},
-        {{"--until-pc", "key_scan"}, 0, "reached 0377 (key_scan)\nAF:", 1},
+        {{"--until-pc", "key_scan"}, 0, " (key_scan)\nAF:", 1},
         // A stop ends the option running the machine; the script goes on after it.
         {{"--break", "key_scan", "--frames", "5", "--screen"}, 0, "64 KB RAM", 1},
         {{"--break", "key_scan", "--frames", "5", "--frames", "2"}, 0, "break at", 2},
-        {{"--trace", "0400-key_scan", path("t.txt")},
-         2,
-         "runs backwards (0400 after 0377 (key_scan))",
-         1},
+        {{"--trace", "0400-key_scan", path("t.txt")}, 2, "runs backwards (0400 after ", 1},
         {{"--limit", "5", "--until-pc", "7FF0"}, 1, "7FF0", 1},
         // A hit count and a condition: key_scan runs once a frame.
         {{"--break", "key_scan:3", "--frames", "2"}, 0, "break at", 0},

@@ -128,7 +128,10 @@ std::string stop_reply_for(const DebugStop& s) {
     const bool both = s.index >= 0 && static_cast<size_t>(s.index) < watches.size() &&
                       watches[s.index].on_read && watches[s.index].on_write;
     char reason[24];
-    std::snprintf(reason, sizeof reason, "%s:%x;", both ? "awatch" : s.write ? "watch" : "rwatch",
+    std::snprintf(reason, sizeof reason, "%s:%x;",
+                  both      ? "awatch"
+                  : s.write ? "watch"
+                            : "rwatch",
                   s.address);
     return stop_reply(kSignalTrap, reason);
 }
@@ -138,7 +141,8 @@ std::string memory_read(std::string_view args) {
     uint32_t length = 0;
     if (!address_and_length(args, address, length)) return "E01";
     std::string r;
-    for (uint32_t i = 0; i < length; ++i) append_hex8(r, mem_peek(static_cast<uint16_t>(address + i)));
+    for (uint32_t i = 0; i < length; ++i)
+        append_hex8(r, mem_peek(static_cast<uint16_t>(address + i)));
     return r;
 }
 
@@ -147,7 +151,8 @@ std::string memory_write(std::string_view args) {
     const size_t colon = args.find(':');
     uint16_t address = 0;
     uint32_t length = 0;
-    if (colon == std::string_view::npos || !address_and_length(args.substr(0, colon), address, length))
+    if (colon == std::string_view::npos ||
+        !address_and_length(args.substr(0, colon), address, length))
         return "E01";
     const std::string_view data = args.substr(colon + 1);
     if (data.size() != length * 2) return "E01";
@@ -156,7 +161,8 @@ std::string memory_write(std::string_view args) {
         if (hi < 0 || lo < 0) return "E01";
     }
     for (uint32_t i = 0; i < length; ++i) {
-        const auto v = static_cast<uint8_t>(hex_digit(data[2 * i]) << 4 | hex_digit(data[2 * i + 1]));
+        const auto v =
+            static_cast<uint8_t>(hex_digit(data[2 * i]) << 4 | hex_digit(data[2 * i + 1]));
         mem_write(static_cast<uint16_t>(address + i), v);
     }
     history_mark();
@@ -212,7 +218,8 @@ struct PointPacket {
 };
 std::optional<PointPacket> point_packet(std::string_view args) {
     args = args.substr(0, args.find(';'));
-    const size_t c1 = args.find(','), c2 = args.find(',', c1 == std::string_view::npos ? 0 : c1 + 1);
+    const size_t c1 = args.find(','),
+                 c2 = args.find(',', c1 == std::string_view::npos ? 0 : c1 + 1);
     if (c1 == std::string_view::npos || c2 == std::string_view::npos) return std::nullopt;
     const auto type = hex_number(args.substr(0, c1), 4);
     const auto address = hex_number(args.substr(c1 + 1, c2 - c1 - 1), 0xFFFF);
@@ -234,7 +241,8 @@ Watchpoint watch_of(const PointPacket& p) {
 int breakpoint_index(uint16_t address) {
     const auto list = debugger_breakpoints();
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].address == address && list[i].condition.text.empty()) return static_cast<int>(i);
+        if (list[i].address == address && list[i].condition.text.empty())
+            return static_cast<int>(i);
     return -1;
 }
 
@@ -275,7 +283,8 @@ std::string target_xml_part(std::string_view args) {
     const auto length = hex_number(range.substr(comma + 1), 0xFFFFFF);
     if (!offset || !length) return "E01";
     if (*offset >= kTargetXml.size()) return "l";
-    const std::string_view part = kTargetXml.substr(*offset, std::min<size_t>(*length, kGdbPacketMost / 2));
+    const std::string_view part =
+        kTargetXml.substr(*offset, std::min<size_t>(*length, kGdbPacketMost / 2));
     return (*offset + part.size() < kTargetXml.size() ? "m" : "l") + std::string(part);
 }
 
@@ -299,7 +308,8 @@ std::string query(GdbSession& s, std::string_view p) {
 
 // A reverse continue goes back to the last moment a switched-on breakpoint was reached.
 std::string reverse_continue() {
-    const HistoryOutcome o = history_back_to([] { return debugger_breakpoint_mark(z80_state.pc) == 1; });
+    const HistoryOutcome o =
+        history_back_to([] { return debugger_breakpoint_mark(z80_state.pc) == 1; });
     if (o == HistoryOutcome::Done) return stop_reply(kSignalTrap);
     return stop_reply(kSignalTrap, "replaylog:begin;");
 }
@@ -373,7 +383,8 @@ void close(GdbSession& s, std::string why) {
 std::string unescaped(std::string_view data) {
     std::string out;
     for (size_t i = 0; i < data.size(); ++i)
-        out += data[i] == '}' && i + 1 < data.size() ? static_cast<char>(data[++i] ^ 0x20) : data[i];
+        out +=
+            data[i] == '}' && i + 1 < data.size() ? static_cast<char>(data[++i] ^ 0x20) : data[i];
     return out;
 }
 

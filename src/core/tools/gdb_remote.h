@@ -22,7 +22,7 @@ struct GdbSession {
     int bad_checksums = 0;
     std::string last_reply;  // sent again on a '-'
     bool running = false;    // a continue is under way: the host runs the machine
-    bool closed = false;  // the connection is to be closed
+    bool closed = false;     // the connection is to be closed
     std::string why_closed;
 };
 
