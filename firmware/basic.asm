@@ -1035,6 +1035,7 @@ exec_stmt:
         inc hl
         ld h,(hl)
         ld l,a
+.exec_stmt_run:
         ld de,stmt_done
         push de
         jp (hl)
@@ -1068,9 +1069,14 @@ stmt_done:
         cp TK_FIRST_STMT2
         jr c,.exec_stmt_gap
         cp TK_LAST_STMT2 + 1
-        jp nc,err_syntax
+        jr nc,.exec_stmt_newer
         sub TK_FIRST_STMT2 - TK_LAST_STMT - 1
         jp .exec_stmt_token
+.exec_stmt_newer:                   ; the statements added last
+        ld hl,st_get
+        cp TK_GET
+        jr z,.exec_stmt_run
+        jp err_syntax
 .exec_stmt_gap:                     ; ELSE ends the statements THEN ran, the
         cp TK_ELSE                  ; others between the lists start none
         jp z,end_of_line

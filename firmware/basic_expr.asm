@@ -1573,11 +1573,54 @@ fn_sgn:
         dec hl
         ret
 
-; INKEY: the code of the key held now, 0 when none is.
+; INKEY: the code of the key held now, 0 when none is. INKEY$: the key taken
+; since the last look, once a press (repeating as typed keys do), as a text of
+; one character, or the empty text.
 fn_inkey:
-        call key_now
+        rst 0x38
+        cp '$'
+        jr z,.fn_inkey_text
+        call key_held
         ld l,a
         ld h,0
+        ret
+.fn_inkey_text:
+        call advance
+        rst 0x18
+        jp char_text
+
+; A program's look at the keys: A = the code of the key held now, 0 for none.
+; Each frame's first look is a scan that counts (RST 18), so that whoever types
+; at the machine sees it read; a key seen here counts as taken, so that it does
+; not run into the next line typed. Keeps BC, DE, HL.
+key_held:
+        rst 0x18
+        push bc
+        push de
+        push hl
+        out (PORT_IO_MAP),a
+        call key_scan
+        or a
+        jr z,.key_held_none
+        ld hl,KEY_LAST
+        cp (hl)
+        ld (hl),a
+        ld c,a
+        inc hl                      ; KEY_COUNT
+        jr nz,.key_held_taken       ; a key the scans have not seen yet
+        ld a,(hl)
+        or a
+        jr nz,.key_held_seen
+.key_held_taken:
+        ld (hl),1
+.key_held_seen:
+        ld a,c
+        call key_translate
+.key_held_none:
+        out (PORT_RAM_MAP),a
+        pop hl
+        pop de
+        pop bc
         ret
 
 ; A = the code of the key held now, 0 for none. Keeps BC, DE, HL.

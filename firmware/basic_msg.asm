@@ -38,6 +38,7 @@ TK_RENUM:       equ 0xC7
 TK_LAST_STMT2:  equ 0xC7
 TK_INT:         equ 0xC8            ; functions
 TK_SQR:         equ 0xC9
+TK_GET:         equ 0xCA            ; statements again
 
 stmt_table:
         dw st_print, st_let, st_input, st_if, st_goto, st_gosub, st_return, st_for
@@ -107,6 +108,7 @@ kw_f:
         db 'R', 2, 'E', 0xB5                ; FRE
         db 0xFF
 kw_g:
+        db 'E', 2, 'T', 0xCA                ; GET
         db 'O', 5, ' ', 'S', 'U', 'B', 0xBD ; GO SUB
         db 'O', 4, ' ', 'T', 'O', 0xBC      ; GO TO
         db 'O', 4, 'S', 'U', 'B', 0x85      ; GOSUB

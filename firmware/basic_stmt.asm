@@ -1049,6 +1049,16 @@ st_return:
         ld (GOSUB_SP),hl
         ret
 
+; GET v$: the key taken since the last look (as INKEY$), or the empty text.
+st_get:
+        call var_ref
+        jp nc,err_type
+        push bc
+        rst 0x18
+        call char_text
+        pop bc
+        jp str_assign
+
 ; FOR v = a TO b [STEP s]. A loop whose start is already past its end is not
 ; run at all: the statements up to its NEXT are skipped.
 st_for:

@@ -337,12 +337,24 @@ fn_chr:
         ld a,h
         or a
         jp nz,err_value
-        ld b,l
+        ld a,l
+        jr char_one
+
+; HL = a text of the character A, or the empty text for A = 0. Keeps DE.
+char_text:
+        or a
+        jr z,.char_text_empty
+; HL = a text of the character A. Keeps DE (falls through from char_text).
+char_one:
+        ld b,a
         ld a,1
         call tmp_alloc
         inc hl
         ld (hl),b
         dec hl
+        jr text_result
+.char_text_empty:
+        call tmp_alloc
         jr text_result
 
 ; STR$(n): the digits PRINT would show, written through the output vector.

@@ -87,7 +87,8 @@ key_poll:
         ret
 
 ; NZ once per frame: when the vertical blank bit has gone from 0 to 1 since the
-; last call (read in the I/O map). Uses C, HL.
+; last call (read in the I/O map), whoever else counted the frame meanwhile
+; (BASIC looks before every statement). Uses C, HL.
 frame_edge:
         ld a,(KBD_MODS)
         and 1
@@ -95,9 +96,9 @@ frame_edge:
         ld hl,VB_LAST
         ld c,(hl)
         ld (hl),a
+        cp c
         ret z
-        ld a,c
-        xor 1
+        or a
         ret
 
 ; FRAMES one on when the vertical blank bit A (0 or 1) has come on since it was

@@ -33,10 +33,10 @@ HostKeys keyboard_host_keys();
 void keyboard_replay_keys(const HostKeys* keys);
 
 // How many keyboard scans the ROM has made, wrapping at 256 (its count at 0x400B).
-// Every ROM routine that reads keys for a program (RST 10, RST 18) scans at most once
-// a frame; a key is taken at the second scan that sees it held, and a key let go is
-// known to be up after one scan without it. A count that stands still means nothing
-// is reading keys through the ROM (a tape load, a listing, a program busy), so a key
+// Every ROM routine that reads keys for a program (RST 10, RST 18, and so BASIC's INKEY,
+// INKEY$ and GET) scans at most once a frame; a key is taken at the second scan that sees
+// it held, and a key let go is known to be up after one scan without it. A count that stands still
+// means nothing is reading keys through the ROM (a tape load, a listing, a program busy), so a key
 // pressed now would be missed or would stop what runs. Cheap: one memory read.
 uint8_t keyboard_scan_count();
 inline constexpr uint8_t kScansToTakeKey = 2;
