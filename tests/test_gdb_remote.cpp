@@ -99,12 +99,12 @@ TEST_F(GdbTest, FramingAcksChecksumsAndEscapes) {
 }
 
 TEST_F(GdbTest, RegistersInMamesLayout) {
-    z80_state.af = 0x1234;
-    z80_state.bc_alt = 0xBC02;
-    z80_state.ix = 0x1A2B;
-    z80_state.sp = 0x7F00;
-    z80_state.pc = 0x4321;
-    z80_state.i = 0x3F;
+    machine.z80_state.af = 0x1234;
+    machine.z80_state.bc_alt = 0xBC02;
+    machine.z80_state.ix = 0x1A2B;
+    machine.z80_state.sp = 0x7F00;
+    machine.z80_state.pc = 0x4321;
+    machine.z80_state.i = 0x3F;
     const std::string g = ask("g");
     ASSERT_EQ(g.size(), 13u * 4);
     EXPECT_EQ(g.substr(0, 4), "3412");
@@ -115,12 +115,12 @@ TEST_F(GdbTest, RegistersInMamesLayout) {
     EXPECT_EQ(g.substr(12 * 4 + 2, 2), "3f");  // I, after R
     EXPECT_EQ(ask("pb"), le(0x4321));
     EXPECT_EQ(ask("P3=cdab"), "OK");
-    EXPECT_EQ(z80_state.hl, 0xABCD);
+    EXPECT_EQ(machine.z80_state.hl, 0xABCD);
     // G with every register, or without IR as older clients send it.
     std::string all = g.substr(0, 48);
     all.replace(0, 4, "7856");
     EXPECT_EQ(ask("G" + all), "OK");
-    EXPECT_EQ(z80_state.af, 0x5678);
+    EXPECT_EQ(machine.z80_state.af, 0x5678);
     EXPECT_NE(gdb_target_xml().find("<architecture>z80</architecture>"), std::string::npos);
     EXPECT_NE(gdb_target_xml().find("<reg name=\"hl'\" bitsize=\"16\""), std::string::npos);
     const std::string xml = ask("qXfer:features:read:target.xml:0,ffff");
@@ -128,11 +128,11 @@ TEST_F(GdbTest, RegistersInMamesLayout) {
 }
 
 TEST_F(GdbTest, MemoryReadAndWrite) {
-    memory[0x6000] = 0x3E;
-    memory[0x6001] = 0x7D;
+    machine.memory[0x6000] = 0x3E;
+    machine.memory[0x6001] = 0x7D;
     EXPECT_EQ(ask("m6000,2"), "3e7d");
     EXPECT_EQ(ask("M6000,3:010203"), "OK");
-    EXPECT_EQ(memory[0x6002], 0x03);
+    EXPECT_EQ(machine.memory[0x6002], 0x03);
     EXPECT_EQ(ask("mffff,2"), ask("mffff,1") + ask("m0,1"));  // wraps
     // The device page reads as the processor sees it and nothing changes.
     EXPECT_EQ(ask("me883,1"), "fe");
@@ -149,20 +149,20 @@ TEST_F(GdbTest, MemoryReadAndWrite) {
 TEST_F(GdbTest, BreakStepAndWatch) {
     // 6000 ld a,5 / 6002 ld (6100),a / 6005 jr 6000
     const uint8_t code[] = {0x3E, 0x05, 0x32, 0x00, 0x61, 0x18, 0xF9};
-    std::copy(std::begin(code), std::end(code), memory.begin() + 0x6000);
-    z80_state.pc = 0x6000;
+    std::copy(std::begin(code), std::end(code), machine.memory.begin() + 0x6000);
+    machine.z80_state.pc = 0x6000;
     EXPECT_EQ(ask("Z0,6005,1"), "OK");
-    EXPECT_EQ(run_until_stop(), "T050a:" + le(z80_state.sp) + ";0b:" + le(0x6005) + ";");
+    EXPECT_EQ(run_until_stop(), "T050a:" + le(machine.z80_state.sp) + ";0b:" + le(0x6005) + ";");
     // Continuing from the breakpoint runs it and stops there at the next round.
     EXPECT_EQ(run_until_stop().substr(0, 3), "T05");
-    EXPECT_EQ(z80_state.pc, 0x6005);
+    EXPECT_EQ(machine.z80_state.pc, 0x6005);
     EXPECT_EQ(ask("z0,6005,1"), "OK");
     EXPECT_EQ(ask("z0,6005,1"), "E01");
-    EXPECT_EQ(ask("s"), "T050a:" + le(z80_state.sp) + ";0b:" + le(0x6000) + ";");
+    EXPECT_EQ(ask("s"), "T050a:" + le(machine.z80_state.sp) + ";0b:" + le(0x6000) + ";");
     // A write watchpoint stops after the instruction that wrote, and says where.
     EXPECT_EQ(ask("Z2,6100,1"), "OK");
     EXPECT_EQ(run_until_stop().substr(0, 14), "T05watch:6100;");
-    EXPECT_EQ(z80_state.pc, 0x6005);
+    EXPECT_EQ(machine.z80_state.pc, 0x6005);
     EXPECT_EQ(ask("z2,6100,1"), "OK");
     EXPECT_EQ(ask("Z4,6100,1"), "OK");
     EXPECT_EQ(run_until_stop().substr(0, 15), "T05awatch:6100;");
@@ -171,20 +171,20 @@ TEST_F(GdbTest, BreakStepAndWatch) {
 
 TEST_F(GdbTest, ReverseStepAndContinueFromTheHistory) {
     const uint8_t code[] = {0x3C, 0x3C, 0x3C, 0x18, 0xFB};  // 6000 inc a x3 / jr 6000
-    std::copy(std::begin(code), std::end(code), memory.begin() + 0x6000);
-    z80_state.pc = 0x6000;
-    z80_state.af = 0x0000;
+    std::copy(std::begin(code), std::end(code), machine.memory.begin() + 0x6000);
+    machine.z80_state.pc = 0x6000;
+    machine.z80_state.af = 0x0000;
     history_mark();
     EXPECT_EQ(ask("Z0,6001,1"), "OK");
     EXPECT_EQ(run_until_stop().substr(0, 3), "T05");  // at 6001, A=1
     EXPECT_EQ(ask("s").substr(0, 3), "T05");
     EXPECT_EQ(ask("s").substr(0, 3), "T05");  // at 6003, A=3
-    EXPECT_EQ(z80_state.af >> 8, 3);
-    EXPECT_EQ(ask("bs"), "T050a:" + le(z80_state.sp) + ";0b:" + le(0x6002) + ";");
-    EXPECT_EQ(z80_state.af >> 8, 2);
+    EXPECT_EQ(machine.z80_state.af >> 8, 3);
+    EXPECT_EQ(ask("bs"), "T050a:" + le(machine.z80_state.sp) + ";0b:" + le(0x6002) + ";");
+    EXPECT_EQ(machine.z80_state.af >> 8, 2);
     EXPECT_EQ(ask("bc").substr(0, 3), "T05");
-    EXPECT_EQ(z80_state.pc, 0x6001);
-    EXPECT_EQ(z80_state.af >> 8, 1);
+    EXPECT_EQ(machine.z80_state.pc, 0x6001);
+    EXPECT_EQ(machine.z80_state.af >> 8, 1);
     // Nothing further back than the oldest moment kept.
     EXPECT_EQ(ask("z0,6001,1"), "OK");
     EXPECT_NE(ask("bc").find("replaylog:begin;"), std::string::npos);

@@ -72,7 +72,7 @@ std::string named(uint16_t address) {
 }  // namespace
 
 void print_registers() {
-    const Z80State& r = z80_state;
+    const Z80State& r = machine.z80_state;
     std::printf(
         "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X I:%02X IFF:%d "
         "T:%u\n",

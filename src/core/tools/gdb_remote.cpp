@@ -42,7 +42,7 @@ constexpr std::string_view kTargetXml =
     "</target>\n";
 
 uint16_t* register_slot(int n) {
-    Z80State& r = z80_state;
+    Z80State& r = machine.z80_state;
     const std::array<uint16_t*, 12> slots = {&r.af,     &r.bc,     &r.de,     &r.hl,
                                              &r.af_alt, &r.bc_alt, &r.de_alt, &r.hl_alt,
                                              &r.ix,     &r.iy,     &r.sp,     &r.pc};
@@ -51,7 +51,7 @@ uint16_t* register_slot(int n) {
 
 uint16_t register_value(int n) {
     if (const uint16_t* slot = register_slot(n)) return *slot;
-    return static_cast<uint16_t>(z80_state.i << 8 | cpu_next_r());
+    return static_cast<uint16_t>(machine.z80_state.i << 8 | cpu_next_r());
 }
 
 // R follows no program here (LD A,R reads a generator), so only I of IR is written.
@@ -59,7 +59,7 @@ void set_register(int n, uint16_t value) {
     if (uint16_t* slot = register_slot(n))
         *slot = value;
     else
-        z80_state.i = static_cast<uint8_t>(value >> 8);
+        machine.z80_state.i = static_cast<uint8_t>(value >> 8);
 }
 
 void append_hex8(std::string& s, uint8_t v) {
@@ -114,9 +114,9 @@ std::string stop_reply(uint32_t signal, std::string_view reason = {}) {
     append_hex8(r, static_cast<uint8_t>(signal));
     r += reason;
     r += "0a:";
-    append_le16(r, z80_state.sp);
+    append_le16(r, machine.z80_state.sp);
     r += ";0b:";
-    append_le16(r, z80_state.pc);
+    append_le16(r, machine.z80_state.pc);
     r += ';';
     return r;
 }
@@ -309,7 +309,7 @@ std::string query(GdbSession& s, std::string_view p) {
 // A reverse continue goes back to the last moment a switched-on breakpoint was reached.
 std::string reverse_continue() {
     const HistoryOutcome o =
-        history_back_to([] { return debugger_breakpoint_mark(z80_state.pc) == 1; });
+        history_back_to([] { return debugger_breakpoint_mark(machine.z80_state.pc) == 1; });
     if (o == HistoryOutcome::Done) return stop_reply(kSignalTrap);
     return stop_reply(kSignalTrap, "replaylog:begin;");
 }
