@@ -20,9 +20,9 @@
 #include <utility>
 
 #include "cpu.h"
-#include "frame.h"
 #include "keyboard.h"
 #include "memory.h"
+#include "slices.h"
 #include "sound.h"
 #include "tape.h"
 #include "video.h"
