@@ -32,6 +32,7 @@ const std::map<std::string, Reader> kReaders = {
     {"labels", fuzz::read_labels},
     {"breakpoint", fuzz::read_breakpoint},
     {"gdb", fuzz::read_gdb_packets},
+    {"link", fuzz::read_link},
 };
 
 const fs::path kInputs = fs::path(__FILE__).parent_path() / "fuzz_regressions";
