@@ -47,17 +47,18 @@ class Float : public Basic {
 
     static void put(uint16_t at, double v) {
         const Unpacked u = unpack(v);
-        memory[at] = u.mantissa & 0xFF;
-        memory[at + 1] = (u.mantissa >> 8) & 0xFF;
-        memory[at + 2] = (u.mantissa >> 16) & 0xFF;
-        memory[at + 3] = u.exponent;
-        memory[at + 4] = u.negative ? 0x80 : 0;
+        machine.memory[at] = u.mantissa & 0xFF;
+        machine.memory[at + 1] = (u.mantissa >> 8) & 0xFF;
+        machine.memory[at + 2] = (u.mantissa >> 16) & 0xFF;
+        machine.memory[at + 3] = u.exponent;
+        machine.memory[at + 4] = u.negative ? 0x80 : 0;
     }
     static Unpacked get(uint16_t at) {
         Unpacked u;
-        u.exponent = memory[at + 3];
-        u.mantissa = memory[at] | memory[at + 1] << 8 | memory[at + 2] << 16;
-        u.negative = memory[at + 4] & 0x80;
+        u.exponent = machine.memory[at + 3];
+        u.mantissa =
+            machine.memory[at] | machine.memory[at + 1] << 8 | machine.memory[at + 2] << 16;
+        u.negative = machine.memory[at + 4] & 0x80;
         return u;
     }
     static double fac() { return value(get(rom::sym("FAC"))); }
@@ -66,25 +67,25 @@ class Float : public Basic {
     // (the message is then on the screen) or did not come back.
     static bool call(const char* routine, uint16_t hl = 0, uint16_t de = 0) {
         const uint16_t at = rom::sym(routine);
-        memory[kStub] = 0xCD;
-        memory[kStub + 1] = at & 0xFF;
-        memory[kStub + 2] = at >> 8;
-        memory[kDone] = 0x18;
-        memory[kDone + 1] = 0xFE;
-        z80_state.pc = kStub;
-        z80_state.sp = rom::sym("BAS_STACK");
-        z80_state.hl = hl;
-        z80_state.de = de;
+        machine.memory[kStub] = 0xCD;
+        machine.memory[kStub + 1] = at & 0xFF;
+        machine.memory[kStub + 2] = at >> 8;
+        machine.memory[kDone] = 0x18;
+        machine.memory[kDone + 1] = 0xFE;
+        machine.z80_state.pc = kStub;
+        machine.z80_state.sp = rom::sym("BAS_STACK");
+        machine.z80_state.hl = hl;
+        machine.z80_state.de = de;
         const uint16_t report = rom::sym("report");
         for (int i = 0; i < 2000; ++i) {
             z80_run(100);
-            if (z80_state.pc == kDone) return true;
-            if (z80_state.pc == report) return false;
+            if (machine.z80_state.pc == kDone) return true;
+            if (machine.z80_state.pc == report) return false;
         }
         return false;
     }
-    static bool zero_flag() { return z80_state.af & 0x40; }
-    static bool carry_flag() { return z80_state.af & 0x01; }
+    static bool zero_flag() { return machine.z80_state.af & 0x40; }
+    static bool carry_flag() { return machine.z80_state.af & 0x01; }
 
     // One unit in the last place of a result of this size.
     static double ulp(double v) {
@@ -190,7 +191,7 @@ TEST_F(Float, WholeNumbersInAndOut) {
         EXPECT_EQ(fac(), n);
         ASSERT_TRUE(call("fac_to_int"));
         EXPECT_FALSE(carry_flag()) << n;
-        EXPECT_EQ(static_cast<int16_t>(z80_state.hl), n);
+        EXPECT_EQ(static_cast<int16_t>(machine.z80_state.hl), n);
     }
     for (const double v : {0.5, -0.5, 1.5, 32768.0, -32769.0, 65536.0, 1e10, 100.25}) {
         put(rom::sym("FAC"), v);
@@ -236,16 +237,16 @@ TEST_F(Float, CellsHoldFloatsAndWholeNumbers) {
     };
     for (const Case& c : cases) {
         put(rom::sym("FAC"), c.v);
-        memory[kCell + 3] = 0xAA;
+        machine.memory[kCell + 3] = 0xAA;
         ASSERT_TRUE(call("fac_pack", 0, kCell));
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(memory[kCell + i], c.bytes[i]) << c.v << " byte " << i;
+            EXPECT_EQ(machine.memory[kCell + i], c.bytes[i]) << c.v << " byte " << i;
         put(rom::sym("FAC"), 99);
         ASSERT_TRUE(call("fac_unpack", kCell));
-        if (memory[rom::sym("VTYPE")] == 2)
+        if (machine.memory[rom::sym("VTYPE")] == 2)
             EXPECT_EQ(fac(), c.v);
         else
-            EXPECT_EQ(static_cast<int16_t>(z80_state.hl), c.v);
+            EXPECT_EQ(static_cast<int16_t>(machine.z80_state.hl), c.v);
     }
 }
 
