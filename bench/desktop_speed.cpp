@@ -51,10 +51,11 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 10.0;
     const auto launched = Clock::now();
     QApplication app(argc, argv);
-    // The program writes log.txt into the current directory: keep it out of the way.
+    // The program's log and files out of the user's way.
     const auto dir = std::filesystem::temp_directory_path() / "zilvart_desktop_speed";
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
+    ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
     if (!desktop_startup()) return 1;
     desktop_pass();  // the first frame is emulated and presented in this pass
     const double first = std::chrono::duration<double>(Clock::now() - launched).count();

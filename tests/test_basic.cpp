@@ -3,6 +3,7 @@
 #include "test_basic.h"
 
 #include "headless.h"
+#include "typing.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ const ProgramCase kPrograms[] = {
      {" 9K 0 0", " 4", "Hibás index, 40. sor"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms), case_name<>);
 
 // Typed without a number, a line runs at once; errors there have no line number.
 TEST_F(Basic, DirectLinesAndTheirErrors) {
@@ -880,6 +881,57 @@ TEST_F(Basic, InkeyGivesTheKeyHeldNow) {
     headless_key_release('Q');
     ASSERT_TRUE(wait_ready(20)) << "the key the program read is not typed at the prompt";
     EXPECT_EQ(row(cursor_y() - 1), " 81 81");
+}
+
+// The emulator's typing engine types into a program that polls the keys, and each
+// press is reported once: doubled letters come out double, a key INKEY saw does not
+// run into the INPUT after it.
+struct PollCase {
+    const char* name;
+    const char* program;
+    const char* typed;
+    Lines shown;
+};
+
+class KeyPolls : public Basic, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(KeyPolls, TakeTypedText) {
+    boot_basic(2);
+    enter(GetParam().program);
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(5);
+    std::string error;
+    ASSERT_TRUE(typing_begin(GetParam().typed, &error)) << error;
+    for (int i = 0; i < 500 && typing_busy(); ++i) {
+        typing_frame();
+        frame_emulate();
+    }
+    EXPECT_EQ(typing_take_failure(), "");
+    ASSERT_TRUE(wait_ready(50));
+    Lines out;
+    for (int r = 1; r < cursor_y(); ++r) out.push_back(row(r));
+    EXPECT_EQ(out, GetParam().shown);
+}
+
+const PollCase kPolls[] = {
+    {"InkeyText",
+     "10 A$=INKEY$:IF A$=\"\" THEN 10\n20 PRINT A$;:IF A$<>\".\" THEN 10",
+     "HELLO.",
+     {"HELLO."}},
+    {"Get", "10 GET A$:IF A$=\"\" THEN 10\n20 PRINT A$;:IF A$<>\".\" THEN 10", "ABBA.", {"ABBA."}},
+    {"InkeyThenInput",
+     "10 K=INKEY:IF K=0 THEN 10\n20 PRINT K\n30 INPUT A\n40 PRINT A",
+     "13\n",
+     {" 49", "? 3", " 3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyPolls, ::testing::ValuesIn(kPolls), case_name<PollCase>);
+
+TEST_F(Basic, GetAndInkeyTextWithoutAKey) {
+    boot_basic(2);
+    EXPECT_EQ(cmd("GET A$: PRINT LEN(A$);LEN(INKEY$)"), Lines{" 0 0"});
+    EXPECT_EQ(cmd("GET A"), Lines{"Típushiba"});
 }
 
 TEST_F(Basic, CallRunsMachineCode) {

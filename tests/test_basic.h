@@ -94,7 +94,8 @@ class ProgramTable : public Basic, public ::testing::WithParamInterface<ProgramC
     }
 };
 
-inline std::string case_name(const ::testing::TestParamInfo<ProgramCase>& info) {
+template <typename Case = ProgramCase>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 

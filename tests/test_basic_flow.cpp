@@ -48,7 +48,7 @@ const ProgramCase kFlows[] = {
      {" 1 2 3"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Flow, ::testing::ValuesIn(kFlows), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, Flow, ::testing::ValuesIn(kFlows), case_name<>);
 
 // A loop stopped by STOP goes on with CONT where it was; an edit ends it.
 TEST_F(Basic, LoopGoesOnAfterStopUntilTheProgramChanges) {

@@ -323,8 +323,8 @@ void toggle_columns() {
 }
 
 void toggle_keys_by_position() {
-    const bool by_position = keymap_mapping() != KeyMapping::Position;
-    keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
+    const bool by_position = keys_mode() != KeyMode::Position;
+    keys_set_mode(by_position ? KeyMode::Position : KeyMode::Character);
     window_check(cmd::KeysByPosition, by_position);
 }
 

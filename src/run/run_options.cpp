@@ -480,8 +480,8 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
     {{"--labels", "FILE", "a label file whose names may stand for addresses"}, labels},
     {{"--paced", "", "run in real time (50 frames a second)"}, paced},
     {{"--unpaced", "", "run as fast as possible (the default)"}, unpaced},
-    {{"--help", "", "this text", "-h"}, help},
-    {{"--version", "", "the program's version and licence"}, version},
+    {{"--help", "", "show this help and exit", "-h"}, help},
+    {{"--version", "", "show the version and licence and exit"}, version},
 });
 
 }  // namespace

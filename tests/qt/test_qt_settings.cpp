@@ -48,7 +48,7 @@ TEST_F(DesktopTest, OptionsAndTheWindowsPlaceOutlastTheRun) {
     EXPECT_EQ(g_Timer, 0);
     EXPECT_EQ(g_bSound, 0);
     EXPECT_EQ(single_dotclk, 1);
-    EXPECT_EQ(keymap_mapping(), KeyMapping::Position);
+    EXPECT_EQ(keys_mode(), KeyMode::Position);
     EXPECT_TRUE(window_status_line_shown());
     EXPECT_TRUE(display_integer_scale());
     EXPECT_EQ(g_bPaused, 1);

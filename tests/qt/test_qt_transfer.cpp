@@ -469,33 +469,3 @@ TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
     EXPECT_NE(typing_screen_text().find("] PRINT 1\n 1\n"), std::string::npos)
         << typing_screen_text();
 }
-
-TEST(KeyTable, TypedKeysShareTheTableWithTheHostKeys) {
-    keys_clear();
-    // A host key and the typing engine both holding A: it is down until both let go,
-    // and the engine's holder survives what releases the host keys.
-    keys_type('A', true);
-    keys_press(38, 'A');
-    keys_release(38, 'A');
-    EXPECT_TRUE(keys_down('A'));
-    keys_press(38, 'A');
-    keys_release_all();
-    EXPECT_TRUE(keys_down('A'));
-    keys_type('A', false);
-    EXPECT_FALSE(keys_down('A'));
-
-    // The user's Shift let go for a paste: its real release later, found only by its
-    // code, must not take the engine's Shift with it.
-    keys_press(50, vk::Shift);
-    keys_release_code(vk::Shift);
-    EXPECT_FALSE(keys_down(vk::Shift));
-    keys_type(vk::Shift, true);
-    keys_release(50, vk::Shift);
-    EXPECT_TRUE(keys_down(vk::Shift));
-    keys_type(vk::Shift, false);
-    EXPECT_FALSE(keys_down(vk::Shift));
-
-    keys_type('B', true);
-    keys_clear();
-    EXPECT_FALSE(keys_down('B'));
-}

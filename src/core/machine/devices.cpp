@@ -62,6 +62,7 @@ inline uint8_t device_value(uint16_t address) {
 [[gnu::noinline]] uint8_t device_read(uint16_t address) {
     const uint8_t level = address & 0x80;
     if (level != sound_bit) set_output_level(level);
+    if (address == kCassetteIn) ++tape_input_reads;
     return device_value(address);
 }
 

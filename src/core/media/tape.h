@@ -7,7 +7,13 @@
 #include "cpu.h"  // the traps' tape_load_byte, tape_save_byte, tape_save_header,
                   // tape_save_end, and tape_load_wav
 
-extern uint8_t tape_read_in;  // cassette input level, 0 or 1
+extern uint8_t tape_read_in;       // cassette input level, 0 or 1
+extern uint32_t tape_input_reads;  // the machine's reads of the cassette input, wrapping
+// Counts up while a tape moves under a program: bytes read from a tape image, the
+// cassette input read while a WAV tape plays, samples recorded. Wraps.
+uint32_t tape_motion();
+// The tape image's part of it.
+uint32_t tape_ztp_motion();
 
 // Program-start state: no tape image, no WAV tape, transport stopped.
 void tape_power_on();

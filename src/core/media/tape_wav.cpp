@@ -26,6 +26,7 @@
 #include "tape.h"
 
 uint8_t tape_read_in = 0;
+uint32_t tape_input_reads = 0;
 
 namespace {
 
@@ -63,6 +64,7 @@ struct WavTape {
     long tape_start_pos = 0;
     uint32_t prev_clock = 0;
     WaveFormat wave;
+    uint32_t samples_recorded = 0;  // wrapping
 };
 
 WavTape tape;
@@ -153,6 +155,7 @@ int32_t sample_mark(uint32_t t) {
 void write_samples(uint64_t count, int bit) {
     const auto& chunk = bit ? kHighChunk : kLowChunk;
     if (count > 0) tape_count_swap();
+    tape.samples_recorded += static_cast<uint32_t>(count);
     while (count > 0 && recording()) {
         const size_t n = count < kChunk ? static_cast<size_t>(count) : kChunk;
         if (!save_write(tape.record, chunk.data(), n)) recording_failed();
@@ -308,6 +311,11 @@ void tape_set_state(const TapeState& state) {
     tape.rolling = state.rolling;
     tape_read_in = state.read_in;
     tape.prev_clock = state.prev_clock;
+}
+
+uint32_t tape_motion() {
+    const bool playing = tape.wav && tape.rolling && !std::feof(tape.wav.get());
+    return tape_ztp_motion() + tape.samples_recorded + (playing ? tape_input_reads : 0);
 }
 
 TapeChanges tape_changes() {

@@ -75,6 +75,7 @@ struct TapeImage {
     bool onto_attached = false;   // saves go onto the attached tape
     bool recording_onto = false;  // the open recording is one of those
     std::string save_file;        // the file every save goes into, without asking
+    uint32_t bytes_read = 0;      // by the ROM, wrapping
 };
 
 TapeImage img;
@@ -189,8 +190,13 @@ void tape_ztp_status(TapeStatus& status) {
     status.byte = at > 0 ? static_cast<uint64_t>(at) : 0;
 }
 
+uint32_t tape_ztp_motion() {
+    return img.bytes_read;
+}
+
 uint8_t tape_load_byte() {
     if (!img.tape_ready || !img.ztp) return 0;
+    ++img.bytes_read;
     // Past the end the end-of-file code reads as 0xFF, again and again.
     return static_cast<uint8_t>(std::fgetc(img.ztp.get()));
 }
