@@ -86,8 +86,8 @@ Measure run_z80ex(const char* path, uint64_t target) {
     z80ex_ram.assign(shell_ram.begin(), shell_ram.end());
     Z80EX_CONTEXT* cpu = z80ex_create(read_memory, nullptr, write_memory, nullptr, read_port,
                                       nullptr, write_port, nullptr, read_vector, nullptr);
-    z80ex_set_reg(cpu, regPC, z80_state.pc);
-    z80ex_set_reg(cpu, regSP, z80_state.sp);
+    z80ex_set_reg(cpu, regPC, machine.z80_state.pc);
+    z80ex_set_reg(cpu, regSP, machine.z80_state.sp);
     const Stopwatch watch;
     uint64_t done = 0;
     while (done < target && !(z80ex_get_reg(cpu, regPC) == 0 && z80ex_doing_halt(cpu))) {

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     if (watching)
         debugger_add_watchpoint({WatchSpace::Memory, kUnused, kUnused, false, true, true});
 
-    const int32_t t0 = z80_state.t_states;
+    const int32_t t0 = machine.z80_state.t_states;
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu_start = std::clock();
     for (long i = 0; i < frames; ++i) frame_emulate();
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Processor time holds steady while other programs share the machine.
     const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    const double t_states = static_cast<uint32_t>(z80_state.t_states - t0);
+    const double t_states = static_cast<uint32_t>(machine.z80_state.t_states - t0);
 
     std::printf("BASIC: %s\n", busy ? "running a program" : "idle at its prompt");
     std::printf("debugger: %s\n", breaking ? "a breakpoint" : watching ? "a watchpoint" : "off");

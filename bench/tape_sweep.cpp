@@ -104,7 +104,7 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
         return screen.find("Átugorva") != std::string::npos ? "skipped, waits" : "waits";
     if (screen.find("Hibás ellenőrző") != std::string::npos) return "checksum";
     for (size_t i = 0; i < s.data.size(); ++i)
-        if (memory[s.start + i] != s.data[i]) {
+        if (machine.memory[s.start + i] != s.data[i]) {
             if (std::getenv("TAPE_SWEEP_SCREEN")) std::printf("\n%s\n", screen.c_str());
             return "wrong bytes";
         }

@@ -82,10 +82,10 @@ void record_through_rom(const Bytes& bytes, bool with_header) {
         0x76,  // halt
     };
     code.insert(code.end(), send.begin(), send.end());
-    std::copy(bytes.begin(), bytes.end(), memory.begin() + kData);
+    std::copy(bytes.begin(), bytes.end(), machine.memory.begin() + kData);
     fuzz::start_driver(code.data(), code.size());
     const uint16_t halt_at = static_cast<uint16_t>(fuzz::kDriverAt + code.size() - 1);
-    for (int slice = 0; slice < 2000 && z80_state.pc != halt_at; ++slice) z80_run(10'000);
+    for (int slice = 0; slice < 2000 && machine.z80_state.pc != halt_at; ++slice) z80_run(10'000);
 }
 
 // The ROM's recording layout: address, length, data, checksum, two zeros.
@@ -118,7 +118,7 @@ void snapshot_seeds() {
     fuzz::start_machine();
     for (int f = 0; f < 25; ++f) fuzz::run_frame();  // the banner is on the screen
     const auto path = seed("snapshot", "booted.zvs");
-    snapshot_save(path.string(), memory_get_ram());
+    snapshot_save(path.string(), machine);
     Bytes shorter = read_file(path);
     shorter.resize(kSnapshotSize - 1);
     write_file(seed("snapshot", "one-byte-short.zvs"), shorter);
@@ -127,7 +127,7 @@ void snapshot_seeds() {
 void ztp_seeds() {
     fuzz::start_machine();
     const char name[] = "BEEP";
-    std::copy_n(name, sizeof name, memory.begin() + 0x4048);  // the ROM's recording name
+    std::copy_n(name, sizeof name, machine.memory.begin() + 0x4048);  // the ROM's recording name
     const auto path = seed("ztp", "program.ztp");
     headless_answer_file(path.string());
     record_through_rom(program_record(0x4200, kBeeper), true);

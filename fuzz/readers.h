@@ -84,12 +84,12 @@ inline void start_machine() {
 // A frame of the machine without the pacing: both slices, the render and the sound.
 inline void run_frame() {
     machine.vblank = 1;
-    z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
+    z80_run(static_cast<int32_t>(frame_blanking_budget(machine.z80_state.clock_hz)));
     machine.vblank = 0;
-    z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
+    z80_run(static_cast<int32_t>(frame_visible_budget(machine.z80_state.clock_hz)));
     video_render(machine.screenptr.data(), memory_get_video_ram());
     machine.vblank = 1;
-    sound_render(static_cast<uint32_t>(z80_state.t_states));
+    sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
 }
 
 // Where the small driver programs below live: RAM that both memory maps show at the
@@ -115,9 +115,9 @@ inline constexpr std::array<uint8_t, 0x12> kReadDriver = {
 };
 
 inline void start_driver(const uint8_t* code, size_t size) {
-    std::copy_n(code, size, memory.begin() + kDriverAt);
-    z80_state.pc = kDriverAt;
-    z80_state.sp = kDriverStack;
+    std::copy_n(code, size, machine.memory.begin() + kDriverAt);
+    machine.z80_state.pc = kDriverAt;
+    machine.z80_state.sp = kDriverStack;
 }
 
 inline int32_t bounded_budget(size_t units, int32_t per_unit, int32_t limit) {
@@ -129,7 +129,7 @@ inline int32_t bounded_budget(size_t units, int32_t per_unit, int32_t limit) {
 inline void read_snapshot(const uint8_t* data, size_t size) {
     write_scratch(data, size);
     start_machine();
-    snapshot_load(scratch_path(), memory_get_ram());
+    snapshot_load(scratch_path(), machine);
     run_frame();
 }
 
@@ -145,7 +145,7 @@ inline void read_wav(const uint8_t* data, size_t size) {
     z80_run(budget / 2);
     tape_rewind();
     z80_run(budget / 2);
-    sound_render(static_cast<uint32_t>(z80_state.t_states));
+    sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
     tape_close_wav();
 }
 
@@ -189,8 +189,8 @@ inline void read_memory_image(const uint8_t* data, size_t size) {
 inline void configure(uint8_t bits) {
     memory_set_active_setup(bits & 1 ? 0 : 2);
     memory_reset();
-    ram_page = (bits & 2) && ram_mask == kRamMask64K ? kRamMap : kIoMap;
-    single_dotclk = (bits & 4) ? 1 : 0;
+    machine.ram_page = (bits & 2) && machine.ram_mask == kRamMask64K ? kRamMap : kIoMap;
+    machine.single_dotclk = (bits & 4) ? 1 : 0;
     video_reset();
     video_flip_charset(bits >> 3 & 1);
 }
@@ -206,7 +206,7 @@ inline void read_disassembly(const uint8_t* data, size_t size) {
     configure(bits);
     for (size_t i = 0; i < in.rest_size(); ++i) {
         const auto at = static_cast<uint16_t>(start + i);
-        memory[at] = memory[0x10000 + at] = in.rest()[i];
+        machine.memory[at] = machine.memory[0x10000 + at] = in.rest()[i];
     }
     std::string line;
     uint16_t address = start;
@@ -252,7 +252,7 @@ inline void read_breakpoint(const uint8_t* data, size_t size) {
     std::string error;
     if (!breakpoint_parse(text, b, error)) return;
     start_machine();
-    b.address = z80_state.pc;
+    b.address = machine.z80_state.pc;
     debugger_add_breakpoint(b);
     for (int i = 0; i < 4; ++i) debugger_run(200);
     debugger_power_on();
@@ -267,7 +267,7 @@ inline void run_processor(const uint8_t* data, size_t size) {
     const int frames = 1 + (in.u8() & 3);
     start_machine();
     configure(bits);
-    Z80State& r = z80_state;
+    Z80State& r = machine.z80_state;
     for (uint16_t* pair : {&r.af, &r.bc, &r.de, &r.hl, &r.ix, &r.iy, &r.sp, &r.af_alt, &r.bc_alt,
                            &r.de_alt, &r.hl_alt})
         *pair = in.u16();

@@ -749,14 +749,14 @@ TEST_F(Basic, PlotSetsAndClearsBlocksOfTheMosaic) {
     boot_basic(2);
     cmd("CLS: PLOT 40,20: PLOT 41,21: PLOT 127,63: PLOT 6,1");
     const int cell = 0xF800 + 10 * 64 + 20;
-    EXPECT_EQ(memory[cell], 0x89);
-    EXPECT_EQ(memory[0xFFFF], 0x88);
-    EXPECT_EQ(memory[0xF803], 0x84);
+    EXPECT_EQ(machine.memory[cell], 0x89);
+    EXPECT_EQ(machine.memory[0xFFFF], 0x88);
+    EXPECT_EQ(machine.memory[0xF803], 0x84);
     type("UNPLOT 127,63: UNPLOT 40,20: UNPLOT 41,21: PLOT 6,0\n");
     ASSERT_TRUE(wait_ready(20));
-    EXPECT_EQ(memory[cell], ' ') << "an empty cell becomes a space";
-    EXPECT_EQ(memory[0xFFFF], ' ');
-    EXPECT_EQ(memory[0xF803], 0x81) << "a cell holding a character starts empty";
+    EXPECT_EQ(machine.memory[cell], ' ') << "an empty cell becomes a space";
+    EXPECT_EQ(machine.memory[0xFFFF], ' ');
+    EXPECT_EQ(machine.memory[0xF803], 0x81) << "a cell holding a character starts empty";
     EXPECT_EQ(cmd("PLOT 128,0"), Lines{"Hibás érték"});
 }
 
@@ -770,14 +770,16 @@ TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
     ASSERT_TRUE(wait_ready(10));
     const std::string stop = row(cursor_y() - 1);
     EXPECT_TRUE(stop == "Megszakítva, 10. sor" || stop == "Megszakítva, 20. sor") << stop;
-    const int first = memory[rom::sym("IVARS") + 16] | memory[rom::sym("IVARS") + 17] << 8;
+    const int first =
+        machine.memory[rom::sym("IVARS") + 16] | machine.memory[rom::sym("IVARS") + 17] << 8;
     EXPECT_GT(first, 100);
     hit(rom::kF2);
     type("CONT\n");
     frames(10);
     z80_raise_nmi();
     ASSERT_TRUE(wait_ready(10));
-    const int second = memory[rom::sym("IVARS") + 16] | memory[rom::sym("IVARS") + 17] << 8;
+    const int second =
+        machine.memory[rom::sym("IVARS") + 16] | machine.memory[rom::sym("IVARS") + 17] << 8;
     EXPECT_GT(second, first) << "CONT went on without clearing I";
     EXPECT_EQ(cmd("LIST"), (Lines{"10 I=I+1", "20 GOTO 10"})) << "the program is kept";
 }
@@ -833,8 +835,8 @@ TEST_F(Basic, TimeCountsFrames) {
 TEST_F(Basic, TimeWrapsToZero) {
     boot_basic(2);
     const uint16_t frames_at = rom::sym("FRAMES");
-    memory[frames_at] = 0xF0;
-    memory[frames_at + 1] = 0x7F;
+    machine.memory[frames_at] = 0xF0;
+    machine.memory[frames_at + 1] = 0x7F;
     const int time = std::stoi(cmd("PRINT TIME").at(0));
     EXPECT_GE(time, 0);
     EXPECT_LT(time, 200);
@@ -939,7 +941,7 @@ TEST_F(Basic, CallRunsMachineCode) {
     // LD A,42 ; LD (0x5001),A ; RET
     EXPECT_EQ(cmd("POKE 20480,62: POKE 20481,42: POKE 20482,50: POKE 20483,1"), Lines{});
     EXPECT_EQ(cmd("POKE 20484,80: POKE 20485,201: CALL 20480: PRINT 7"), Lines{" 7"});
-    EXPECT_EQ(memory[0x5001], 42);
+    EXPECT_EQ(machine.memory[0x5001], 42);
 }
 
 }  // namespace

@@ -36,9 +36,9 @@ class FrameTest : public MachineTest {
             0x23,              // INC HL
             0x18, 0xF9,        // JR loop
         };
-        for (size_t i = 0; i < sizeof program; ++i) memory[0x4000 + i] = program[i];
-        z80_state.pc = 0x4000;
-        z80_state.hl = 0x4100;
+        for (size_t i = 0; i < sizeof program; ++i) machine.memory[0x4000 + i] = program[i];
+        machine.z80_state.pc = 0x4000;
+        machine.z80_state.hl = 0x4100;
     }
 };
 
@@ -48,12 +48,12 @@ TEST_F(FrameTest, SlicesFollowTheClock) {
 }
 
 TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
-    memory[0x4000] = 0x18;  // JR 0x4000
-    memory[0x4001] = 0xFE;
-    z80_state.pc = 0x4000;
-    const int32_t before = z80_state.t_states;
+    machine.memory[0x4000] = 0x18;  // JR 0x4000
+    machine.memory[0x4001] = 0xFE;
+    machine.z80_state.pc = 0x4000;
+    const int32_t before = machine.z80_state.t_states;
     frame_emulate();
-    const int32_t used = z80_state.t_states - before;
+    const int32_t used = machine.z80_state.t_states - before;
     // Each slice may overrun by part of one instruction.
     EXPECT_GE(used, 10'769 + 49'230);
     EXPECT_LT(used, 10'769 + 49'230 + 2 * 12);
@@ -66,14 +66,14 @@ TEST_F(FrameTest, BlankingSliceSeesTheFlagThePreviousFrameLeft) {
     constexpr int kPassesPerBlanking = 10'769 / 38;
     frame_emulate();
     // First frame: blanking slice with vblank still 0, then the visible slice.
-    EXPECT_EQ(memory[0x4100] & 1, 0);
-    EXPECT_EQ(memory[0x4100 + kPassesPerBlanking - 1] & 1, 0);
-    const uint16_t second_frame = z80_state.hl;
+    EXPECT_EQ(machine.memory[0x4100] & 1, 0);
+    EXPECT_EQ(machine.memory[0x4100 + kPassesPerBlanking - 1] & 1, 0);
+    const uint16_t second_frame = machine.z80_state.hl;
     frame_emulate();
     // The first store of this frame may still hold the last read of the previous one.
-    EXPECT_EQ(memory[second_frame + 1] & 1, 1);
-    EXPECT_EQ(memory[second_frame + kPassesPerBlanking - 2] & 1, 1);
-    EXPECT_EQ(memory[second_frame + kPassesPerBlanking + 2] & 1, 0);
+    EXPECT_EQ(machine.memory[second_frame + 1] & 1, 1);
+    EXPECT_EQ(machine.memory[second_frame + kPassesPerBlanking - 2] & 1, 1);
+    EXPECT_EQ(machine.memory[second_frame + kPassesPerBlanking + 2] & 1, 0);
 }
 
 TEST_F(FrameTest, PacedFramesWaitForTheirSlot) {
@@ -159,15 +159,15 @@ TEST(SpeedTitle, Format) {
 }
 
 TEST_F(FrameTest, StartupBringsUpTheMachine) {
-    EXPECT_EQ(ram_mask, 0xF7FF);
-    EXPECT_EQ(ram_page, 0x10000);
-    EXPECT_EQ(z80_state.clock_hz, 3'000'000u);
-    EXPECT_EQ(z80_state.pc, 0);
-    EXPECT_EQ(z80_state.sp, 0xFFFF);
+    EXPECT_EQ(machine.ram_mask, 0xF7FF);
+    EXPECT_EQ(machine.ram_page, 0x10000);
+    EXPECT_EQ(machine.z80_state.clock_hz, 3'000'000u);
+    EXPECT_EQ(machine.z80_state.pc, 0);
+    EXPECT_EQ(machine.z80_state.sp, 0xFFFF);
     EXPECT_EQ(g_Timer, 1);
     EXPECT_EQ(pacer.g_50HzFreq, kPeriod);
     EXPECT_EQ(pacer.g_1sFreq, 2 * kFrequency);
-    EXPECT_EQ(video_ram_start, memory.data() + 0xF800);
+    EXPECT_EQ(video_ram_start, machine.memory.data() + 0xF800);
     ASSERT_NE(g_pBackPalette, nullptr);
     EXPECT_EQ(g_pBackPalette[4], 0xFF);
     EXPECT_EQ(g_pBackHeader->header[0], 40);

@@ -33,7 +33,8 @@ class Keys : public ::testing::Test {
     }
     // The ROM scanning its keys `n` times, and the frame that follows.
     static void scans(int n) {
-        memory[rom_symbol::KEY_SCANS] = static_cast<uint8_t>(memory[rom_symbol::KEY_SCANS] + n);
+        machine.memory[rom_symbol::KEY_SCANS] =
+            static_cast<uint8_t>(machine.memory[rom_symbol::KEY_SCANS] + n);
         keys_frame();
     }
     static HostKey by_place(uint32_t id, unsigned code) {

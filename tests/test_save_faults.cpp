@@ -51,7 +51,7 @@ bool save_tape_image(const std::string& path) {
 }
 
 bool record_wav(const std::string& path) {
-    z80_state.t_states = 0;
+    machine.z80_state.t_states = 0;
     tape_create_wav(path, 44'100);
     if (!tape_press_play()) tape_press_play();
     tape_save_wav(3'000'000, 1);  // one emulated second: 44 100 samples
@@ -62,7 +62,7 @@ bool record_wav(const std::string& path) {
 }
 
 const Writer kWriters[] = {
-    {"snapshot", [](const std::string& p) { return snapshot_save(p, memory_get_ram()) == 1; }},
+    {"snapshot", [](const std::string& p) { return snapshot_save(p, machine) == 1; }},
     {"memory image", [](const std::string& p) { return memory_save_bin(p, 0, 0x10000) == 1; }},
     {"screenshot", [](const std::string& p) { return save_bitmap_to(p) == 1; }},
     {"tape image", save_tape_image},
@@ -209,7 +209,7 @@ TEST_F(SaveFaultTest, AFileAnotherProgramIsWritingIsRefused) {
     close(ready[1]);
 
     // Once it is gone its lock is free, and the new file it left is taken over.
-    EXPECT_EQ(snapshot_save(target, memory_get_ram()), 1);
+    EXPECT_EQ(snapshot_save(target, machine), 1);
     EXPECT_EQ(fs::file_size(target), kSnapshotSize);
     EXPECT_FALSE(fs::exists(target + ".part"));
 }

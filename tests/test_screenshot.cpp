@@ -118,9 +118,9 @@ TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
     machine.screenptr[0] = 0x80;   // top row, leftmost pixel
     machine.screenptr[1] = 0x0F;
     for (int x = 2; x < 32; ++x) machine.screenptr[x] = 0x00;
-    single_dotclk = 1;
+    machine.single_dotclk = 1;
     save_bitmap();
-    single_dotclk = 0;
+    machine.single_dotclk = 0;
     const Bytes file = read_file("zilvart0000.bmp");
     ASSERT_EQ(file.size(), 16446u);
     const Bytes top(file.end() - 64, file.end());  // the last row in the file
@@ -196,9 +196,9 @@ TEST_F(ScreenshotTest, APngIsThePictureAsShownEachPixelTwoWideAndThreeHigh) {
         machine.screenptr[i] = static_cast<uint8_t>(i * 37 + i / 64);
     for (const int columns32 : {0, 1}) {
         SCOPED_TRACE(columns32 ? "32 columns" : "64 columns");
-        single_dotclk = columns32;
+        machine.single_dotclk = columns32;
         ASSERT_EQ(save_picture_to("picture.PNG"), 1);
-        single_dotclk = 0;
+        machine.single_dotclk = 0;
         const Png png = read_png(read_file("picture.PNG"));
         ASSERT_GE(png.chunks.size(), 4u);
         EXPECT_EQ(png.chunks.front().first, "IHDR");

@@ -59,7 +59,7 @@ TEST_F(SymbolsTest, RomLabelsOnDisassemblyLines) {
     // 6000 jp cold_start / 6003 ld a,(CURX)
     const uint8_t code[] = {0xC3, static_cast<uint8_t>(cold), static_cast<uint8_t>(cold >> 8),
                             0x3A, static_cast<uint8_t>(curx), static_cast<uint8_t>(curx >> 8)};
-    for (size_t i = 0; i < sizeof code; ++i) memory[0x6000 + i] = code[i];
+    for (size_t i = 0; i < sizeof code; ++i) machine.memory[0x6000 + i] = code[i];
     struct Case {
         uint16_t address;
         const char* names;
@@ -156,7 +156,7 @@ TEST_F(SymbolsTest, ALoadedFileNamesAddressesBeforeTheRom) {
     std::string error;
     ASSERT_TRUE(symbols_load_file(write("mine.sym", text), error)) << error;
     EXPECT_EQ(symbols_user_count(), 2u);
-    memory[0x6000] = 0x00;
+    machine.memory[0x6000] = 0x00;
     EXPECT_NE(line_at(0x6000).find("; mine:"), std::string::npos) << line_at(0x6000);
     EXPECT_NE(line_at(cold).find("; boot:"), std::string::npos) << line_at(cold);
     uint16_t value = 0;

@@ -57,7 +57,7 @@ class TapeVariants : public BasicWithTapes, public ::testing::WithParamInterface
             Saved& s = saved();
             s.start = rom::sym("PROG_START");
             s.end = mem_read_word(rom::sym("PROG_END"));
-            s.data.assign(memory.begin() + s.start, memory.begin() + s.end);
+            s.data.assign(machine.memory.begin() + s.start, machine.memory.begin() + s.end);
             tape_create_wav(file("prog.wav"), 44'100);
             machine.loading = tape_press_play();
             cmd("SAVE \"PROG\"", 1500);
@@ -90,7 +90,7 @@ class TapeVariants : public BasicWithTapes, public ::testing::WithParamInterface
         const Saved& s = saved();
         if (ended && screen.find("Betöltés: \"PROG\"\n") != std::string::npos &&
             mem_read_word(rom::sym("PROG_END")) == s.end &&
-            std::equal(s.data.begin(), s.data.end(), memory.begin() + s.start))
+            std::equal(s.data.begin(), s.data.end(), machine.memory.begin() + s.start))
             return "";
         return screen;
     }

@@ -403,7 +403,7 @@ WinSize window_frame_extra(int client_width) {
 
 void window_apply_size_limits() {
     if (!win.main) return;
-    const ClientLimits lim = client_limits(g_bUseGDI != 0, single_dotclk);
+    const ClientLimits lim = client_limits(g_bUseGDI != 0, machine.single_dotclk);
     const WinSize extra = window_frame_extra(lim.minimum.width);
     const QSize minimum(lim.minimum.width + extra.width, lim.minimum.height + extra.height);
     win.main->setMinimumSize(minimum);

@@ -186,7 +186,7 @@ int load_snapshot(Runner&, Values v) {
 }
 
 int save_snapshot(Runner&, Values v) {
-    snapshot_save(v[0], memory_get_ram());
+    snapshot_save(v[0], machine);
     return failed_saves();
 }
 
@@ -285,7 +285,7 @@ int back(Runner&, Values v) {
             std::fprintf(stderr,
                          "zilvart-run: --back %ld: only %.1f seconds are kept; went back to the "
                          "oldest of them\n",
-                         seconds, gone / static_cast<double>(z80_state.clock_hz));
+                         seconds, gone / static_cast<double>(machine.z80_state.clock_hz));
             break;
         case HistoryOutcome::Nothing:
             std::fprintf(stderr, "zilvart-run: --back %ld: nothing earlier is kept\n", seconds);

@@ -133,14 +133,14 @@ TEST_F(GivenFileTest, ATapeImageIsAttachedAndItsProgramLoadedAndRun) {
 }
 
 TEST_F(GivenFileTest, ASnapshotIsLoadedAWavTapeAttachedAMemoryImageAsksWhere) {
-    memory[0x5000] = 0x5A;
-    z80_state.pc = 0x4567;
-    ASSERT_EQ(snapshot_save(file("s.zvs").string(), memory_get_ram()), 1);
-    memory[0x5000] = 0;
-    z80_state.pc = 0;
+    machine.memory[0x5000] = 0x5A;
+    machine.z80_state.pc = 0x4567;
+    ASSERT_EQ(snapshot_save(file("s.zvs").string(), machine), 1);
+    machine.memory[0x5000] = 0;
+    machine.z80_state.pc = 0;
     open_given("s.zvs");
-    EXPECT_EQ(memory[0x5000], 0x5A);
-    EXPECT_EQ(z80_state.pc, 0x4567);
+    EXPECT_EQ(machine.memory[0x5000], 0x5A);
+    EXPECT_EQ(machine.z80_state.pc, 0x4567);
 
     std::vector<uint8_t> wav(44, 0);
     const std::array<uint8_t, 4> rate = {0x44, 0xAC, 0x00, 0x00};  // 44 100
@@ -148,9 +148,9 @@ TEST_F(GivenFileTest, ASnapshotIsLoadedAWavTapeAttachedAMemoryImageAsksWhere) {
     wav.insert(wav.end(), 2000, 50);
     write_file("t.wav", wav);
     open_given("t.wav");
-    EXPECT_TRUE(std::equal(ZV4eprom.begin(), ZV4eprom.end(), memory.begin()))
+    EXPECT_TRUE(std::equal(ZV4eprom.begin(), ZV4eprom.end(), machine.memory.begin()))
         << "the WAV tape took the traps' place";
-    EXPECT_NE(z80_state.wav_next_sample, 0u);
+    EXPECT_NE(machine.z80_state.wav_next_sample, 0u);
 
     write_file("m.bin", {1, 2, 3});
     then([](QDialog& d) {
@@ -158,8 +158,8 @@ TEST_F(GivenFileTest, ASnapshotIsLoadedAWavTapeAttachedAMemoryImageAsksWhere) {
         d.accept();
     });
     open_given("m.bin");
-    EXPECT_EQ(memory[0x6000], 1);
-    EXPECT_EQ(memory[0x6002], 3);
+    EXPECT_EQ(machine.memory[0x6000], 1);
+    EXPECT_EQ(machine.memory[0x6002], 3);
     EXPECT_TRUE(boxes().empty());
 
     write_file("notes.txt", {'A'});

@@ -29,7 +29,8 @@ int position_of(unsigned code) {
 
 // The ROM scanning its keys `n` times, and the frame that follows.
 void rom_scans(int n) {
-    memory[rom_symbol::KEY_SCANS] = static_cast<uint8_t>(memory[rom_symbol::KEY_SCANS] + n);
+    machine.memory[rom_symbol::KEY_SCANS] =
+        static_cast<uint8_t>(machine.memory[rom_symbol::KEY_SCANS] + n);
     keys_frame();
 }
 

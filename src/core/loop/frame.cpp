@@ -41,7 +41,7 @@ StoppedFrame stopped_frame;
 }  // namespace
 
 void machine_power_on() {
-    machine = Machine{};
+    machine_clear();
     g_bSound = 1;
     video_ram_start = nullptr;
     stopped_frame = StoppedFrame{};
@@ -64,7 +64,7 @@ void frame_startup() {
 
     memory_set_active_setup(kRamSetup64K);
     memory_reset();
-    z80_state.clock_hz = kClockHz;
+    machine.z80_state.clock_hz = kClockHz;
     sound_init();
     sound_set_freq(kClockHz);
     z80_reset();
@@ -86,7 +86,7 @@ uint32_t frame_visible_budget(uint32_t clock_hz) {
 namespace {
 
 int32_t slice_budget(int slice) {
-    const uint32_t hz = z80_state.clock_hz;
+    const uint32_t hz = machine.z80_state.clock_hz;
     return static_cast<int32_t>(slice == 0 ? frame_blanking_budget(hz) : frame_visible_budget(hz));
 }
 
@@ -111,9 +111,9 @@ void frame_run_machine() {
 bool frame_step(FrameStepper& frame) {
     if (frame.slice >= 2) return false;
     if (frame.left < 0) frame.left = std::max(slice_budget(frame.slice), 0);
-    const auto before = static_cast<uint32_t>(z80_state.t_states);
+    const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
     z80_run(0);
-    frame.left -= static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - before);
+    frame.left -= static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) - before);
     if (frame.left <= 0) {
         end_slice(frame.slice);
         ++frame.slice;
@@ -131,7 +131,7 @@ FrameStepper next_frame() {
     if (!stopped_frame.inside) return {};
     stopped_frame.inside = false;
     const auto since =
-        static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - stopped_frame.at);
+        static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) - stopped_frame.at);
     if (since < 0) return {};
     FrameStepper frame = stopped_frame.rest;
     if (frame.left < 0) frame.left = std::max(slice_budget(frame.slice), 0);
@@ -152,7 +152,7 @@ void run_watched_frame(FrameStepper frame) {
     if (!stopped) return;
     history_frame_cut(ran);
     if (frame.slice < 2) {
-        stopped_frame = {true, frame, static_cast<uint32_t>(z80_state.t_states)};
+        stopped_frame = {true, frame, static_cast<uint32_t>(machine.z80_state.t_states)};
         video_render_changes(machine.screenptr.data(), video_ram_start);
     }
     history_mark();
@@ -168,13 +168,13 @@ void frame_emulate() {
     else
         frame_run_machine();
     if (g_bSound)
-        sound_render(static_cast<uint32_t>(z80_state.t_states));
+        sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
     else
-        sound_render_silently(static_cast<uint32_t>(z80_state.t_states));
+        sound_render_silently(static_cast<uint32_t>(machine.z80_state.t_states));
     capture_frame();
     tape_keep_wav_sizes();
 
-    pacer_wait_for_slot(z80_state.clock_hz);
+    pacer_wait_for_slot(machine.z80_state.clock_hz);
     host_present_frame(machine.screenptr.data());
     pacer_next_deadline();
 }

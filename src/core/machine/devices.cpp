@@ -22,8 +22,6 @@
 #include "tape.h"
 #include "video.h"
 
-uint8_t sound_bit = 0;
-
 namespace {
 
 PortWatchHook port_hook = nullptr;
@@ -32,27 +30,27 @@ constexpr uint16_t kCassetteIn = 0xE883;
 constexpr uint16_t kBlankingRow = 0xE802;
 
 void set_output_level(uint8_t level) {
-    sound_bit = level;
-    const auto now = static_cast<uint32_t>(z80_state.t_states);
+    machine.sound_bit = level;
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
     sound_update(level, now);
     if (machine.loading) tape_save_wav(now, level);
 }
 
 void select_map(uint8_t port) {
-    if (ram_mask != kRamMask64K) return;
-    ram_page = (port & 0x80) << 9;
+    if (machine.ram_mask != kRamMask64K) return;
+    machine.ram_page = (port & 0x80) << 9;
     mem_refresh_pages();
 }
 
 inline uint8_t device_value(uint16_t address) {
-    if (address == kCassetteIn) return tape_read_in | 0xFE;
-    if (ram_page == kIoMap || ram_mask == kRamMask16K) {
+    if (address == kCassetteIn) return machine.tape_read_in | 0xFE;
+    if (machine.ram_page == kIoMap || machine.ram_mask == kRamMask16K) {
         if (address == kBlankingRow)
             return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (machine.vblank ? 1 : 0));
         if ((address & 0xF7F0) == 0xE000) return keyboard_read(address);
         return 0xFF;
     }
-    return memory[address];
+    return machine.memory[address];
 }
 
 }  // namespace
@@ -61,7 +59,7 @@ inline uint8_t device_value(uint16_t address) {
 // mem_read too large to inline into the processor.
 [[gnu::noinline]] uint8_t device_read(uint16_t address) {
     const uint8_t level = address & 0x80;
-    if (level != sound_bit) set_output_level(level);
+    if (level != machine.sound_bit) set_output_level(level);
     if (address == kCassetteIn) ++tape_input_reads;
     return device_value(address);
 }

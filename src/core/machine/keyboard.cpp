@@ -136,5 +136,5 @@ void keyboard_reset() {
 }
 
 uint8_t keyboard_scan_count() {
-    return memory[rom_symbol::KEY_SCANS];
+    return machine.memory[rom_symbol::KEY_SCANS];
 }

@@ -68,7 +68,7 @@ static_assert(kDoubled[0x80] == 0xC000 && kDoubled[0x01] == 0x0003);
 // the picture is saved that way.
 std::array<uint8_t, kRowBytes> row_as_shown(const uint8_t* row) {
     std::array<uint8_t, kRowBytes> out;
-    if (!single_dotclk) {
+    if (!machine.single_dotclk) {
         std::copy_n(row, kRowBytes, out.begin());
         return out;
     }

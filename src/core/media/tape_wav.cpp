@@ -25,7 +25,6 @@
 #include "sound.h"
 #include "tape.h"
 
-uint8_t tape_read_in = 0;
 uint32_t tape_input_reads = 0;
 
 namespace {
@@ -60,9 +59,7 @@ struct WavTape {
     std::string path;               // its name
     Saving record;                  // the tape being recorded
     uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
-    int rolling = 0;
     long tape_start_pos = 0;
-    uint32_t prev_clock = 0;
     WaveFormat wave;
     uint32_t samples_recorded = 0;  // wrapping
 };
@@ -112,7 +109,7 @@ bool write_le32_at(std::FILE* f, long offset, uint32_t value) {
 // The size fields from where the recording stands, which is where it goes on.
 bool write_sizes() {
     std::FILE* f = tape.record.file.get();
-    tape.sizes_written_at = static_cast<uint32_t>(z80_state.t_states);
+    tape.sizes_written_at = static_cast<uint32_t>(machine.z80_state.t_states);
     const long p = std::ftell(f);
     const uint32_t end =
         p > static_cast<long>(kHeaderSize) ? static_cast<uint32_t>(p) : uint32_t{kHeaderSize};
@@ -144,6 +141,7 @@ void close_stream() {
     }
     tape.wav.reset();
     tape.path.clear();
+    machine.tape.wav_position = -1;
     file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
 
@@ -168,7 +166,6 @@ void write_samples(uint64_t count, int bit) {
 void tape_power_on() {
     close_stream();
     tape = WavTape{};
-    tape_read_in = 0;
     tape_ztp_power_on();
 }
 
@@ -179,8 +176,9 @@ void tape_shutdown() {
 
 void tape_keep_wav_sizes() {
     if (!recording()) return;
-    const uint32_t since = static_cast<uint32_t>(z80_state.t_states) - tape.sizes_written_at;
-    if (since >= z80_state.clock_hz) keep_sizes();
+    const uint32_t since =
+        static_cast<uint32_t>(machine.z80_state.t_states) - tape.sizes_written_at;
+    if (since >= machine.z80_state.clock_hz) keep_sizes();
 }
 
 void tape_open_wav(const std::string& path) {
@@ -189,7 +187,7 @@ void tape_open_wav(const std::string& path) {
     if (path.empty()) return;
     File f = open_file(path, "rb");
     if (!f) return;
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     tape_remove_traps();
 
     std::array<uint8_t, kHeaderSize> header{};
@@ -200,10 +198,12 @@ void tape_open_wav(const std::string& path) {
         if (rate != 0) tape.wave.sample_rate = rate;
     }
     tape.tape_start_pos = std::ftell(f.get());
+    machine.tape.wav_position = tape.tape_start_pos;
     tape.wav = std::move(f);
     tape.path = path;
     file_io_reading(ReadSlot::WavTape, tape.wav.get(), path);
-    z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
+    machine.z80_state.wav_next_sample =
+        sample_mark(static_cast<uint32_t>(machine.z80_state.t_states));
 }
 
 void tape_create_wav(const std::string& path, uint32_t sample_rate) {
@@ -216,7 +216,7 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
     close_stream();
     if (sample_rate != 0) tape.wave.sample_rate = sample_rate;
     tape.wave.byte_rate = tape.wave.sample_rate;  // 1 channel of 8 bits
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     if (!save_begin(tape.record, path)) return;
     tape_remove_traps();
     const auto header = header_bytes(tape.wave);
@@ -224,13 +224,13 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
     keep_sizes();
     // The recording starts now, not at the last edge seen while the tape rolled, which
     // may lie minutes back and would fill the file with that much silence.
-    tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
+    machine.tape.prev_clock = static_cast<uint32_t>(machine.z80_state.t_states);
     // A rewind starts again at the first sample, never over the header.
     tape.tape_start_pos = static_cast<long>(kHeaderSize);
 }
 
 void tape_close_wav() {
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     if (!tape.wav && !recording()) return;
     tape_count_swap();
     close_stream();
@@ -239,15 +239,19 @@ void tape_close_wav() {
 
 int tape_press_play() {
     ++changes.moves;
-    tape.rolling = tape.rolling ? 0 : 1;
+    machine.loading = machine.loading ? 0 : 1;
     // Likewise a started transport records from now on.
-    if (tape.rolling) tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
-    return tape.rolling;
+    if (machine.loading)
+        machine.tape.prev_clock = static_cast<uint32_t>(machine.z80_state.t_states);
+    return machine.loading;
 }
 
 void tape_rewind() {
     ++changes.moves;
-    if (tape.wav) std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
+    if (tape.wav) {
+        std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
+        machine.tape.wav_position = tape.tape_start_pos;
+    }
     if (recording()) std::fseek(tape.record.file.get(), tape.tape_start_pos, SEEK_SET);
     tape_rewind_ztp();
 }
@@ -261,7 +265,7 @@ TapeStatus tape_status() {
     }
     s.medium = TapeMedium::Wav;
     s.path = recording() ? tape.record.target : tape.path;
-    s.rolling = tape.rolling != 0;
+    s.rolling = machine.loading != 0;
     s.recording = recording();
     s.sample_rate = tape.wave.sample_rate;
     const long at = std::ftell(f);
@@ -270,51 +274,40 @@ TapeStatus tape_status() {
 }
 
 void tape_load_wav() {
-    const uint32_t step = z80_state.clock_hz / tape.wave.sample_rate;
-    z80_state.wav_next_sample =
-        sample_mark(static_cast<uint32_t>(z80_state.wav_next_sample) + step);
-    if (!tape.wav || !tape.rolling) return;
+    const uint32_t step = machine.z80_state.clock_hz / tape.wave.sample_rate;
+    machine.z80_state.wav_next_sample =
+        sample_mark(static_cast<uint32_t>(machine.z80_state.wav_next_sample) + step);
+    if (!tape.wav || !machine.loading) return;
 
     // The end-of-file code reads as 255, which keeps the input bit at 0.
-    const uint8_t s = static_cast<uint8_t>(std::fgetc(tape.wav.get()));
+    const int got = std::fgetc(tape.wav.get());
+    if (got != EOF) ++machine.tape.wav_position;
+    const auto s = static_cast<uint8_t>(got);
     if (s > kMidLevel + wav_comp_level)
-        tape_read_in = 0;
+        machine.tape_read_in = 0;
     else if (s < kMidLevel - wav_comp_level)
-        tape_read_in = 1;
-    sound_update(static_cast<uint8_t>(tape_read_in * 0x80),
-                 static_cast<uint32_t>(z80_state.t_states));
+        machine.tape_read_in = 1;
+    sound_update(static_cast<uint8_t>(machine.tape_read_in * 0x80),
+                 static_cast<uint32_t>(machine.z80_state.t_states));
 }
 
 void tape_save_wav(uint32_t now, int bit) {
-    const uint32_t elapsed = now - tape.prev_clock;
-    tape.prev_clock = now;
-    if (!recording() || !tape.rolling || z80_state.clock_hz == 0) return;
+    const uint32_t elapsed = now - machine.tape.prev_clock;
+    machine.tape.prev_clock = now;
+    if (!recording() || !machine.loading || machine.z80_state.clock_hz == 0) return;
     // The fraction of a sample is not carried into the next stretch.
-    write_samples(uint64_t{elapsed} * tape.wave.sample_rate / z80_state.clock_hz, bit);
+    write_samples(uint64_t{elapsed} * tape.wave.sample_rate / machine.z80_state.clock_hz, bit);
     tape_keep_wav_sizes();
 }
 
-TapeState tape_state() {
-    TapeState state;
-    tape_ztp_take_state(state);
-    state.wav_position = tape.wav ? std::ftell(tape.wav.get()) : -1;
-    state.rolling = tape.rolling;
-    state.read_in = tape_read_in;
-    state.prev_clock = tape.prev_clock;
-    return state;
-}
-
-void tape_set_state(const TapeState& state) {
-    tape_ztp_set_state(state);
-    if (tape.wav && state.wav_position >= 0)
-        std::fseek(tape.wav.get(), state.wav_position, SEEK_SET);
-    tape.rolling = state.rolling;
-    tape_read_in = state.read_in;
-    tape.prev_clock = state.prev_clock;
+void tape_follow_machine() {
+    tape_ztp_follow_machine();
+    if (tape.wav && machine.tape.wav_position >= 0)
+        std::fseek(tape.wav.get(), machine.tape.wav_position, SEEK_SET);
 }
 
 uint32_t tape_motion() {
-    const bool playing = tape.wav && tape.rolling && !std::feof(tape.wav.get());
+    const bool playing = tape.wav && machine.loading && !std::feof(tape.wav.get());
     return tape_ztp_motion() + tape.samples_recorded + (playing ? tape_input_reads : 0);
 }
 
