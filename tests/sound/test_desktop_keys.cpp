@@ -92,10 +92,10 @@ std::vector<std::string> key_by_key(const std::string& xdotool, const XkbLayout&
         const std::string code = std::to_string(k->code);
         if (k->shift) add({"keydown", std::to_string(kShiftCode)});
         if (k->altgr) add({"keydown", std::to_string(kAltGrCode)});
-        add({"keydown", code, "sleep", "0.03", "keyup", code});
+        add({"keydown", code, "sleep", "0.02", "keyup", code});
         if (k->altgr) add({"keyup", std::to_string(kAltGrCode)});
         if (k->shift) add({"keyup", std::to_string(kShiftCode)});
-        add({"sleep", "0.05"});
+        add({"sleep", "0.03"});
     }
     return args;
 }
