@@ -58,7 +58,6 @@ static_assert(rom_symbol::tape_header + 1 == kSaveHeaderAt);
 static_assert(rom_symbol::tape_write_byte + 3 == kWriteByteAt);
 constexpr size_t kRomSize = 0x4000;
 
-
 template <size_t N>
 void patch(uint16_t at, const std::array<uint8_t, N>& bytes) {
     std::copy(bytes.begin(), bytes.end(), machine.memory.begin() + at);
