@@ -1,4 +1,4 @@
-// The device page (0xE000-0xEFFF, reads only) and the two port functions.
+// The device page (0xE000-0xEFFF, reads only).
 //
 //   every read         address bit 7 is the speaker and cassette output level; a change
 //                      goes to sound and, while the transport runs, to tape recording
@@ -10,21 +10,14 @@
 //
 // In the RAM map of the 64 KB machine everything but the output level and 0xE883 reads
 // RAM. Writes to the page always go to RAM (mem_write) and touch no device.
-//
-// Ports: OUT 0x81 bit 0 selects the loadable character set. On the 64 KB machine bit 7
-// of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
 #include "devices.h"
 
 #include "keyboard.h"
 #include "machine.h"
-#include "memory.h"
 #include "sound.h"
 #include "tape.h"
-#include "video.h"
 
 namespace {
-
-PortWatchHook port_hook = nullptr;
 
 constexpr uint16_t kCassetteIn = 0xE883;
 constexpr uint16_t kBlankingRow = 0xE802;
@@ -34,12 +27,6 @@ void set_output_level(uint8_t level) {
     const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
     sound_update(level, now);
     if (machine.loading) tape_save_wav(now, level);
-}
-
-void select_map(uint8_t port) {
-    if (machine.ram_mask != kRamMask64K) return;
-    machine.ram_page = (port & 0x80) << 9;
-    mem_refresh_pages();
 }
 
 inline uint8_t device_value(uint16_t address) {
@@ -66,27 +53,4 @@ inline uint8_t device_value(uint16_t address) {
 
 uint8_t device_peek(uint16_t address) {
     return device_value(address);
-}
-
-void devices_set_port_hook(PortWatchHook hook) {
-    port_hook = hook;
-}
-
-// Hosts without a word about key changes are caught up with here; between runs they
-// report their keys through keyboard_keys_changed.
-void z80_run_starts() {
-    mem_refresh_pages();
-    keyboard_keys_changed();
-}
-
-void z80_out(uint8_t port, uint8_t value) {
-    if (port_hook) port_hook(port, value, true);
-    if (port == 0x81) video_flip_charset(value & 1);
-    select_map(port);
-}
-
-uint8_t z80_in(uint8_t port) {
-    select_map(port);
-    if (port_hook) port_hook(port, 0xFF, false);
-    return 0xFF;
 }

@@ -8,7 +8,7 @@
 
 #include "host.h"
 #include "key_codes.h"
-#include "memory.h"
+#include "machine.h"
 #include "rom_symbols.h"
 
 namespace {

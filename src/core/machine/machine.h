@@ -9,6 +9,8 @@
 #include <cstdint>
 
 inline constexpr uint32_t kMemorySize = 0x20000;
+inline constexpr int kRamMask16K = 0x77FF;  // the values of ram_mask
+inline constexpr int kRamMask64K = 0xF7FF;
 inline constexpr int kIoMap = 0x10000;  // the values of ram_page
 inline constexpr int kRamMap = 0;
 
@@ -58,7 +60,7 @@ struct Machine {
     // ROM copy 0x00000-0x03FFF, bank 0 up to 0x0FFFF (video RAM from 0x0F800), bank 1
     // 0x10000-0x1FFFF (memory.cpp has the map).
     std::array<uint8_t, kMemorySize> memory{};
-    int ram_mask = 0;          // 0x77FF: 16 KB, 0xF7FF: 64 KB; 0 until a setup is chosen
+    int ram_mask = 0;          // kRamMask16K or kRamMask64K; 0 until a setup is chosen
     int ram_page = kIoMap;     // kIoMap or kRamMap
     uint8_t sound_bit = 0;     // output level of the last device page read, 0x00 or 0x80
     int vblank = 0;            // 1 during a frame's blanking slice, 0 during its visible slice

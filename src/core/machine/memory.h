@@ -9,8 +9,6 @@
 #include "machine.h"
 #include "memory_pages.h"
 
-inline constexpr int kRamMask16K = 0x77FF;
-inline constexpr int kRamMask64K = 0xF7FF;
 inline constexpr int kRamSetup16K = 0;  // the setups memory_set_active_setup takes
 inline constexpr int kRamSetup64K = 2;
 

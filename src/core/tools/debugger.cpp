@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cpu.h"
-#include "devices.h"
 #include "dis.h"
 #include "history.h"
 #include "memory.h"
+#include "ports.h"
 #include "symbols.h"
 
 namespace {
@@ -129,7 +129,7 @@ void refresh() {
     }
     for (int page = 0; page < 16; ++page) mem_set_page_watched(page, (pages >> page) & 1);
     mem_set_watch_hook(pages != 0 ? memory_access : nullptr);
-    devices_set_port_hook(dbg.ports_watched ? port_access : nullptr);
+    ports_set_hook(dbg.ports_watched ? port_access : nullptr);
     dbg.active = any || dbg.target.kind != Target::Kind::None || dbg.trace.sink != nullptr;
 }
 

@@ -18,9 +18,9 @@
 #include <memory>
 
 #include "cpu.h"
-#include "frame.h"
 #include "keyboard.h"
 #include "memory.h"
+#include "slices.h"
 #include "sound.h"
 #include "tape.h"
 #include "video.h"

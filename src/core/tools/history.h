@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "frame.h"
 #include "machine.h"
+#include "slices.h"
 
 // At least this much of the past is kept while the machine runs.
 inline constexpr uint32_t kHistorySeconds = 30;
