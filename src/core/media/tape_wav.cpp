@@ -16,8 +16,10 @@
 // t_states wraps, so every time here is compared only by difference.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cpu.h"
@@ -120,15 +122,16 @@ bool write_sizes() {
 
 // A recording that can no longer be written is dropped: the old file stays. The
 // traps stay out, since the ROM may be inside its own write routine right now.
-void recording_failed() {
+void recording_failed(int err) {
     if (tape.record.failure.error == SaveError::None)
-        tape.record.failure = {SaveError::Failed, tape.record.target, "write error"};
+        tape.record.failure = {SaveError::Failed, tape.record.target,
+                               std::strerror(err != 0 ? err : EIO)};
     save_report(tape.record.failure);
     save_abandon(tape.record);
 }
 
 void keep_sizes() {
-    if (!write_sizes()) recording_failed();
+    if (!write_sizes()) recording_failed(errno);
 }
 
 // Closes the WAV tape; a recording gets its two size fields and takes its file's place.
@@ -137,7 +140,7 @@ void close_stream() {
         if (write_sizes())
             save_commit(tape.record);
         else
-            recording_failed();
+            recording_failed(errno);
     }
     tape.wav.reset();
     tape.path.clear();
@@ -156,7 +159,7 @@ void write_samples(uint64_t count, int bit) {
     tape.samples_recorded += static_cast<uint32_t>(count);
     while (count > 0 && recording()) {
         const size_t n = count < kChunk ? static_cast<size_t>(count) : kChunk;
-        if (!save_write(tape.record, chunk.data(), n)) recording_failed();
+        if (!save_write(tape.record, chunk.data(), n)) recording_failed(errno);
         count -= n;
     }
 }
@@ -207,9 +210,10 @@ void tape_open_wav(const std::string& path) {
 }
 
 void tape_create_wav(const std::string& path, uint32_t sample_rate) {
-    // A refused target changes nothing; above all the tape being played stays.
+    // A refused target changes nothing; above all the tape being played stays. An empty
+    // name is refused as every writer refuses it.
     if (const SaveFailure refused = save_check(path); refused.error != SaveError::None) {
-        if (!path.empty()) save_report(refused);
+        save_report(refused);
         return;
     }
     tape_count_swap();
@@ -220,7 +224,7 @@ void tape_create_wav(const std::string& path, uint32_t sample_rate) {
     if (!save_begin(tape.record, path)) return;
     tape_remove_traps();
     const auto header = header_bytes(tape.wave);
-    if (!save_write(tape.record, header.data(), header.size())) return recording_failed();
+    if (!save_write(tape.record, header.data(), header.size())) return recording_failed(errno);
     keep_sizes();
     // The recording starts now, not at the last edge seen while the tape rolled, which
     // may lie minutes back and would fill the file with that much silence.

@@ -73,6 +73,7 @@ struct TapeImage {
     bool stored = false;  // the last recording took its file's place
     bool onto_attached = false;   // saves go onto the attached tape
     bool recording_onto = false;  // the open recording is one of those
+    bool dropped = false;         // this recording could not start: its bytes go nowhere
     std::string save_file;        // the file every save goes into, without asking
     uint32_t bytes_read = 0;      // by the ROM, wrapping
 };
@@ -208,9 +209,13 @@ void tape_save_header() {
     tape_count_swap();
     finish_recording();
     bool onto_tape = false;
+    img.dropped = false;
     const std::string path = recording_target(onto_tape);
     if (onto_tape) {
+        // Refused once is refused for this recording: its bytes must not start it again
+        // without its header.
         start_recording(path, SaveStart::OldContent, true);
+        img.dropped = !img.recording.file;
         return;
     }
     // The tape being read is still attached here, so a save over it is refused.
@@ -226,7 +231,7 @@ void tape_save_header() {
 }
 
 void tape_save_byte(uint8_t value) {
-    if (!machine.tape.ztp_ready) return;
+    if (!machine.tape.ztp_ready || img.dropped) return;
     tape_count_swap();
     // Reading ends here; bytes after a recording was stored go on at its end.
     set_stream(nullptr);
