@@ -64,4 +64,3 @@ bool frame_step(FrameStepper& frame) {
     }
     return true;
 }
-
