@@ -96,10 +96,15 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
     machine.loading = 1;
     const long limit = static_cast<long>(seconds * 50) + 250;
     long n = 0;
-    for (; n < limit && !typing_at_prompt(); ++n) bench_frame();
+    for (; n < limit && !typing_at_prompt(); ++n) {
+        bench_frame();
+        if (std::getenv("TAPE_SWEEP_TRACE") && n % 5 == 0)
+            std::printf("[%ld pol %02X pc %04X] ", n, machine.memory[0x402F], machine.z80_state.pc);
+    }
     machine.loading = tape_press_play();
     tape_close_wav();
     const std::string screen = typing_screen_text();
+    if (n == limit && std::getenv("TAPE_SWEEP_SCREEN")) std::printf("\n%s\n", screen.c_str());
     if (n == limit)
         return screen.find("Átugorva") != std::string::npos ? "skipped, waits" : "waits";
     if (screen.find("Hibás ellenőrző") != std::string::npos) return "checksum";
@@ -124,7 +129,8 @@ int main(int argc, char** argv) {
     const fs::path dir = fs::temp_directory_path() / ("tape_sweep." + std::to_string(getpid()));
     fs::create_directories(dir);
     const Saved saved = save_program(dir);
-    const Signal base = lead_in(from_recording(saved.wav), 0.2);
+    const char* lead = std::getenv("TAPE_SWEEP_LEAD_IN");
+    const Signal base = lead_in(from_recording(saved.wav), lead ? std::atof(lead) : 0.2);
     const double seconds = static_cast<double>(base.s.size()) / base.rate;
     std::printf("program: %zu bytes, recording %.2f s, tapes as %d-bit samples\n",
                 saved.data.size(), seconds, wide ? 16 : 8);
@@ -190,6 +196,6 @@ int main(int argc, char** argv) {
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("sweep took %.1f s\n", wall);
-    fs::remove_all(dir);
+    if (!std::getenv("TAPE_SWEEP_KEEP")) fs::remove_all(dir);
     return 0;
 }

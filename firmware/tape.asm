@@ -36,7 +36,7 @@ FRAME_UNITS:    equ 6
 ONE_UNITS:      equ 4
 ZERO_UNITS:     equ 2
 FRAME_NOMINAL:  equ 44              ; reader counts: 0 about 15, 1 about 29, frame 44
-FRAME_LEAST:    equ 24              ; a shorter longest pulse is noise
+FRAME_LEAST:    equ 28              ; a shorter longest pulse is noise (1.30x: 33)
 FRAME_SEEK:     equ 12              ; pulses a byte may take to show its framing pulse
 WAIT_OUTER:     equ 40              ; waiting for a pulse gives up after about 0.1 s
 
@@ -138,9 +138,10 @@ tape_pulse_out:
 ; reads as well as one at the right speed. Their length R, in reader steps, is
 ; kept in the upper seven bits of TAPE_POL as R - FRAME_NOMINAL (so 0 after a
 ; cold start is the nominal speed). A one is longer than R/2, a framing pulse
-; longer than 7/8 R, and each zero byte's framing pulse moves R half way to
-; itself (only those: the search looks at the keys after other bytes, and on a
-; fast tape the time between two bytes has no room for both).
+; longer than 7/8 R. The framing pulse of each byte read as 0 or 0xFF moves R
+; half way to itself: the leader's bytes, which read as 0xFF while R is far too
+; short. Only those: the search looks at the keys after other bytes, and on a
+; fast tape the time between two bytes has no room for both.
 ; When FRAME_SEEK pulses come without a framing pulse, R is too long for this
 ; tape or the signal is turned over: R becomes the longest of them, and the
 ; reader turns to the other level. A signal turned over shows itself in the
@@ -201,14 +202,16 @@ tape_byte_in:
         rl c
         djnz .bit
         ld a,c
-        or a
-        jr nz,.got
-        ld a,h                      ; a zero, as the leader is made of: R half way
-        srl a                       ; to its framing pulse
+        inc a
+        cp 2
+        jr nc,.got
+        ld a,h                      ; 0 or 0xFF: R half way to its framing pulse
+        srl a
         add a,l
         call .keep
-        xor a
-.got:   scf
+.got:   ld a,c
+        or a
+        scf
 .out:   pop hl
         pop de
         pop bc

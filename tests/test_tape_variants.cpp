@@ -73,7 +73,7 @@ class TapeVariants : public BasicWithTapes, public ::testing::WithParamInterface
     std::string load(const Bytes& wav) {
         const std::string path = file("variant.wav");
         TempDir::write_file(path, wav);
-        tape_open_wav(path);
+        EXPECT_TRUE(tape_open_wav(path)) << tape_wav_failure();
         hit(rom::kF2);
         type("LOAD \"PROG\"\n");
         machine.loading = tape_press_play();
@@ -81,8 +81,11 @@ class TapeVariants : public BasicWithTapes, public ::testing::WithParamInterface
         const bool ended = wait_ready(seconds * 50);
         std::string screen;
         if (!ended) {
-            hit('X');
-            EXPECT_TRUE(wait_ready(50)) << "a key stops a load";
+            // Held: in a noise the search looks at the keys only every 256 bytes.
+            headless_key_press('X');
+            EXPECT_TRUE(wait_ready(500)) << "a key stops a load";
+            headless_key_release('X');
+            frames(5);
         }
         for (int r = 1; r < cursor_y(); ++r) screen += row(r) + "\n";
         machine.loading = tape_press_play();
@@ -100,12 +103,46 @@ Signal recorded(const Saved& s) {
     return lead_in(from_recording(s.wav), 0.2);
 }
 
-// A WAV of the signal changed by `change` at `strength`, as 8-bit mono samples.
+// A WAV of the signal changed by `change` at `strength`, as 16-bit mono samples.
 template <typename F>
 std::function<Bytes(const Saved&)> changed(F change, double strength) {
     return [change, strength](const Saved& s) {
-        return to_wav(change(recorded(s), strength), Format{});
+        Format f;
+        f.bits = 16;
+        return to_wav(change(recorded(s), strength), f);
     };
+}
+
+// The recording unchanged, in another format.
+std::function<Bytes(const Saved&)> as(Format f, double rate = 44'100) {
+    return [f, rate](const Saved& s) {
+        const Signal sig = recorded(s);
+        return to_wav(rate == sig.rate ? sig : resampled(sig, rate), f);
+    };
+}
+
+// Hiss before the recording as well as in it.
+Signal hissing(const Signal& s, double v) {
+    return noise(lead_in(s, 0.3), v);
+}
+Signal quieter(const Signal& s, double v) {
+    return volume(s, v);
+}
+Signal shifted(const Signal& s, double v) {
+    return dc(volume(s, 0.5), v);
+}
+Signal ac_coupled(const Signal& s, double v) {
+    return high_pass(s, v);
+}
+Signal dull(const Signal& s, double v) {
+    return low_pass(s, v);
+}
+Signal turned(const Signal& s, double) {
+    return turned_over(s);
+}
+// The signal gone for `v` milliseconds in the program's data.
+Signal dropped(const Signal& s, double v) {
+    return dropout(s, static_cast<double>(s.s.size()) / s.rate - 0.4, v, 0.0);
 }
 
 Signal at_speed(const Signal& s, double v) {
@@ -136,6 +173,42 @@ const VariantCase kSpeeds[] = {
     {"Flutter6Percent", changed(with_flutter, 0.06)},
 };
 
+const VariantCase kFormats[] = {
+    {"Pcm8", as(Format{})},
+    {"Pcm16Stereo", as(Format{Encoding::Pcm, 16, 2})},
+    {"Pcm24", as(Format{Encoding::Pcm, 24})},
+    {"Pcm32", as(Format{Encoding::Pcm, 32})},
+    {"Float32", as(Format{Encoding::Float, 32})},
+    {"Float64Stereo", as(Format{Encoding::Float, 64, 2})},
+    {"ExtensibleWithOtherChunks", as(Format{Encoding::Pcm, 16, 1, true, -1, 0, true})},
+    {"RightChannelOnly", as(Format{Encoding::Pcm, 16, 2, false, 1, 0.0})},
+    {"Rate11025", as(Format{}, 11'025)},
+    {"Rate22050", as(Format{}, 22'050)},
+    {"Rate48000", as(Format{Encoding::Pcm, 16}, 48'000)},
+    {"Rate96000", as(Format{Encoding::Pcm, 16}, 96'000)},
+};
+
+const VariantCase kDegradations[] = {
+    {"HighPass100Hz", changed(ac_coupled, 100)},
+    {"HighPass200Hz", changed(ac_coupled, 200)},
+    {"HighPass400Hz", changed(ac_coupled, 400)},
+    {"LowPass4000Hz", changed(dull, 4000)},
+    {"LowPass2000Hz", changed(dull, 2000)},
+    {"LowPass1000Hz", changed(dull, 1000), "Megszakítva"},
+    {"Noise02", changed(hissing, 0.2)},
+    {"Noise04", changed(hissing, 0.4)},
+    {"Noise08", changed(hissing, 0.8), "Megszakítva"},
+    {"Volume10Percent", changed(quieter, 0.1)},
+    {"Volume1Percent", changed(quieter, 0.01)},
+    {"Volume03Percent", changed(quieter, 0.003)},
+    {"Dc05", changed(shifted, 0.5)},
+    {"Dc09", changed(shifted, 0.9)},
+    {"TurnedOver", changed(turned, 0)},
+    {"Dropout02ms", changed(dropped, 0.2)},
+    {"Dropout5ms", changed(dropped, 5), "Hibás ellenőrző összeg"},
+    {"Dropout50ms", changed(dropped, 50), "Megszakítva"},
+};
+
 TEST_P(TapeVariants, LoadsOrSaysWhy) {
     const std::string screen = load(GetParam().make(saved()));
     if (*GetParam().outcome == 0)
@@ -149,5 +222,7 @@ std::string variant_name(const ::testing::TestParamInfo<VariantCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speed, TapeVariants, ::testing::ValuesIn(kSpeeds), variant_name);
+INSTANTIATE_TEST_SUITE_P(Format, TapeVariants, ::testing::ValuesIn(kFormats), variant_name);
+INSTANTIATE_TEST_SUITE_P(Harm, TapeVariants, ::testing::ValuesIn(kDegradations), variant_name);
 
 }  // namespace

@@ -188,27 +188,6 @@ TEST_F(TapeWavTest, NothingIsRecordedWhileTheTransportStandsOrATapePlays) {
     EXPECT_EQ(read_file(path("play.wav")), wav_file(44'100, 1, 8, {1, 2, 3}));
 }
 
-TEST_F(TapeWavTest, PlaybackTurnsSamplesIntoTheInputBitWithADeadBand) {
-    // 128, 129 and 127 are the dead band: each is seen after both bits.
-    const Bytes samples = {200, 128, 50, 128, 200, 129, 127, 126, 129, 127, 130, 127};
-    const Bytes bits = {0, 0, 1, 1, 0, 0, 0, 1, 1, 1, 0, 0};
-    write_file(path("p.wav"), wav_file(44'100, 1, 8, samples));
-    tape_open_wav(path("p.wav"));
-    EXPECT_FALSE(traps_placed());
-    tape_press_play();
-    EXPECT_EQ(play(static_cast<int>(bits.size())), bits);
-    EXPECT_EQ(play(3), Bytes(3, 0));  // past the end: 255
-
-    // A recording played back gives the input bit the output bit's sequence.
-    record_from("round.wav", 0);
-    tape_save_wav(700, 1);  // ten samples of a stretch at 0, ended by a change to 1
-    tape_save_wav(1'400, 0);
-    tape_open_wav(path("round.wav"));
-    Bytes expected(10, 0);
-    expected.insert(expected.end(), 10, 1);
-    EXPECT_EQ(play(20), expected);
-}
-
 TEST_F(TapeWavTest, PlaybackIsHeardOnTheSoundOutput) {
     headless_wave_record(true);
     write_file(path("low.wav"), wav_file(44'100, 1, 8, Bytes(2'000, 20)));
@@ -221,49 +200,6 @@ TEST_F(TapeWavTest, PlaybackIsHeardOnTheSoundOutput) {
     const auto& block = headless_wave_blocks().back();
     EXPECT_EQ(block.front(), 0);  // the first sample was still at the old level
     EXPECT_EQ(block.back(), 8192);
-}
-
-TEST_F(TapeWavTest, TheSamplePeriodFollowsTheHeaderRate) {
-    struct Case {
-        const char* what;
-        Bytes file;
-        int32_t step;
-    };
-    const Case cases[] = {
-        {"44 100 Hz", wav_file(44'100, 1, 8, {}), 68},
-        {"16-bit stereo at 22 050 Hz", wav_file(22'050, 2, 16, {}), 136},
-        {"rate 0 keeps 22 050 Hz", wav_file(0, 1, 8, {}), 136},
-        {"27 bytes keep 22 050 Hz", Bytes(27, 0x11), 136},
-        {"28 bytes set 11 025 Hz", header_prefix(wav_file(11'025, 1, 8, {}), 28), 272},
-        {"8 000 Hz", wav_file(8'000, 1, 8, {}), 375},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        write_file(path("rate.wav"), c.file);
-        tape_open_wav(path("rate.wav"));
-        EXPECT_EQ(machine.z80_state.wav_next_sample, machine.z80_state.t_states);
-        EXPECT_EQ(mark_step(), c.step);
-        tape_close_wav();
-    }
-}
-
-TEST_F(TapeWavTest, ShortAndWideFilesAreReadOneByteAPerStep) {
-    tape_press_play();
-    // 16-bit stereo: every byte is a sample of its own.
-    write_file(path("wide.wav"), wav_file(22'050, 2, 16, {200, 50, 200, 50}));
-    tape_open_wav(path("wide.wav"));
-    EXPECT_EQ(play(4), (Bytes{0, 1, 0, 1}));
-
-    // Shorter than a header: nothing but the end-of-file value.
-    for (size_t size : {size_t{0}, size_t{27}}) {
-        SCOPED_TRACE(size);
-        write_file(path("short.wav"), Bytes(size, 50));
-        tape_open_wav(path("short.wav"));
-        machine.tape_read_in = 1;
-        EXPECT_EQ(play(2), Bytes(2, 0));
-        tape_rewind();
-        EXPECT_EQ(play(1), Bytes(1, 0));
-    }
 }
 
 TEST_F(TapeWavTest, AFileThatCannotBeOpenedAttachesNothing) {
@@ -297,81 +233,6 @@ TEST_F(TapeWavTest, AFileThatCannotBeOpenedAttachesNothing) {
     EXPECT_FALSE(traps_placed());
 }
 
-TEST_F(TapeWavTest, RewindGoesBackToTheFirstSampleAndTheImageStart) {
-    write_file(path("r.wav"), wav_file(44'100, 1, 8, {50, 200, 50}));
-    write_file(path("r.ztp"), {0x42, 0x43});
-    tape_attach_ztp(path("r.ztp"));
-    EXPECT_EQ(tape_load_byte(), 0x42);
-    tape_open_wav(path("r.wav"));
-    tape_press_play();
-    EXPECT_EQ(play(2), (Bytes{1, 0}));
-    tape_rewind();
-    EXPECT_EQ(play(3), (Bytes{1, 0, 1}));
-    EXPECT_EQ(tape_load_byte(), 0x42);
-
-    // While recording, the following samples overwrite the file from its first sample,
-    // even when the tape played before had no full header.
-    write_file(path("short.wav"), Bytes(10, 50));
-    tape_open_wav(path("short.wav"));
-    record_from("over.wav", 0);
-    tape_save_wav(3'000, 1);  // 44 samples
-    tape_rewind();
-    tape_save_wav(3'700, 0);  // 10 samples
-    tape_close_wav();
-    const Bytes file = read_file(path("over.wav"));
-    ASSERT_EQ(file.size(), 44u + 44u);
-    EXPECT_EQ(get32(file, 40), 10u);
-    EXPECT_EQ(file[44], 0x08);
-    EXPECT_EQ(file[54], 0xF8);
-}
-
-TEST_F(TapeWavTest, TheSamplingMarkNeverLandsOnZero) {
-    // 0 means "not sampling", so a mark that would be 0 moves on by one.
-    write_file(path("z.wav"), wav_file(44'100, 1, 8, {}));
-    machine.z80_state.t_states = -68;
-    tape_open_wav(path("z.wav"));
-    tape_load_wav();
-    EXPECT_EQ(machine.z80_state.wav_next_sample, 1);
-    machine.z80_state.t_states = 0;
-    tape_open_wav(path("z.wav"));
-    EXPECT_NE(machine.z80_state.wav_next_sample, 0);
-}
-
-// The processor's run loop samples the tape by the mark, across both wraps.
-TEST_F(TapeWavTest, TheRunLoopConsumesOneSamplePer68Cycles) {
-    write_file(path("run.wav"), wav_file(44'100, 1, 8, Bytes(500, 50)));
-    machine.memory[0x4000] = 0x18;  // JR $ (12 T-states)
-    machine.memory[0x4001] = 0xFE;
-    for (int32_t start : {1'000, 0x7FFF'F000, -3'400}) {
-        SCOPED_TRACE(start);
-        machine.z80_state.t_states = start;
-        machine.z80_state.pc = 0x4000;
-        tape_open_wav(path("run.wav"));
-        z80_run(6'800);
-        const auto since_start = [&](int32_t t) {
-            return static_cast<int32_t>(static_cast<uint32_t>(t) - static_cast<uint32_t>(start));
-        };
-        const int32_t ran = since_start(machine.z80_state.t_states);
-        const int32_t sampled = since_start(machine.z80_state.wav_next_sample);
-        EXPECT_GE(sampled, ran);
-        EXPECT_LE(sampled, ran + 68 + 1);
-    }
-
-    // A processor reset stops the sampling; the input bit keeps its value.
-    tape_press_play();
-    z80_run(200);
-    ASSERT_EQ(machine.tape_read_in, 1);
-    z80_reset();
-    machine.z80_state.pc = 0x4000;
-    z80_run(6'800);
-    EXPECT_EQ(machine.z80_state.wav_next_sample, 0);
-    EXPECT_EQ(machine.tape_read_in, 1);
-}
-
-}  // namespace
-
-// A recording begins when it is created or the transport starts, however long ago the
-// last edge was that the device page reported while the tape rolled.
 TEST_F(TapeWavTest, ARecordingStartsWhenItIsCreatedOrPlayIsPressed) {
     tape_press_play();
     tape_save_wav(1'000, 1);                      // an edge while rolling, with no recording open
@@ -389,3 +250,4 @@ TEST_F(TapeWavTest, ARecordingStartsWhenItIsCreatedOrPlayIsPressed) {
     tape_close_wav();
     EXPECT_EQ(read_file(path("later.wav")).size(), 44u + 14u);
 }
+}  // namespace

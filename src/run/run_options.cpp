@@ -148,7 +148,10 @@ void start_transport() {
 }
 
 int wav(Runner&, Values v) {
-    if (!controls_open(v[0], OpenKind::WavTape)) return bad("cannot read the WAV tape " + v[0]);
+    if (!controls_open(v[0], OpenKind::WavTape)) {
+        const std::string why = tape_wav_failure();
+        return bad("cannot read the WAV tape " + v[0] + (why.empty() ? "" : ": " + why));
+    }
     start_transport();
     return kGoOn;
 }

@@ -142,9 +142,11 @@ TEST_F(GivenFileTest, ASnapshotIsLoadedAWavTapeAttachedAMemoryImageAsksWhere) {
     EXPECT_EQ(machine.memory[0x5000], 0x5A);
     EXPECT_EQ(machine.z80_state.pc, 0x4567);
 
-    std::vector<uint8_t> wav(44, 0);
-    const std::array<uint8_t, 4> rate = {0x44, 0xAC, 0x00, 0x00};  // 44 100
-    std::copy(rate.begin(), rate.end(), wav.begin() + 24);
+    // 8-bit mono at 44 100 Hz; the data size 0 of a recording never closed.
+    std::vector<uint8_t> wav = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
+                                'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                1,   0,   0x44, 0xAC, 0,   0,   0x44, 0xAC, 0,   0,   1,
+                                0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
     wav.insert(wav.end(), 2000, 50);
     write_file("t.wav", wav);
     open_given("t.wav");

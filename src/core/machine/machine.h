@@ -48,10 +48,12 @@ struct Z80State {
 // Where the tapes being read stand. The tape modules keep their files at these places,
 // so that a machine put back winds its tapes with it.
 struct TapeState {
-    long ztp_position = -1;   // the tape image's next byte; -1: no image is being read
-    int ztp_ready = 0;        // a tape image (or a recording into one) is in the recorder
-    long wav_position = -1;   // the WAV tape's next sample; -1: no WAV tape is played
-    uint32_t prev_clock = 0;  // t_states of the last output edge the recorder saw
+    long ztp_position = -1;     // the tape image's next byte; -1: no image is being read
+    int ztp_ready = 0;          // a tape image (or a recording into one) is in the recorder
+    long wav_position = -1;     // the WAV tape's sample under the head; -1: none is played
+    uint64_t wav_fraction = 0;  // of the next sample, in T-states times the rate
+    uint32_t wav_clock = 0;     // t_states when wav_position was last brought up
+    uint32_t prev_clock = 0;    // t_states of the last output edge the recorder saw
     bool operator==(const TapeState&) const = default;
 };
 

@@ -46,14 +46,17 @@ struct TapeStatus {
     std::string path;
     bool rolling = false;      // a WAV tape's transport runs
     bool recording = false;    // a recording is open
-    uint64_t byte = 0;         // position in the file; a WAV tape's counts from its first sample
+    uint64_t byte = 0;         // position in the file; a WAV tape's is the sample it plays
     uint32_t sample_rate = 0;  // a WAV tape's
+    bool at_end = false;       // a WAV tape being played has nothing more to play
 };
 TapeStatus tape_status();
 // The tape image's part of it (the WAV tape, when one is attached, goes before it).
 void tape_ztp_status(TapeStatus& status);
 
-void tape_open_wav(const std::string& path);
+// False when the file is no WAV tape this reader takes; tape_wav_failure() says why.
+bool tape_open_wav(const std::string& path);
+const std::string& tape_wav_failure();
 void tape_create_wav(const std::string& path, uint32_t sample_rate);
 void tape_close_wav();
 // Play/Record: the transport (machine.loading) starts or stops; gives its new state.

@@ -1,12 +1,14 @@
 // WAV tapes: the cassette signal itself, played into and recorded from the machine.
 //
 // While a WAV tape is attached the ROM traps are out, so the ROM's own routines time
-// the bits. Playback reads one byte per sample period of the file's rate (68 T-states
-// at 44 100 Hz and 3 MHz) and turns it into the cassette input bit, with a small dead
-// band around the mid level. Recording writes, at every change of the output bit, the
-// samples of the stretch since the previous change, all with the new bit's value
-// (0xF8 for 1, 0x08 for 0); playing such a recording back gives the input bit the
-// sequence the output bit had. The transport (Play/Record) gates both.
+// the bits. Playback reads the whole file when it is attached (any PCM or float
+// format) and turns its sound into one level per sample, as a tape interface's
+// comparator does (tape_signal.cpp). The tape's place then follows the T-states
+// exactly, the fraction of a sample carried, and the processor is woken at each
+// change of level rather than at every sample. Recording writes, at every change of the output bit,
+// the samples of the stretch since the previous change, all with the new bit's value (0xF8 for 1,
+// 0x08 for 0); playing such a recording back gives the input bit the sequence the output bit had.
+// The transport (Play/Record) gates both.
 //
 // A recording is written into a new file beside its target (NAME.part, locked) and
 // renamed into place when it is closed, so a failed recording keeps the old file.
@@ -26,18 +28,20 @@
 #include "file_io.h"
 #include "sound.h"
 #include "tape.h"
+#include "tape_signal.h"
+#include "wav_file.h"
 
 uint32_t tape_input_reads = 0;
 
 namespace {
 
 constexpr uint32_t kDefaultRate = 44'100;
-constexpr uint8_t wav_comp_level = 1;
-constexpr uint8_t kMidLevel = 128;
+// With nothing to play the processor still looks in now and then, so that Play, a
+// rewind or the past winding the tape are taken up.
+constexpr uint32_t kIdleLook = 20'000;
 constexpr uint8_t kHighSample = 0xF8;
 constexpr uint8_t kLowSample = 0x08;
 constexpr size_t kHeaderSize = 44;
-constexpr size_t kRateOffset = 24;
 constexpr long kRiffSizeOffset = 4;
 constexpr long kDataSizeOffset = 40;
 
@@ -57,8 +61,10 @@ struct WaveFormat {
 };
 
 struct WavTape {
-    File wav;                       // the tape being played
+    File wav;                       // the tape being played, held open while attached
     std::string path;               // its name
+    TapeLevels levels;              // its sound as the cassette input sees it
+    std::string failure;            // why the last WAV tape could not be attached
     Saving record;                  // the tape being recorded
     uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
     long tape_start_pos = 0;
@@ -144,6 +150,7 @@ void close_stream() {
     }
     tape.wav.reset();
     tape.path.clear();
+    tape.levels = TapeLevels{};
     machine.tape.wav_position = -1;
     file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
@@ -164,6 +171,47 @@ void write_samples(uint64_t count, int bit) {
     }
 }
 
+// Brings the tape's place up to now: while the transport runs, the T-states since the
+// last time, times the rate, in samples; the remainder is kept for the next time.
+void settle() {
+    TapeState& p = machine.tape;
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
+    const uint32_t elapsed = now - p.wav_clock;
+    p.wav_clock = now;
+    const uint32_t hz = machine.z80_state.clock_hz;
+    if (!tape.wav || !machine.loading || hz == 0 || p.wav_position < 0) return;
+    const auto at = static_cast<uint64_t>(p.wav_position);
+    if (at >= tape.levels.count) return;
+    p.wav_fraction += uint64_t{elapsed} * tape.levels.rate;
+    p.wav_position = static_cast<long>(std::min(at + p.wav_fraction / hz, tape.levels.count));
+    p.wav_fraction %= hz;
+}
+
+// The T-states until the level under the head changes (the end of the tape is a
+// change too), at most kIdleLook.
+uint32_t t_states_to_change() {
+    const TapeState& p = machine.tape;
+    const uint32_t hz = machine.z80_state.clock_hz;
+    const auto at = static_cast<uint64_t>(p.wav_position);
+    if (p.wav_position < 0 || at >= tape.levels.count || tape.levels.rate == 0) return kIdleLook;
+    const uint64_t samples = tape.levels.next_change(at) - at;
+    const uint64_t need = samples * hz - p.wav_fraction;  // in T-states times the rate
+    const uint64_t t = (need + tape.levels.rate - 1) / tape.levels.rate;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(t, 1, kIdleLook));
+}
+
+// The processor looks at the tape after its next instruction.
+void look_now() {
+    machine.z80_state.wav_next_sample =
+        sample_mark(static_cast<uint32_t>(machine.z80_state.t_states));
+}
+
+void wind_to(uint64_t sample) {
+    settle();
+    machine.tape.wav_position = static_cast<long>(std::min(sample, tape.levels.count));
+    machine.tape.wav_fraction = 0;
+    look_now();
+}
 }  // namespace
 
 void tape_power_on() {
@@ -184,29 +232,33 @@ void tape_keep_wav_sizes() {
     if (since >= machine.z80_state.clock_hz) keep_sizes();
 }
 
-void tape_open_wav(const std::string& path) {
+bool tape_open_wav(const std::string& path) {
     tape_count_swap();
     close_stream();
-    if (path.empty()) return;
+    tape.failure.clear();
+    if (path.empty()) return false;
     File f = open_file(path, "rb");
-    if (!f) return;
+    WavSound sound;
+    if (!f || !wav_read(path, sound, tape.failure)) {
+        if (tape.failure.empty()) tape.failure = "nem olvasható";
+        return false;
+    }
     machine.tape_read_in = 0;
     tape_remove_traps();
-
-    std::array<uint8_t, kHeaderSize> header{};
-    const size_t got = std::fread(header.data(), 1, header.size(), f.get());
-    // A rate of 0 has no sample period; the rate in effect stays.
-    if (got >= kRateOffset + 4) {
-        const uint32_t rate = get_le32(header.data() + kRateOffset);
-        if (rate != 0) tape.wave.sample_rate = rate;
-    }
-    tape.tape_start_pos = std::ftell(f.get());
-    machine.tape.wav_position = tape.tape_start_pos;
+    tape.wave.sample_rate = sound.format.rate;
+    tape.levels = tape_condition(sound);
+    machine.tape.wav_position = 0;
+    machine.tape.wav_fraction = 0;
+    machine.tape.wav_clock = static_cast<uint32_t>(machine.z80_state.t_states);
     tape.wav = std::move(f);
     tape.path = path;
     file_io_reading(ReadSlot::WavTape, tape.wav.get(), path);
-    machine.z80_state.wav_next_sample =
-        sample_mark(static_cast<uint32_t>(machine.z80_state.t_states));
+    look_now();
+    return true;
+}
+
+const std::string& tape_wav_failure() {
+    return tape.failure;
 }
 
 void tape_create_wav(const std::string& path, uint32_t sample_rate) {
@@ -243,27 +295,25 @@ void tape_close_wav() {
 
 int tape_press_play() {
     ++changes.moves;
+    settle();
     machine.loading = machine.loading ? 0 : 1;
     // Likewise a started transport records from now on.
     if (machine.loading)
         machine.tape.prev_clock = static_cast<uint32_t>(machine.z80_state.t_states);
+    if (tape.wav) look_now();
     return machine.loading;
 }
 
 void tape_rewind() {
     ++changes.moves;
-    if (tape.wav) {
-        std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
-        machine.tape.wav_position = tape.tape_start_pos;
-    }
+    if (tape.wav) wind_to(0);
     if (recording()) std::fseek(tape.record.file.get(), tape.tape_start_pos, SEEK_SET);
     tape_rewind_ztp();
 }
 
 TapeStatus tape_status() {
     TapeStatus s;
-    std::FILE* f = recording() ? tape.record.file.get() : tape.wav.get();
-    if (!f) {
+    if (!recording() && !tape.wav) {
         tape_ztp_status(s);
         return s;
     }
@@ -272,27 +322,33 @@ TapeStatus tape_status() {
     s.rolling = machine.loading != 0;
     s.recording = recording();
     s.sample_rate = tape.wave.sample_rate;
-    const long at = std::ftell(f);
-    s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
+    if (recording()) {
+        const long at = std::ftell(tape.record.file.get());
+        s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
+    } else {
+        settle();
+        s.byte = static_cast<uint64_t>(machine.tape.wav_position);
+        s.at_end = s.byte >= tape.levels.count;
+    }
     return s;
 }
 
 void tape_load_wav() {
-    const uint32_t step = machine.z80_state.clock_hz / tape.wave.sample_rate;
+    settle();
+    if (!tape.wav) {
+        machine.z80_state.wav_next_sample = 0;
+        return;
+    }
+    const auto at = static_cast<uint64_t>(machine.tape.wav_position);
+    const uint8_t in = at < tape.levels.count && !tape.levels.at(at) ? 1 : 0;
+    if (in != machine.tape_read_in) {
+        machine.tape_read_in = in;
+        sound_update(static_cast<uint8_t>(in * 0x80),
+                     static_cast<uint32_t>(machine.z80_state.t_states));
+    }
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
     machine.z80_state.wav_next_sample =
-        sample_mark(static_cast<uint32_t>(machine.z80_state.wav_next_sample) + step);
-    if (!tape.wav || !machine.loading) return;
-
-    // The end-of-file code reads as 255, which keeps the input bit at 0.
-    const int got = std::fgetc(tape.wav.get());
-    if (got != EOF) ++machine.tape.wav_position;
-    const auto s = static_cast<uint8_t>(got);
-    if (s > kMidLevel + wav_comp_level)
-        machine.tape_read_in = 0;
-    else if (s < kMidLevel - wav_comp_level)
-        machine.tape_read_in = 1;
-    sound_update(static_cast<uint8_t>(machine.tape_read_in * 0x80),
-                 static_cast<uint32_t>(machine.z80_state.t_states));
+        sample_mark(now + (machine.loading ? t_states_to_change() : kIdleLook));
 }
 
 void tape_save_wav(uint32_t now, int bit) {
@@ -305,13 +361,13 @@ void tape_save_wav(uint32_t now, int bit) {
 }
 
 void tape_follow_machine() {
+    // The WAV tape's place is all in the record, the sampling mark with the registers.
     tape_ztp_follow_machine();
-    if (tape.wav && machine.tape.wav_position >= 0)
-        std::fseek(tape.wav.get(), machine.tape.wav_position, SEEK_SET);
 }
 
 uint32_t tape_motion() {
-    const bool playing = tape.wav && machine.loading && !std::feof(tape.wav.get());
+    const bool playing = tape.wav && machine.loading &&
+                         static_cast<uint64_t>(machine.tape.wav_position) < tape.levels.count;
     return tape_ztp_motion() + tape.samples_recorded + (playing ? tape_input_reads : 0);
 }
 
