@@ -19,26 +19,11 @@
 
 namespace {
 
-struct Remembered {
-    int id;
-    const char* key;
-    bool after_placing;  // needs the window in its place: full screen, the monitor's page
-    int off = 0;         // the command that clears it, when not its own
-};
-// The check items kept, in the order they are applied.
-constexpr std::array<Remembered, 11> kRemembered = {{
-    {cmd::Timer, "options/timer", false},
-    {cmd::Sound, "options/sound", false},
-    {cmd::PlainDisplay, "options/plain_display", false},
-    {cmd::Columns32, "options/columns32", false},
-    {cmd::KeysByPosition, "options/keys_by_position", false},
-    {cmd::IntegerScale, "options/integer_scale", false},
-    {cmd::StatusLine, "options/status_line", false},
-    {cmd::Ram16, "machine/ram16", false, cmd::Ram64},
-    {cmd::Pause, "machine/pause", false},
-    {cmd::FullScreen, "options/full_screen", true},
-    {cmd::Monitor, "machine/monitor", true},
-}};
+// The settings key of a check item kept between runs; empty for the others.
+std::string setting_key(const MenuEntry& e) {
+    if (e.kind != MenuKind::Item) return {};
+    return std::string(e.setting.key);
+}
 
 // The file: ZILVART_SETTINGS, or where Qt kept the settings before (so they carry over),
 // ~/.config/Zilvart/zilvart.conf.
@@ -94,12 +79,14 @@ std::string folder_key(FileKind kind) {
 // A check item is set by its own command, so that everything it changes changes; an
 // item that cannot be chosen now (a grayed one) stays as it is.
 void apply_checks(const Settings& s, bool after_placing) {
-    for (const Remembered& r : kRemembered) {
-        if (r.after_placing != after_placing) continue;
-        const std::optional<bool> on = settings_bool(s, r.key);
-        const QAction* a = window_action(r.id);
+    for (const MenuEntry& e : menu_table()) {
+        const std::string key = setting_key(e);
+        if (key.empty() || e.setting.after_placing != after_placing) continue;
+        const std::optional<bool> on = settings_bool(s, key);
+        const QAction* a = window_action(e.id);
         if (!on || !a || !a->isEnabled()) continue;
-        if (*on != window_checked(r.id)) window_command(*on || r.off == 0 ? r.id : r.off);
+        if (*on != window_checked(e.id))
+            window_command(*on || e.setting.off == 0 ? e.id : e.setting.off);
     }
 }
 
@@ -171,8 +158,9 @@ void settings_store() {
     Loaded l = load();
     const WinRect r = window_normal_rect();
     settings_put_rect(l.values, "window/geometry", {r.left, r.top, r.width(), r.height()});
-    for (const Remembered& m : kRemembered)
-        settings_put_bool(l.values, m.key, window_checked(m.id));
+    for (const MenuEntry& e : menu_table())
+        if (const std::string key = setting_key(e); !key.empty())
+            settings_put_bool(l.values, key, window_checked(e.id));
     store(l);
 }
 
