@@ -590,3 +590,317 @@ fac_pack:
         inc hl
         ld (hl),a
         ret
+
+; ARG = the constant of FAC_SIZE bytes at HL, unpacked as FAC is.
+arg_const:
+        ld de,ARG
+        jp .arg_copy
+
+k_ten:          db 0x00, 0x00, 0xA0, 0x84, 0x00
+k_half:         db 0x00, 0x00, 0x80, 0x80, 0x00
+k_six_digits:   db 0x00, 0x24, 0xF4, 0x94, 0x00    ; 1000000
+k_ten10:        db 0xF9, 0x02, 0x95, 0xA2, 0x00    ; 10^10, the largest exact power
+k_seven_digits: db 0x80, 0x96, 0x98, 0x98, 0x00    ; 10000000
+
+; FAC = FAC * 10.
+fac_times10:
+        ld hl,k_ten
+        call arg_const
+        jp fmul
+
+; FAC = FAC / 10.
+fac_div10:
+        ld hl,k_ten
+        call arg_const
+        jp fdiv
+
+; Compares FAC with the constant at HL, as fcmp.
+fac_cmp_const:
+        call arg_const
+        jp fcmp
+
+; FAC = FAC * 10 ^ A (A from -128 to 127), by one exact power of ten or a few:
+; 10 ^ 10 at a time, then 10 ^ n made by tens. Destroys ARG.
+fac_scale10:
+        ld b,0                      ; 0: multiply, 1: divide
+        or a
+        ret z
+        jp p,.fac_scale10_tens
+        neg
+        inc b
+.fac_scale10_tens:
+        ld c,a
+        cp 11
+        jr c,.fac_scale10_power
+        sub 10
+        ld c,a
+        push bc
+        ld hl,k_ten10
+        call arg_const
+        pop bc
+        push bc
+        call .fac_scale10_op
+        pop bc
+        ld a,c
+        jr .fac_scale10_tens
+.fac_scale10_power:
+        ld hl,(FAC)                 ; FAC aside while ARG = 10 ^ C
+        push hl
+        ld hl,(FAC + 2)
+        push hl
+        ld a,(FAC_S)
+        push af
+        push bc
+        ld hl,1
+        call fac_of_int
+        pop bc
+.fac_scale10_make:
+        push bc
+        call fac_times10
+        pop bc
+        dec c
+        jr nz,.fac_scale10_make
+        push bc
+        call arg_of_fac
+        pop bc
+        pop af
+        ld (FAC_S),a
+        pop hl
+        ld (FAC + 2),hl
+        pop hl
+        ld (FAC),hl
+.fac_scale10_op:
+        bit 0,b
+        jp z,fmul
+        jp fdiv
+
+; Prints FAC as the period's Microsoft BASICs do, without the space after it: a
+; space or a minus, then at most 7 digits, rounded, without the zeros at the end
+; and without a 0 before the point; past 7 places before or after the point, in
+; E notation (1.5E+07, 1E-10). Destroys FAC, ARG and the alternate BC, DE.
+print_float:
+        ld a,(FAC_S)
+        or a
+        ld a,' '
+        jp p,.print_float_sign
+        ld a,'-'
+.print_float_sign:
+        rst 8
+        xor a
+        ld (FAC_S),a
+        ld a,(FAC_E)
+        or a
+        ld a,'0'
+        jr nz,.print_float_scale
+        rst 8
+        ret
+.print_float_scale:
+        ld a,(FAC_E)                ; the places before the point, nearly:
+        sub 129                     ; log10 of 2 ^ (exponent - 129) + 1, with
+        ld e,a                      ; 77 / 256 for log10 2
+        sbc a,a
+        ld d,a
+        ld hl,0
+        ld b,77
+.print_float_log:
+        add hl,de
+        djnz .print_float_log
+        inc h
+        push hl
+        ld a,7
+        sub h
+        call fac_scale10            ; about 7 places before the point
+        pop hl
+        ld c,h                      ; the places before the point, once scaled
+.print_float_up:
+        push bc
+        ld hl,k_six_digits
+        call fac_cmp_const
+        pop bc
+        jr nc,.print_float_down
+        dec c
+        push bc
+        call fac_times10
+        pop bc
+        jr .print_float_up
+.print_float_down:
+        push bc
+        ld hl,k_seven_digits
+        call fac_cmp_const
+        pop bc
+        jr c,.print_float_digits
+        inc c
+        push bc
+        call fac_div10
+        pop bc
+        jr .print_float_down
+.print_float_digits:
+        push bc
+        ld a,(FAC_E)
+        cp 128 + 23
+        jr nc,.print_float_whole    ; 2^23 and more: whole already
+        ld hl,k_half
+        call arg_const
+        call fadd
+        call fac_trunc
+.print_float_whole:
+        ld a,(FAC_E)                ; the 7 digits as a 24-bit number in C:D:E
+        sub 128 + 24
+        ld b,a
+        ld de,(FAC)
+        ld a,(FAC + 2)
+        ld c,a
+        jr z,.print_float_split
+.print_float_shift:
+        srl c
+        rr d
+        rr e
+        inc b
+        jr nz,.print_float_shift
+.print_float_split:
+        ld hl,FOUT_BUF
+        push hl
+        ld hl,k_powers
+.print_float_place:
+        ld b,'0' - 1
+.print_float_count:
+        inc b
+        ld a,e
+        sub (hl)
+        ld e,a
+        inc hl
+        ld a,d
+        sbc a,(hl)
+        ld d,a
+        inc hl
+        ld a,c
+        sbc a,(hl)
+        ld c,a
+        dec hl
+        dec hl
+        jr nc,.print_float_count
+        ld a,e
+        add a,(hl)
+        ld e,a
+        inc hl
+        ld a,d
+        adc a,(hl)
+        ld d,a
+        inc hl
+        ld a,c
+        adc a,(hl)
+        ld c,a
+        inc hl
+        ld a,b
+        ex (sp),hl
+        ld (hl),a
+        inc hl
+        ex (sp),hl
+        ld a,l
+        cp k_powers_end & 0xFF      ; no low byte comes twice in 21
+        jr nz,.print_float_place
+        pop hl                      ; past the last digit
+.print_float_trim:
+        dec hl
+        ld a,(hl)
+        cp '0'
+        jr z,.print_float_trim
+        ld de,-FOUT_BUF + 1
+        add hl,de
+        ld b,l                      ; B = the digits that count, 1 to 7
+        pop de                      ; E = the places before the point
+        ld a,e
+        sub 8
+        jp p,.print_float_e         ; 8 or more before the point
+        ld a,b
+        sub e                       ; the places after the point
+        jp m,.print_float_fixed     ; none: a whole number
+        cp 8
+        jr nc,.print_float_e
+.print_float_fixed:
+        ld hl,FOUT_BUF
+        ld a,e
+        dec a
+        jp p,.print_float_int
+        ld a,'.'                    ; below 1: the point and its zeros
+        rst 8
+.print_float_lead:
+        ld a,e
+        or a
+        jr z,.print_float_rest
+        ld a,'0'
+        rst 8
+        inc e
+        jr .print_float_lead
+.print_float_int:
+        ld a,'0'                    ; the places before the point, zeros past
+        inc b                       ; the digits
+        dec b
+        jr z,.print_float_zero
+        ld a,(hl)
+        inc hl
+        dec b
+.print_float_zero:
+        rst 8
+        dec e
+        jr nz,.print_float_int
+        inc b
+        dec b
+        ret z
+        ld a,'.'
+        rst 8
+.print_float_rest:
+        ld a,(hl)
+        rst 8
+        inc hl
+        djnz .print_float_rest
+        ret
+.print_float_e:
+        ld hl,FOUT_BUF
+        ld a,(hl)
+        rst 8
+        dec b
+        jr z,.print_float_exp
+        ld a,'.'
+        rst 8
+.print_float_frac:
+        inc hl
+        ld a,(hl)
+        rst 8
+        djnz .print_float_frac
+.print_float_exp:
+        ld a,'E'
+        rst 8
+        ld a,e
+        dec a                       ; the power of ten
+        ld c,'+'
+        jp p,.print_float_esign
+        neg
+        ld c,'-'
+.print_float_esign:
+        ld l,a
+        ld a,c
+        rst 8
+        ld a,l
+        ld b,'0' - 1
+.print_float_tens:
+        inc b
+        sub 10
+        jr nc,.print_float_tens
+        add a,'0' + 10
+        ld c,a
+        ld a,b
+        rst 8
+        ld a,c
+        rst 8
+        ret
+
+k_powers:
+        db 0x40, 0x42, 0x0F        ; 1000000
+        db 0xA0, 0x86, 0x01        ; 100000
+        db 0x10, 0x27, 0x00        ; 10000
+        db 0xE8, 0x03, 0x00
+        db 0x64, 0x00, 0x00
+        db 0x0A, 0x00, 0x00
+        db 0x01, 0x00, 0x00
+k_powers_end:
