@@ -84,6 +84,7 @@ fac_of_int:
         and 0x80
         ld (FAC_S),a
         call abs_raw                ; -32768 stays 0x8000, which is its size
+.fac_of_int_size:
         ld c,h
         ld d,l
         xor a
@@ -91,6 +92,130 @@ fac_of_int:
         ld b,a
         ld hl,128 + 16
         jr fnorm
+
+; FAC = the whole number HL, 0 to 65535.
+fac_of_uint:
+        xor a
+        ld (FAC_S),a
+        jr .fac_of_int_size
+
+; FAC = the decimal number at DE: digits, a point among them or none, then E
+; and a whole number with its sign, or none. DE past it; carry when no digit
+; came. Up to 4 digits are gathered as a whole number, further ones with
+; floating point; then one scaling by a power of ten. Destroys ARG.
+fin:
+        ld hl,0
+        ld bc,0                     ; B: the power of ten; C: bit 0 the point
+.fin_ch:                            ; came, 1 a digit, 2 floating point
+        ld a,(de)
+        cp '.'
+        jr nz,.fin_digit
+        bit 0,c
+        jr nz,.fin_end
+        set 0,c
+        inc de
+        jr .fin_ch
+.fin_digit:
+        sub '0'
+        cp 10
+        jr nc,.fin_end
+        set 1,c
+        bit 0,c
+        jr z,.fin_whole
+        dec b                       ; a place after the point
+.fin_whole:
+        bit 2,c
+        jr nz,.fin_float
+        push de
+        ld d,h
+        ld e,l
+        add hl,hl
+        add hl,hl
+        add hl,de
+        add hl,hl
+        ld e,a
+        ld d,0
+        add hl,de
+        pop de
+        ld a,l
+        sub 6553 & 0xFF             ; 6553 and more: ten times it may not fit
+        ld a,h
+        sbc a,6553 >> 8
+        jr c,.fin_next
+        set 2,c
+        push bc
+        push de
+        call fac_of_uint
+        jr .fin_floated
+.fin_float:
+        push bc
+        push de
+        push af
+        call fac_times10
+        call arg_of_fac
+        pop af
+        ld l,a
+        ld h,0
+        call fac_of_uint
+        call fadd
+.fin_floated:
+        pop de
+        pop bc
+.fin_next:
+        inc de
+        jr .fin_ch
+.fin_end:
+        bit 1,c
+        scf
+        ret z
+        bit 2,c
+        jr nz,.fin_exp
+        push bc
+        push de
+        call fac_of_uint
+        pop de
+        pop bc
+.fin_exp:
+        ld a,(de)
+        and 0xDF                    ; e as E
+        cp 'E'
+        jr nz,.fin_scale
+        inc de
+        ld a,(de)
+        ld c,0
+        cp '+'
+        jr z,.fin_exp_sign
+        cp '-'
+        jr nz,.fin_exp_digits
+        dec c
+.fin_exp_sign:
+        inc de
+.fin_exp_digits:
+        ex de,hl
+        call parse_dec
+        ex de,hl                    ; HL = the exponent
+        ld a,h
+        or a
+        jr nz,.fin_exp_big
+        ld a,l
+        cp 100
+        jr c,.fin_exp_add
+.fin_exp_big:
+        ld a,99                     ; enough to overflow, or to come to 0
+.fin_exp_add:
+        inc c
+        jr nz,.fin_exp_plus
+        neg
+.fin_exp_plus:
+        add a,b
+        ld b,a
+.fin_scale:
+        ld a,b
+        push de
+        call fac_scale10
+        pop de
+        or a
+        ret
 
 ; FAC = FAC - ARG. Falls through into fadd.
 fsub:

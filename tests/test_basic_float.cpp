@@ -4,6 +4,7 @@
 // last of its 24 bits.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "test_basic.h"
 
@@ -302,6 +303,51 @@ TEST_F(Float, PrintsAsMicrosoftBasic) {
                               machine.memory[text]);
         EXPECT_EQ(got, shown) << v;
     }
+}
+
+// Decimal numbers are read to within one unit of the last bit of the nearest float;
+// the text after them stays.
+TEST_F(Float, ReadsDecimalNumbers) {
+    const std::pair<const char*, double> cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"12345", 12345},
+        {"65535", 65535},
+        {"3.5", 3.5},
+        {".5", 0.5},
+        {"1.", 1},
+        {"3.14159", 3.14159},
+        {"3.14159265", 3.14159265},
+        {"0.1", 0.1},
+        {"1E3", 1e3},
+        {"1e-3", 1e-3},
+        {"2.5E+20", 2.5e20},
+        {"1E-38", 1e-38},
+        {"123456789", 123456789},
+        {"0.000123", 0.000123},
+        {"1.5E", 1.5},
+        {"9.9", 9.9},
+    };
+    const uint16_t text = 0x5300;
+    for (const auto& [typed, v] : cases) {
+        const std::string with_tail = std::string(typed) + ":";
+        for (size_t i = 0; i <= with_tail.size(); ++i)
+            machine.memory[text + i] = i < with_tail.size() ? with_tail[i] : 0;
+        put(rom::sym("FAC"), 99);
+        ASSERT_TRUE(call("fin", 0, text)) << typed;
+        EXPECT_FALSE(carry_flag()) << typed;
+        EXPECT_EQ(machine.z80_state.de, text + std::strlen(typed)) << typed;
+        EXPECT_LE(std::fabs(fac() - v), v == 0 ? 0 : ulp(v)) << typed << " read as " << fac();
+    }
+    machine.memory[text] = 'X';
+    ASSERT_TRUE(call("fin", 0, text));
+    EXPECT_TRUE(carry_flag()) << "no digit";
+    machine.memory[text] = '1';
+    machine.memory[text + 1] = 'E';
+    machine.memory[text + 2] = '9';
+    machine.memory[text + 3] = '9';
+    machine.memory[text + 4] = 0;
+    EXPECT_FALSE(call("fin", 0, text)) << "1E99 is past the largest number";
 }
 
 }  // namespace
