@@ -42,6 +42,10 @@
 #include "memory_pages.h"
 #endif
 
+#ifdef ZILVART_CPU_NAMESPACE
+namespace ZILVART_CPU_NAMESPACE {
+#endif
+
 Z80State z80_state;
 
 namespace {
@@ -1140,3 +1144,7 @@ run_end:
     store_core(c);
     return 0;
 }
+
+#ifdef ZILVART_CPU_NAMESPACE
+}  // namespace ZILVART_CPU_NAMESPACE
+#endif

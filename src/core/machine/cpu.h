@@ -3,6 +3,12 @@
 
 #include <cstdint>
 
+// The CP/M shell's copy of the processor (tests/cpm) may be built in a namespace of its
+// own, so that one program holds it beside the machine's.
+#ifdef ZILVART_CPU_NAMESPACE
+namespace ZILVART_CPU_NAMESPACE {
+#endif
+
 struct Z80State {
     uint16_t af;
     uint16_t bc;
@@ -67,3 +73,8 @@ void tape_save_byte(uint8_t value);
 void tape_save_header();
 int tape_save_end();  // 1 when the recording was stored
 void tape_load_wav();
+
+#ifdef ZILVART_CPU_NAMESPACE
+}  // namespace ZILVART_CPU_NAMESPACE
+using namespace ZILVART_CPU_NAMESPACE;
+#endif
