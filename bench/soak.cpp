@@ -27,6 +27,7 @@
 #include "devices.h"
 #include "frame.h"
 #include "headless.h"
+#include "machine.h"
 #include "memory.h"
 #include "tape.h"
 #include "typing.h"
@@ -147,18 +148,18 @@ void tape_round_trip(const fs::path& dir) {
     // which lies before the transport was started (at power-on here): without this
     // edge the file would begin with all that time as silence.
     tape_save_wav(static_cast<uint32_t>(z80_state.t_states), sound_bit);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     command(kSave, kTapeFrames);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     tape_close_wav();
     z80_state.wav_next_sample = 0;  // as the close command does
     std::printf("  WAV recording: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(wav)));
 
     command("NEW\n", 50);
     tape_open_wav(wav);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     command(kLoad, kTapeFrames);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     tape_close_wav();
     z80_state.wav_next_sample = 0;
     check_load("WAV recording", saved);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "firmware.h"
+#include "machine.h"
 #include "readers.h"
 
 namespace {
@@ -136,7 +137,7 @@ void wav_seeds() {
     fuzz::start_machine();
     const auto path = seed("wav", "bytes.wav");
     tape_create_wav(path.string(), 44'100);
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     Bytes bytes(8, 0x00);
     bytes.push_back(0xA5);
     const Bytes record = program_record(0x4200, {0x3E, 0x2A, 0x76});

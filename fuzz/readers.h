@@ -22,6 +22,7 @@
 #include "dis.h"
 #include "frame.h"
 #include "headless.h"
+#include "machine.h"
 #include "memory.h"
 #include "monitor.h"
 #include "snapshot.h"
@@ -80,12 +81,12 @@ inline void start_machine() {
 
 // A frame of the machine without the pacing: both slices, the render and the sound.
 inline void run_frame() {
-    vblank = 1;
+    machine.vblank = 1;
     z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
-    vblank = 0;
+    machine.vblank = 0;
     z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
-    video_render(screenptr.data(), memory_get_video_ram());
-    vblank = 1;
+    video_render(machine.screenptr.data(), memory_get_video_ram());
+    machine.vblank = 1;
     sound_render(static_cast<uint32_t>(z80_state.t_states));
 }
 
@@ -136,7 +137,7 @@ inline void read_wav(const uint8_t* data, size_t size) {
     write_scratch(data, size);
     start_machine();
     tape_open_wav(scratch_path());
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     start_driver(kReadDriver.data(), kReadDriver.size());
     const int32_t budget = bounded_budget(size, 70, 2'000'000);
     z80_run(budget / 2);
@@ -166,7 +167,7 @@ inline void read_charset(const uint8_t* data, size_t size) {
     if (video_set_charset(scratch_path())) video_flip_charset(1);
     uint8_t* vram = memory_get_video_ram();
     for (int i = 0; i < 0x800; ++i) vram[i] = static_cast<uint8_t>(i);
-    video_render(screenptr.data(), vram);
+    video_render(machine.screenptr.data(), vram);
 }
 
 // Header: start address (2 bytes), count (4 bytes); the rest is the file. A load

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "headless.h"
+#include "machine.h"
 #include "tape.h"
 #include "temp_dir.h"
 #include "test_basic.h"
@@ -47,11 +48,11 @@ class BasicTape : public BasicWithTapes {
     // SAVE with the transport running records the cassette signal into a WAV tape.
     void save_wav(const std::string& wav) {
         tape_create_wav(wav, 44'100);
-        loading = tape_press_play();
-        ASSERT_EQ(loading, 1);
+        machine.loading = tape_press_play();
+        ASSERT_EQ(machine.loading, 1);
         EXPECT_EQ(cmd("SAVE \"HANG\"", 1500), Lines{"Rögzítve: \"HANG\""});
         EXPECT_TRUE(headless_file_prompts().empty()) << "the signal, not the traps";
-        loading = tape_press_play();
+        machine.loading = tape_press_play();
         tape_close_wav();
     }
 
@@ -61,10 +62,10 @@ class BasicTape : public BasicWithTapes {
         hit(rom::kF2);
         type("LOAD \"HANG\"\n");
         frames(5);
-        loading = tape_press_play();
+        machine.loading = tape_press_play();
         ASSERT_TRUE(wait_ready(1500));
         EXPECT_EQ(row(2), "Betöltés: \"HANG\"");
-        loading = tape_press_play();  // stopped again
+        machine.loading = tape_press_play();  // stopped again
         tape_close_wav();
     }
 };

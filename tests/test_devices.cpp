@@ -7,6 +7,7 @@
 #include "devices.h"
 #include "firmware.h"
 #include "key_codes.h"
+#include "machine.h"
 #include "machine_fixture.h"
 #include "sound.h"
 #include "tape.h"
@@ -102,13 +103,13 @@ TEST_F(DevicesTest, EdgesReachTapeRecordingOnlyWhileTheTransportRuns) {
         SCOPED_TRACE(transport);
         const std::string path = files.path("rec" + std::to_string(transport) + ".wav");
         tape_create_wav(path, 44'100);
-        if (transport) loading = tape_press_play();
+        if (transport) machine.loading = tape_press_play();
         // The first edge starts a stretch; the ones after it end stretches of 6000,
         // 3000 and 1500 T-states: 88, 44 and 22 samples at 44.1 kHz.
         const auto changes =
             sound_changes({{3000, 0xE880}, {9000, 0xE800}, {12000, 0xE883}, {13500, 0xE800}});
         expect_changes(changes, {{3000, true}, {9000, false}, {12000, true}, {13500, false}});
-        if (transport) loading = tape_press_play();
+        if (transport) machine.loading = tape_press_play();
         tape_close_wav();
 
         const std::vector<uint8_t> bytes = TempDir::read_file(path);
@@ -161,7 +162,7 @@ TEST_F(DevicesTest, VerticalBlankSharesItsRowWithTheShiftKeys) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.key);
         if (c.key) headless_key_press(c.key);
-        vblank = c.vblank;
+        machine.vblank = c.vblank;
         EXPECT_EQ(mem_read(0xE802), c.expected);
         // The same row through 0xE002 is a plain key row without the blanking bit.
         EXPECT_EQ(mem_read(0xE002), 0xF0 | (c.expected & 0x0E) | 1);

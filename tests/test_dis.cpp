@@ -84,6 +84,14 @@ TEST_F(DisTest, MnemonicsAndLengths) {
         {{0xFE, 0x0D}, "cp 0dh", 2},
         {{0xCD, 0x00, 0x40}, "call 4000h", 3},
         {{0xDF}, "rst 18h", 1},
+        {{0xCB, 0x00}, "rlc b", 2},  // each rotate and shift on a register of its own
+        {{0xCB, 0x09}, "rrc c", 2},
+        {{0xCB, 0x12}, "rl d", 2},
+        {{0xCB, 0x1B}, "rr e", 2},
+        {{0xCB, 0x24}, "sla h", 2},
+        {{0xCB, 0x2D}, "sra l", 2},
+        {{0xCB, 0x37}, "slia a", 2},
+        {{0xCB, 0x38}, "srl b", 2},
         {{0xCB, 0x36}, "slia (hl)", 2},
         {{0xCB, 0xBE}, "res 7,(hl)", 2},
         {{0xCB, 0xDF}, "set 3,a", 2},
@@ -164,30 +172,17 @@ TEST_F(DisTest, DoublePrefixDecodesAsTwoLines) {
     EXPECT_EQ(next, 0x4005);
 }
 
-// Reads go through the memory map: the device page answers, and its address bit 7
-// sets the output level as a processor read would.
+// Memory is read as the processor sees it: the device page answers, but looking at it
+// leaves the output level its address bit 7 would set.
 TEST_F(DisTest, ReadsThroughTheMemoryMap) {
     ASSERT_EQ(sound_bit, 0x00);
     EXPECT_EQ(line_at(0xE880), " E880 FF          rst 38h");
-    EXPECT_EQ(sound_bit, 0x80);
+    EXPECT_EQ(line_at(0xE883).substr(0, 9), " E883 FE ");  // the cassette input
+    EXPECT_EQ(sound_bit, 0x00);
 
     memory[0x3123] = 0x3E;  // the ROM's last 4 KB also show at 0xC000
     memory[0x3124] = 0x07;
     EXPECT_EQ(line_at(0xC123), " C123 3E 07       ld a,07h");
-}
-
-TEST_F(DisTest, DrawsOnTheCurrentRowWithoutAdvancingIt) {
-    headless_monitor_setup({0, 0, 512, 384}, {8, 8});
-    fontwidth = 8;
-    fontheight = 8;
-    put(0x4000, {0xED, 0x44});
-    host_monitor_begin();
-    rowcount = 3;
-    EXPECT_EQ(disassemble(0x4000), 0x4002);
-    EXPECT_EQ(rowcount, 3);
-    const auto& rows = headless_monitor_rows();
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[3], " 4000 ED 44       neg");
 }
 
 TEST_F(DisTest, PrefixEntriesNameTheirSubTables) {

@@ -11,6 +11,7 @@
 #include "cpu.h"
 #include "devices.h"
 #include "frame.h"
+#include "machine.h"
 #include "memory.h"
 #include "test_basic.h"
 
@@ -48,7 +49,7 @@ class Tone : public Basic {
         for (int f = 0; f < max_frames && (f < 2 || !at_ready()); ++f) {
             const int64_t frame_end = now + kFrame;
             while (now < frame_end) {
-                vblank = now < frame_end - kFrame + kBlanking;
+                machine.vblank = now < frame_end - kFrame + kBlanking;
                 const int32_t before = z80_state.t_states;
                 z80_run(1);
                 if (sound_bit != level) {
@@ -58,7 +59,7 @@ class Tone : public Basic {
                 now += z80_state.t_states - before;
             }
         }
-        vblank = 1;
+        machine.vblank = 1;
         return edges;
     }
 };

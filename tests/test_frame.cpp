@@ -7,8 +7,10 @@
 #include "cpu.h"
 #include "frame.h"
 #include "headless.h"
+#include "machine.h"
 #include "machine_fixture.h"
 #include "memory.h"
+#include "video.h"
 
 namespace {
 
@@ -55,7 +57,7 @@ TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
     // Each slice may overrun by part of one instruction.
     EXPECT_GE(used, 10'769 + 49'230);
     EXPECT_LT(used, 10'769 + 49'230 + 2 * 12);
-    EXPECT_EQ(vblank, 1);
+    EXPECT_EQ(machine.vblank, 1);
     EXPECT_EQ(headless_frames_presented(), 1);
 }
 
@@ -163,8 +165,8 @@ TEST_F(FrameTest, StartupBringsUpTheMachine) {
     EXPECT_EQ(z80_state.pc, 0);
     EXPECT_EQ(z80_state.sp, 0xFFFF);
     EXPECT_EQ(g_Timer, 1);
-    EXPECT_EQ(g_50HzFreq, kPeriod);
-    EXPECT_EQ(g_1sFreq, 2 * kFrequency);
+    EXPECT_EQ(pacer.g_50HzFreq, kPeriod);
+    EXPECT_EQ(pacer.g_1sFreq, 2 * kFrequency);
     EXPECT_EQ(video_ram_start, memory.data() + 0xF800);
     ASSERT_NE(g_pBackPalette, nullptr);
     EXPECT_EQ(g_pBackPalette[4], 0xFF);

@@ -13,6 +13,7 @@
 #include "headless.h"
 #include "history.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "symbols.h"
 #include "tape.h"
 #include "temp_dir.h"
@@ -123,7 +124,7 @@ class History : public BasicWithTapes {
         tape_open_wav(file("signal.wav"));
         hit(rom::kF2);
         type("LOAD\n");
-        loading = tape_press_play();
+        machine.loading = tape_press_play();
         frames(3);
     }
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "devices.h"
 #include "dis.h"
 #include "headless.h"
 #include "machine_fixture.h"
@@ -158,6 +159,36 @@ TEST_F(MonitorTest, DumpShowsPrintableCharactersOnly) {
     view(512, 8);
     debug(0);
     EXPECT_EQ(row(0).substr(7 + 36), ":.. A}....0.a");
+}
+
+TEST_F(MonitorTest, DrawsAnInstructionOnTheCurrentRowWithoutAdvancingIt) {
+    put(0x4000, {0xED, 0x44});
+    host_monitor_begin();
+    rowcount = 3;
+    EXPECT_EQ(disassemble(0x4000), 0x4002);
+    EXPECT_EQ(rowcount, 3);
+    ASSERT_EQ(rows().size(), 4u);
+    EXPECT_EQ(rows()[3], " 4000 ED 44       neg");
+}
+
+// Looking never changes the machine: the device page's address bit 7 sets the output
+// level only when the processor reads there.
+TEST_F(MonitorTest, ViewingTheDevicePageChangesNothing) {
+    struct Case {
+        int page;
+        uint16_t address;
+    };
+    const Case cases[] = {{1, 0xE860}, {0, 0xE870}, {1, 0xE880}, {0, 0xE000}};
+    for (const Case& c : cases) {
+        sound_bit = 0x00;
+        set_monitor_page(c.page);
+        monitor_addr = c.address;
+        debug(0);
+        EXPECT_EQ(sound_bit, 0x00) << std::hex << c.address;
+        char start[8];
+        std::snprintf(start, sizeof start, " %04X", c.address);
+        EXPECT_EQ(row(c.page == 0 ? 2 : 0).substr(0, 5), start);
+    }
 }
 
 TEST_F(MonitorTest, OtherPageValuesDrawNothing) {

@@ -66,6 +66,36 @@ TEST_F(RunTest, HelpDescribesTheOptions) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
+// --help and --version answer alone, whatever stands beside them: nothing runs.
+TEST_F(RunTest, HelpAndVersionAnswerWithoutRunning) {
+    const Result help = run({"--help"});
+    EXPECT_EQ(run({"--save-snapshot", path("m.zvs"), "-h"}).out, help.out);
+    EXPECT_FALSE(fs::exists(path("m.zvs")));
+    const Result version = run({"--frames", "5", "--version", "--screen"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("zilvart-run ", 0), 0u) << version.out;
+    EXPECT_NE(version.out.find("GPL"), std::string::npos) << version.out;
+    EXPECT_EQ(version.out.find("BASIC"), std::string::npos) << version.out;
+}
+
+// A value after an equals sign is the same value; an equals sign further on is the
+// value's own.
+TEST_F(RunTest, OptionValuesAfterAnEqualsSign) {
+    const Result r = run({"--type=A=1", "--frames=5", "--screen"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("A=1"), std::string::npos) << r.out;
+    EXPECT_EQ(run({"--trace=0000-3FFF", path("t.txt"), "--frames=1"}).status, 0);
+    EXPECT_GT(fs::file_size(path("t.txt")), 0u);
+}
+
+// The whole line is read before the machine starts: a mistake at its end leaves the
+// files of the options before it unwritten.
+TEST_F(RunTest, AMistakeAnywhereStopsTheRunBeforeItStarts) {
+    const Result r = run({"--save-snapshot", path("m.zvs"), "--frames", "5", "--bogus"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_FALSE(fs::exists(path("m.zvs")));
+}
+
 TEST_F(RunTest, TypedTextShowsOnTheScreen) {
     const Result r = run({"--type", "HELLO Árvíztűrő", "--frames", "5", "--screen"});
     EXPECT_EQ(r.status, 0) << r.err;
@@ -144,6 +174,12 @@ TEST_F(RunTest, BadArgumentsAndFilesExitWithTwoAndOneLine) {
         {{"--bogus"}, "unknown option"},
         {{"--ram", "32"}, "--ram"},
         {{"--ram"}, "needs an argument"},
+        {{"--ram="}, "--ram takes 16 or 64, not \n"},
+        {{"--bogus=1"}, "unknown option --bogus "},
+        {{"-x"}, "unknown option -x "},
+        {{"--paced=1"}, "--paced takes no argument"},
+        {{"--trace", "0-1"}, "--trace needs an argument"},
+        {{"--frames=ten"}, "--frames"},
         {{"--frames", "ten"}, "--frames"},
         {{"--frames", "-1"}, "--frames"},
         {{"--back", "ten"}, "--back"},

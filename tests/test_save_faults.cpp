@@ -232,6 +232,27 @@ TEST_F(SaveFaultTest, TheTapeBeingReadIsRefusedByEveryWriterAndNamed) {
     }
 }
 
+// A file kept private (or shared with a group) stays so after every writer saves over it,
+// though a new file would be made under the usual umask.
+TEST_F(SaveFaultTest, ASaveOverAFileKeepsItsMode) {
+    const mode_t saved_umask = umask(022);
+    for (const mode_t mode : {mode_t{0600}, mode_t{0640}}) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + " over mode " + std::to_string(mode));
+            const std::string target = path("kept");
+            write_file(target, kOld);
+            ASSERT_EQ(chmod(target.c_str(), mode), 0);
+            EXPECT_TRUE(w.write(target));
+            struct stat st {};
+            ASSERT_EQ(stat(target.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, mode);
+            EXPECT_NE(read_file(target), kOld);
+            fs::remove(target);
+        }
+    }
+    umask(saved_umask);
+}
+
 TEST_F(SaveFaultTest, ASaveThroughALinkReplacesTheFileItPointsAt) {
     write_file(path("real"), kOld);
     fs::create_symlink(path("real"), path("link"));

@@ -7,8 +7,10 @@
 #include <fstream>
 #include <vector>
 
+#include "machine.h"
 #include "screenshot.h"
 #include "temp_dir.h"
+#include "video.h"
 
 namespace {
 
@@ -53,7 +55,8 @@ class ScreenshotTest : public MachineFileTest {
 };
 
 TEST_F(ScreenshotTest, TheFileIsTheHeaderThePaletteAndTheRowsBottomUp) {
-    for (int i = 0; i < kFrameBufferBytes; ++i) screenptr[i] = static_cast<uint8_t>(i * 7 + i / 64);
+    for (int i = 0; i < kFrameBufferBytes; ++i)
+        machine.screenptr[i] = static_cast<uint8_t>(i * 7 + i / 64);
     // The palette is whatever the frame buffer's description holds.
     for (int i = 0; i < 8; ++i) g_pBackPalette[i] = static_cast<uint8_t>(0x10 + i);
     save_bitmap();
@@ -66,7 +69,7 @@ TEST_F(ScreenshotTest, TheFileIsTheHeaderThePaletteAndTheRowsBottomUp) {
     for (int k = 0; k < 256; ++k) {
         const int row = 255 - k;
         ASSERT_TRUE(std::equal(file.begin() + 62 + 64 * k, file.begin() + 62 + 64 * (k + 1),
-                               screenptr.begin() + 64 * row))
+                               machine.screenptr.begin() + 64 * row))
             << "file row " << k;
     }
 }
@@ -109,10 +112,10 @@ TEST_F(ScreenshotTest, ANameThatIsTakenInAnyWayIsNeverOverwritten) {
 }
 
 TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
-    screenptr.fill(0xFF);  // the right half is a stale 64-column frame
-    screenptr[0] = 0x80;   // top row, leftmost pixel
-    screenptr[1] = 0x0F;
-    for (int x = 2; x < 32; ++x) screenptr[x] = 0x00;
+    machine.screenptr.fill(0xFF);  // the right half is a stale 64-column frame
+    machine.screenptr[0] = 0x80;   // top row, leftmost pixel
+    machine.screenptr[1] = 0x0F;
+    for (int x = 2; x < 32; ++x) machine.screenptr[x] = 0x00;
     single_dotclk = 1;
     save_bitmap();
     single_dotclk = 0;
@@ -137,7 +140,8 @@ TEST_F(ScreenshotTest, AnUnwritableDirectoryGetsNoFileAndNoCrash) {
 }  // namespace
 
 TEST_F(ScreenshotTest, AGivenPathGetsTheSamePicture) {
-    for (size_t i = 0; i < screenptr.size(); ++i) screenptr[i] = static_cast<uint8_t>(i * 7);
+    for (size_t i = 0; i < machine.screenptr.size(); ++i)
+        machine.screenptr[i] = static_cast<uint8_t>(i * 7);
     save_bitmap();
     EXPECT_EQ(save_bitmap_to("picture.bmp"), 1);
     EXPECT_EQ(read_file("picture.bmp"), read_file("zilvart0000.bmp"));

@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "headless.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "machine_fixture.h"
 #include "memory.h"
 #include "tape.h"
@@ -253,11 +254,11 @@ TEST_F(TypingTest, TypingGivesUpWhenTheMachineTakesNoKey) {
 
     // A WAV tape plays or records in real time: while the transport runs it waits longer,
     // and once the transport stops the time already waited counts.
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     ASSERT_TRUE(typing_begin("\n", nullptr));
     run_frames(kTypingPatienceFrames + 50);
     EXPECT_TRUE(typing_busy());
-    loading = tape_press_play();
+    machine.loading = tape_press_play();
     run_frames(1);
     EXPECT_FALSE(typing_busy());
     EXPECT_NE(typing_take_failure().find("(Enter)"), std::string::npos);
@@ -281,9 +282,14 @@ struct CodeCase {
 };
 
 TEST(TypingCodes, MachineCodesComeOutAsUtf8) {
+    // A few letters, then every mosaic (bit 0 top left, 1 top right, 2 bottom left, 3
+    // bottom right) and box piece as the character set draws it.
     const CodeCase cases[] = {
-        {'A', "A"},  {0x00, " "}, {0xC1, "Á"}, {0xD5, "Ő"}, {0xFB, "ű"}, {0x80, " "},
-        {0x8F, "█"}, {0x83, "▀"}, {0x90, "─"}, {0x9A, "┼"}, {0x01, "·"},
+        {'A', "A"},  {0x00, " "}, {0xC1, "Á"}, {0xD5, "Ő"}, {0xFB, "ű"}, {0x01, "·"}, {0x80, " "},
+        {0x81, "▘"}, {0x82, "▝"}, {0x83, "▀"}, {0x84, "▖"}, {0x85, "▌"}, {0x86, "▞"}, {0x87, "▛"},
+        {0x88, "▗"}, {0x89, "▚"}, {0x8A, "▐"}, {0x8B, "▜"}, {0x8C, "▄"}, {0x8D, "▙"}, {0x8E, "▟"},
+        {0x8F, "█"}, {0x90, "─"}, {0x91, "│"}, {0x92, "┌"}, {0x93, "┐"}, {0x94, "└"}, {0x95, "┘"},
+        {0x96, "├"}, {0x97, "┤"}, {0x98, "┬"}, {0x99, "┴"}, {0x9A, "┼"}, {0x9B, "▒"},
     };
     for (const CodeCase& c : cases) EXPECT_EQ(typing_code_to_utf8(c.code), c.utf8) << int(c.code);
     EXPECT_EQ(typing_machine_code(U'Ő'), 0xD5);

@@ -10,6 +10,7 @@
 #include "controls.h"
 #include "cpu.h"
 #include "debugger.h"
+#include "desktop.h"
 #include "dialogs.h"
 #include "display.h"
 #include "file_io.h"
@@ -17,6 +18,7 @@
 #include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
+#include "machine.h"
 #include "memory.h"
 #include "menu.h"
 #include "monitor.h"
@@ -309,8 +311,8 @@ void close_wav() {
 }
 
 void play_record() {
-    loading = tape_press_play();
-    window_check(cmd::PlayRecord, loading != 0);
+    machine.loading = tape_press_play();
+    window_check(cmd::PlayRecord, machine.loading != 0);
 }
 
 void toggle_columns() {
@@ -355,7 +357,7 @@ void show_going_back(HistoryOutcome outcome, const char* done_title) {
 
 void back_a_second() {
     show_going_back(history_back_seconds(1), nullptr);
-    host_present_frame(screenptr.data());
+    host_present_frame(machine.screenptr.data());
 }
 
 void monitor_step_back() {

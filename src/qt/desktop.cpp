@@ -35,6 +35,11 @@
 #include "typing.h"
 #include "window.h"
 
+int g_bActive = 1;
+int g_bPaused = 0;
+int g_bDebug = 0;
+int g_bUseGDI = 0;
+
 namespace {
 
 bool quit = false;
@@ -84,6 +89,10 @@ void watch_stop_signals() {
 
 bool desktop_startup() {
     quit = false;
+    g_bActive = 1;
+    g_bPaused = 0;
+    g_bDebug = 0;
+    g_bUseGDI = 0;
     // The window system's class: its name (the second half of the X11 WM_CLASS), the
     // desktop entry it belongs to, and its icon.
     QCoreApplication::setApplicationName(QString::fromLatin1(kWindowClassName));

@@ -1,6 +1,13 @@
 // The desktop program's start-up, its one loop and its shutdown.
 #pragma once
 
+// The loop's state, set by the commands and the window's activation; each start-up
+// begins from these values.
+extern int g_bActive;  // frames are emulated (else the loop only waits for events)
+extern int g_bPaused;  // the user paused the machine
+extern int g_bDebug;   // the monitor is shown instead of the machine's screen
+extern int g_bUseGDI;  // frames go the plain way, at scale 1 (else stretched)
+
 // Start-up in order: window, log, machine, frame buffer description, placement,
 // display path, rectangles. Returns false when the window can't be made.
 bool desktop_startup();

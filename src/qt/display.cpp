@@ -13,9 +13,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "desktop.h"
 #include "dialogs.h"
 #include "frame.h"
 #include "host.h"
+#include "machine.h"
 #include "monitor.h"
 #include "video.h"
 #include "window.h"
@@ -251,9 +253,9 @@ void display_paint(QPainter& painter) {
     if (!d.presenting) {
         d.shown_valid = false;
         if (g_bUseGDI)
-            convert(screenptr.data(), d.plain);
+            convert(machine.screenptr.data(), d.plain);
         else if (!d.back.isNull())
-            convert(screenptr.data(), d.back);
+            convert(machine.screenptr.data(), d.back);
     }
     if (g_bUseGDI) {
         const QRect source = qrect(viewport_rect(single_dotclk));

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "commands.h"
+#include "desktop.h"
 #include "frame.h"
 
 namespace {

@@ -29,6 +29,7 @@
 #include "icon.h"
 #include "keymap.h"
 #include "layout.h"
+#include "machine.h"
 #include "menu.h"
 #include "status.h"
 #include "tape.h"
@@ -297,7 +298,7 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
             adjusting_ = true;
             window_move(target);
             adjusting_ = false;
-            UpdateFrameDX(screenptr.data());
+            UpdateFrameDX(machine.screenptr.data());
         }
     }
     last_ = window_outer_rect();

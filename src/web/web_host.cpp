@@ -12,6 +12,7 @@
 
 #include "frame.h"
 #include "host.h"
+#include "machine.h"
 #include "video.h"
 #include "web_keys.h"
 
@@ -194,7 +195,7 @@ void host_present_frame(const uint8_t* frame_buffer) {
 
 void web_host_redraw() {
     web.shown_valid = false;
-    host_present_frame(screenptr.data());
+    host_present_frame(machine.screenptr.data());
 }
 
 // The page has no monitor view.

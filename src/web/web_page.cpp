@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "history.h"
 #include "host.h"
+#include "machine.h"
 #include "memory.h"
 #include "snapshot.h"
 #include "sound.h"
@@ -27,6 +28,7 @@ constexpr int kMostFramesPerCall = 8;
 enum OpenResult { kOpened = 0, kUnknownKind = 1, kLoadFailed = 2 };
 
 struct Page {
+    bool active = true;             // the page is shown: its frames run
     bool autoload_waiting = false;  // a tape's LOAD waits for BASIC's prompt
     uint32_t frames = 0;
     std::string text;  // the last string handed to the script
@@ -61,7 +63,7 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
 // frame loop's own 50 Hz rule.
 EMSCRIPTEN_KEEPALIVE int web_animation_frame() {
     int n = 0;
-    while (g_bActive && n < kMostFramesPerCall && frame_due(host_counter())) {
+    while (page.active && n < kMostFramesPerCall && frame_due(host_counter())) {
         one_frame();
         ++n;
     }
@@ -71,7 +73,7 @@ EMSCRIPTEN_KEEPALIVE int web_animation_frame() {
 // While the page is hidden nothing runs and no time accumulates, as on the desktop
 // while its window is in the background.
 EMSCRIPTEN_KEEPALIVE void web_set_active(int active) {
-    g_bActive = active ? 1 : 0;
+    page.active = active != 0;
     if (active) frame_clock_reset();
 }
 
@@ -137,8 +139,8 @@ EMSCRIPTEN_KEEPALIVE int web_ram() {
     return ram_mask == kRamMask16K ? 16 : 64;
 }
 EMSCRIPTEN_KEEPALIVE int web_play_record() {
-    loading = tape_press_play();
-    return loading;
+    machine.loading = tape_press_play();
+    return machine.loading;
 }
 EMSCRIPTEN_KEEPALIVE void web_rewind() {
     tape_rewind();

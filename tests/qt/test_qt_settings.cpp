@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "keymap.h"
+#include "machine.h"
 #include "memory.h"
 #include "menu.h"
 #include "qt_fixture.h"
@@ -268,7 +269,7 @@ TEST_F(DesktopTest, RecordingOntoTheAttachedTapeIsAnOptionOffByDefault) {
 TEST_F(DesktopTest, FullScreenShowsThePictureAloneInItsShape) {
     const WinRect windowed = window_outer_rect();
     // A white picture, so that the borders show.
-    screenptr.fill(0xFF);
+    machine.screenptr.fill(0xFF);
     trigger(cmd::FullScreen);
     settle();
     ASSERT_TRUE(window_full_screen());

@@ -14,6 +14,7 @@
 #include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
+#include "machine.h"
 #include "memory.h"
 #include "menu.h"
 #include "qt_fixture.h"
@@ -216,7 +217,7 @@ TEST_F(TransferTest, ADroppedWavTapeIsAttachedAndPlays) {
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(rom_is_plain()) << "the traps make way for the WAV tape";
     EXPECT_NE(z80_state.wav_next_sample, 0u);
-    EXPECT_EQ(loading, 0) << "the transport stays as it was";
+    EXPECT_EQ(machine.loading, 0) << "the transport stays as it was";
     trigger(cmd::PlayRecord);
     run_frames(2);
     EXPECT_EQ(tape_read_in, 1);

@@ -14,6 +14,7 @@
 #include "firmware.h"
 #include "history.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "memory.h"
 #include "menu.h"
 #include "monitor.h"
@@ -148,7 +149,7 @@ uint8_t matrix_row(int row) {
         for (int x = 0; x < columns; ++x) {
             const int sx = (2 * x + 1) * width / (2 * columns);
             const int sy = (2 * y + 1) * height / (2 * kScreenHeight);
-            const bool on = screenptr[y * 64 + x / 8] & (0x80 >> (x % 8));
+            const bool on = machine.screenptr[y * 64 + x / 8] & (0x80 >> (x % 8));
             const bool shown = qGray(shot.pixel(sx, sy)) > 128;
             lit += on;
             if (on != shown)
@@ -409,7 +410,7 @@ TEST_F(DesktopTest, AcceleratorsOnlyWhileRunningMenuItemsAlways) {
         std::function<int()> state;
     };
     const Accel accels[] = {
-        {"F5 play/record", Qt::Key_F5, Qt::NoModifier, [] { return loading; }},
+        {"F5 play/record", Qt::Key_F5, Qt::NoModifier, [] { return machine.loading; }},
         {"Alt+F3 timer", Qt::Key_F3, Qt::AltModifier, [] { return g_Timer; }},
     };
     for (const Accel& a : accels) {
@@ -433,7 +434,7 @@ TEST_F(DesktopTest, AcceleratorsOnlyWhileRunningMenuItemsAlways) {
     // The menu works while paused.
     tap(Qt::Key_Pause);
     trigger(cmd::PlayRecord);
-    EXPECT_EQ(loading, 1);
+    EXPECT_EQ(machine.loading, 1);
     EXPECT_TRUE(checked(cmd::PlayRecord));
 
     // Alt+D asks for a tape image only while running.

@@ -22,6 +22,7 @@
 
 #include "../sound/desktop_session.h"
 #include "frame.h"
+#include "machine.h"
 #include "video.h"
 
 namespace {
@@ -96,13 +97,13 @@ Reference booted_screen() {
     for (int i = 0; i < 150; ++i) frame_emulate();
     Reference r;
     for (int i = 0; i < 512 * 256; ++i) {
-        r.on[i] = screenptr[i / 8] & (0x80 >> (i % 8));
+        r.on[i] = machine.screenptr[i / 8] & (0x80 >> (i % 8));
         r.stable[i] = true;
     }
     for (int f = 0; f < 150; ++f) {
         frame_emulate();
         for (int i = 0; i < 512 * 256; ++i)
-            if (r.on[i] != static_cast<bool>(screenptr[i / 8] & (0x80 >> (i % 8))))
+            if (r.on[i] != static_cast<bool>(machine.screenptr[i / 8] & (0x80 >> (i % 8))))
                 r.stable[i] = false;
     }
     for (int i = 0; i < 512 * 256; ++i) r.lit += r.stable[i] && r.on[i];

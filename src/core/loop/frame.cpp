@@ -4,12 +4,12 @@
 #include "frame.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "cpu.h"
 #include "debugger.h"
 #include "history.h"
 #include "host.h"
+#include "machine.h"
 #include "memory.h"
 #include "monitor.h"
 #include "sound.h"
@@ -18,7 +18,8 @@
 #include "typing.h"
 #include "video.h"
 
-FrameState frame_state;
+int g_bSound = 1;
+const uint8_t* video_ram_start = nullptr;
 
 namespace {
 
@@ -27,28 +28,23 @@ constexpr uint32_t kLinesPerSecond = 15'600;  // 50 frames of 312 lines
 constexpr uint32_t kBlankingLines = 56;
 constexpr uint32_t kVisibleLines = 256;
 
-void put_le32(uint8_t* at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void prepare_bitmap_info() {
-    BitmapInfo& back_info = frame_state.back_info;
-    back_info = BitmapInfo{};
-    uint8_t* h = back_info.header.data();
-    put_le32(h + 0, 40);                                     // header size
-    put_le32(h + 4, kScreenWidth);                           // width
-    put_le32(h + 8, static_cast<uint32_t>(-kScreenHeight));  // negative: rows top-down
-    h[12] = 1;                                               // planes
-    h[14] = 1;                                               // bits per pixel
-    back_info.palette = CopyPalette;
-    g_pBackHeader = &back_info;
-    g_pBackPalette = back_info.palette.data();
-}
+// A frame a debugger stop ended part way: the next frame is the rest of it, so that
+// stopping does not change what the program meets.
+struct StoppedFrame {
+    bool inside = false;
+    FrameStepper rest{};
+    uint32_t at = 0;  // t_states at the stop
+};
+StoppedFrame stopped_frame;
 
 }  // namespace
 
 void machine_power_on() {
-    frame_state = FrameState{};
+    machine = Machine{};
+    g_bSound = 1;
+    video_ram_start = nullptr;
+    stopped_frame = StoppedFrame{};
+    pacer_power_on();
     history_power_on();
     typing_power_on();
     monitor_power_on();
@@ -62,13 +58,7 @@ void machine_power_on() {
 }
 
 void frame_startup() {
-    g_1sFreq = host_counter_frequency();
-    g_50HzFreq = g_1sFreq / 50;
-    g_ElapsedCounter = host_counter();
-    g_Timer = 1;
-    g_CurrentSpeed = g_50HzFreq;
-    g_1sFreq *= 2;  // the speed is measured over two seconds
-    g_NextMeasure = g_ElapsedCounter + g_1sFreq;
+    pacer_startup();
 
     memory_set_active_setup(kRamSetup64K);
     memory_reset();
@@ -79,7 +69,7 @@ void frame_startup() {
     video_ram_start = memory_get_video_ram();
     tape_place_traps();
 
-    prepare_bitmap_info();
+    video_describe_frame_buffer();
     // The desktop's first size query restarts the clock; without a window, do it here.
     frame_clock_reset();
 }
@@ -91,28 +81,6 @@ uint32_t frame_visible_budget(uint32_t clock_hz) {
     return clock_hz * kVisibleLines / kLinesPerSecond;
 }
 
-std::string frame_speed_title(uint32_t clock_hz, uint32_t ticks) {
-    char text[64];
-    std::snprintf(text, sizeof text, "Zilvart - %1.1f Mhz (%5d%%)", clock_hz / 1'000'000.0,
-                  static_cast<int>(ticks));
-    return text;
-}
-
-void frame_clock_reset() {
-    g_ElapsedCounter = host_counter();
-    g_ElapsedTemp = g_ElapsedCounter;
-    g_NextMeasure = g_ElapsedCounter + g_1sFreq;
-    g_Ticks = 0;
-}
-
-uint32_t frame_measured_speed() {
-    return frame_state.measured_speed;
-}
-
-bool frame_due(int64_t now) {
-    return g_ElapsedTemp - now < g_50HzFreq;
-}
-
 namespace {
 
 int32_t slice_budget(int slice) {
@@ -122,11 +90,11 @@ int32_t slice_budget(int slice) {
 
 void end_slice(int slice) {
     if (slice == 0) {
-        vblank = 0;
+        machine.vblank = 0;
         return;
     }
-    video_render_changes(screenptr.data(), video_ram_start);
-    vblank = 1;
+    video_render_changes(machine.screenptr.data(), video_ram_start);
+    machine.vblank = 1;
 }
 
 }  // namespace
@@ -158,12 +126,12 @@ namespace {
 // the monitor's steps took since (at least one instruction of the slice is left), or a
 // fresh frame when there is none or the machine was taken back to before the stop.
 FrameStepper next_frame() {
-    if (!frame_state.stopped_inside) return {};
-    frame_state.stopped_inside = false;
+    if (!stopped_frame.inside) return {};
+    stopped_frame.inside = false;
     const auto since =
-        static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - frame_state.stopped_at);
+        static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - stopped_frame.at);
     if (since < 0) return {};
-    FrameStepper frame = frame_state.rest;
+    FrameStepper frame = stopped_frame.rest;
     if (frame.left < 0) frame.left = std::max(slice_budget(frame.slice), 0);
     frame.left = std::max(frame.left - since, 0);
     return frame;
@@ -182,10 +150,8 @@ void run_watched_frame(FrameStepper frame) {
     if (!stopped) return;
     history_frame_cut(ran);
     if (frame.slice < 2) {
-        frame_state.stopped_inside = true;
-        frame_state.rest = frame;
-        frame_state.stopped_at = static_cast<uint32_t>(z80_state.t_states);
-        video_render_changes(screenptr.data(), video_ram_start);
+        stopped_frame = {true, frame, static_cast<uint32_t>(z80_state.t_states)};
+        video_render_changes(machine.screenptr.data(), video_ram_start);
     }
     history_mark();
 }
@@ -202,25 +168,7 @@ void frame_emulate() {
     if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));
     tape_keep_wav_sizes();
 
-    // Wait until less than one period remains before this frame's deadline. The
-    // deadline moves by exactly one period per frame, so a lag is caught up by running
-    // frames back to back, never by skipping one.
-    g_ElapsedCounter = host_counter();
-    if (g_Timer) {
-        while (!frame_due(g_ElapsedCounter)) {
-            host_sleep_1ms();
-            g_ElapsedCounter = host_counter();
-        }
-    }
-
-    ++g_Ticks;
-    if (g_ElapsedCounter >= g_NextMeasure) {
-        g_NextMeasure += g_1sFreq;
-        host_set_title(frame_speed_title(z80_state.clock_hz, g_Ticks));
-        frame_state.measured_speed = g_Ticks;  // frames in two seconds: 100 at full speed
-        g_Ticks = 0;
-    }
-
-    host_present_frame(screenptr.data());
-    g_ElapsedTemp += g_CurrentSpeed;
+    pacer_wait_for_slot(z80_state.clock_hz);
+    host_present_frame(machine.screenptr.data());
+    pacer_next_deadline();
 }

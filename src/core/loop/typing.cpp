@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "firmware.h"
-#include "frame.h"
 #include "host.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "memory.h"
 #include "rom_symbols.h"
 
@@ -243,7 +243,7 @@ std::string shown(char32_t c) {
 }
 
 int patience() {
-    return loading ? kTypingTapePatienceFrames : kTypingPatienceFrames;
+    return machine.loading ? kTypingTapePatienceFrames : kTypingPatienceFrames;
 }
 
 void stop(std::string why) {

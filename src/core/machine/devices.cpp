@@ -15,9 +15,8 @@
 // of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
 #include "devices.h"
 
-#include "debugger.h"
-#include "frame.h"
 #include "keyboard.h"
+#include "machine.h"
 #include "memory.h"
 #include "sound.h"
 #include "tape.h"
@@ -27,6 +26,8 @@ uint8_t sound_bit = 0;
 
 namespace {
 
+PortWatchHook port_hook = nullptr;
+
 constexpr uint16_t kCassetteIn = 0xE883;
 constexpr uint16_t kBlankingRow = 0xE802;
 
@@ -34,13 +35,24 @@ void set_output_level(uint8_t level) {
     sound_bit = level;
     const auto now = static_cast<uint32_t>(z80_state.t_states);
     sound_update(level, now);
-    if (loading) tape_save_wav(now, level);
+    if (machine.loading) tape_save_wav(now, level);
 }
 
 void select_map(uint8_t port) {
     if (ram_mask != kRamMask64K) return;
     ram_page = (port & 0x80) << 9;
     mem_refresh_pages();
+}
+
+inline uint8_t device_value(uint16_t address) {
+    if (address == kCassetteIn) return tape_read_in | 0xFE;
+    if (ram_page == kIoMap || ram_mask == kRamMask16K) {
+        if (address == kBlankingRow)
+            return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (machine.vblank ? 1 : 0));
+        if ((address & 0xF7F0) == 0xE000) return keyboard_read(address);
+        return 0xFF;
+    }
+    return memory[address];
 }
 
 }  // namespace
@@ -50,14 +62,15 @@ void select_map(uint8_t port) {
 [[gnu::noinline]] uint8_t device_read(uint16_t address) {
     const uint8_t level = address & 0x80;
     if (level != sound_bit) set_output_level(level);
-    if (address == kCassetteIn) return tape_read_in | 0xFE;
-    if (ram_page == kIoMap || ram_mask == kRamMask16K) {
-        if (address == kBlankingRow)
-            return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (vblank ? 1 : 0));
-        if ((address & 0xF7F0) == 0xE000) return keyboard_read(address);
-        return 0xFF;
-    }
-    return memory[address];
+    return device_value(address);
+}
+
+uint8_t device_peek(uint16_t address) {
+    return device_value(address);
+}
+
+void devices_set_port_hook(PortWatchHook hook) {
+    port_hook = hook;
 }
 
 // Hosts without a word about key changes are caught up with here; between runs they
@@ -68,13 +81,13 @@ void z80_run_starts() {
 }
 
 void z80_out(uint8_t port, uint8_t value) {
-    debugger_port_access(port, value, true);
+    if (port_hook) port_hook(port, value, true);
     if (port == 0x81) video_flip_charset(value & 1);
     select_map(port);
 }
 
 uint8_t z80_in(uint8_t port) {
     select_map(port);
-    debugger_port_access(port, 0xFF, false);
+    if (port_hook) port_hook(port, 0xFF, false);
     return 0xFF;
 }

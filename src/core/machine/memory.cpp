@@ -27,7 +27,6 @@
 
 #include <algorithm>
 
-#include "debugger.h"
 #include "devices.h"
 #include "firmware.h"
 #include "tape.h"
@@ -47,6 +46,7 @@ constexpr uint16_t kVideoFold = 0x0800;
 
 constinit const uint8_t* active_rom = ZV4eprom.data();
 uint16_t watched_pages = 0;  // bit n: page n always out of line
+MemoryWatchHook watch_hook = nullptr;
 
 // What the two maps' tables were built for, and which map `memory_pages` holds now.
 struct BuiltFor {
@@ -112,13 +112,13 @@ inline void map_write(uint16_t address, uint8_t value) {
 
 uint8_t watched_read(uint16_t address) {
     const uint8_t value = map_read(address);
-    debugger_memory_access(address, value, false);
+    if (watch_hook) watch_hook(address, value, false);
     return value;
 }
 
 void watched_write(uint16_t address, uint8_t value) {
     map_write(address, value);
-    debugger_memory_access(address, value, true);
+    if (watch_hook) watch_hook(address, value, true);
 }
 
 uint8_t plain_read(uint16_t address) {
@@ -129,8 +129,8 @@ void plain_write(uint16_t address, uint8_t value) {
     map_write(address, value);
 }
 
-// What serves each page out of line, chosen with `memory_pages`: a watched page asks the
-// debugger, the device page goes straight to the devices, so that neither costs a test.
+// What serves each page out of line, chosen with `memory_pages`: a watched page tells the
+// hook, the device page goes straight to the devices, so that neither costs a test.
 struct OutOfLine {
     std::array<uint8_t (*)(uint16_t), 16> read{};
     std::array<void (*)(uint16_t, uint8_t), 16> write{};
@@ -210,6 +210,14 @@ uint8_t mem_read(uint16_t address) {
 
 void mem_write(uint16_t address, uint8_t value) {
     out_of_line.write[address >> 12](address, value);
+}
+
+uint8_t mem_peek(uint16_t address) {
+    return (address >> 12) == 0xE ? device_peek(address) : map_read(address);
+}
+
+void mem_set_watch_hook(MemoryWatchHook hook) {
+    watch_hook = hook;
 }
 
 void mem_refresh_pages() {

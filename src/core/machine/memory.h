@@ -33,9 +33,16 @@ uint8_t* memory_get_video_ram();
 // brought up to date as every run starts and when a port switches the map.
 void mem_refresh_pages();
 // A watched page (0-15, 4 KB each) bypasses the fast path: every processor access to it
-// goes through mem_read / mem_write, which hand it to the debugger. Pages not watched
-// pay nothing for it, in or out of line.
+// goes through mem_read / mem_write, which tell the watch hook. Pages not watched pay
+// nothing for it, in or out of line.
 void mem_set_page_watched(int page, bool watched);
+using MemoryWatchHook = void (*)(uint16_t address, uint8_t value, bool write);
+void mem_set_watch_hook(MemoryWatchHook hook);  // the debugger's; nullptr: none
+
+// The byte the processor would read, with nothing changed: the device page gives its
+// value without the output level its address sets, and no watch hears it. What looks at
+// the machine (the monitor, the disassembler, the debugger's conditions) reads this way.
+uint8_t mem_peek(uint16_t address);
 
 // Raw memory image files; addresses wrap within bank 0.
 int memory_load_bin_from_file(const std::string& path, uint16_t start, uint32_t count);

@@ -82,6 +82,8 @@ void video_power_on() {
     custom_charset = {};
     charset = ZV4chrg.data();
     drawn.buffer = nullptr;
+    g_pBackHeader = nullptr;
+    g_pBackPalette = nullptr;
 }
 
 void video_render(uint8_t* back_buffer, const uint8_t* video_ram) {
@@ -127,4 +129,30 @@ int video_set_charset(const std::string& path) {
 void video_reset() {
     charset = ZV4chrg.data();
     custom_charset = ZV4chrg;
+}
+
+namespace {
+
+BitmapInfo back_info{};
+
+void put_le32(uint8_t* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+BitmapInfo* g_pBackHeader = nullptr;
+uint8_t* g_pBackPalette = nullptr;
+
+void video_describe_frame_buffer() {
+    back_info = BitmapInfo{};
+    uint8_t* h = back_info.header.data();
+    put_le32(h + 0, 40);                                     // header size
+    put_le32(h + 4, kScreenWidth);                           // width
+    put_le32(h + 8, static_cast<uint32_t>(-kScreenHeight));  // negative: rows top-down
+    h[12] = 1;                                               // planes
+    h[14] = 1;                                               // bits per pixel
+    back_info.palette = CopyPalette;
+    g_pBackHeader = &back_info;
+    g_pBackPalette = back_info.palette.data();
 }

@@ -5,15 +5,14 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr int kScreenWidth = 512;
-inline constexpr int kScreenHeight = 256;
-inline constexpr int kFrameBufferBytes = kScreenWidth / 8 * kScreenHeight;
+#include "machine.h"  // the screen's geometry and the frame buffer
 
 extern int single_dotclk;  // 1: 32-column mode
 extern std::array<uint8_t, 0x800> custom_charset;
 extern const uint8_t* charset;
 
-// Program-start state: built-in set selected, loadable set zero, 64 columns.
+// Program-start state: built-in set selected, loadable set zero, 64 columns, the frame
+// buffer not described.
 void video_power_on();
 void video_render(uint8_t* back_buffer, const uint8_t* video_ram);
 // The same, redrawing only the rows whose codes changed since the last render into this
@@ -25,3 +24,16 @@ void video_forget_drawn();
 void video_flip_charset(int selector);
 int video_set_charset(const std::string& path);
 void video_reset();
+
+// The frame buffer's description for hosts that show it as a device-independent bitmap:
+// a 40-byte bitmap-info header and two palette entries.
+struct BitmapInfo {
+    std::array<uint8_t, 40> header;
+    std::array<uint8_t, 8> palette;  // blue, green, red, reserved; entry 0 then entry 1
+};
+inline constexpr std::array<uint8_t, 8> CopyPalette = {0x00, 0x00, 0x00, 0x00,
+                                                       0xFF, 0xFF, 0xFF, 0x00};
+// Both null until video_describe_frame_buffer.
+extern BitmapInfo* g_pBackHeader;
+extern uint8_t* g_pBackPalette;
+void video_describe_frame_buffer();

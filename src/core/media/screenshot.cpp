@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "file_io.h"
-#include "frame.h"
+#include "machine.h"
+#include "video.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ std::vector<uint8_t> bitmap_file() {
     append(out, kHeader.data(), kHeader.size());
     append(out, palette, kPaletteBytes);
     for (int row = kScreenHeight - 1; row >= 0; --row) {
-        const auto line = row_as_shown(screenptr.data() + row * kRowBytes);
+        const auto line = row_as_shown(machine.screenptr.data() + row * kRowBytes);
         append(out, line.data(), line.size());
     }
     return out;

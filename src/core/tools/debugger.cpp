@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cpu.h"
+#include "devices.h"
 #include "dis.h"
 #include "history.h"
 #include "memory.h"
@@ -99,10 +100,13 @@ int register_index(std::string_view name) {
     return -1;
 }
 
-// Bytes read for the debugger's own decisions; the device page would make sound.
+// Bytes read for the debugger's own decisions change nothing.
 uint8_t peek(uint16_t address) {
-    return (address >> 12) == 0xE ? 0xFF : mem_read(address);
+    return mem_peek(address);
 }
+
+void memory_access(uint16_t address, uint8_t value, bool write);
+void port_access(uint8_t port, uint8_t value, bool write);
 
 void refresh() {
     dbg.break_at.reset();
@@ -124,6 +128,8 @@ void refresh() {
         for (int page = w.first >> 12; page <= w.last >> 12; ++page) pages |= 1u << page;
     }
     for (int page = 0; page < 16; ++page) mem_set_page_watched(page, (pages >> page) & 1);
+    mem_set_watch_hook(pages != 0 ? memory_access : nullptr);
+    devices_set_port_hook(dbg.ports_watched ? port_access : nullptr);
     dbg.active = any || dbg.target.kind != Target::Kind::None || dbg.trace.sink != nullptr;
 }
 
@@ -520,19 +526,20 @@ std::string debugger_trace_line() {
     return line;
 }
 
-void debugger_memory_access(uint16_t address, uint8_t value, bool write) {
+namespace {
+
+void memory_access(uint16_t address, uint8_t value, bool write) {
     if (!dbg.armed) return;
     if (!write) {
         // The instruction's own bytes are fetched, not read as data.
-        dbg.armed = false;
         const uint16_t offset = static_cast<uint16_t>(address - dbg.step_pc);
-        const bool fetch = offset < dis_length(dbg.step_pc);
-        dbg.armed = true;
-        if (fetch) return;
+        if (offset < dis_length(dbg.step_pc)) return;
     }
     note_access(WatchSpace::Memory, address, value, write);
 }
 
-void debugger_port_access(uint8_t port, uint8_t value, bool write) {
+void port_access(uint8_t port, uint8_t value, bool write) {
     if (dbg.armed && dbg.ports_watched) note_access(WatchSpace::Port, port, value, write);
 }
+
+}  // namespace

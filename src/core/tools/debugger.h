@@ -3,7 +3,8 @@
 // With nothing set the machine runs as before: debugger_run is z80_run. While a
 // breakpoint, watchpoint, run target or trace is active it runs one instruction at a
 // time and looks at the program counter before each; watched memory pages are taken off
-// the processor's fast path so that their accesses reach mem_read and mem_write.
+// the processor's fast path so that their accesses reach mem_read and mem_write, which
+// tell the hook the debugger installs there (as it installs one on the ports).
 #pragma once
 
 #include <cstdint>
@@ -121,7 +122,3 @@ void debugger_set_trace(uint16_t first, uint16_t last, std::function<void(uint16
 // The trace's line for the instruction at the program counter: disassembly, the
 // registers before it runs, then the labels as the monitor shows them.
 std::string debugger_trace_line();
-
-// Called by the memory map for every access to a watched page, and by the ports.
-void debugger_memory_access(uint16_t address, uint8_t value, bool write);
-void debugger_port_access(uint8_t port, uint8_t value, bool write);

@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "cpu.h"
-#include "host.h"
-#include "monitor.h"
+#include "memory.h"
 #include "symbols.h"
 
 namespace {
@@ -414,12 +412,6 @@ constexpr bool same_text(const char* a, std::string_view b) {
     return a != nullptr && std::string_view(a) == b;
 }
 
-// The line being drawn; kept so that a redraw allocates nothing once it has grown.
-struct DisState {
-    std::string line;
-};
-DisState dis;
-
 }  // namespace
 
 constexpr char undefined[] = "undefined";
@@ -449,15 +441,15 @@ struct Decoded {
 };
 
 Decoded decode(uint16_t address) {
-    const DisEntry* e = &major[mem_read(address)];
+    const DisEntry* e = &major[mem_peek(address)];
     uint16_t p = static_cast<uint16_t>(address + 1);
     int consumed = 1;
     if (e->format == nullptr) {
-        e = &minor[e->kind * 256 + mem_read(p)];
+        e = &minor[e->kind * 256 + mem_peek(p)];
         p = static_cast<uint16_t>(p + 1);
         consumed = 2;
         if (e->format == nullptr) {  // DD CB d op, FD CB d op: the displacement first
-            e = &minor[e->kind * 256 + mem_read(static_cast<uint16_t>(p + 1))];
+            e = &minor[e->kind * 256 + mem_peek(static_cast<uint16_t>(p + 1))];
             p = static_cast<uint16_t>(p + 2);
             consumed = 4;
         }
@@ -475,11 +467,11 @@ bool dis_operand_address(uint16_t address, uint16_t& target) {
     const Decoded d = decode(address);
     const uint16_t p = d.operands;
     if (d.entry->kind == kDisWord) {
-        target = static_cast<uint16_t>(mem_read(p) | mem_read(static_cast<uint16_t>(p + 1)) << 8);
+        target = static_cast<uint16_t>(mem_peek(p) | mem_peek(static_cast<uint16_t>(p + 1)) << 8);
         return true;
     }
     if (d.entry->kind == kDisRelative) {
-        target = static_cast<uint16_t>(p + 1 + static_cast<int8_t>(mem_read(p)));
+        target = static_cast<uint16_t>(p + 1 + static_cast<int8_t>(mem_peek(p)));
         return true;
     }
     return false;
@@ -500,19 +492,19 @@ uint16_t disassemble_line(uint16_t address, std::string& line) {
     const uint16_t p = d.operands;
     unsigned v0 = 0, v1 = 0;
     switch (d.entry->kind) {
-        case kDisByte: v0 = mem_read(p); break;
+        case kDisByte: v0 = mem_peek(p); break;
         case kDisWord:
-            v0 = mem_read(static_cast<uint16_t>(p + 1));
-            v1 = mem_read(p);
+            v0 = mem_peek(static_cast<uint16_t>(p + 1));
+            v1 = mem_peek(p);
             break;
         case kDisRelative:
-            v0 = static_cast<uint16_t>(p + 1 + static_cast<int8_t>(mem_read(p)));
+            v0 = static_cast<uint16_t>(p + 1 + static_cast<int8_t>(mem_peek(p)));
             break;
         case kDisIndexByte:
-            v0 = mem_read(p);
-            v1 = mem_read(static_cast<uint16_t>(p + 1));
+            v0 = mem_peek(p);
+            v1 = mem_peek(static_cast<uint16_t>(p + 1));
             break;
-        case kDisIndexedBit: v0 = mem_read(static_cast<uint16_t>(p - 2)); break;
+        case kDisIndexedBit: v0 = mem_peek(static_cast<uint16_t>(p - 2)); break;
         default: break;
     }
 
@@ -521,7 +513,7 @@ uint16_t disassemble_line(uint16_t address, std::string& line) {
     for (int i = 0; i < 4; ++i) {
         if (i < d.length)
             at += std::snprintf(text + at, sizeof text - at, "%02X ",
-                                mem_read(static_cast<uint16_t>(address + i)));
+                                mem_peek(static_cast<uint16_t>(address + i)));
         else
             at += std::snprintf(text + at, sizeof text - at, "   ");
     }
@@ -532,10 +524,4 @@ uint16_t disassemble_line(uint16_t address, std::string& line) {
 #pragma GCC diagnostic pop
     line.assign(text);
     return static_cast<uint16_t>(address + d.length);
-}
-
-uint16_t disassemble(uint16_t address) {
-    const uint16_t next = disassemble_line(address, dis.line);
-    host_monitor_text(0, fontheight * rowcount, dis.line);
-    return next;
 }

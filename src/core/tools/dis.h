@@ -34,13 +34,9 @@ extern const char undefined[];
 extern const std::array<DisEntry, 256> major;
 extern const std::array<DisEntry, 6 * 256> minor;
 
-// Decodes the instruction at `address` (reading through mem_read, so the device page
-// has its side effects), draws its line on the monitor at row `rowcount` and returns
-// the address of the next instruction. It does not advance `rowcount`.
-uint16_t disassemble(uint16_t address);
-
-// The same line without drawing it; returns the address of the next instruction.
-// Layout: " AAAA " then four three-character byte slots, the mnemonic from column 18.
+// Decodes the instruction at `address` into its line and returns the address of the next
+// instruction. Memory is read as the processor sees it, without changing anything
+// (mem_peek). Layout: " AAAA " then four three-character byte slots, the mnemonic from column 18.
 uint16_t disassemble_line(uint16_t address, std::string& line);
 
 // The instruction's length, 1 to 4, as disassemble counts it.

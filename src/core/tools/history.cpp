@@ -30,13 +30,13 @@ void machine_copy_take(MachineCopy& s) {
     s.ram_mask = ram_mask;
     s.ram_page = ram_page;
     s.sound_bit = sound_bit;
-    s.vblank = vblank;
-    s.loading = loading;
+    s.vblank = machine.vblank;
+    s.loading = machine.loading;
     s.single_dotclk = single_dotclk;
     s.own_charset = charset == custom_charset.data();
     s.custom_charset = custom_charset;
     s.tape = tape_state();
-    s.screen = screenptr;
+    s.screen = machine.screenptr;
 }
 
 void machine_copy_put(const MachineCopy& s) {
@@ -46,13 +46,13 @@ void machine_copy_put(const MachineCopy& s) {
     ram_mask = s.ram_mask;
     ram_page = s.ram_page;
     sound_bit = s.sound_bit;
-    vblank = s.vblank;
-    loading = s.loading;
+    machine.vblank = s.vblank;
+    machine.loading = s.loading;
     single_dotclk = s.single_dotclk;
     custom_charset = s.custom_charset;
     video_flip_charset(s.own_charset ? 1 : 0);
     tape_set_state(s.tape);
-    screenptr = s.screen;
+    machine.screenptr = s.screen;
     mem_refresh_pages();
     keyboard_keys_changed();
 }

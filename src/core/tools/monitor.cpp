@@ -1,7 +1,7 @@
 // The monitor pages. Page 0: two register rows, a rule, then one disassembled
 // instruction per row from monitor_addr on. Page 1: hex and character dump from
 // monitor_addr on. Sizes follow the client rectangle and the font's cell, read afresh
-// at every redraw; memory is read through mem_read like the processor reads it.
+// at every redraw; memory is read as the processor sees it, without changing anything.
 #include "monitor.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "debugger.h"
 #include "dis.h"
 #include "host.h"
+#include "memory.h"
 
 uint16_t monitor_addr = 0;
 int monitor_page = 0;
@@ -103,6 +104,12 @@ std::string monitor_stop_text() {
     return text;
 }
 
+uint16_t disassemble(uint16_t address) {
+    const uint16_t next = disassemble_line(address, mon.line);
+    host_monitor_text(0, fontheight * rowcount, mon.line);
+    return next;
+}
+
 void monitor_power_on() {
     monitor_addr = 0;
     monitor_page = 0;
@@ -146,12 +153,12 @@ void memdump() {
         std::snprintf(cell, sizeof cell, " %04X: ", a);
         mon.line.assign(cell);
         for (int j = 0; j < n; ++j) {
-            std::snprintf(cell, sizeof cell, "%02X ", mem_read(static_cast<uint16_t>(a + j)));
+            std::snprintf(cell, sizeof cell, "%02X ", mem_peek(static_cast<uint16_t>(a + j)));
             mon.line += cell;
         }
         mon.line += ':';
         for (int j = 0; j < n; ++j) {
-            const uint8_t b = mem_read(static_cast<uint16_t>(a + j));
+            const uint8_t b = mem_peek(static_cast<uint16_t>(a + j));
             mon.line += (b >= 0x20 && b <= 0x7D) ? static_cast<char>(b) : '.';
         }
         draw_row(i, mon.line);

@@ -30,6 +30,10 @@ void set_monitor_page(int page);
 // for direction +1 and backwards for -1. Returns the new monitor_addr.
 int debug_diff_page(int direction, int count);
 
+// The disassembler's line for the instruction at `address`, drawn at row `rowcount`
+// (which it does not advance); returns the next instruction's address.
+uint16_t disassemble(uint16_t address);
+
 // Parts of a redraw, called by debug: the register rows 0 and 1 with the rule under
 // them, and the memory dump page.
 void regdump();

@@ -1,0 +1,3 @@
+#include "machine.h"
+
+Machine machine;
