@@ -2,10 +2,12 @@
 //
 // Execution keeps the registers in a local record (`Core`) for the length of one z80_run call,
 // so that stores into machine memory (bytes, which may alias anything) force no reloads; the record
-// `z80_state` is loaded at the start of the call and written back at the end, and around every
-// call outward (the device page reads `t_states`, the tape traps change registers): memory
-// accesses that the map's inline fast path serves call nothing. IX and IY, which the ROM seldom
-// uses, stay in `z80_state`, so that the host has registers enough for all the others.
+// `z80_state` is loaded at the start of the call and written back at the end and around the calls
+// that read or change registers (the tape traps, the WAV hook). Memory and ports out of line are
+// given only the time (the device page places sound edges by it), so that no register has to be
+// stored for them: memory accesses that the map's inline fast path serves call nothing. IX and IY,
+// which the ROM seldom uses, stay in `z80_state`, so that the host has registers enough for all
+// the others.
 //
 // Decoding: every opcode of every prefix is a template instance on the opcode value, decoded at
 // compile time by its x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3) fields. The unprefixed
@@ -118,11 +120,18 @@ ZV_INLINE void store_core(const Core& c) {
     s.t_states = static_cast<int32_t>(now(c));
 }
 
-// Every call outward finds the registers in the record and takes them back from it, so that
-// none of them is live across a call: the fast path keeps them in host registers and only the
-// rare out-of-line access pays for the stores. Outward calls see the count at the start of the
-// current instruction (or repetition): every instruction makes all its accesses before adding
-// its cost. (No lambdas here: one left out of line would put the whole record in memory.)
+// Memory and ports out of line read the time alone (the device page places sound edges by
+// it) and leave the registers be: the call is given the count and nothing else, so that the
+// fast path, which keeps the registers in host registers, stores and reloads nothing for
+// them. Outward calls see the count at the start of the current instruction (or repetition):
+// every instruction makes all its accesses before adding its cost.
+ZV_INLINE void show_time(const Core& c) {
+    z80_state.t_states = static_cast<int32_t>(now(c));
+}
+
+// The tape traps read and change the registers: they find them in the record and the run
+// takes them back from it. (No lambdas here: one left out of line would put the whole record
+// in memory.)
 
 // Calls into the tape code may change the registers in the record; they end the fast path.
 template <typename F>
@@ -139,18 +148,15 @@ ZV_INLINE uint8_t read_byte(Core& c, uint16_t address) {
     uint8_t value;
     if (mem_fast_read(address, value)) [[likely]]
         return value;
-    store_core(c);
-    value = mem_read(address);
-    load_core(c);
-    return value;
+    show_time(c);
+    return mem_read(address);
 }
 
 ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
     if (mem_fast_write(address, value)) [[likely]]
         return;
-    store_core(c);
+    show_time(c);
     mem_write(address, value);
-    load_core(c);
 }
 
 ZV_INLINE uint16_t read_word(Core& c, uint16_t address) {
@@ -169,23 +175,18 @@ ZV_INLINE void write_word(Core& c, uint16_t address, uint16_t value) {
 
 ZV_INLINE uint8_t block_transfer(Core& c, uint16_t destination, uint16_t source, int direction,
                                  uint16_t count) {
-    store_core(c);
-    const uint8_t last = mem_block_transfer(destination, source, direction, count);
-    load_core(c);
-    return last;
+    show_time(c);
+    return mem_block_transfer(destination, source, direction, count);
 }
 
 ZV_INLINE uint8_t port_in(Core& c, uint8_t port) {
-    store_core(c);
-    const uint8_t value = z80_in(port);
-    load_core(c);
-    return value;
+    show_time(c);
+    return z80_in(port);
 }
 
 ZV_INLINE void port_out(Core& c, uint8_t port, uint8_t value) {
-    store_core(c);
+    show_time(c);
     z80_out(port, value);
-    load_core(c);
 }
 
 // ---- operands ----
