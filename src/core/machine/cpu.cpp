@@ -121,19 +121,54 @@ ZV_INLINE void store_core(const Core& c) {
 }
 
 // Memory and ports out of line read the time alone (the device page places sound edges by
-// it) and leave the registers be: the call is given the count and nothing else, so that the
-// fast path, which keeps the registers in host registers, stores and reloads nothing for
-// them. Outward calls see the count at the start of the current instruction (or repetition):
-// every instruction makes all its accesses before adding its cost.
+// it) and leave the registers be. Their calls take the registers through them, by value in
+// and out, so that no register of the run is live across a call and none has to wait in
+// memory for one: the fast path keeps them all in host registers. Outward calls see the count
+// at the start of the current instruction (or repetition): every instruction makes all its
+// accesses before adding its cost.
 ZV_INLINE void show_time(const Core& c) {
     z80_state.t_states = static_cast<int32_t>(now(c));
+}
+
+// What the calls below give back beside the registers.
+uint8_t slow_value;
+
+#define ZV_OUT_OF_LINE [[gnu::noinline, gnu::cold]]
+
+ZV_OUT_OF_LINE Core read_slow(Core c, uint16_t address) {
+    show_time(c);
+    slow_value = mem_read(address);
+    return c;
+}
+
+ZV_OUT_OF_LINE Core write_slow(Core c, uint16_t address, uint8_t value) {
+    show_time(c);
+    mem_write(address, value);
+    return c;
+}
+
+[[gnu::noinline]] Core block_slow(Core c, uint16_t destination, uint16_t source, int direction,
+                                  uint16_t count) {
+    show_time(c);
+    slow_value = mem_block_transfer(destination, source, direction, count);
+    return c;
+}
+
+[[gnu::noinline]] Core in_slow(Core c, uint8_t port) {
+    show_time(c);
+    slow_value = z80_in(port);
+    return c;
+}
+
+[[gnu::noinline]] Core out_slow(Core c, uint8_t port, uint8_t value) {
+    show_time(c);
+    z80_out(port, value);
+    return c;
 }
 
 // The tape traps read and change the registers: they find them in the record and the run
 // takes them back from it. (No lambdas here: one left out of line would put the whole record
 // in memory.)
-
-// Calls into the tape code may change the registers in the record; they end the fast path.
 template <typename F>
 ZV_INLINE void call_out(Core& c, F&& f) {
     store_core(c);
@@ -148,15 +183,14 @@ ZV_INLINE uint8_t read_byte(Core& c, uint16_t address) {
     uint8_t value;
     if (mem_fast_read(address, value)) [[likely]]
         return value;
-    show_time(c);
-    return mem_read(address);
+    c = read_slow(c, address);
+    return slow_value;
 }
 
 ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
     if (mem_fast_write(address, value)) [[likely]]
         return;
-    show_time(c);
-    mem_write(address, value);
+    c = write_slow(c, address, value);
 }
 
 ZV_INLINE uint16_t read_word(Core& c, uint16_t address) {
@@ -175,18 +209,17 @@ ZV_INLINE void write_word(Core& c, uint16_t address, uint16_t value) {
 
 ZV_INLINE uint8_t block_transfer(Core& c, uint16_t destination, uint16_t source, int direction,
                                  uint16_t count) {
-    show_time(c);
-    return mem_block_transfer(destination, source, direction, count);
+    c = block_slow(c, destination, source, direction, count);
+    return slow_value;
 }
 
 ZV_INLINE uint8_t port_in(Core& c, uint8_t port) {
-    show_time(c);
-    return z80_in(port);
+    c = in_slow(c, port);
+    return slow_value;
 }
 
 ZV_INLINE void port_out(Core& c, uint8_t port, uint8_t value) {
-    show_time(c);
-    z80_out(port, value);
+    c = out_slow(c, port, value);
 }
 
 // ---- operands ----

@@ -8,7 +8,6 @@
 #include "cpu.h"  // mem_read, mem_write and friends, z80_in, z80_out
 #include "memory_pages.h"
 
-inline constexpr uint32_t kMemorySize = 0x20000;
 inline constexpr int kRamMask16K = 0x77FF;
 inline constexpr int kRamMask64K = 0xF7FF;
 inline constexpr int kRamSetup16K = 0;  // the setups memory_set_active_setup takes
@@ -16,7 +15,6 @@ inline constexpr int kRamSetup64K = 2;
 inline constexpr int kIoMap = 0x10000;
 inline constexpr int kRamMap = 0;
 
-extern std::array<uint8_t, kMemorySize> memory;
 extern int ram_mask;  // 0x77FF: 16 KB, 0xF7FF: 64 KB
 extern int ram_page;  // 0x10000: I/O map, 0: RAM map
 
