@@ -9,6 +9,7 @@
 #include "debugger.h"
 #include "history.h"
 #include "host.h"
+#include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
 #include "monitor.h"
@@ -159,6 +160,9 @@ void run_watched_frame(FrameStepper frame) {
 }  // namespace
 
 void frame_emulate() {
+    // Hosts without a word about key changes are caught up with once a frame, not at every
+    // run of the processor: a debugger's single steps would rebuild the rows each time.
+    keyboard_keys_changed();
     const FrameStepper frame = next_frame();
     history_frame_starts(frame);
     if (debugger_active() || !frame_fresh(frame))

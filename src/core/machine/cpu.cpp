@@ -121,49 +121,42 @@ ZV_INLINE void store_core(const Core& c) {
 }
 
 // Memory and ports out of line read the time alone (the device page places sound edges by
-// it) and leave the registers be. Their calls take the registers through them, by value in
-// and out, so that no register of the run is live across a call and none has to wait in
-// memory for one: the fast path keeps them all in host registers. Outward calls see the count
-// at the start of the current instruction (or repetition): every instruction makes all its
-// accesses before adding its cost.
-ZV_INLINE void show_time(const Core& c) {
-    z80_state.t_states = static_cast<int32_t>(now(c));
+// it) and leave the registers be: the calls are given the address and the count, and the
+// registers stay where the fast path keeps them. Where the build allows it (GCC on x86-64,
+// with the processor compiled for general registers only) the calls keep every register, so
+// that the run's registers, all live across them, need not wait in memory. Outward calls see
+// the count at the start of the current instruction (or repetition): every instruction makes
+// all its accesses before adding its cost.
+#ifdef ZILVART_CPU_CALLS_KEEP_REGISTERS
+#define ZV_OUT_OF_LINE [[gnu::noinline, gnu::no_caller_saved_registers]]
+#else
+#define ZV_OUT_OF_LINE [[gnu::noinline]]
+#endif
+
+ZV_OUT_OF_LINE uint8_t read_slow(uint16_t address, uint32_t now) {
+    z80_state.t_states = static_cast<int32_t>(now);
+    return mem_read(address);
 }
 
-// What the calls below give back beside the registers.
-uint8_t slow_value;
-
-#define ZV_OUT_OF_LINE [[gnu::noinline, gnu::cold]]
-
-ZV_OUT_OF_LINE Core read_slow(Core c, uint16_t address) {
-    show_time(c);
-    slow_value = mem_read(address);
-    return c;
-}
-
-ZV_OUT_OF_LINE Core write_slow(Core c, uint16_t address, uint8_t value) {
-    show_time(c);
+ZV_OUT_OF_LINE void write_slow(uint16_t address, uint8_t value, uint32_t now) {
+    z80_state.t_states = static_cast<int32_t>(now);
     mem_write(address, value);
-    return c;
 }
 
-[[gnu::noinline]] Core block_slow(Core c, uint16_t destination, uint16_t source, int direction,
-                                  uint16_t count) {
-    show_time(c);
-    slow_value = mem_block_transfer(destination, source, direction, count);
-    return c;
+ZV_OUT_OF_LINE uint8_t block_slow(uint16_t destination, uint16_t source, int direction,
+                                  uint16_t count, uint32_t now) {
+    z80_state.t_states = static_cast<int32_t>(now);
+    return mem_block_transfer(destination, source, direction, count);
 }
 
-[[gnu::noinline]] Core in_slow(Core c, uint8_t port) {
-    show_time(c);
-    slow_value = z80_in(port);
-    return c;
+ZV_OUT_OF_LINE uint8_t in_slow(uint8_t port, uint32_t now) {
+    z80_state.t_states = static_cast<int32_t>(now);
+    return z80_in(port);
 }
 
-[[gnu::noinline]] Core out_slow(Core c, uint8_t port, uint8_t value) {
-    show_time(c);
+ZV_OUT_OF_LINE void out_slow(uint8_t port, uint8_t value, uint32_t now) {
+    z80_state.t_states = static_cast<int32_t>(now);
     z80_out(port, value);
-    return c;
 }
 
 // The tape traps read and change the registers: they find them in the record and the run
@@ -183,14 +176,13 @@ ZV_INLINE uint8_t read_byte(Core& c, uint16_t address) {
     uint8_t value;
     if (mem_fast_read(address, value)) [[likely]]
         return value;
-    c = read_slow(c, address);
-    return slow_value;
+    return read_slow(address, now(c));
 }
 
 ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
     if (mem_fast_write(address, value)) [[likely]]
         return;
-    c = write_slow(c, address, value);
+    write_slow(address, value, now(c));
 }
 
 ZV_INLINE uint16_t read_word(Core& c, uint16_t address) {
@@ -209,17 +201,15 @@ ZV_INLINE void write_word(Core& c, uint16_t address, uint16_t value) {
 
 ZV_INLINE uint8_t block_transfer(Core& c, uint16_t destination, uint16_t source, int direction,
                                  uint16_t count) {
-    c = block_slow(c, destination, source, direction, count);
-    return slow_value;
+    return block_slow(destination, source, direction, count, now(c));
 }
 
 ZV_INLINE uint8_t port_in(Core& c, uint8_t port) {
-    c = in_slow(c, port);
-    return slow_value;
+    return in_slow(port, now(c));
 }
 
 ZV_INLINE void port_out(Core& c, uint8_t port, uint8_t value) {
-    c = out_slow(c, port, value);
+    out_slow(port, value, now(c));
 }
 
 // ---- operands ----

@@ -73,11 +73,8 @@ void devices_set_port_hook(PortWatchHook hook) {
     port_hook = hook;
 }
 
-// Hosts without a word about key changes are caught up with here; between runs they
-// report their keys through keyboard_keys_changed.
 void z80_run_starts() {
     mem_refresh_pages();
-    keyboard_keys_changed();
 }
 
 void z80_out(uint8_t port, uint8_t value) {
