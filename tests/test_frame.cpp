@@ -44,7 +44,8 @@ class FrameTest : public MachineTest {
 
 TEST_F(FrameTest, SlicesFollowTheClock) {
     EXPECT_EQ(frame_blanking_budget(3'000'000), 10'769u);
-    EXPECT_EQ(frame_visible_budget(3'000'000), 49'230u);
+    // The visible slice is the rest of a fiftieth of a second.
+    EXPECT_EQ(frame_visible_budget(3'000'000), 49'231u);
 }
 
 TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
@@ -54,9 +55,10 @@ TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
     const int32_t before = z80_state.t_states;
     frame_emulate();
     const int32_t used = z80_state.t_states - before;
-    // Each slice may overrun by part of one instruction.
-    EXPECT_GE(used, 10'769 + 49'230);
-    EXPECT_LT(used, 10'769 + 49'230 + 2 * 12);
+    // The frame may overrun by part of one instruction, charged to the next.
+    EXPECT_GE(used, 60'000);
+    EXPECT_LT(used, 60'000 + 12);
+    EXPECT_EQ(machine.overrun, used - 60'000);
     EXPECT_EQ(machine.vblank, 1);
     EXPECT_EQ(headless_frames_presented(), 1);
 }

@@ -25,9 +25,9 @@ const uint8_t* video_ram_start = nullptr;
 namespace {
 
 constexpr uint32_t kClockHz = 3'000'000;
+constexpr uint32_t kFramesPerSecond = 50;
 constexpr uint32_t kLinesPerSecond = 15'600;  // 50 frames of 312 lines
 constexpr uint32_t kBlankingLines = 56;
-constexpr uint32_t kVisibleLines = 256;
 
 // A frame a debugger stop ended part way: the next frame is the rest of it, so that
 // stopping does not change what the program meets.
@@ -79,7 +79,9 @@ uint32_t frame_blanking_budget(uint32_t clock_hz) {
     return clock_hz * kBlankingLines / kLinesPerSecond;
 }
 uint32_t frame_visible_budget(uint32_t clock_hz) {
-    return clock_hz * kVisibleLines / kLinesPerSecond;
+    // The rest of the frame, not the visible lines' share rounded down: a frame is a
+    // fiftieth of a second exactly.
+    return clock_hz / kFramesPerSecond - frame_blanking_budget(clock_hz);
 }
 
 namespace {
@@ -98,43 +100,64 @@ void end_slice(int slice) {
     machine.vblank = 1;
 }
 
+// Ends the slices whose time is used up, each passing what its last instruction ran
+// over on to the next (one instruction, a block copy, can outlast several), and begins
+// the next; false once the frame is over.
+bool settle(FrameStepper& f) {
+    while (f.slice < 2) {
+        if (!f.begun) {
+            f.left = slice_budget(f.slice) - machine.overrun;
+            machine.overrun = 0;
+            f.begun = true;
+        }
+        f.left -= f.spent;
+        f.spent = 0;
+        if (f.left > 0) return true;
+        machine.overrun = -f.left;
+        end_slice(f.slice);
+        f = {f.slice + 1};
+    }
+    return false;
+}
+
+uint32_t t_now() {
+    return static_cast<uint32_t>(z80_state.t_states);
+}
+
 }  // namespace
 
 void frame_run_machine() {
-    for (int slice = 0; slice < 2; ++slice) {
-        z80_run(slice_budget(slice));
-        end_slice(slice);
+    FrameStepper f;
+    while (settle(f)) {
+        const uint32_t before = t_now();
+        z80_run(f.left);
+        // A run that stopped short (instructions that take no time) ends its slice.
+        f.left = std::min(f.left - static_cast<int32_t>(t_now() - before), 0);
     }
 }
 
 bool frame_step(FrameStepper& frame) {
-    if (frame.slice >= 2) return false;
-    if (frame.left < 0) frame.left = std::max(slice_budget(frame.slice), 0);
-    const auto before = static_cast<uint32_t>(z80_state.t_states);
+    if (!settle(frame)) return false;
+    const uint32_t before = t_now();
     z80_run(0);
-    frame.left -= static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - before);
-    if (frame.left <= 0) {
-        end_slice(frame.slice);
-        ++frame.slice;
-        frame.left = -1;
-    }
+    frame.left -= static_cast<int32_t>(t_now() - before);
+    settle(frame);  // a slice ends with its last instruction
     return true;
 }
 
 namespace {
 
-// Where the next frame begins: the rest of one a stop ended, less the processor time
-// the monitor's steps took since (at least one instruction of the slice is left), or a
-// fresh frame when there is none or the machine was taken back to before the stop.
+// Where the next frame begins: where the machine stands in the recorded past after going
+// back, the rest of one a stop ended (the monitor's steps since charged to it), or a
+// fresh frame.
 FrameStepper next_frame() {
-    if (!stopped_frame.inside) return {};
+    FrameStepper frame;
+    const bool inside = stopped_frame.inside;
     stopped_frame.inside = false;
-    const auto since =
-        static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - stopped_frame.at);
-    if (since < 0) return {};
-    FrameStepper frame = stopped_frame.rest;
-    if (frame.left < 0) frame.left = std::max(slice_budget(frame.slice), 0);
-    frame.left = std::max(frame.left - since, 0);
+    if (history_frame_ahead(frame)) return frame;
+    if (!inside) return {};
+    frame = stopped_frame.rest;
+    frame.spent += static_cast<int32_t>(t_now() - stopped_frame.at);
     return frame;
 }
 
@@ -142,6 +165,7 @@ FrameStepper next_frame() {
 // stop ends the frame's run there: the picture so far is drawn, the past keeps the frame
 // as the part of it that ran, and the next frame runs the rest.
 void run_watched_frame(FrameStepper frame) {
+    if (!settle(frame)) return;  // the last frame's last instruction took all its time
     uint32_t ran = 0;
     const bool stopped = debugger_run_each([&] {
         frame_step(frame);
@@ -151,7 +175,7 @@ void run_watched_frame(FrameStepper frame) {
     if (!stopped) return;
     history_frame_cut(ran);
     if (frame.slice < 2) {
-        stopped_frame = {true, frame, static_cast<uint32_t>(z80_state.t_states)};
+        stopped_frame = {true, frame, t_now()};
         video_render_changes(machine.screenptr.data(), video_ram_start);
     }
     history_mark();
@@ -169,7 +193,8 @@ void frame_emulate() {
         run_watched_frame(frame);
     else
         frame_run_machine();
-    if (g_bSound) sound_render(static_cast<uint32_t>(z80_state.t_states));
+    // The frame's sound ends where its time does, not where its last instruction did.
+    if (g_bSound) sound_render(t_now() - static_cast<uint32_t>(machine.overrun));
     tape_keep_wav_sizes();
 
     pacer_wait_for_slot(z80_state.clock_hz);

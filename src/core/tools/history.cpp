@@ -32,6 +32,7 @@ void machine_copy_take(MachineCopy& s) {
     s.sound_bit = sound_bit;
     s.vblank = machine.vblank;
     s.loading = machine.loading;
+    s.overrun = machine.overrun;
     s.single_dotclk = single_dotclk;
     s.own_charset = charset == custom_charset.data();
     s.custom_charset = custom_charset;
@@ -48,6 +49,7 @@ void machine_copy_put(const MachineCopy& s) {
     sound_bit = s.sound_bit;
     machine.vblank = s.vblank;
     machine.loading = s.loading;
+    machine.overrun = s.overrun;
     single_dotclk = s.single_dotclk;
     custom_charset = s.custom_charset;
     video_flip_charset(s.own_charset ? 1 : 0);
@@ -144,6 +146,10 @@ void cut_future() {
     h.at = end_run();
     h.into = 0;
     h.frame = {};
+}
+
+uint32_t t_now() {
+    return static_cast<uint32_t>(z80_state.t_states);
 }
 
 uint32_t age(uint32_t t) {
@@ -345,6 +351,24 @@ void history_frame_starts(const FrameStepper& from) {
     if (!h.enabled) return;
     record(RunKind::Frame, from);
     h.at = end_run();
+}
+
+bool history_frame_ahead(FrameStepper& frame) {
+    if (!h.enabled || at_present()) return false;
+    if (h.into > 0) {
+        frame = h.frame;
+        return true;
+    }
+    // Before a run: the next frame's start, less the monitor's steps before it, which
+    // running on gives to the frame instead.
+    for (uint64_t n = h.at; n < end_run(); ++n) {
+        const Run& r = run_at(n);
+        if (r.kind != RunKind::Frame) continue;
+        frame = r.from;
+        if (!frame_fresh(frame)) frame.spent -= static_cast<int32_t>(r.t_start - t_now());
+        return true;
+    }
+    return false;
 }
 
 void history_frame_cut(uint32_t instructions) {

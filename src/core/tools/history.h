@@ -28,6 +28,7 @@ struct MachineCopy {
     uint8_t sound_bit = 0;
     int vblank = 0;
     int loading = 0;
+    int32_t overrun = 0;  // past the last slice's end
     int single_dotclk = 0;
     bool own_charset = false;  // the loadable character set is selected
     std::array<uint8_t, 0x800> custom_charset{};
@@ -55,6 +56,10 @@ bool history_enabled();
 // Before each frame's machine part runs (frame_emulate), with where it begins: fresh, or
 // the rest of a frame a stop ended.
 void history_frame_starts(const FrameStepper& from);
+// Where the next frame begins when the machine stands in the recorded past (after going
+// back): the frame it stands in or before goes on as it went, so that running on from
+// here meets the same vertical blanks. False at the present.
+bool history_frame_ahead(FrameStepper& frame);
 // The frame just begun ended after `instructions` (a debugger stop).
 void history_frame_cut(uint32_t instructions);
 // The monitor's single step: one instruction. After a step back it is the next
