@@ -158,9 +158,9 @@ TEST_F(FrameTest, PacedFramesWaitForTheirSlot) {
     frame_emulate();  // the first frame starts at its deadline and never waits
     EXPECT_EQ(headless_sleep_count(), 0);
     for (int i = 0; i < 10; ++i) frame_emulate();
-    // Emulation takes no manual time, so every later frame waits one period in 1 ms steps,
-    // until less than one period remains before its deadline.
-    EXPECT_EQ(headless_sleep_count(), 10 * 20 - 19);
+    // Emulation takes no manual time, so every later frame waits, in one sleep, until less
+    // than one period remains before its deadline.
+    EXPECT_EQ(headless_sleep_count(), 10);
 }
 
 TEST_F(FrameTest, LagIsCaughtUpWithoutSkippingFrames) {
