@@ -1,4 +1,4 @@
-// Processor speed: cpu_speed [PATH/zexdoc.com [T-STATES [ours|machine|flat]]]
+// Processor speed: cpu_speed [PATH/zexdoc.com|- [T-STATES [ours|machine|flat]]]
 //
 // Two copies of the processor are built: the machine's, on its memory map and devices, which
 // is the one a user runs, and the CP/M shell's, on a flat RAM with nothing else behind it.
@@ -54,12 +54,12 @@ double ratio(double a, double b) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* program = argc > 1 ? argv[1] : nullptr;
+    const char* program = argc > 1 && std::string_view(argv[1]) != "-" ? argv[1] : nullptr;
     const uint64_t target = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 3'000'000'000ULL;
     const std::string_view only = argc > 3 ? argv[3] : "";
     if (argc > 4 || target == 0 ||
         (only != "" && only != "ours" && only != "machine" && only != "flat")) {
-        std::fprintf(stderr, "usage: %s [PATH/zexdoc.com [T-STATES [ours|machine|flat]]]\n",
+        std::fprintf(stderr, "usage: %s [PATH/zexdoc.com|- [T-STATES [ours|machine|flat]]]\n",
                      argv[0]);
         return 2;
     }
