@@ -9,10 +9,16 @@
 # make format-check  fails when a C++ source differs from that format
 # make web       the web page (WebAssembly, emscripten) as static files in build-web/
 # make web-serve builds it and serves it on http://127.0.0.1:$(WEB_PORT)/
+# make install   installs the programs and their data under $(PREFIX) (DESTDIR=... too)
+# make deb       the Debian package, in $(DEB_BUILD)/package/
+# make deb-check the package built, then lintian, the desktop and AppStream checks, and
+#                the package unpacked into a scratch root and run from there
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libgtest-dev z80asm qt6-base-dev qt6-multimedia-dev libz80ex-dev xvfb x11-apps x11-utils pulseaudio pulseaudio-utils xdotool qt6-translations-l10n openbox libxkbcommon-dev libxkbcommon-x11-dev
+# The tests read the PNG pictures back with the system's zlib.
+PACKAGES += zlib1g-dev
 ZEX_DIR ?= $(abspath ../shared/testdata)
 SAN_BUILD ?= build-asan
 PROFILE_BUILD ?= build-profile
@@ -26,9 +32,15 @@ WEB_PACKAGES := emscripten node-acorn chromium
 WEB_SITE ?= build-web
 WEB_PORT ?= 8000
 APT_OPTIONS ?=
+PREFIX ?= /usr/local
+DEB_BUILD ?= build-deb
+# Building the Debian package and checking it.
+DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
+# What the package holds, built without the tests, benchmarks and web page.
+DEB_TARGETS := zilvart zilvart-run zilvart_icons zilvart_manuals zilvart_changelog
 
 .PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build profile portable web-deps web web-serve \
-  format format-check
+  format format-check install deb-deps deb deb-check
 
 all: build
 
@@ -134,6 +146,30 @@ portable: deps $(PORTABLE_BUILD)/CMakeCache.txt
 	  $(PORTABLE_BUILD)/tests/test_cpu_$$t --gtest_brief=1 || exit 1; done
 	ZEX_DIR=$(ZEX_DIR) $(PORTABLE_BUILD)/tests/cpm/cpm_exerciser --gtest_filter=Exerciser.zexdoc
 
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+deb-deps: deps
+	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
+
+# Debian's build flags (hardening included); `cmake --install` inside CPack builds only
+# what the package holds.
+$(DEB_BUILD)/CMakeCache.txt: | deb-deps
+	export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=Release -DZILVART_TESTS=OFF -DZILVART_WEB=OFF \
+	  -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON \
+	  -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$(dpkg-buildflags --get CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
+
+deb: deb-deps $(DEB_BUILD)/CMakeCache.txt
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target $(DEB_TARGETS)
+	rm -f $(DEB_BUILD)/package/*.deb
+	cd $(DEB_BUILD) && cpack
+	@ls $(DEB_BUILD)/package/*.deb
+
+deb-check: deb
+	bash tools/check_package.sh $(DEB_BUILD)/package/*.deb
+
 # The C++ sources git knows; clang-format from Debian's package of that name.
 FORMAT_FILES = git ls-files -z '*.cpp' '*.h'
 
@@ -146,4 +182,4 @@ format-check:
 	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PROFILE_BUILD) $(PORTABLE_BUILD) $(WEB_SITE)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD) $(PROFILE_BUILD) $(PORTABLE_BUILD) $(WEB_SITE) $(DEB_BUILD)

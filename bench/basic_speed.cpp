@@ -126,13 +126,13 @@ void profile_begin() {
         // Time between two ROM instructions goes to the first; a stretch outside the ROM
         // (a CALL to RAM) is charged to the instruction that went there.
         if (g_profile.started)
-            g_profile.spent[g_profile.last_pc] += z80_state.t_states - g_profile.last_t;
+            g_profile.spent[g_profile.last_pc] += machine.z80_state.t_states - g_profile.last_t;
         ++g_profile.entered[pc];
         if (pc == g_profile.callee && g_profile.callee)
-            ++g_profile.callers[mem_read_word(z80_state.sp)];
+            ++g_profile.callers[mem_read_word(machine.z80_state.sp)];
         g_profile.started = true;
         g_profile.last_pc = pc;
-        g_profile.last_t = z80_state.t_states;
+        g_profile.last_t = machine.z80_state.t_states;
     });
 }
 
@@ -220,14 +220,14 @@ RunTime run_seconds(const Benchmark& b) {
     headless_key_press(kEnterKey);
     bench_frames(3);
     headless_key_release(kEnterKey);
-    const uint32_t start = z80_state.t_states;
+    const uint32_t start = machine.z80_state.t_states;
     if (g_profiling) profile_begin();
     const auto wall_start = std::chrono::steady_clock::now();
     constexpr long kLongest = 600 * 50;
     for (long i = 0; i < kLongest && !typing_at_prompt(); ++i) frame_emulate();
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
     if (!typing_at_prompt()) return {};
-    return {static_cast<uint32_t>(z80_state.t_states - start) / kClockHz, wall.count()};
+    return {static_cast<uint32_t>(machine.z80_state.t_states - start) / kClockHz, wall.count()};
 }
 
 }  // namespace

@@ -28,14 +28,14 @@ Measure machine_run_loop(uint64_t t_states) {
     memory_set_active_setup(kRamSetup64K);
     memory_reset();
     z80_reset();
-    std::copy(kLoop.begin(), kLoop.end(), memory.begin() + kLoopAt);
-    z80_state.pc = kLoopAt;
+    std::copy(kLoop.begin(), kLoop.end(), machine.memory.begin() + kLoopAt);
+    machine.z80_state.pc = kLoopAt;
     const Stopwatch watch;
     uint64_t done = 0;
     while (done < t_states) {
-        const auto before = static_cast<uint32_t>(z80_state.t_states);
+        const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
         z80_run(kFrameBudget);
-        done += static_cast<uint32_t>(z80_state.t_states) - before;
+        done += static_cast<uint32_t>(machine.z80_state.t_states) - before;
     }
     return watch.stop(done);
 }

@@ -14,13 +14,13 @@
 Measure flat_run_loop(uint64_t t_states) {
     shell_reset();
     std::copy(kLoop.begin(), kLoop.end(), shell_ram.begin() + kLoopAt);
-    z80_state.pc = kLoopAt;
+    machine.z80_state.pc = kLoopAt;
     const Stopwatch watch;
     uint64_t done = 0;
     while (done < t_states) {
-        const auto before = static_cast<uint32_t>(z80_state.t_states);
+        const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
         z80_run(kFrameBudget);
-        done += static_cast<uint32_t>(z80_state.t_states) - before;
+        done += static_cast<uint32_t>(machine.z80_state.t_states) - before;
     }
     return watch.stop(done);
 }
@@ -60,8 +60,8 @@ bool z80ex_run_program(const char* path, uint64_t t_states, Measure& measure) {
     z80ex_ram.assign(shell_ram.begin(), shell_ram.end());
     Z80EX_CONTEXT* cpu = z80ex_create(read_memory, nullptr, write_memory, nullptr, read_port,
                                       nullptr, write_port, nullptr, read_vector, nullptr);
-    z80ex_set_reg(cpu, regPC, z80_state.pc);
-    z80ex_set_reg(cpu, regSP, z80_state.sp);
+    z80ex_set_reg(cpu, regPC, machine.z80_state.pc);
+    z80ex_set_reg(cpu, regSP, machine.z80_state.sp);
     const Stopwatch watch;
     uint64_t done = 0;
     while (done < t_states && !(z80ex_get_reg(cpu, regPC) == 0 && z80ex_doing_halt(cpu))) {

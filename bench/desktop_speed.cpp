@@ -36,9 +36,9 @@ void measure(const char* what, double seconds) {
     // T-states are added up a pass at a time, since the count wraps every 2^32.
     uint64_t t_states = 0;
     while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
-        const auto before = static_cast<uint32_t>(z80_state.t_states);
+        const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
         desktop_pass();
-        t_states += static_cast<uint32_t>(z80_state.t_states) - before;
+        t_states += static_cast<uint32_t>(machine.z80_state.t_states) - before;
     }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpu_seconds() - cpu0;
@@ -56,10 +56,11 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::strtod(argv[1], nullptr) : 10.0;
     const auto launched = Clock::now();
     QApplication app(argc, argv);
-    // The program writes log.txt into the current directory: keep it out of the way.
+    // The program's log and files out of the user's way.
     const auto dir = std::filesystem::temp_directory_path() / "zilvart_desktop_speed";
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);
+    ::setenv("XDG_STATE_HOME", dir.c_str(), 1);
     if (!desktop_startup()) return 1;
     desktop_pass();  // the first frame is emulated and presented in this pass
     const double first = std::chrono::duration<double>(Clock::now() - launched).count();

@@ -65,9 +65,9 @@ int main(int argc, char** argv) {
     // Added up a frame at a time: the count itself wraps every 2^32 T-states.
     uint64_t t_states = 0;
     for (long i = 0; i < frames; ++i) {
-        const auto before = static_cast<uint32_t>(z80_state.t_states);
+        const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
         frame_emulate();
-        t_states += static_cast<uint32_t>(z80_state.t_states) - before;
+        t_states += static_cast<uint32_t>(machine.z80_state.t_states) - before;
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

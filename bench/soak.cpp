@@ -92,7 +92,8 @@ void type(std::string_view text) {
 
 // BASIC's prompt: "]" at the start of the cursor's row, the cursor after it.
 bool at_prompt() {
-    return memory[kCursorX] == 2 && memory[0xF800 + 64 * memory[kCursorY]] == ']';
+    return machine.memory[kCursorX] == 2 &&
+           machine.memory[0xF800 + 64 * machine.memory[kCursorY]] == ']';
 }
 
 // Types a line and waits for the prompt (or gives up after `max_frames`).
@@ -122,8 +123,8 @@ Recording read_recording(const fs::path& path) {
 }
 
 void check_load(const char* what, const Recording& saved) {
-    const bool ok = !saved.data.empty() &&
-                    std::equal(saved.data.begin(), saved.data.end(), memory.begin() + saved.start);
+    const bool ok = !saved.data.empty() && std::equal(saved.data.begin(), saved.data.end(),
+                                                      machine.memory.begin() + saved.start);
     ++figures.loads;
     if (ok) ++figures.loads_ok;
     std::printf("  %s: %s\n", what, ok ? "loaded back intact" : "FAILED, the program differs");
@@ -147,12 +148,12 @@ void tape_round_trip(const fs::path& dir) {
     // The recording's first stretch runs from the last output edge that the tape saw,
     // which lies before the transport was started (at power-on here): without this
     // edge the file would begin with all that time as silence.
-    tape_save_wav(static_cast<uint32_t>(z80_state.t_states), sound_bit);
+    tape_save_wav(static_cast<uint32_t>(machine.z80_state.t_states), machine.sound_bit);
     machine.loading = tape_press_play();
     command(kSave, kTapeFrames);
     machine.loading = tape_press_play();
     tape_close_wav();
-    z80_state.wav_next_sample = 0;  // as the close command does
+    machine.z80_state.wav_next_sample = 0;  // as the close command does
     std::printf("  WAV recording: %ju bytes\n", static_cast<uintmax_t>(fs::file_size(wav)));
 
     command("NEW\n", 50);
@@ -161,7 +162,7 @@ void tape_round_trip(const fs::path& dir) {
     command(kLoad, kTapeFrames);
     machine.loading = tape_press_play();
     tape_close_wav();
-    z80_state.wav_next_sample = 0;
+    machine.z80_state.wav_next_sample = 0;
     check_load("WAV recording", saved);
 
     command("NEW\n", 50);
@@ -186,7 +187,7 @@ void run_program_until(long until) {
 // the tape round trip in the middle, the program run again and again to the end.
 void half(int32_t t0, long length, const fs::path& dir) {
     bench_power_on();
-    z80_state.t_states = t0;
+    machine.z80_state.t_states = t0;
     const long end = figures.frames + length;
     const long middle = figures.frames + length / 2;
 
@@ -201,7 +202,7 @@ void half(int32_t t0, long length, const fs::path& dir) {
     run_program_until(end);
     figures.sound_blocks += headless_wave_call_count(WaveCall::Write);
     std::printf("  count from 0x%08X to 0x%08X\n", static_cast<uint32_t>(t0),
-                static_cast<uint32_t>(z80_state.t_states));
+                static_cast<uint32_t>(machine.z80_state.t_states));
 }
 
 }  // namespace

@@ -56,14 +56,14 @@ long busy_after_enter(const std::string& line, Profile* profile) {
     if (!bench_type(line)) return -1;
     bench_frames(5);
     headless_key_press(machine_key::Enter);
-    const uint8_t pressed_at = memory[scans_at];
+    const uint8_t pressed_at = machine.memory[scans_at];
     long now = 0, last_look = 0, start = -1;
     for (int frames = 0; frames < 50; ++frames) {
-        if (static_cast<uint8_t>(memory[scans_at] - pressed_at) >= 2)
+        if (static_cast<uint8_t>(machine.memory[scans_at] - pressed_at) >= 2)
             headless_key_release(machine_key::Enter);
         FrameStepper stepper;
         for (;;) {
-            const uint16_t pc = z80_state.pc;
+            const uint16_t pc = machine.z80_state.pc;
             if (pc == look_at || (start >= 0 && pc == wait_key_at)) {
                 if (start >= 0) {
                     for (int i = 0; i < 50 && !typing_at_prompt(); ++i) bench_frame();
@@ -72,9 +72,9 @@ long busy_after_enter(const std::string& line, Profile* profile) {
                 last_look = now;
             }
             if (start < 0 && pc == tokenize_at) start = last_look;
-            const auto before = static_cast<uint32_t>(z80_state.t_states);
+            const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
             if (!frame_step(stepper)) break;
-            const auto spent = static_cast<uint32_t>(z80_state.t_states) - before;
+            const auto spent = static_cast<uint32_t>(machine.z80_state.t_states) - before;
             if (profile && start >= 0) (*profile)[pc] += spent;
             now += spent;
         }

@@ -1,6 +1,13 @@
 ; BASIC: a line editor for numbered program lines, the program store with its
 ; keywords as tokens, and the loop that runs statements. Whole numbers only, in
 ; 16 bits with sign; texts up to 255 characters.
+; Offers: basic_start, basic_warm, basic_nmi (for start.asm), the prompt loop,
+; tokenize, the program store (find_line, line_of, put_line), the statement
+; loop (exec_stmt, go_line, stmt_done), the errors (err_..., bas_error) and the
+; little readers the other BASIC files share (expect, is_digit, is_alpha,
+; skip_spaces, parse_dec, num_get, upcase).
+; Uses: the firmware's screen, keyboard, editor, mem_move and monitor; the
+; basic_*.asm files it includes.
 
         include "basic_vars.asm"
 
@@ -32,7 +39,7 @@ basic_warm:
         ld (TXT),hl
         call line_of
         ld (CUR_LINE),hl
-        ld hl,msg_break
+        ld hl,msg_stopped
         jp bas_stop
 
 ; The NMI. While statements run in BASIC's own code the Reset only asks them to
@@ -422,28 +429,6 @@ check_top:
         pop de
         ret nc
         jp err_memory
-
-; BC bytes from HL to DE; the ranges may overlap.
-mem_move:
-        ld a,b
-        or c
-        ret z
-        push hl
-        or a
-        sbc hl,de
-        pop hl
-        ret z                       ; already in place
-        jr c,.mem_move_down
-        ldir
-        ret
-.mem_move_down:  add hl,bc
-        dec hl
-        ex de,hl
-        add hl,bc
-        dec hl
-        ex de,hl
-        lddr
-        ret
 
 ; BAS_LINE into TOKBUF: its number into LINE_NUM (0 for none), keywords outside
 ; quotes turned into tokens, the rest of a REM or DATA kept as typed. A keyword
@@ -979,44 +964,6 @@ parse_dec:
         scf
         ret
 
-; The text pointer. peekc: A = the next character that is not a space, Z at
-; the end of the line. getc: the same and past it. Both keep BC, DE, HL.
-peekc:
-        push hl
-        ld hl,(TXT)
-        ld a,(hl)
-        cp ' '
-        jr z,.peekc_sp
-        pop hl
-        or a
-        ret
-.peekc_sp:    inc hl
-        ld a,(hl)
-        cp ' '
-        jr z,.peekc_sp
-        ld (TXT),hl
-        pop hl
-        or a
-        ret
-; TXT past the character there and the spaces after it: A = the next character,
-; Z at the end of the line. Keeps BC, DE, HL.
-skip_next:
-        push hl
-        ld hl,(TXT)
-        jr .peekc_sp
-; getc: as peekc, and TXT past the character. Falls through into advance.
-getc:
-        call peekc
-        ret z
-; TXT one character on. Keeps every register.
-advance:
-        push hl
-        ld hl,(TXT)
-        inc hl
-        ld (TXT),hl
-        pop hl
-        ret
-
 ; The character in A must come next. Keeps BC, DE, HL.
 expect:
         push hl
@@ -1077,8 +1024,9 @@ exec_stmt:
         jr c,.exec_stmt_other
         inc hl
         ld (TXT),hl                 ; past the token
-        cp TK_LAST_STMT2 + 1
-        jp nc,err_syntax
+        cp TK_LAST_STMT + 1
+        jp nc,.exec_stmt_late
+.exec_stmt_token:
         add a,a                     ; (token - TK_FIRST) * 2
         add a,stmt_table & 0xFF     ; the table sits in one page
         ld l,a
@@ -1087,6 +1035,7 @@ exec_stmt:
         inc hl
         ld h,(hl)
         ld l,a
+.exec_stmt_run:
         ld de,stmt_done
         push de
         jp (hl)
@@ -1115,7 +1064,21 @@ stmt_done:
         jp exec_stmt
 .stmt_done_other: cp ' '
         jr z,.stmt_done_ch
-        cp TK_ELSE
+        jr .exec_stmt_gap
+.exec_stmt_late:                    ; a token past the first statements'
+        cp TK_FIRST_STMT2
+        jr c,.exec_stmt_gap
+        cp TK_LAST_STMT2 + 1
+        jr nc,.exec_stmt_newer
+        sub TK_FIRST_STMT2 - TK_LAST_STMT - 1
+        jp .exec_stmt_token
+.exec_stmt_newer:                   ; the statements added last
+        ld hl,st_get
+        cp TK_GET
+        jr z,.exec_stmt_run
+        jp err_syntax
+.exec_stmt_gap:                     ; ELSE ends the statements THEN ran, the
+        cp TK_ELSE                  ; others between the lists start none
         jp z,end_of_line
         jp err_syntax
 
@@ -1128,7 +1091,7 @@ stmt_frame:
         ret z
 ; A Reset asked the program to stop: it may go on from this statement.
 do_break:
-        ld hl,msg_break
+        ld hl,msg_stopped
 ; Stops with the message at HL and the line; CONT goes on at TXT.
 bas_stop:
         ld de,(CUR_LINE)
@@ -1178,7 +1141,7 @@ err_longline:   ld hl,msg_longline
                 jr bas_error
 err_nodata:     ld hl,msg_nodata
                 jr bas_error
-err_not_saved:  ld hl,msg_unsaved
+err_not_saved:  ld hl,msg_not_saved
 ; The message at HL without CONT. Falls through into report.
 bas_error:
         ld de,0

@@ -1,5 +1,8 @@
 ; BASIC's prompt line: up to BAS_LINE_MAX characters over several rows, a line
 ; brought back by EDIT, the numbers AUTO offers; and TIME.
+; Offers: bas_getline, prompt_plain, auto_step, st_edit, st_auto,
+; primary_late (TIME, INT, SQR).
+; Uses: ed_edit, ed_collect, list_line, list_text, the evaluator.
 
 ; The line typed at BASIC's prompt, in BAS_LINE. It starts as the line EDIT asked
 ; for (the cursor at its start) or with the number AUTO offers (the cursor after
@@ -140,7 +143,7 @@ st_auto:
         pop hl
         call line_value
         push hl
-        call peekc
+        rst 0x38
         cp ','
         jr nz,.on
         call advance

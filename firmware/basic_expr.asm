@@ -1,6 +1,11 @@
 ; Expressions, lowest binding first: OR; AND; NOT; comparisons; + and -; *, /
 ; and MOD; signs; values. A value comes back in HL with VTYPE 0 (a number) or 1
 ; (HL points at a text: its length byte, then the characters).
+; Offers: eval, eval_num, need_num, need_str, the variables (var_ref, var_get,
+; name_read, name_find, name_new, array_id, find_array, make_array),
+; arithmetic (mul_s, div_s, mulu, divu, neg_hl, cmp_signed), the numeric
+; functions, peek_byte, poke_byte, byte_arg, key_now.
+; Uses: the text pointer, basic_str.asm's texts, the errors.
 
 ; A number expression: HL, A = the character after it (as peekc).
 eval_num:
@@ -127,7 +132,7 @@ eval:
         pop af
         ret
 .eval_pair_no: pop hl                      ; the first value goes on from TXT
-        call peekc
+        rst 0x38
         jr eval_with
 .eval_one:    ex de,hl
         ld c,a
@@ -162,7 +167,7 @@ eval:
         jr z,.eval_full
         call stack_check
         call primary
-        call peekc
+        rst 0x38
         jr eval_value
 .eval_full:   call stack_check
         call eval_and
@@ -189,7 +194,7 @@ eval_value:
         jp .eval_add_loop
 .eval_mul_with:  call .eval_pow_at
         jp .eval_mul_loop
-.eval_next:  call peekc
+.eval_next:  rst 0x38
 .eval_loop:  cp TK_OR
         ret nz
         call need_num
@@ -304,7 +309,7 @@ end_of_expr:
 eval_and:
         call eval_not
         jp .eval_and_loop
-.eval_and_next:  call peekc
+.eval_and_next:  rst 0x38
 .eval_and_loop:  cp TK_AND
         ret nz
         call need_num
@@ -323,7 +328,7 @@ eval_and:
 
 ; NOT, or a comparison.
 eval_not:
-        call peekc
+        rst 0x38
         cp TK_NOT
         jr nz,eval_cmp
         call advance
@@ -336,14 +341,15 @@ eval_not:
         ld a,l
         cpl
         ld l,a
-        jp peekc
+        rst 0x38
+        ret
 
 ; Comparisons give -1 for true and 0 for false; texts compare too. A = the
 ; character at TXT.
 eval_cmp:
         call eval_add
         jp .eval_cmp_first
-.eval_cmp_loop:  call peekc
+.eval_cmp_loop:  rst 0x38
 .eval_cmp_first: ld b,0                      ; bit 0 <, bit 1 =, bit 2 >
 .eval_cmp_op:    cp '<'
         jr nz,.eval_cmp_eq
@@ -365,7 +371,7 @@ eval_cmp:
         push af
         push bc
         push hl
-        call peekc
+        rst 0x38
         call eval_add
         pop de
         pop bc
@@ -413,7 +419,7 @@ cmp_signed:
 eval_add:
         call eval_mul
         jp .eval_add_loop
-.eval_add_next:  call peekc
+.eval_add_next:  rst 0x38
 .eval_add_loop:  cp '+'
         jr z,.eval_add_plus
         cp '-'
@@ -461,7 +467,7 @@ eval_add:
 eval_mul:
         call eval_unary_at
         jp .eval_mul_loop
-.eval_mul_next:  call peekc
+.eval_mul_next:  rst 0x38
 .eval_mul_loop:  cp '*'
         jr z,.eval_mul_op
         cp '/'
@@ -505,7 +511,7 @@ eval_mul:
 
 ; A value with its signs; -32768 as written is taken whole.
 eval_unary:
-        call peekc
+        rst 0x38
 ; As eval_unary, A = the character at TXT (as peekc gives it). Falls through
 ; from eval_unary.
 eval_unary_at:
@@ -516,7 +522,7 @@ eval_unary_at:
         call advance
         jr eval_unary
 .eval_unary_neg:   call advance
-        call peekc
+        rst 0x38
         call is_digit
         jr nc,.eval_unary_expr
         ld hl,(TXT)                 ; -32768 is written as a sign and digits
@@ -529,12 +535,14 @@ eval_unary_at:
         ld (TXT),hl
         ex de,hl
         ld (VTYPE),a
-        jp peekc
+        rst 0x38
+        ret
 .eval_unary_expr:  call stack_check
         call eval_unary
         call need_num
         call neg_hl
-        jp peekc
+        rst 0x38
+        ret
 
 ; HL = -HL; an error for -32768. Falls through into neg_raw.
 neg_hl:
@@ -573,7 +581,7 @@ eval_pow:
         ld a,c
         jr .eval_pow_at
 .eval_pow_primary: call primary
-.eval_pow_loop:  call peekc
+.eval_pow_loop:  rst 0x38
 .eval_pow_at:    cp '^'
         ret nz
         call need_num
@@ -663,8 +671,9 @@ primary:
         jp (hl)
 .primary_paren: call advance
         call eval
-        ld a,')'
-        jp expect
+        rst 0x30
+        db ')'
+        ret
 .primary_value: ld hl,(TXT)                 ; a number's value put in by tokenize
         call num_get
         ld (TXT),hl
@@ -736,7 +745,7 @@ var_at:
         ld a,(hl)
         cp ' '
         jr nz,.var_at_ch
-        call peekc
+        rst 0x38
         ld hl,(TXT)
 .var_at_ch:      ld b,a
         sub 'A'
@@ -825,8 +834,8 @@ var_at:
         ld (NAME_KIND),a
         jp var_elem_read
 .var_at_subs:    push hl
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         ld b,1
         call subs_read
         pop hl
@@ -908,12 +917,12 @@ name_read:
 .name_read_end:  ld a,c
         ld (NAME_LEN),a
         ld b,0
-        call peekc
+        rst 0x38
         cp '$'
         jr nz,.name_read_num
         call advance
         inc b
-        call peekc
+        rst 0x38
 .name_read_num:  cp '('
         jr nz,.name_read_done
         call advance
@@ -1159,8 +1168,8 @@ subs_read:
         jp nc,err_index
         call subs_read
         jr .subs_read_keep
-.subs_read_last: ld a,')'
-        call expect
+.subs_read_last: rst 0x30
+        db ')'
         ld a,b
         inc a
         ld (SUB_N),a
@@ -1444,20 +1453,22 @@ divu:
 
 ; The functions; each one's token follows the name.
 fn_arg_num:
-        ld a,'('
-        call expect
+        rst 0x30
+        db '('
         call eval_num
-        ld a,')'
-        jp expect
+        rst 0x30
+        db ')'
+        ret
 
 ; "(text)": HL = the text.
 fn_arg_str:
-        ld a,'('
-        call expect
+        rst 0x30
+        db '('
         call eval
         call need_str
-        ld a,')'
-        jp expect
+        rst 0x30
+        db ')'
+        ret
 
 ; Number results.
 num_result:
@@ -1562,11 +1573,54 @@ fn_sgn:
         dec hl
         ret
 
-; INKEY: the code of the key held now, 0 when none is.
+; INKEY: the code of the key held now, 0 when none is. INKEY$: the key taken
+; since the last look, once a press (repeating as typed keys do), as a text of
+; one character, or the empty text.
 fn_inkey:
-        call key_now
+        rst 0x38
+        cp '$'
+        jr z,.fn_inkey_text
+        call key_held
         ld l,a
         ld h,0
+        ret
+.fn_inkey_text:
+        call advance
+        rst 0x18
+        jp char_text
+
+; A program's look at the keys: A = the code of the key held now, 0 for none.
+; Each frame's first look is a scan that counts (RST 18), so that whoever types
+; at the machine sees it read; a key seen here counts as taken, so that it does
+; not run into the next line typed. Keeps BC, DE, HL.
+key_held:
+        rst 0x18
+        push bc
+        push de
+        push hl
+        out (PORT_IO_MAP),a
+        call key_scan
+        or a
+        jr z,.key_held_none
+        ld hl,KEY_LAST
+        cp (hl)
+        ld (hl),a
+        ld c,a
+        inc hl                      ; KEY_COUNT
+        jr nz,.key_held_taken       ; a key the scans have not seen yet
+        ld a,(hl)
+        or a
+        jr nz,.key_held_seen
+.key_held_taken:
+        ld (hl),1
+.key_held_seen:
+        ld a,c
+        call key_translate
+.key_held_none:
+        out (PORT_RAM_MAP),a
+        pop hl
+        pop de
+        pop bc
         ret
 
 ; A = the code of the key held now, 0 for none. Keeps BC, DE, HL.
@@ -1587,7 +1641,7 @@ key_now:
 ; FRE, or FRE(x): the bytes free for the program and its variables, 32767 when
 ; there are more.
 fn_fre:
-        call peekc
+        rst 0x38
         cp '('
         call z,fn_arg_num
         call free_bytes
@@ -1598,11 +1652,11 @@ fn_fre:
 
 ; POINT(x, y): 1 when the block of the mosaic grid is set, else 0.
 fn_point:
-        ld a,'('
-        call expect
+        rst 0x30
+        db '('
         call mosaic_arg
-        ld a,')'
-        call expect
+        rst 0x30
+        db ')'
         call peek_byte
         ld c,a
         ld hl,0
@@ -1628,8 +1682,8 @@ fn_fn:
         jp z,err_syntax             ; no DEF for it has run
         push de
         call eval_num
-        ld a,')'
-        call expect
+        rst 0x30
+        db ')'
         pop de
         push hl                     ; e
         ld hl,(TXT)

@@ -1,4 +1,5 @@
 ; The keywords, their tokens and handlers, and BASIC's texts.
+; Offers: the TK_ tokens, stmt_table, kw_index, fn_table, BASIC's msg_ texts.
 
 TK_FIRST:       equ 0x80
 TK_PRINT:       equ 0x80
@@ -37,6 +38,7 @@ TK_RENUM:       equ 0xC7
 TK_LAST_STMT2:  equ 0xC7
 TK_INT:         equ 0xC8            ; functions
 TK_SQR:         equ 0xC9
+TK_GET:         equ 0xCA            ; statements again
 
 stmt_table:
         dw st_print, st_let, st_input, st_if, st_goto, st_gosub, st_return, st_for
@@ -47,30 +49,19 @@ stmt_table:
         ds -1                           ; one handler per statement token
         endif
 
-; The tokens between the two lists start no statement, but ELSE ends the
-; statements THEN ran.
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw err_syntax, err_syntax, err_syntax, err_syntax, err_syntax
-        dw end_of_line, err_syntax                              ; ELSE, AT
 stmt2_table:
         dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
         dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
         if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
         ds -1
         endif
-        if stmt2_table - stmt_table != (TK_FIRST_STMT2 - TK_FIRST) * 2
-        ds -1                           ; one table for every token, from TK_FIRST
-        endif
-        if TK_ELSE != TK_FIRST_STMT2 - 2
-        ds -1
+        if stmt2_table - stmt_table != (TK_LAST_STMT - TK_FIRST + 1) * 2
+        ds -1                           ; the later statements follow the first ones
         endif
         if TK_FIRST != 0x80
         ds -1                           ; exec_stmt doubles a token as it is
         endif
-        if (stmt_table & 0xFF) + (TK_LAST_STMT2 - TK_FIRST) * 2 > 0xFF
+        if (stmt_table & 0xFF) + ($ - stmt_table) > 0x100
         ds -1                           ; exec_stmt adds to the low byte only
         endif
 
@@ -117,6 +108,7 @@ kw_f:
         db 'R', 2, 'E', 0xB5                ; FRE
         db 0xFF
 kw_g:
+        db 'E', 2, 'T', 0xCA                ; GET
         db 'O', 5, ' ', 'S', 'U', 'B', 0xBD ; GO SUB
         db 'O', 4, ' ', 'T', 'O', 0xBC      ; GO TO
         db 'O', 4, 'S', 'U', 'B', 0x85      ; GOSUB
@@ -230,9 +222,6 @@ msg_line_sep:
         db ", ", 0
 msg_line_word:
         db ". sor", 0
-msg_break:
-        db "Megszak", CH_ii
-        db "tva", 0
 msg_stop:
         db "Meg", CH_aa
         db "ll", CH_ii
@@ -301,12 +290,6 @@ msg_redim:
         db "M", CH_aa
         db "r van ilyen t", CH_oe
         db "mb", 0
-msg_tape_sum:
-        db "Hib", CH_aa
-        db "s ellen", CH_oee
-        db "rz", CH_oee
-        db " ", CH_oe
-        db "sszeg", 0
 msg_not_prog:
         db "Nem BASIC program", 0
 msg_nodata:
@@ -316,7 +299,3 @@ msg_longline:
         db "T", CH_uu
         db "l hossz", CH_uu
         db " sor", 0
-msg_unsaved:
-        db "Nincs r", CH_oe
-        db "gz", CH_ii
-        db "tve", 0

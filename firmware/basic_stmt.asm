@@ -1,9 +1,13 @@
 ; The statements and commands, in token order (stmt_table in basic_msg.asm).
+; Offers: the st_ handlers, line_arg, line_find, stmt_after, end_of_stmt,
+; list_line, list_text, print_kw, eval_below, num_below, is_num.
+; Uses: the evaluator, the texts, the program store, tone, wait_frame, the
+; monitor.
 
 ; PRINT: items separated by ; (nothing between) or , (the next 16-column zone);
 ; either at the end keeps the line open. TAB(n) moves to column n.
 st_print:
-        call peekc
+        rst 0x38
         cp TK_USING
         jp z,print_using
 .st_print_item:  call end_of_stmt
@@ -51,35 +55,21 @@ st_print:
         djnz .st_print_spcs
         jr .st_print_item
 .st_print_at:    call advance             ; AT row, column
-        call eval_num
-        ld a,h
-        or a
-        jp nz,err_value
-        ld a,l
-        cp ROWS
-        jp nc,err_value
+        ld c,ROWS
+        call eval_below
         push af
-        ld a,','
-        call expect
-        call eval_num
-        ld a,h
-        or a
-        jp nz,err_value
-        ld a,l
-        cp COLS
-        jp nc,err_value
+        rst 0x30
+        db ','
+        ld c,COLS
+        call eval_below
         ld (CURX),a
         pop af
         ld (CURY),a
         jp .st_print_item
 .st_print_tab:   call advance
         call fn_arg_num
-        ld a,h
-        or a
-        jp nz,err_value
-        ld a,l
-        cp COLS
-        jp nc,err_value
+        ld c,COLS
+        call num_below
         ld b,a
         ld a,(CURX)
         cp b
@@ -112,8 +102,8 @@ print_using:
         jr nz,.print_using_has
         xor a
         ld (USING_POS),a
-        ld a,';'
-        call expect
+        rst 0x30
+        db ';'
 .print_using_value:
         call eval_num
         push hl
@@ -224,7 +214,7 @@ using_count:
 ; Z when the statement ends here: the end of the line, a colon or ELSE; A = the
 ; character. Keeps BC, DE, HL.
 end_of_stmt:
-        call peekc
+        rst 0x38
         ret z
         cp ':'
         ret z
@@ -262,8 +252,8 @@ st_let:
         inc hl
         ld (TXT),hl
         jr .st_let_value
-.st_let_expect: ld a,'='
-        call expect
+.st_let_expect: rst 0x30
+        db '='
 .st_let_value:  call eval_num
         ex de,hl
         pop hl
@@ -272,8 +262,8 @@ st_let:
         ld (hl),d
         ret
 .st_let_text:  push bc
-        ld a,'='
-        call expect
+        rst 0x30
+        db '='
         call eval
         call need_str
         pop bc
@@ -282,12 +272,12 @@ st_let:
 ; INPUT ["prompt";] v, ...: the answers on one line, separated by commas; more
 ; are asked for with ?? when the line ends early. A wrong number asks again.
 st_input:
-        call peekc
+        rst 0x38
         cp '"'
         jr nz,.st_input_ask
         call str_literal
         call print_text
-        call peekc
+        rst 0x38
         cp ';'
         jr z,.st_input_sep
         cp ','
@@ -314,7 +304,7 @@ st_input:
         ld (hl),d
         jr .st_input_next
 .st_input_text:  push bc
-        call peekc
+        rst 0x38
         ld c,a                      ; ',' when more variables follow
         ld hl,(IN_PTR)
         call skip_spaces
@@ -352,7 +342,7 @@ st_input:
         pop hl
         pop bc
         call str_assign
-.st_input_next:  call peekc
+.st_input_next:  rst 0x38
         cp ','
         ret nz
         call advance
@@ -403,14 +393,14 @@ st_if:
         call is_digit
         jr c,st_goto
         jp exec_stmt
-.st_if_word:  call peekc
+.st_if_word:  rst 0x38
         cp TK_GOTO
         jr z,.st_if_go
         cp TK_GO_TO
         jr z,.st_if_go
-        ld a,TK_THEN
-        call expect
-.st_if_then:  call peekc
+        rst 0x30
+        db TK_THEN
+.st_if_then:  rst 0x38
         call is_num
         jr c,st_goto
 .st_if_go:    jp exec_stmt
@@ -606,8 +596,8 @@ st_renum:
         ex de,hl
         call end_of_stmt
         jr z,.st_renum_check
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         jr .st_renum_more
 .st_renum_none:  call advance
         inc de
@@ -1059,6 +1049,16 @@ st_return:
         ld (GOSUB_SP),hl
         ret
 
+; GET v$: the key taken since the last look (as INKEY$), or the empty text.
+st_get:
+        call var_ref
+        jp nc,err_type
+        push bc
+        rst 0x18
+        call char_text
+        pop bc
+        jp str_assign
+
 ; FOR v = a TO b [STEP s]. A loop whose start is already past its end is not
 ; run at all: the statements up to its NEXT are skipped.
 st_for:
@@ -1068,20 +1068,20 @@ st_for:
         or a
         jp nz,err_syntax            ; an element may move while the loop runs
         ld (W3),hl
-        ld a,'='
-        call expect
+        rst 0x30
+        db '='
         call eval_num
         ex de,hl
         ld hl,(W3)
         ld (hl),e
         inc hl
         ld (hl),d
-        ld a,TK_TO
-        call expect
+        rst 0x30
+        db TK_TO
         call eval_num
         ld (W1),hl                  ; the end
         ld hl,1
-        call peekc
+        rst 0x38
         cp TK_STEP
         jr nz,.st_for_step
         call advance
@@ -1239,7 +1239,7 @@ skip_to_next:
         inc hl
         jr .skip_to_next_ch
 .skip_to_next_found: ld (TXT),hl
-        call peekc
+        rst 0x38
         call is_alpha
         ret nc
         call name_read
@@ -1292,7 +1292,7 @@ st_next:
         jr z,.st_next_counted       ; DE already holds the variable
 .st_next_other:  ld hl,(FOR_SP)
         jr .st_next_find
-.st_next_named:  call peekc
+.st_next_named:  rst 0x38
         call is_alpha
         jr nc,.st_next_top
         call var_ref
@@ -1389,11 +1389,11 @@ st_next:
         ld (FOR_SP),hl
 ; NEXT I,J: the loops after the comma, the next one out each.
 next_more:
-        call peekc
+        rst 0x38
         cp ','
         ret nz
         call advance
-        call peekc
+        rst 0x38
         call is_alpha
         jp nc,err_syntax
         jp st_next
@@ -1492,7 +1492,7 @@ st_dim:
         call find_array
         jp z,err_redim
         call make_array
-        call peekc
+        rst 0x38
         cp ','
         ret nz
         call advance
@@ -1502,8 +1502,8 @@ st_dim:
 st_poke:
         call eval_num
         push hl
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         call eval_num
         ld a,h
         or a
@@ -1569,25 +1569,19 @@ plot_cell:
 
 ; x, y at TXT on the mosaic grid: HL = the screen cell, B = the block's bit.
 mosaic_arg:
-        call eval_num
-        push hl
-        ld a,','
-        call expect
-        call eval_num
-        pop de                      ; DE = x, HL = y
-        ld a,d
-        or h
-        jp nz,err_value
-        ld a,e
-        cp 128
-        jp nc,err_value
-        ld a,l
-        cp 64
-        jp nc,err_value
+        ld c,128
+        call eval_below
+        push af
+        rst 0x30
+        db ','
+        ld c,64
+        call eval_below
+        pop de                      ; D = x, A = y
+        ld e,a
         and 1
         add a,a
         ld b,a
-        ld a,e
+        ld a,d
         and 1
         add a,b
         ld b,a
@@ -1597,21 +1591,28 @@ mosaic_arg:
 .mosaic_arg_bit:   add a,a
 .mosaic_arg_shift: djnz .mosaic_arg_bit
         ld b,a                      ; the block's bit
-        srl l
-        ld h,0
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        srl e
+        srl d
         ld a,e
-        or l
-        ld l,a
-        ld de,VRAM
-        add hl,de
-        ret
+        ld e,d                      ; the column, x / 2
+        srl a                       ; the row, y / 2
+        jp cell_addr
+
+; A = the number expression at TXT, which must be below C, else "Hibás
+; érték". Keeps BC. Falls through into num_below.
+eval_below:
+        push bc
+        call eval_num
+        pop bc
+; A = the number HL, which must be below C (at most 255), else "Hibás érték".
+; Keeps BC, DE, HL.
+num_below:
+        ld a,h
+        or a
+        jp nz,err_value
+        ld a,l
+        cp c
+        ret c
+        jp err_value
 
 ; BEEP f, d: a tone of f Hz for d frames (1/50 s) through the loudspeaker. A
 ; Reset stops it at once, as while BASIC waits for the tape.
@@ -1623,8 +1624,8 @@ st_beep:
         or l
         jp z,err_value
         ld (W1),hl                  ; the frequency
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         call eval_num
         bit 7,h
         jp nz,err_value
@@ -1685,14 +1686,14 @@ st_list:
         call line_number
         ld (W1),hl
         ld (W2),hl
-        call peekc
+        rst 0x38
         cp '-'
         jr nz,.st_list_go
         ld hl,-1
         ld (W2),hl
-.st_list_dash:  ld a,'-'
-        call expect
-        call peekc
+.st_list_dash:  rst 0x30
+        db '-'
+        rst 0x38
         call is_num
         jr nc,.st_list_go
         call line_number
@@ -2002,7 +2003,7 @@ st_read:
         call str_assign
         pop hl
         call data_after
-.st_read_more:   call peekc
+.st_read_more:   rst 0x38
         cp ','
         ret nz
         call advance
@@ -2108,7 +2109,7 @@ st_on:
         ld (W3),a
         ld hl,0
         ld (W2),hl
-.st_on_item:     call peekc
+.st_on_item:     rst 0x38
         call is_num
         jp nc,err_syntax
         call line_number
@@ -2119,7 +2120,7 @@ st_on:
         or e
         jr nz,.st_on_next
         ld (W2),hl
-.st_on_next:     call peekc
+.st_on_next:     rst 0x38
         cp ','
         jr nz,.st_on_go
         call advance
@@ -2141,8 +2142,8 @@ st_def:
         ld a,h
         or l
         jp z,err_syntax
-        ld a,TK_FN
-        call expect
+        rst 0x30
+        db TK_FN
         ld a,1
         call fn_slot
         ld de,(TXT)
@@ -2189,7 +2190,8 @@ fn_slot:
 fn_head:
         call var_ref
         jp c,err_syntax             ; x is no text
-        ld a,')'
-        call expect
-        ld a,'='
-        jp expect
+        rst 0x30
+        db ')'
+        rst 0x30
+        db '='
+        ret

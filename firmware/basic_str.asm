@@ -1,6 +1,10 @@
 ; Texts. A text value is a length byte and its characters. A$ to Z$ live packed
 ; after the program; the texts an expression makes live in TMP_AREA until the
 ; next statement.
+; Offers: tmp_alloc, str_literal, str_var_addr, str_make, str_assign,
+; str_concat, str_compare, print_text, print_num, print_signed, parse_signed,
+; and the text functions.
+; Uses: the evaluator, mem_move, the errors.
 
 ; HL = room for a text of A characters in TMP_AREA, its length byte set.
 tmp_alloc:
@@ -333,12 +337,24 @@ fn_chr:
         ld a,h
         or a
         jp nz,err_value
-        ld b,l
+        ld a,l
+        jr char_one
+
+; HL = a text of the character A, or the empty text for A = 0. Keeps DE.
+char_text:
+        or a
+        jr z,.char_text_empty
+; HL = a text of the character A. Keeps DE (falls through from char_text).
+char_one:
+        ld b,a
         ld a,1
         call tmp_alloc
         inc hl
         ld (hl),b
         dec hl
+        jr text_result
+.char_text_empty:
+        call tmp_alloc
         jr text_result
 
 ; STR$(n): the digits PRINT would show, written through the output vector.
@@ -478,15 +494,15 @@ parse_signed:
 
 ; The first argument of a text function: "(" and a text; HL = it.
 fn_text_first:
-        ld a,'('
-        call expect
+        rst 0x30
+        db '('
         call eval
         jp need_str
 
 ; "," and a count of 0 to 255 in A.
 fn_count:
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         call eval_num
         jp byte_arg
 
@@ -518,8 +534,8 @@ fn_right:
 fn_mid:
         call fn_text_first
         push hl
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         call eval_num
         call byte_arg
         or a
@@ -527,7 +543,7 @@ fn_mid:
         dec a
         ld b,a
         ld c,255
-        call peekc
+        rst 0x38
         cp ','
         jr nz,fn_sub_end
         push bc
@@ -537,8 +553,8 @@ fn_mid:
 ; ")" and the text on the stack from its B-th character (0 first), C of them at
 ; most. Falls through into sub_text.
 fn_sub_end:
-        ld a,')'
-        call expect
+        rst 0x30
+        db ')'
         pop hl
 ; HL = a new text of the characters of the text at HL from the B-th on (0
 ; first), C of them at most.
@@ -572,8 +588,8 @@ sub_text:
 ; INSTR([p,] s, t): where t first comes in s from the p-th character on (1
 ; first), 0 when it does not.
 fn_instr:
-        ld a,'('
-        call expect
+        rst 0x30
+        db '('
         ld hl,1
         push hl
         call eval
@@ -587,17 +603,17 @@ fn_instr:
         ld l,a
         ld h,0
         push hl
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         call eval
         call need_str
 .fn_instr_s:     push hl
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         call eval
         call need_str
-        ld a,')'
-        call expect
+        rst 0x30
+        db ')'
         ex de,hl                    ; DE = t
         pop hl                      ; HL = s
         pop bc                      ; C = p
@@ -685,13 +701,13 @@ fn_hex:
 
 ; STRING$(n, c): n times the character c, a code or the first of a text.
 fn_string:
-        ld a,'('
-        call expect
+        rst 0x30
+        db '('
         call eval_num
         call byte_arg
         push af
-        ld a,','
-        call expect
+        rst 0x30
+        db ','
         call eval
         ld a,(VTYPE)
         or a
@@ -706,8 +722,8 @@ fn_string:
         or a
         jp nz,err_value
         ld c,l
-        ld a,')'
-        call expect
+        rst 0x30
+        db ')'
         pop af
         ld b,a
         call tmp_alloc
@@ -723,41 +739,20 @@ fn_string:
 
 ; SCREEN$(row, column): the character there as a text of one.
 fn_screen:
-        ld a,'('
-        call expect
-        call eval_num
-        ld a,h
-        or a
-        jp nz,err_value
-        ld a,l
-        cp ROWS
-        jp nc,err_value
-        push hl
-        ld a,','
-        call expect
-        call eval_num
-        ld a,h
-        or a
-        jp nz,err_value
-        ld a,l
-        cp COLS
-        jp nc,err_value
-        ld a,')'
-        call expect
-        pop de
-        ld h,0
-        ld a,e
-        rrca
-        rrca
-        ld d,a
-        and 0x07
-        ld h,a
-        ld a,d
-        and 0xC0
-        or l
-        ld l,a
-        ld de,VRAM
-        add hl,de
+        rst 0x30
+        db '('
+        ld c,ROWS
+        call eval_below
+        push af
+        rst 0x30
+        db ','
+        ld c,COLS
+        call eval_below
+        ld e,a
+        rst 0x30
+        db ')'
+        pop af
+        call cell_addr
         call peek_byte
         ld c,a
         ld a,1

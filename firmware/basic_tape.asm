@@ -1,6 +1,8 @@
 ; SAVE and LOAD: the program area as one recording in the firmware's tape layout
 ; (leader, sync byte, name, start, length, data, checksum), so it goes through
 ; the emulator's traps and through WAV tapes alike.
+; Offers: st_save, st_load, prog_walk, prog_adopt.
+; Uses: tapecmd.asm's tape_seek, tape_block, tape_record, the evaluator.
 
 ; The name after SAVE or LOAD, any text expression, into the buffer at DE (cut
 ; to NAME_MAX characters).
@@ -54,7 +56,7 @@ st_load:
         ld de,TAPE_WANT
         xor a
         ld (de),a
-        call peekc
+        rst 0x38
         jr z,.st_load_seek
         cp ':'
         jr z,.st_load_seek
@@ -94,19 +96,7 @@ st_load:
         call check_top
         ld hl,PROG_START
 .st_load_dest:  ld (W4),hl
-        ld bc,(TAPE_LEN)
-        ld e,0
-.st_load_data:  call tape_get
-        ld (hl),a
-        add a,e
-        ld e,a
-        inc hl
-        dec bc
-        ld a,b
-        or c
-        jr nz,.st_load_data
-        call tape_get
-        cp e
+        call tape_block
         jr nz,.st_load_bad_sum
         call prog_valid
         jr nz,.st_load_bad
@@ -119,7 +109,7 @@ st_load:
         call clear_all
         jp bas_ready
 .st_load_bad_sum:
-        ld hl,msg_tape_sum
+        ld hl,msg_bad_sum
         jr .st_load_fail
 .st_load_bad:   ld hl,msg_not_prog
 ; The error at HL; a program read over the old one is gone.

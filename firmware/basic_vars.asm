@@ -1,6 +1,6 @@
 ; Memory of BASIC. The firmware keeps 0x4000-0x41FF; BASIC's block follows from
 ; USER_RAM, then the program. Everything BASIC keeps lies below 0x8000, so it is
-; seen in both memory maps.
+; seen in both memory maps. Offers BASIC's addresses; holds no code.
 ;
 ;   PROG_START .. PROG_END    program lines: length, number (2 bytes), text, 0;
 ;                             a length of 0 ends the program

@@ -6,6 +6,8 @@
 ; the start of the next, and the cursor follows it there: only BASIC's own prompt
 ; gives the room for that. The buffer (ED_BUF) always holds the line with its
 ; closing zero.
+; Offers: getline, ed_edit, ed_collect (an output vector that adds to the line).
+; Uses: RST 08 and RST 10, dispatch, print_str, wait_release.
 
 ; Prints the prompt at HL and edits a line on the rest of its row in LINE_BUF; the
 ; up arrow fetches LINE_HIST, where the line goes. Out: HL = LINE_BUF, A = its

@@ -5,6 +5,11 @@
 ; (bit 3); 0xE802 also carries the vertical blank in bit 0, which paces the
 ; scanning: one scan per frame, a key is taken when two scans agree, and a held
 ; key repeats after REPEAT_DELAY frames every REPEAT_RATE frames.
+; Offers: getkey (RST 10), key_poll (RST 18), key_frame, key_scan,
+; key_translate, any_key, wait_frame, wait_release, frame_edge, frame_count,
+; frame_turn, cursor_off, and the tables key_rows, keys_plain, keys_shifted,
+; keys_alt that the emulator types from.
+; Uses: cur_addr, click.
 
 REPEAT_DELAY:   equ 25
 REPEAT_RATE:    equ 4
@@ -82,7 +87,8 @@ key_poll:
         ret
 
 ; NZ once per frame: when the vertical blank bit has gone from 0 to 1 since the
-; last call (read in the I/O map). Uses C, HL.
+; last call (read in the I/O map), whoever else counted the frame meanwhile
+; (BASIC looks before every statement). Uses C, HL.
 frame_edge:
         ld a,(KBD_MODS)
         and 1
@@ -90,9 +96,9 @@ frame_edge:
         ld hl,VB_LAST
         ld c,(hl)
         ld (hl),a
+        cp c
         ret z
-        ld a,c
-        xor 1
+        or a
         ret
 
 ; FRAMES one on when the vertical blank bit A (0 or 1) has come on since it was

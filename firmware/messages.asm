@@ -1,5 +1,8 @@
-; Texts shown by the ROM, in Hungarian. z80asm takes a quoted string only first
-; on a db line, so accented letters (by their codes) start new lines.
+; Texts shown by the ROM, in Hungarian. BASIC shares the texts of the errors
+; both have; the monitor's prompt starts a new row after them. z80asm takes a
+; quoted string only first on a db line, so accented letters (by their codes)
+; start new lines.
+; Offers: the msg_ texts of the start, the monitor and the tape commands.
 msg_banner:
         db "Zilvart 4 - ", 0
 msg_64k:
@@ -23,15 +26,15 @@ msg_prompt:
 msg_unknown:
         db "Ismeretlen parancs (? = s", CH_uu
         db "g", CH_oo
-        db ")", CTL_CR, 0
+        db ")", 0
 msg_param:
         db "Hib", CH_aa
         db "s param", CH_ee
-        db "ter", CTL_CR, 0
+        db "ter", 0
 msg_addr:
         db "Hib", CH_aa
         db "s c", CH_ii
-        db "m", CTL_CR, 0
+        db "m", 0
 msg_seek:
         db "Keres", CH_ee
         db "s...", CTL_CR, 0
@@ -50,8 +53,8 @@ msg_bad_sum:
         db "s ellen", CH_oee
         db "rz", CH_oee
         db " ", CH_oe
-        db "sszeg", CTL_CR, 0
-msg_stopped:                        ; also BASIC's, which adds the line
+        db "sszeg", 0
+msg_stopped:
         db "Megszak", CH_ii
         db "tva", 0
 msg_tape_end:
@@ -65,7 +68,7 @@ msg_saved:
 msg_not_saved:
         db "Nincs r", CH_oe
         db "gz", CH_ii
-        db "tve", CTL_CR, 0
+        db "tve", 0
 ; The command list of "?": a command a row, its text from column 20.
 msg_help:
         db "LIST", CH_AA

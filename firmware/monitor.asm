@@ -2,6 +2,10 @@
 ; beginning will do (the table's order decides, so one letter is enough for
 ; each), followed by hexadecimal numbers or a quoted name, separated by spaces
 ; or commas. New commands go into cmd_table.
+; Offers: monitor (RST 28), error, the argument readers, to_upper, is_letter,
+; mem_move (used by BASIC too).
+; Uses: getline, the print routines, any_key, wait_release, the tape commands,
+; basic_warm.
 
 DUMP_LINES:     equ 16              ; a bare dump shows 128 bytes
 
@@ -437,20 +441,29 @@ cmd_copy:
         jp z,err_param              ; all 64 KB
         ex de,hl
         pop hl                      ; HL = source, DE = destination
-        ld a,e
-        sub l
-        ld a,d
-        sbc a,h
-        jr c,.fwd                    ; destination below the source: forwards
-        add hl,bc                   ; else backwards from the ends
+        jp mem_move
+
+; Moves BC bytes from HL to DE; the ranges may overlap. Keeps nothing.
+mem_move:
+        ld a,b
+        or c
+        ret z
+        push hl
+        or a
+        sbc hl,de
+        pop hl
+        ret z                       ; already in place
+        jr c,.mem_move_down
+        ldir
+        ret
+.mem_move_down:
+        add hl,bc                   ; backwards from the ends
         dec hl
         ex de,hl
         add hl,bc
         dec hl
         ex de,hl
         lddr
-        ret
-.fwd:    ldir
         ret
 
 ; INDÍT a: calls a; a program that returns comes back to the prompt.

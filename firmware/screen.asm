@@ -1,5 +1,8 @@
 ; The screen: 64 x 32 characters at 0xF800, reached in the I/O map. scr_out is
 ; what the output vector normally holds.
+; Offers: scr_out, cls, cur_addr, cell_addr, newline and the cursor moves,
+; print_str, print_dec, print_hex16/8/4, print_space, print_cr.
+; Uses: dispatch, bell.
 
 ; Prints A or obeys it as a control code. Keeps every register; leaves the RAM map.
 scr_out:
@@ -137,24 +140,27 @@ scroll:
         ret
 
 ; HL = video RAM address of the cursor cell. The masks keep a cursor that a
-; program scribbled over inside the screen.
+; program scribbled over inside the screen. Keeps BC. Falls through into
+; cell_addr.
 cur_addr:
-        ld a,(CURY)
-        and ROWS - 1
-        ld l,a
-        ld h,0
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
         ld a,(CURX)
         and COLS - 1
-        or l
+        ld e,a
+        ld a,(CURY)
+; HL = video RAM address of row A (0-31, taken modulo 32) and column E (0-63).
+; Keeps BC.
+cell_addr:
+        and ROWS - 1
+        rrca                        ; row * 64: the row's high bits make the
+        rrca                        ; high byte, its low two bits the top of the
+        ld d,a                      ; low byte
+        and 0x07
+        or VRAM >> 8
+        ld h,a
+        ld a,d
+        and 0xC0
+        or e
         ld l,a
-        ld de,VRAM
-        add hl,de
         ret
 
 ; Prints the text at HL up to its zero; HL ends after the zero.

@@ -1,5 +1,6 @@
 ; The loudspeaker is the output level: high after a device page read with
 ; address bit 7 set, low after any other.
+; Offers: click, bell, tone, mul16, div32_16. Uses nothing else.
 
 CLICK_LOOPS:    equ 40              ; a 0.2 ms tick
 BELL_HALF:      equ 115             ; half a period: 115 * 13 T, about 1 kHz

@@ -1,4 +1,10 @@
 ; Reset, the restart vectors, the NMI, cold and warm start.
+; Offers: the entry points RST 08-38 and 0x0066, cold_start, warm_start,
+; dispatch; BASIC's text pointer (peekc, skip_next, getc, advance) and RST 30's
+; expect, where RST 38 and RST 30 reach them.
+; Uses: screen (cls, print_str, print_dec), keyboard (getkey, key_poll,
+; cursor_off), the monitor, BASIC (basic_start, basic_warm, alt_held,
+; basic_nmi, expect, TXT).
 
         org 0x0000
 reset:  di
@@ -32,6 +38,58 @@ rst_print:
 ; RST 28: back to the monitor prompt (resets the stack).
 rst_monitor:
         jp monitor
+
+        ds 0x0030 - $, 0xFF
+; RST 30: the character in the byte after the RST must come next in BASIC's
+; text (expect); returns past that byte. Keeps BC, DE, HL.
+rst_expect:
+        ex (sp),hl
+        ld a,(hl)
+        inc hl
+        ex (sp),hl
+        jp expect
+
+        ds 0x0038 - $, 0xFF
+; BASIC's text pointer TXT, here where RST 38 is peekc, the commonest call.
+; RST 38, peekc: A = the next character at TXT that is not a space, TXT moved to
+; it; Z at the end of the line. Keeps BC, DE, HL.
+peekc:
+        push hl
+        ld hl,(TXT)
+        ld a,(hl)
+        cp ' '
+        jr z,.peekc_sp
+        pop hl
+        or a
+        ret
+.peekc_sp:
+        inc hl
+        ld a,(hl)
+        cp ' '
+        jr z,.peekc_sp
+        ld (TXT),hl
+        pop hl
+        or a
+        ret
+; TXT past the character there and the spaces after it: A = the next character,
+; Z at the end of the line. Keeps BC, DE, HL.
+skip_next:
+        push hl
+        ld hl,(TXT)
+        jr .peekc_sp
+; getc: as peekc, and TXT past the character. Keeps BC, DE, HL. Falls through
+; into advance.
+getc:
+        rst 0x38
+        ret z
+; TXT one character on. Keeps every register but F.
+advance:
+        push hl
+        ld hl,(TXT)
+        inc hl
+        ld (TXT),hl
+        pop hl
+        ret
 
         ds 0x0066 - $, 0xFF
 ; NMI, raised by the emulator's Reset command: stop whatever runs, keep memory.
@@ -120,7 +178,8 @@ detect_ram:
         ret
 
 ; Jumps to the handler of the code in A in the table at HL (code, address pairs,
-; closed by 0); returns when the code is not there.
+; closed by 0); returns when the code is not there. In: A, HL. Out: the
+; handler's, which gets A and B = the code; else B = the code.
 dispatch:
         ld b,a
 .find:  ld a,(hl)
@@ -138,3 +197,4 @@ dispatch:
         ld l,a
         ld a,b
         jp (hl)
+

@@ -1,5 +1,7 @@
 ; Memory use of the system ROM. Everything the ROM keeps lives in 0x4000-0x41FF,
 ; which every memory map shows at the same place; user programs start at 0x4200.
+; Offers: the addresses of the screen, the devices and the system variables, the
+; character and key codes. Holds no code.
 
 VRAM:           equ 0xF800          ; 32 rows of 64 character codes, row-major
 VRAM_END:       equ 0x10000
@@ -51,7 +53,7 @@ TAPE_FAIL:      equ 0x4026          ; word: where a load goes that cannot go on
 TAPE_RUN:       equ 0x4028          ; word: 0xFF bytes in a row in the tape search
 TONE_STEP:      equ 0x402A          ; word: a tone's fraction of a unit per half period
 TONE_WAIT:      equ 0x402C          ; word: its wait loop units per half period
-TAPE_POL:       equ 0x402F          ; cassette input level of the gaps: 0, or 1 turned over
+TAPE_POL:       equ 0x402F          ; bit 0: level of the gaps (1 turned over); 1-7: framing pulse - 44
 TAPE_WANT:      equ 0x4030          ; name asked for by a load, zero-terminated
 TAPE_NAME:      equ 0x4048          ; name of the recording, zero-terminated
 NAME_MAX:       equ 16

@@ -23,11 +23,11 @@
 ;   bit 0          2 units high (  518 T-states)
 ; A unit is 255 T-states. A byte of zeros takes about 11 000 T-states, of ones
 ; about 15 100, so the data rate lies between 1 600 and 2 200 bit/s. The reader
-; times each pulse with a 35 T-state loop and decides at the midpoints, which
-; leaves about 250 T-states of margin against the 68 T-state steps of a
-; 44 100 Hz recording. Decks and sound cards may turn the signal over; the
-; reader then takes the gaps for pulses and tells so by the framing (see
-; tape_byte_in), and times the other level from then on (TAPE_POL).
+; times each pulse with a 35 T-state loop and decides against the length of the
+; framing pulses it has heard (see tape_byte_in), so a tape running slow or fast
+; loads too. Decks and sound cards may turn the signal over; the reader then
+; takes the gaps for pulses and tells so by the framing, and times the other
+; level from then on (bit 0 of TAPE_POL).
 
 UNIT_LOOPS:     equ 15              ; 16 * 15 + 15 = 255 T-states per unit
 GAP_LOOPS:      equ 32              ; low gap, with the call overhead about 500 T
@@ -35,9 +35,8 @@ BYTE_GAP_LOOPS: equ 40              ; 640 T more before a framing pulse
 FRAME_UNITS:    equ 6
 ONE_UNITS:      equ 4
 ZERO_UNITS:     equ 2
-FRAME_MIN:      equ 37              ; reader counts: 0 about 15, 1 about 29, frame 44
-ONE_MIN:        equ 22
-GAP_MAX:        equ 24              ; after a framing pulse: about 10, turned over 37
+FRAME_NOMINAL:  equ 44              ; reader counts: 0 about 15, 1 about 29, frame 44
+FRAME_LEAST:    equ 28              ; a shorter longest pulse is noise (1.30x: 33)
 FRAME_SEEK:     equ 12              ; pulses a byte may take to show its framing pulse
 WAIT_OUTER:     equ 40              ; waiting for a pulse gives up after about 0.1 s
 
@@ -134,53 +133,97 @@ tape_pulse_out:
         pop bc
         ret
 
-; Decodes one byte of the signal: a framing pulse and eight data pulses. A
-; signal turned over shows itself in the framing. Its byte gaps are the longest
-; stretches of the timed level, and when they pass for framing pulses, the gap
-; after them is a framing pulse, far longer than the gap after a real one; when
-; they do not, FRAME_SEEK pulses come without a framing pulse. Either way the
-; reader turns to the other level and looks again.
+; Decodes one byte of the signal: a framing pulse and eight data pulses, timed
+; against the framing pulses heard before, so that a tape running slow or fast
+; reads as well as one at the right speed. Their length R, in reader steps, is
+; kept in the upper seven bits of TAPE_POL as R - FRAME_NOMINAL (so 0 after a
+; cold start is the nominal speed). A one is longer than R/2, a framing pulse
+; longer than 7/8 R. The framing pulse of each byte read as 0 or 0xFF moves R
+; half way to itself: the leader's bytes, which read as 0xFF while R is far too
+; short. Only those: the search looks at the keys after other bytes, and on a
+; fast tape the time between two bytes has no room for both.
+; When FRAME_SEEK pulses come without a framing pulse, R is too long for this
+; tape or the signal is turned over: R becomes the longest of them, and the
+; reader turns to the other level. A signal turned over shows itself in the
+; framing too: its byte gaps pass for framing pulses, and the gap after them is
+; a framing pulse, longer than R/2.
 ; Out: carry set, A = the byte and Z when it is 0; or carry clear when no pulse
 ; came in time. Keeps BC, DE, HL.
 tape_byte_in:
         push bc
         push de
-.frame: ld b,FRAME_SEEK
+        push hl
+.frame: ld a,(TAPE_POL)
+        and 0xFE
+        add a,FRAME_NOMINAL
+        srl a
+        ld l,a                      ; R/2: a one is longer
+        srl a
+        ld d,a
+        srl a
+        add a,d
+        add a,l
+        ld h,a                      ; 7/8 R: a framing pulse is longer
+        ld bc,FRAME_SEEK * 256      ; C: the longest pulse of the search
 .seek:  call tape_pulse_in
-        jr nc,.fail
-        cp FRAME_MIN
+        jr nc,.out
+        cp h
         jr nc,.framed
+        cp c
+        jr c,.shorter
+        ld c,a
+.shorter:
         djnz .seek
-        jr .turn
+        ld a,c
+        cp FRAME_LEAST              ; noise, not a framing pulse
+        jr nc,.longest
+        ld a,FRAME_NOMINAL
+.longest:
+        call .keep
+.turn:  ld a,(TAPE_POL)
+        xor 1
+        ld (TAPE_POL),a
+        jr .frame
 .framed:
+        ld h,a                      ; the framing pulse, for R after the byte
         call tape_pulse_in          ; bit 7, and the gap before it
-        jr nc,.fail
+        jr nc,.out
         ld c,a
         ld a,e
-        cp GAP_MAX
+        cp l
         jr nc,.turn
         ld a,c
         ld b,8
         jr .first
 .bit:   call tape_pulse_in
-        jr nc,.fail
-.first: cp ONE_MIN                  ; carry for a short pulse, a zero
+        jr nc,.out
+.first: cp l                        ; carry for a short pulse, a zero
         ccf
         rl c
         djnz .bit
         ld a,c
-        pop de
-        pop bc
+        inc a
+        cp 2
+        jr nc,.got
+        ld a,h                      ; 0 or 0xFF: R half way to its framing pulse
+        srl a
+        add a,l
+        call .keep
+.got:   ld a,c
         or a
         scf
-        ret
-.turn:  ld a,(TAPE_POL)
-        xor 1
-        ld (TAPE_POL),a
-        jr .frame
-.fail:  pop de
+.out:   pop hl
+        pop de
         pop bc
-        or a
+        ret
+; R := A, the polarity kept. Destroys B.
+.keep:  sub FRAME_NOMINAL
+        ld b,a
+        ld a,(TAPE_POL)
+        xor b
+        and 1
+        xor b
+        ld (TAPE_POL),a
         ret
 
 ; Waits for the gap, times it, then times the pulse after it; TAPE_POL is the

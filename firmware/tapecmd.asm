@@ -2,6 +2,10 @@
 ;   256 x 0x00, 0xA5, the name, 0x00, start (2 bytes), length (2 bytes),
 ;   the data, the sum of the data bytes modulo 256, 0x00, 0x00
 ; with every number low byte first.
+; Offers: the monitor's TÖLT and RÖGZÍT, and for BASIC's LOAD and SAVE tape_seek,
+; tape_block, tape_get, tape_record, print_named.
+; Uses: the cassette routines in tape.asm, any_key, wait_release, the print
+; routines, the monitor's argument readers and error.
 
 LEADER:         equ 256
 LEADER_SEEN:    equ 128             ; zeros the loader wants before the sync byte
@@ -19,20 +23,7 @@ cmd_load:
         call tape_seek
         call tape_range
         call check_dest
-        ld bc,(TAPE_LEN)
-        ld e,0
-.data:  ld a,b
-        or c
-        jr z,.sum
-        call tape_get
-        ld (hl),a
-        add a,e
-        ld e,a
-        inc hl
-        dec bc
-        jr .data
-.sum:   call tape_get
-        cp e
+        call tape_block
         ld hl,msg_bad_sum
         jp nz,error
         ld hl,msg_loaded
@@ -73,6 +64,26 @@ tape_seek:
 .take:  ld hl,msg_found
         call print_named
         jp print_cr
+
+; The TAPE_LEN bytes of a recording from the tape to HL on, then their sum.
+; Out: Z when the sum is right, HL past the bytes. Destroys A, BC, E. Used by
+; the monitor's TÖLT and BASIC's LOAD.
+tape_block:
+        ld bc,(TAPE_LEN)
+        ld e,0
+.block: ld a,b
+        or c
+        jr z,.sum
+        call tape_get
+        ld (hl),a
+        add a,e
+        ld e,a
+        inc hl
+        dec bc
+        jr .block
+.sum:   call tape_get
+        cp e
+        ret
 
 ; HL = start, DE = last byte of the recording in TAPE_ADDR, TAPE_LEN; an error
 ; when it runs past the top of memory.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "firmware.h"
@@ -81,10 +82,10 @@ void record_through_rom(const Bytes& bytes, bool with_header) {
         0x76,  // halt
     };
     code.insert(code.end(), send.begin(), send.end());
-    std::copy(bytes.begin(), bytes.end(), memory.begin() + kData);
+    std::copy(bytes.begin(), bytes.end(), machine.memory.begin() + kData);
     fuzz::start_driver(code.data(), code.size());
     const uint16_t halt_at = static_cast<uint16_t>(fuzz::kDriverAt + code.size() - 1);
-    for (int slice = 0; slice < 2000 && z80_state.pc != halt_at; ++slice) z80_run(10'000);
+    for (int slice = 0; slice < 2000 && machine.z80_state.pc != halt_at; ++slice) z80_run(10'000);
 }
 
 // The ROM's recording layout: address, length, data, checksum, two zeros.
@@ -117,7 +118,7 @@ void snapshot_seeds() {
     fuzz::start_machine();
     for (int f = 0; f < 25; ++f) fuzz::run_frame();  // the banner is on the screen
     const auto path = seed("snapshot", "booted.zvs");
-    snapshot_save(path.string(), memory_get_ram());
+    snapshot_save(path.string(), machine);
     Bytes shorter = read_file(path);
     shorter.resize(kSnapshotSize - 1);
     write_file(seed("snapshot", "one-byte-short.zvs"), shorter);
@@ -126,7 +127,7 @@ void snapshot_seeds() {
 void ztp_seeds() {
     fuzz::start_machine();
     const char name[] = "BEEP";
-    std::copy_n(name, sizeof name, memory.begin() + 0x4048);  // the ROM's recording name
+    std::copy_n(name, sizeof name, machine.memory.begin() + 0x4048);  // the ROM's recording name
     const auto path = seed("ztp", "program.ztp");
     headless_answer_file(path.string());
     record_through_rom(program_record(0x4200, kBeeper), true);
@@ -233,6 +234,25 @@ void cpu_seeds() {
     write_file(seed("cpu", "beeper-rammap.bin"), ram_map.bytes());
 }
 
+void text_seed(const char* target, const char* name, std::string_view text) {
+    write_file(seed(target, name), Bytes(text.begin(), text.end()));
+}
+
+void label_seeds() {
+    text_seed("labels", "rom.sym", ZV4labels);
+    text_seed("labels", "forms.sym",
+              "\xEF\xBB\xBF"
+              "START EQU 0x6000\nData: equ $7000 ; the table\nbuf equ 7100h\n"
+              "count = 4660\nbetű equ #12\r\n");
+}
+
+void breakpoint_seeds() {
+    const char* const texts[] = {"key_scan",        "6003,B<3",       "6003:5",
+                                 "6003,(HL)>=A9:5", "0753,(E883)=FE", "4000,A<>0"};
+    int n = 0;
+    for (const char* t : texts) text_seed("breakpoint", ("b" + std::to_string(n++)).c_str(), t);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +268,8 @@ int main(int argc, char** argv) {
     memimage_seeds();
     dis_seeds();
     cpu_seeds();
+    label_seeds();
+    breakpoint_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {
         size_t count = 0;

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "cpu.h"
+#include "debugger.h"
 #include "dis.h"
 #include "frame.h"
 #include "headless.h"
@@ -27,6 +28,7 @@
 #include "monitor.h"
 #include "snapshot.h"
 #include "sound.h"
+#include "symbols.h"
 #include "tape.h"
 #include "video.h"
 
@@ -82,12 +84,12 @@ inline void start_machine() {
 // A frame of the machine without the pacing: both slices, the render and the sound.
 inline void run_frame() {
     machine.vblank = 1;
-    z80_run(static_cast<int32_t>(frame_blanking_budget(z80_state.clock_hz)));
+    z80_run(static_cast<int32_t>(frame_blanking_budget(machine.z80_state.clock_hz)));
     machine.vblank = 0;
-    z80_run(static_cast<int32_t>(frame_visible_budget(z80_state.clock_hz)));
+    z80_run(static_cast<int32_t>(frame_visible_budget(machine.z80_state.clock_hz)));
     video_render(machine.screenptr.data(), memory_get_video_ram());
     machine.vblank = 1;
-    sound_render(static_cast<uint32_t>(z80_state.t_states));
+    sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
 }
 
 // Where the small driver programs below live: RAM that both memory maps show at the
@@ -113,9 +115,9 @@ inline constexpr std::array<uint8_t, 0x12> kReadDriver = {
 };
 
 inline void start_driver(const uint8_t* code, size_t size) {
-    std::copy_n(code, size, memory.begin() + kDriverAt);
-    z80_state.pc = kDriverAt;
-    z80_state.sp = kDriverStack;
+    std::copy_n(code, size, machine.memory.begin() + kDriverAt);
+    machine.z80_state.pc = kDriverAt;
+    machine.z80_state.sp = kDriverStack;
 }
 
 inline int32_t bounded_budget(size_t units, int32_t per_unit, int32_t limit) {
@@ -127,7 +129,7 @@ inline int32_t bounded_budget(size_t units, int32_t per_unit, int32_t limit) {
 inline void read_snapshot(const uint8_t* data, size_t size) {
     write_scratch(data, size);
     start_machine();
-    snapshot_load(scratch_path(), memory_get_ram());
+    snapshot_load(scratch_path(), machine);
     run_frame();
 }
 
@@ -143,7 +145,7 @@ inline void read_wav(const uint8_t* data, size_t size) {
     z80_run(budget / 2);
     tape_rewind();
     z80_run(budget / 2);
-    sound_render(static_cast<uint32_t>(z80_state.t_states));
+    sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
     tape_close_wav();
 }
 
@@ -187,8 +189,8 @@ inline void read_memory_image(const uint8_t* data, size_t size) {
 inline void configure(uint8_t bits) {
     memory_set_active_setup(bits & 1 ? 0 : 2);
     memory_reset();
-    ram_page = (bits & 2) && ram_mask == kRamMask64K ? kRamMap : kIoMap;
-    single_dotclk = (bits & 4) ? 1 : 0;
+    machine.ram_page = (bits & 2) && machine.ram_mask == kRamMask64K ? kRamMap : kIoMap;
+    machine.single_dotclk = (bits & 4) ? 1 : 0;
     video_reset();
     video_flip_charset(bits >> 3 & 1);
 }
@@ -204,7 +206,7 @@ inline void read_disassembly(const uint8_t* data, size_t size) {
     configure(bits);
     for (size_t i = 0; i < in.rest_size(); ++i) {
         const auto at = static_cast<uint16_t>(start + i);
-        memory[at] = memory[0x10000 + at] = in.rest()[i];
+        machine.memory[at] = machine.memory[0x10000 + at] = in.rest()[i];
     }
     std::string line;
     uint16_t address = start;
@@ -226,6 +228,36 @@ inline void read_disassembly(const uint8_t* data, size_t size) {
     }
 }
 
+// A label file as --labels and the desktop load it, then its names where the monitor and
+// typed addresses use them.
+inline void read_labels(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    symbols_clear_user();
+    std::string error;
+    if (symbols_load_file(scratch_path(), error)) {
+        uint16_t value = 0;
+        const std::string_view text(reinterpret_cast<const char*>(data),
+                                    std::min<size_t>(size, 40));
+        parse_address(text.substr(0, text.find('\n')), value);
+        for (uint32_t a = 0; a < 0x10000; a += 0x1111) symbol_for(static_cast<uint16_t>(a));
+    }
+    symbols_clear_user();
+}
+
+// A breakpoint as --break and the dialog take it, then a few hundred instructions of the
+// ROM with it set, its condition read at every one.
+inline void read_breakpoint(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    Breakpoint b;
+    std::string error;
+    if (!breakpoint_parse(text, b, error)) return;
+    start_machine();
+    b.address = machine.z80_state.pc;
+    debugger_add_breakpoint(b);
+    for (int i = 0; i < 4; ++i) debugger_run(200);
+    debugger_power_on();
+}
+
 // Header: configuration byte, frames to run (1-4), the processor record's registers
 // and fields (pc last), the array offset where the rest goes (3 bytes, wrapping round
 // the 128 KB array). The rest is random code and data over the ROM copy and the RAM.
@@ -235,7 +267,7 @@ inline void run_processor(const uint8_t* data, size_t size) {
     const int frames = 1 + (in.u8() & 3);
     start_machine();
     configure(bits);
-    Z80State& r = z80_state;
+    Z80State& r = machine.z80_state;
     for (uint16_t* pair : {&r.af, &r.bc, &r.de, &r.hl, &r.ix, &r.iy, &r.sp, &r.af_alt, &r.bc_alt,
                            &r.de_alt, &r.hl_alt})
         *pair = in.u16();

@@ -23,7 +23,7 @@ class MachineTest : public ::testing::Test {
     static std::string screen_row(int row) {
         std::string text;
         for (int col = 0; col < 64; ++col) {
-            const uint8_t c = memory[0xF800 + 64 * row + col];
+            const uint8_t c = machine.memory[0xF800 + 64 * row + col];
             text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
         }
         return text;

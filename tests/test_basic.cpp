@@ -3,6 +3,7 @@
 #include "test_basic.h"
 
 #include "headless.h"
+#include "typing.h"
 
 namespace {
 
@@ -207,7 +208,7 @@ const ProgramCase kPrograms[] = {
      {" 9K 0 0", " 4", "Hibás index, 40. sor"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms), case_name<>);
 
 // Typed without a number, a line runs at once; errors there have no line number.
 TEST_F(Basic, DirectLinesAndTheirErrors) {
@@ -748,14 +749,14 @@ TEST_F(Basic, PlotSetsAndClearsBlocksOfTheMosaic) {
     boot_basic(2);
     cmd("CLS: PLOT 40,20: PLOT 41,21: PLOT 127,63: PLOT 6,1");
     const int cell = 0xF800 + 10 * 64 + 20;
-    EXPECT_EQ(memory[cell], 0x89);
-    EXPECT_EQ(memory[0xFFFF], 0x88);
-    EXPECT_EQ(memory[0xF803], 0x84);
+    EXPECT_EQ(machine.memory[cell], 0x89);
+    EXPECT_EQ(machine.memory[0xFFFF], 0x88);
+    EXPECT_EQ(machine.memory[0xF803], 0x84);
     type("UNPLOT 127,63: UNPLOT 40,20: UNPLOT 41,21: PLOT 6,0\n");
     ASSERT_TRUE(wait_ready(20));
-    EXPECT_EQ(memory[cell], ' ') << "an empty cell becomes a space";
-    EXPECT_EQ(memory[0xFFFF], ' ');
-    EXPECT_EQ(memory[0xF803], 0x81) << "a cell holding a character starts empty";
+    EXPECT_EQ(machine.memory[cell], ' ') << "an empty cell becomes a space";
+    EXPECT_EQ(machine.memory[0xFFFF], ' ');
+    EXPECT_EQ(machine.memory[0xF803], 0x81) << "a cell holding a character starts empty";
     EXPECT_EQ(cmd("PLOT 128,0"), Lines{"Hibás érték"});
 }
 
@@ -769,14 +770,16 @@ TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
     ASSERT_TRUE(wait_ready(10));
     const std::string stop = row(cursor_y() - 1);
     EXPECT_TRUE(stop == "Megszakítva, 10. sor" || stop == "Megszakítva, 20. sor") << stop;
-    const int first = memory[rom::sym("IVARS") + 16] | memory[rom::sym("IVARS") + 17] << 8;
+    const int first =
+        machine.memory[rom::sym("IVARS") + 16] | machine.memory[rom::sym("IVARS") + 17] << 8;
     EXPECT_GT(first, 100);
     hit(rom::kF2);
     type("CONT\n");
     frames(10);
     z80_raise_nmi();
     ASSERT_TRUE(wait_ready(10));
-    const int second = memory[rom::sym("IVARS") + 16] | memory[rom::sym("IVARS") + 17] << 8;
+    const int second =
+        machine.memory[rom::sym("IVARS") + 16] | machine.memory[rom::sym("IVARS") + 17] << 8;
     EXPECT_GT(second, first) << "CONT went on without clearing I";
     EXPECT_EQ(cmd("LIST"), (Lines{"10 I=I+1", "20 GOTO 10"})) << "the program is kept";
 }
@@ -832,8 +835,8 @@ TEST_F(Basic, TimeCountsFrames) {
 TEST_F(Basic, TimeWrapsToZero) {
     boot_basic(2);
     const uint16_t frames_at = rom::sym("FRAMES");
-    memory[frames_at] = 0xF0;
-    memory[frames_at + 1] = 0x7F;
+    machine.memory[frames_at] = 0xF0;
+    machine.memory[frames_at + 1] = 0x7F;
     const int time = std::stoi(cmd("PRINT TIME").at(0));
     EXPECT_GE(time, 0);
     EXPECT_LT(time, 200);
@@ -882,12 +885,63 @@ TEST_F(Basic, InkeyGivesTheKeyHeldNow) {
     EXPECT_EQ(row(cursor_y() - 1), " 81 81");
 }
 
+// The emulator's typing engine types into a program that polls the keys, and each
+// press is reported once: doubled letters come out double, a key INKEY saw does not
+// run into the INPUT after it.
+struct PollCase {
+    const char* name;
+    const char* program;
+    const char* typed;
+    Lines shown;
+};
+
+class KeyPolls : public Basic, public ::testing::WithParamInterface<PollCase> {};
+
+TEST_P(KeyPolls, TakeTypedText) {
+    boot_basic(2);
+    enter(GetParam().program);
+    hit(rom::kF2);
+    type("RUN\n");
+    frames(5);
+    std::string error;
+    ASSERT_TRUE(typing_begin(GetParam().typed, &error)) << error;
+    for (int i = 0; i < 500 && typing_busy(); ++i) {
+        typing_frame();
+        frame_emulate();
+    }
+    EXPECT_EQ(typing_take_failure(), "");
+    ASSERT_TRUE(wait_ready(50));
+    Lines out;
+    for (int r = 1; r < cursor_y(); ++r) out.push_back(row(r));
+    EXPECT_EQ(out, GetParam().shown);
+}
+
+const PollCase kPolls[] = {
+    {"InkeyText",
+     "10 A$=INKEY$:IF A$=\"\" THEN 10\n20 PRINT A$;:IF A$<>\".\" THEN 10",
+     "HELLO.",
+     {"HELLO."}},
+    {"Get", "10 GET A$:IF A$=\"\" THEN 10\n20 PRINT A$;:IF A$<>\".\" THEN 10", "ABBA.", {"ABBA."}},
+    {"InkeyThenInput",
+     "10 K=INKEY:IF K=0 THEN 10\n20 PRINT K\n30 INPUT A\n40 PRINT A",
+     "13\n",
+     {" 49", "? 3", " 3"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, KeyPolls, ::testing::ValuesIn(kPolls), case_name<PollCase>);
+
+TEST_F(Basic, GetAndInkeyTextWithoutAKey) {
+    boot_basic(2);
+    EXPECT_EQ(cmd("GET A$: PRINT LEN(A$);LEN(INKEY$)"), Lines{" 0 0"});
+    EXPECT_EQ(cmd("GET A"), Lines{"Típushiba"});
+}
+
 TEST_F(Basic, CallRunsMachineCode) {
     boot_basic(2);
     // LD A,42 ; LD (0x5001),A ; RET
     EXPECT_EQ(cmd("POKE 20480,62: POKE 20481,42: POKE 20482,50: POKE 20483,1"), Lines{});
     EXPECT_EQ(cmd("POKE 20484,80: POKE 20485,201: CALL 20480: PRINT 7"), Lines{" 7"});
-    EXPECT_EQ(memory[0x5001], 42);
+    EXPECT_EQ(machine.memory[0x5001], 42);
 }
 
 }  // namespace

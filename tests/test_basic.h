@@ -26,7 +26,7 @@ class Basic : public rom::RomTest {
     // The editor waits after BASIC's prompt, with nothing typed yet.
     static bool at_ready() {
         const int at = 0xF800 + 64 * cursor_y();
-        return cursor_x() == 2 && memory[at] == ']' && memory[at + 1] == ' ';
+        return cursor_x() == 2 && machine.memory[at] == ']' && machine.memory[at + 1] == ' ';
     }
 
     static bool wait_ready(int max_frames) {
@@ -94,7 +94,8 @@ class ProgramTable : public Basic, public ::testing::WithParamInterface<ProgramC
     }
 };
 
-inline std::string case_name(const ::testing::TestParamInfo<ProgramCase>& info) {
+template <typename Case = ProgramCase>
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     return info.param.name;
 }
 

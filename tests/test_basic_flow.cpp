@@ -48,7 +48,7 @@ const ProgramCase kFlows[] = {
      {" 1 2 3"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Table, Flow, ::testing::ValuesIn(kFlows), case_name);
+INSTANTIATE_TEST_SUITE_P(Table, Flow, ::testing::ValuesIn(kFlows), case_name<>);
 
 // A loop stopped by STOP goes on with CONT where it was; an edit ends it.
 TEST_F(Basic, LoopGoesOnAfterStopUntilTheProgramChanges) {
@@ -139,7 +139,8 @@ class LineCache : public Basic, public ::testing::WithParamInterface<const char*
     static bool forgotten() {
         const uint16_t slots = rom::sym("LINE_CACHE"), first = rom::sym("PROG_START");
         for (int i = 0; i < 8; ++i)
-            if ((memory[slots + 2 * i] | memory[slots + 2 * i + 1] << 8) != first) return false;
+            if ((machine.memory[slots + 2 * i] | machine.memory[slots + 2 * i + 1] << 8) != first)
+                return false;
         return true;
     }
 };

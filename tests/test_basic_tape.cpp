@@ -74,7 +74,7 @@ TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
     enter(kProgram);
     const uint16_t start = rom::sym("PROG_START");
     const uint16_t end = mem_read_word(rom::sym("PROG_END"));
-    const Bytes area(memory.begin() + start, memory.begin() + end);
+    const Bytes area(machine.memory.begin() + start, machine.memory.begin() + end);
     headless_answer_file(file("prog.ztp"));
     EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Rögzítve: \"PROG\""});
     EXPECT_EQ(read(file("prog.ztp")), recording("PROG", start, area));
@@ -116,7 +116,8 @@ TEST_F(BasicTape, ASaveThatIsNotStoredSaysSo) {
 TEST_F(BasicTape, LoadSkipsOtherNamesAndTakesTheFirstWithoutOne) {
     enter(kProgram);
     const uint16_t start = rom::sym("PROG_START");
-    const Bytes area(memory.begin() + start, memory.begin() + mem_read_word(rom::sym("PROG_END")));
+    const Bytes area(machine.memory.begin() + start,
+                     machine.memory.begin() + mem_read_word(rom::sym("PROG_END")));
     Bytes tape = recording("EGY", start, Bytes{0});  // an empty program
     const Bytes second = recording("KETTO", start, area);
     tape.insert(tape.end(), second.begin(), second.end());
@@ -135,7 +136,8 @@ TEST_F(BasicTape, LoadSkipsOtherNamesAndTakesTheFirstWithoutOne) {
 TEST_F(BasicTape, FailedLoadsKeepTheProgram) {
     enter(kProgram);
     const uint16_t start = rom::sym("PROG_START");
-    const Bytes area(memory.begin() + start, memory.begin() + mem_read_word(rom::sym("PROG_END")));
+    const Bytes area(machine.memory.begin() + start,
+                     machine.memory.begin() + mem_read_word(rom::sym("PROG_END")));
     Bytes swapped{5, 20, 0, 0x89, 0, 5, 10, 0, 0x89, 0, 0};  // 20 END, 10 END
     struct Case {
         Bytes tape;
@@ -177,8 +179,8 @@ TEST_F(BasicTape, RecordingLargerThanMemoryKeepsTheProgram) {
 TEST_F(BasicTape, LoadFromACutImageEnds) {
     enter(kProgram);
     const uint16_t start = rom::sym("PROG_START");
-    const Bytes whole =
-        recording("PROG", start, Bytes(memory.begin() + start, memory.begin() + start + 20));
+    const Bytes whole = recording(
+        "PROG", start, Bytes(machine.memory.begin() + start, machine.memory.begin() + start + 20));
     write(file("cut.ztp"), Bytes(whole.begin(), whole.begin() + 261));
     tape_attach_ztp(file("cut.ztp"));
     EXPECT_EQ(cmd("LOAD", 200), (Lines{"Keresés...", "Vége a kazettának"}));

@@ -140,18 +140,19 @@ TEST_F(Flags, InstructionsGiveTheirResultsAndFlags) {
         for (size_t i = 0; i < c.code.size(); ++i) shell_ram[kCode + i] = c.code[i];
         shell_ram[kStack] = 0xFF;  // for POP AF
         shell_ram[kStack + 1] = 0x12;
-        z80_state.pc = kCode;
-        z80_state.sp = kStack;
-        z80_state.af = c.before.af;
-        z80_state.bc = c.before.bc;
-        z80_state.de = c.before.de;
-        z80_state.hl = c.before.hl;
-        z80_state.ix = c.before.ix;
-        z80_state.iy = c.before.iy;
+        machine.z80_state.pc = kCode;
+        machine.z80_state.sp = kStack;
+        machine.z80_state.af = c.before.af;
+        machine.z80_state.bc = c.before.bc;
+        machine.z80_state.de = c.before.de;
+        machine.z80_state.hl = c.before.hl;
+        machine.z80_state.ix = c.before.ix;
+        machine.z80_state.iy = c.before.iy;
         shell_ram[D] = c.before.data;
-        while (z80_state.pc < kCode + c.code.size()) step();
-        const State after{z80_state.af, z80_state.bc, z80_state.de, z80_state.hl,
-                          z80_state.ix, z80_state.iy, shell_ram[D]};
+        while (machine.z80_state.pc < kCode + c.code.size()) step();
+        const State after{machine.z80_state.af, machine.z80_state.bc, machine.z80_state.de,
+                          machine.z80_state.hl, machine.z80_state.ix, machine.z80_state.iy,
+                          shell_ram[D]};
         EXPECT_EQ(after, c.after);
     }
 }
@@ -174,9 +175,9 @@ TEST_F(Flags, ArithmeticMatchesTheBaseTablesForAllOperands) {
             for (int a = 0; a < 256; ++a) {
                 for (int v = 0; v < 256; ++v) {
                     shell_ram[kCode] = op.opcode;
-                    z80_state.pc = kCode;
-                    z80_state.af = static_cast<uint16_t>(a << 8 | carry);
-                    z80_state.bc = static_cast<uint16_t>(v << 8);
+                    machine.z80_state.pc = kCode;
+                    machine.z80_state.af = static_cast<uint16_t>(a << 8 | carry);
+                    machine.z80_state.bc = static_cast<uint16_t>(v << 8);
                     step();
                     const uint32_t cin = op.with_carry ? carry : 0;
                     const uint32_t r = op.subtract ? a - v - cin : a + v + cin;
@@ -203,9 +204,9 @@ TEST_F(Flags, SixteenBitArithmeticMatchesTheBaseTables) {
             for (const uint16_t hl : values) {
                 for (const uint16_t de : values) {
                     load({0xED, static_cast<uint8_t>(subtract ? 0x52 : 0x5A)});  // SBC/ADC HL,DE
-                    z80_state.af = static_cast<uint16_t>(carry);
-                    z80_state.hl = hl;
-                    z80_state.de = de;
+                    machine.z80_state.af = static_cast<uint16_t>(carry);
+                    machine.z80_state.hl = hl;
+                    machine.z80_state.de = de;
                     step();
                     const uint32_t r = subtract ? hl - de - carry : hl + de + carry;
                     const uint8_t lookup = subtract ? subtract_flag_lookup(hl, de, r, 15)
@@ -214,7 +215,7 @@ TEST_F(Flags, SixteenBitArithmeticMatchesTheBaseTables) {
                                       (subtract ? 0x02 : 0);
                     SCOPED_TRACE(std::to_string(hl) + (subtract ? " - " : " + ") +
                                  std::to_string(de));
-                    EXPECT_EQ(z80_state.hl, static_cast<uint16_t>(r));
+                    EXPECT_EQ(machine.z80_state.hl, static_cast<uint16_t>(r));
                     EXPECT_EQ(F(), f);
                 }
             }
@@ -224,8 +225,8 @@ TEST_F(Flags, SixteenBitArithmeticMatchesTheBaseTables) {
 
 TEST_F(Flags, InputThroughCKeepsCarryAndBits5And3) {
     load({0xED, 0x40});  // IN B,(C)
-    z80_state.af = 0x00FF;
-    z80_state.bc = 0x1281;
+    machine.z80_state.af = 0x00FF;
+    machine.z80_state.bc = 0x1281;
     shell.in_value = 0x00;
     shell.trace = true;
     EXPECT_EQ(step(), 11);
@@ -239,9 +240,9 @@ TEST_F(Flags, InputThroughCKeepsCarryAndBits5And3) {
 TEST_F(Flags, LoadAFromIGivesIff2InParity) {
     for (const uint8_t iff2 : {0, 1}) {
         load({0xED, 0x57});  // LD A,I
-        z80_state.i = 0;
-        z80_state.iff2 = iff2;
-        z80_state.af = 0xFF01;
+        machine.z80_state.i = 0;
+        machine.z80_state.iff2 = iff2;
+        machine.z80_state.af = 0xFF01;
         step();
         EXPECT_EQ(A(), 0);
         EXPECT_EQ(F(), 0x41 | (iff2 ? 0x04 : 0));

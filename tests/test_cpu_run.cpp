@@ -10,9 +10,9 @@ class RunLoop : public CpuTest {};
 
 // Instructions executed by one z80_run call, counted by the program counter over NOPs.
 int nops_run(int32_t budget) {
-    z80_state.pc = 0x1000;
+    machine.z80_state.pc = 0x1000;
     z80_run(budget);
-    return z80_state.pc - 0x1000;
+    return machine.z80_state.pc - 0x1000;
 }
 
 TEST_F(RunLoop, BudgetIsALowerBoundAndAtLeastOneInstructionRuns) {
@@ -24,26 +24,26 @@ TEST_F(RunLoop, BudgetIsALowerBoundAndAtLeastOneInstructionRuns) {
                         {5, 2}, {10, 3}, {12, 3},        {13, 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.budget);
-        const int32_t before = z80_state.t_states;
+        const int32_t before = machine.z80_state.t_states;
         EXPECT_EQ(nops_run(row.budget), row.instructions);
-        EXPECT_EQ(z80_state.t_states - before, 4 * row.instructions);
+        EXPECT_EQ(machine.z80_state.t_states - before, 4 * row.instructions);
     }
 }
 
 TEST_F(RunLoop, LastInstructionMayOverrunAndTheOverrunIsNotCarried) {
     load({0x01, 0x00, 0x00, 0x01, 0x00, 0x00});  // LD BC,0 ; LD BC,0
     z80_run(5);
-    EXPECT_EQ(z80_state.t_states, 10);
-    EXPECT_EQ(z80_state.pc, kCode + 3);
+    EXPECT_EQ(machine.z80_state.t_states, 10);
+    EXPECT_EQ(machine.z80_state.pc, kCode + 3);
     z80_run(5);  // a fresh budget: the 5 T-states of overrun are not owed
-    EXPECT_EQ(z80_state.t_states, 20);
+    EXPECT_EQ(machine.z80_state.t_states, 20);
 }
 
 TEST_F(RunLoop, BudgetCountsCorrectlyAcrossTheCounterWrap) {
     for (const uint32_t start : {0x7FFFFFFCu, 0xFFFFFFFCu}) {
-        z80_state.t_states = static_cast<int32_t>(start);
+        machine.z80_state.t_states = static_cast<int32_t>(start);
         EXPECT_EQ(nops_run(10), 3);
-        EXPECT_EQ(static_cast<uint32_t>(z80_state.t_states), start + 12);
+        EXPECT_EQ(static_cast<uint32_t>(machine.z80_state.t_states), start + 12);
     }
 }
 
@@ -52,17 +52,17 @@ TEST_F(RunLoop, UndefinedOpcodesFillingMemoryDoNotHangTheLoop) {
         shell_ram[i] = 0xED;
         shell_ram[i + 1] = 0x77;  // takes no time
     }
-    z80_state.t_states = 500;
+    machine.z80_state.t_states = 500;
     z80_run(1000);
-    EXPECT_EQ(z80_state.t_states, 500);
+    EXPECT_EQ(machine.z80_state.t_states, 500);
 }
 
 TEST_F(RunLoop, ResetSetsItsRegistersAndKeepsTheRest) {
-    z80_state = Z80State{0x1111, 0x2222, 0x3333, 0x4444, 0x5555,  0x6666, 0x7777, 0x8888,
-                         0x9999, 0xAAAA, 0xBBBB, 0xCCCC, 0x12,    1,      1,      2,
-                         1,      1,      1,      123456, 3000000, 777};
+    machine.z80_state = Z80State{0x1111, 0x2222, 0x3333, 0x4444, 0x5555,  0x6666, 0x7777, 0x8888,
+                                 0x9999, 0xAAAA, 0xBBBB, 0xCCCC, 0x12,    1,      1,      2,
+                                 1,      1,      1,      123456, 3000000, 777};
     z80_reset();
-    const Z80State& s = z80_state;
+    const Z80State& s = machine.z80_state;
     EXPECT_EQ(s.pc, 0);
     EXPECT_EQ(s.sp, 0xFFFF);
     EXPECT_EQ(s.af, 0xFFFF);
@@ -122,29 +122,29 @@ TEST_F(RunLoop, LoadRAndNoOtherInstructionChangesWhatRGives) {
 
 TEST_F(RunLoop, HaltStaysOnItselfAndNmiReturnsPastIt) {
     load({0x76}, 0x1234);  // HALT
-    z80_state.iff1 = 1;
-    z80_state.iff2 = 1;
+    machine.z80_state.iff1 = 1;
+    machine.z80_state.iff2 = 1;
     for (int i = 0; i < 3; ++i) EXPECT_EQ(step(), 4);
-    EXPECT_EQ(z80_state.pc, 0x1234);
+    EXPECT_EQ(machine.z80_state.pc, 0x1234);
 
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
     EXPECT_EQ(step(), 4 + 11);
-    EXPECT_EQ(z80_state.pc, 0x0066);
-    EXPECT_EQ(z80_state.sp, kStack - 2);
+    EXPECT_EQ(machine.z80_state.pc, 0x0066);
+    EXPECT_EQ(machine.z80_state.sp, kStack - 2);
     EXPECT_EQ(shell_ram[kStack - 2], 0x35);
     EXPECT_EQ(shell_ram[kStack - 1], 0x12);
-    EXPECT_EQ(z80_state.iff1, 0);
-    EXPECT_EQ(z80_state.iff2, 1);
-    EXPECT_EQ(z80_state.nmi_taken, 1);
-    EXPECT_EQ(z80_state.nmi_request, 1);
+    EXPECT_EQ(machine.z80_state.iff1, 0);
+    EXPECT_EQ(machine.z80_state.iff2, 1);
+    EXPECT_EQ(machine.z80_state.nmi_taken, 1);
+    EXPECT_EQ(machine.z80_state.nmi_request, 1);
 }
 
 TEST_F(RunLoop, NmiAfterAnOrdinaryInstructionReturnsToTheNextOne) {
     load({0x00, 0x00});  // NOP ; NOP
-    z80_state.nmi_request = 1;
+    machine.z80_state.nmi_request = 1;
     step();
-    EXPECT_EQ(z80_state.pc, 0x0066);
+    EXPECT_EQ(machine.z80_state.pc, 0x0066);
     EXPECT_EQ(shell_ram[kStack - 2], 0x01);  // kCode + 1
     EXPECT_EQ(shell_ram[kStack - 1], 0x01);
 }
@@ -153,59 +153,59 @@ TEST_F(RunLoop, OneNmiPerRequestAndANewRequestInTheHandlerGivesAnother) {
     shell_ram[0x0066] = 0x00;  // the handler: NOPs
     load({0x00, 0x00, 0x00});
     // two requests before the processor runs: one NMI
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
     z80_run(100);
-    EXPECT_EQ(z80_state.sp, kStack - 2);
-    EXPECT_GT(z80_state.pc, 0x0066);
+    EXPECT_EQ(machine.z80_state.sp, kStack - 2);
+    EXPECT_GT(machine.z80_state.pc, 0x0066);
     // a request while the handler runs: a second NMI at the next boundary
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
     step();
-    EXPECT_EQ(z80_state.pc, 0x0066);
-    EXPECT_EQ(z80_state.sp, kStack - 4);
+    EXPECT_EQ(machine.z80_state.pc, 0x0066);
+    EXPECT_EQ(machine.z80_state.sp, kStack - 4);
 }
 
 TEST_F(RunLoop, NmiCountsAgainstTheBudgetOfItsStep) {
     load({0x00}, 0x1000);
     shell_ram[0x0066] = 0x00;
-    z80_state.nmi_request = 1;
+    machine.z80_state.nmi_request = 1;
     z80_run(15);  // NOP 4 + NMI 11 use it all
-    EXPECT_EQ(z80_state.t_states, 15);
-    EXPECT_EQ(z80_state.pc, 0x0066);
+    EXPECT_EQ(machine.z80_state.t_states, 15);
+    EXPECT_EQ(machine.z80_state.pc, 0x0066);
 }
 
 TEST_F(RunLoop, MaskableInterruptsAreNeverTaken) {
     load({0xED, 0x56, 0xFB});  // IM 1 ; EI ; then NOPs
     z80_run(1000);
-    EXPECT_EQ(z80_state.iff1, 1);
-    EXPECT_EQ(z80_state.sp, kStack);
-    EXPECT_GT(z80_state.pc, kCode + 200);
+    EXPECT_EQ(machine.z80_state.iff1, 1);
+    EXPECT_EQ(machine.z80_state.sp, kStack);
+    EXPECT_GT(machine.z80_state.pc, kCode + 200);
 }
 
 // ---- the WAV sampling hook ----
 
 TEST_F(RunLoop, HookIsNeverCalledWithoutAMark) {
-    z80_state.wav_next_sample = 0;
+    machine.z80_state.wav_next_sample = 0;
     z80_run(10000);
     EXPECT_EQ(shell.wav_calls, 0);
 }
 
 TEST_F(RunLoop, LaggingMarkIsCaughtUpOneCallPerInstruction) {
-    z80_state.t_states = 1000;
+    machine.z80_state.t_states = 1000;
     shell.wav_period = 68;
-    z80_state.wav_next_sample = 1000 - 3 * 68;
+    machine.z80_state.wav_next_sample = 1000 - 3 * 68;
     z80_run(40);  // ten NOPs
     EXPECT_EQ(shell.wav_call_times, (std::vector<int32_t>{1004, 1008, 1012, 1016}));
-    EXPECT_EQ(z80_state.wav_next_sample, 1000 + 68);
+    EXPECT_EQ(machine.z80_state.wav_next_sample, 1000 + 68);
 }
 
 TEST_F(RunLoop, HookRunsAfterTheInstructionThatPassesTheMark) {
-    z80_state.t_states = 1000;
+    machine.z80_state.t_states = 1000;
     shell.wav_period = 68;
-    z80_state.wav_next_sample = 1008;  // reached, not passed, after the second NOP
+    machine.z80_state.wav_next_sample = 1008;  // reached, not passed, after the second NOP
     z80_run(400);
     ASSERT_GE(shell.wav_call_times.size(), 3u);
     EXPECT_EQ(shell.wav_call_times[0], 1012);
@@ -227,8 +227,8 @@ TEST_F(RunLoop, HookFollowsTheMarkAcrossTheCounterWrap) {
         SCOPED_TRACE(row.start);
         shell.wav_call_times.clear();
         shell.wav_period = 1000;
-        z80_state.t_states = static_cast<int32_t>(row.start);
-        z80_state.wav_next_sample = static_cast<int32_t>(row.mark);
+        machine.z80_state.t_states = static_cast<int32_t>(row.start);
+        machine.z80_state.wav_next_sample = static_cast<int32_t>(row.mark);
         z80_run(40);
         ASSERT_EQ(shell.wav_call_times.size(), 1u);
         EXPECT_EQ(static_cast<uint32_t>(shell.wav_call_times[0]), row.first_call);
@@ -242,8 +242,8 @@ TEST_F(RunLoop, AccessesSeeTheCountAtTheStartOfTheirInstruction) {
           0x77,        // LD (HL),A
           0xD3, 0xFE,  // OUT (0xFE),A
           0xE5});      // PUSH HL
-    z80_state.t_states = 1000;
-    z80_state.hl = kData;
+    machine.z80_state.t_states = 1000;
+    machine.z80_state.hl = kData;
     set_af(0x5A, 0);
     shell.trace = true;
     z80_run(4 + 7 + 11 + 11);
@@ -286,9 +286,9 @@ TEST_F(RunLoop, RepeatedCompareAndIoSeeTheCountOfEachRepetition) {
         SCOPED_TRACE(row.name);
         shell_reset();
         load({0xED, row.opcode});
-        z80_state.t_states = 100;
-        z80_state.bc = row.bc;
-        z80_state.hl = kData;
+        machine.z80_state.t_states = 100;
+        machine.z80_state.bc = row.bc;
+        machine.z80_state.hl = kData;
         set_af(0xFF, 0);  // never matches the zero bytes
         shell.trace = true;
         EXPECT_EQ(step(), row.total);
@@ -304,10 +304,10 @@ TEST_F(RunLoop, RepeatedCompareAndIoSeeTheCountOfEachRepetition) {
 
 TEST_F(RunLoop, BlockCopyMakesAllItsAccessesBeforeAddingItsCost) {
     load({0xED, 0xB0});  // LDIR
-    z80_state.t_states = 100;
-    z80_state.bc = 3;
-    z80_state.hl = kData;
-    z80_state.de = kData + 0x100;
+    machine.z80_state.t_states = 100;
+    machine.z80_state.bc = 3;
+    machine.z80_state.hl = kData;
+    machine.z80_state.de = kData + 0x100;
     shell.trace = true;
     EXPECT_EQ(step(), 58);
     for (const ShellAccess& a : shell.accesses) EXPECT_EQ(a.t_states, 100);
@@ -316,13 +316,13 @@ TEST_F(RunLoop, BlockCopyMakesAllItsAccessesBeforeAddingItsCost) {
 
 TEST_F(RunLoop, NmiPushSeesTheCountAfterTheInstruction) {
     load({0x00});
-    z80_state.t_states = 100;
-    z80_state.nmi_request = 1;
+    machine.z80_state.t_states = 100;
+    machine.z80_state.nmi_request = 1;
     shell.trace = true;
     step();
     ASSERT_EQ(shell.accesses.size(), 3u);
     EXPECT_EQ(shell.accesses[1].t_states, 104);
-    EXPECT_EQ(z80_state.t_states, 115);
+    EXPECT_EQ(machine.z80_state.t_states, 115);
 }
 
 TEST_F(RunLoop, UntakenBranchesDoNotReadTheirOperands) {
@@ -341,14 +341,14 @@ TEST_F(RunLoop, UntakenBranchesDoNotReadTheirOperands) {
         SCOPED_TRACE(row.name);
         shell_reset();
         for (size_t i = 0; i < row.code.size(); ++i) shell_ram[kCode + i] = row.code[i];
-        z80_state.pc = kCode;
-        z80_state.sp = kStack;
-        z80_state.af = 0x0040;  // Z: NZ not taken
-        z80_state.bc = row.bc;
+        machine.z80_state.pc = kCode;
+        machine.z80_state.sp = kStack;
+        machine.z80_state.af = 0x0040;  // Z: NZ not taken
+        machine.z80_state.bc = row.bc;
         shell.trace = true;
         step();
         EXPECT_EQ(shell.accesses.size(), 1u);  // the opcode only
-        EXPECT_EQ(z80_state.pc, kCode + row.code.size());
+        EXPECT_EQ(machine.z80_state.pc, kCode + row.code.size());
     }
 }
 
@@ -371,8 +371,8 @@ TEST_F(RunLoop, ReadModifyWriteInstructionsReadOnceAndWriteOnce) {
         SCOPED_TRACE(row.name);
         shell_reset();
         for (size_t i = 0; i < row.code.size(); ++i) shell_ram[kCode + i] = row.code[i];
-        z80_state.pc = kCode;
-        z80_state.hl = z80_state.ix = z80_state.iy = kData;
+        machine.z80_state.pc = kCode;
+        machine.z80_state.hl = machine.z80_state.ix = machine.z80_state.iy = kData;
         shell.trace = true;
         step();
         int reads = 0, writes = 0;

@@ -179,52 +179,52 @@ TEST_F(Timing, EachInstructionCostsItsTableFigureAndHasItsLength) {
         for (size_t i = 0; i < cost.code.size(); ++i) shell_ram[kCode + i] = cost.code[i];
         // The memory operand never matches A (0xFF): CPIR and CPDR run to BC = 0.
         shell_ram[kData] = shell_ram[kData + 1] = shell_ram[kData + 2] = 0x11;
-        z80_state.pc = kCode;
-        z80_state.sp = kStack;
-        z80_state.af = static_cast<uint16_t>(0xFF00 | cost.f);
-        z80_state.bc = cost.bc;
-        z80_state.hl = kData;
-        z80_state.de = kData + 0x1000;
-        z80_state.ix = z80_state.iy = kData;
+        machine.z80_state.pc = kCode;
+        machine.z80_state.sp = kStack;
+        machine.z80_state.af = static_cast<uint16_t>(0xFF00 | cost.f);
+        machine.z80_state.bc = cost.bc;
+        machine.z80_state.hl = kData;
+        machine.z80_state.de = kData + 0x1000;
+        machine.z80_state.ix = machine.z80_state.iy = kData;
         EXPECT_EQ(step(), cost.t_states);
         if (cost.length != kJumps) {
-            EXPECT_EQ(z80_state.pc, kCode + cost.length);
+            EXPECT_EQ(machine.z80_state.pc, kCode + cost.length);
         }
     }
 }
 
 TEST_F(Timing, LdirOfBcZeroCopiesAllMemoryInOneStep) {
     load({0xED, 0xB0});  // LDIR
-    z80_state.hl = 0x9000;
-    z80_state.de = 0x9000;
-    z80_state.bc = 0;
+    machine.z80_state.hl = 0x9000;
+    machine.z80_state.de = 0x9000;
+    machine.z80_state.bc = 0;
     EXPECT_EQ(step(), 21 * 65535 + 16);
-    EXPECT_EQ(z80_state.bc, 0);
-    EXPECT_EQ(z80_state.hl, 0x9000);
-    EXPECT_EQ(z80_state.de, 0x9000);
+    EXPECT_EQ(machine.z80_state.bc, 0);
+    EXPECT_EQ(machine.z80_state.hl, 0x9000);
+    EXPECT_EQ(machine.z80_state.de, 0x9000);
 }
 
 TEST_F(Timing, OtirOfBZeroRuns256Times) {
     load({0xED, 0xB3});  // OTIR
-    z80_state.bc = 0x0010;
-    z80_state.hl = kData;
+    machine.z80_state.bc = 0x0010;
+    machine.z80_state.hl = kData;
     shell.trace = true;
     EXPECT_EQ(step(), 20 * 255 + 15);
     int outputs = 0;
     for (const ShellAccess& a : shell.accesses) outputs += a.kind == 'o';
     EXPECT_EQ(outputs, 256);
-    EXPECT_EQ(z80_state.hl, kData + 256);
+    EXPECT_EQ(machine.z80_state.hl, kData + 256);
 }
 
 TEST_F(Timing, CpirThatMatchesAtOnceTakesSixteen) {
     load({0xED, 0xB1});  // CPIR
     shell_ram[kData] = 0x42;
     set_af(0x42, 0);
-    z80_state.hl = kData;
-    z80_state.bc = 5;
+    machine.z80_state.hl = kData;
+    machine.z80_state.bc = 5;
     EXPECT_EQ(step(), 16);
-    EXPECT_EQ(z80_state.bc, 4);
-    EXPECT_EQ(z80_state.hl, kData + 1);
+    EXPECT_EQ(machine.z80_state.bc, 4);
+    EXPECT_EQ(machine.z80_state.hl, kData + 1);
     EXPECT_TRUE(F() & 0x40);  // Z
     EXPECT_TRUE(F() & 0x04);  // P/V: BC not yet 0
 }

@@ -31,12 +31,12 @@ class DebuggerTest : public MachineTest {
 
     // The program at `address` and the processor about to run it.
     static void load(const std::vector<uint8_t>& bytes, uint16_t address = kCode) {
-        for (size_t i = 0; i < bytes.size(); ++i) memory[address + i] = bytes[i];
-        z80_state.pc = address;
-        z80_state.sp = 0x7F00;
+        for (size_t i = 0; i < bytes.size(); ++i) machine.memory[address + i] = bytes[i];
+        machine.z80_state.pc = address;
+        machine.z80_state.sp = 0x7F00;
     }
-    static uint8_t a() { return static_cast<uint8_t>(z80_state.af >> 8); }
-    static uint8_t b() { return static_cast<uint8_t>(z80_state.bc >> 8); }
+    static uint8_t a() { return static_cast<uint8_t>(machine.z80_state.af >> 8); }
+    static uint8_t b() { return static_cast<uint8_t>(machine.z80_state.bc >> 8); }
 };
 
 // 6000 ld a,12h / 6002 ld b,34h / 6004 nop / 6005 jr 6005
@@ -46,7 +46,7 @@ TEST_F(DebuggerTest, BreakpointStopsBeforeTheInstructionWithTheRegistersSoFar) {
     load(kStraight);
     debugger_add_breakpoint(breakpoint_at(0x6004));
     ASSERT_TRUE(debugger_run(kBudget));
-    EXPECT_EQ(z80_state.pc, 0x6004);
+    EXPECT_EQ(machine.z80_state.pc, 0x6004);
     EXPECT_EQ(a(), 0x12);
     EXPECT_EQ(b(), 0x34);
     EXPECT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
@@ -56,7 +56,7 @@ TEST_F(DebuggerTest, BreakpointStopsBeforeTheInstructionWithTheRegistersSoFar) {
     // Going on executes the instruction it stopped at, and the loop after it runs out
     // the budget.
     EXPECT_FALSE(debugger_run(kBudget));
-    EXPECT_EQ(z80_state.pc, 0x6005);
+    EXPECT_EQ(machine.z80_state.pc, 0x6005);
 
     // Switched off, it is passed; the list keeps it.
     load(kStraight);
@@ -89,9 +89,9 @@ TEST_F(DebuggerTest, ConditionsAndHitCounts) {
         SCOPED_TRACE(std::string(c.condition) + " from hit " + std::to_string(c.hit_count));
         debugger_power_on();
         load(loop);
-        memory[0x7000] = 0xAA;
-        z80_state.hl = 0x7000;
-        z80_state.bc = 0x0000;
+        machine.memory[0x7000] = 0xAA;
+        machine.z80_state.hl = 0x7000;
+        machine.z80_state.bc = 0x0000;
         Breakpoint bp = breakpoint_at(0x6003);
         std::string error;
         if (*c.condition) {
@@ -101,7 +101,7 @@ TEST_F(DebuggerTest, ConditionsAndHitCounts) {
         debugger_add_breakpoint(bp);
         EXPECT_EQ(debugger_run(kBudget), c.stops);
         if (c.stops) {
-            EXPECT_EQ(z80_state.pc, 0x6003);
+            EXPECT_EQ(machine.z80_state.pc, 0x6003);
             EXPECT_EQ(b(), c.b);
         }
     }
@@ -168,28 +168,25 @@ TEST_F(DebuggerTest, RunningOnFromStopsEndsInTheStateOfNoStop) {
                                        0x77, 0x23, 0x10, 0xFA, 0x18, 0xF3};
     constexpr int32_t kRun = 20'000;
     load(loop);
-    MachineCopy start;
-    machine_copy_take(start);
+    const Machine start = machine;
     ASSERT_FALSE(debugger_run(kRun));
-    MachineCopy unstopped;
-    machine_copy_take(unstopped);
+    const Machine unstopped = machine;
 
     machine_copy_put(start);
     Breakpoint b = breakpoint_at(0x6005);
     b.hit_count = 3;
     debugger_add_breakpoint(b);
-    const uint32_t t0 = start.cpu.t_states;
+    const uint32_t t0 = start.z80_state.t_states;
     int stops = 0;
-    while (debugger_run(kRun - static_cast<int32_t>(z80_state.t_states - t0))) {
-        ASSERT_EQ(z80_state.pc, 0x6005);
+    while (debugger_run(kRun - static_cast<int32_t>(machine.z80_state.t_states - t0))) {
+        ASSERT_EQ(machine.z80_state.pc, 0x6005);
         ASSERT_LT(++stops, 1000) << "the run does not go on from its stop";
     }
     EXPECT_GT(stops, 100);
-    MachineCopy stopped;
-    machine_copy_take(stopped);
-    EXPECT_EQ(std::memcmp(&stopped.cpu, &unstopped.cpu, sizeof(Z80State)), 0)
-        << "pc " << stopped.cpu.pc << "/" << unstopped.cpu.pc << " t " << stopped.cpu.t_states
-        << "/" << unstopped.cpu.t_states;
+    const Machine stopped = machine;
+    EXPECT_EQ(std::memcmp(&stopped.z80_state, &unstopped.z80_state, sizeof(Z80State)), 0)
+        << "pc " << stopped.z80_state.pc << "/" << unstopped.z80_state.pc << " t "
+        << stopped.z80_state.t_states << "/" << unstopped.z80_state.t_states;
     EXPECT_TRUE(stopped.memory == unstopped.memory);
 }
 
@@ -293,14 +290,14 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
         SCOPED_TRACE(c.what);
         debugger_power_on();
         load(c.program);
-        memory[0x7002] = 0x99;
-        memory[0x7101] = 0x77;
+        machine.memory[0x7002] = 0x99;
+        machine.memory[0x7101] = 0x77;
         debugger_add_watchpoint(c.watch);
         ASSERT_EQ(debugger_run(kBudget), c.stops);
         if (!c.stops) continue;
         const DebugStop& s = debugger_last_stop();
         EXPECT_EQ(s.kind, StopKind::Watch);
-        EXPECT_EQ(z80_state.pc, c.pc);
+        EXPECT_EQ(machine.z80_state.pc, c.pc);
         EXPECT_EQ(s.instruction, c.instruction);
         EXPECT_EQ(s.address, c.address);
         EXPECT_EQ(s.value, c.value);
@@ -317,7 +314,7 @@ TEST_F(DebuggerTest, AWatchedPageStillReadsAndWritesAsMemory) {
     debugger_add_watchpoint({WatchSpace::Memory, 0xE000, 0xFFFF, true, true, true});
     mem_write(0xF900, 0x41);
     EXPECT_EQ(mem_read(0xF900), 0x41);
-    EXPECT_EQ(memory[0xF900], 0x41);
+    EXPECT_EQ(machine.memory[0xF900], 0x41);
     EXPECT_EQ(mem_read(0xE883) | 0x01, 0xFF);
 }
 
@@ -338,13 +335,13 @@ TEST_F(DebuggerTest, StepOverRunsTheCalledRoutineToTheNextInstruction) {
     ASSERT_TRUE(debugger_step_over());
     EXPECT_TRUE(debugger_run(kBudget));
     EXPECT_EQ(debugger_last_stop().kind, StopKind::Target);
-    EXPECT_EQ(z80_state.pc, 0x6003);
+    EXPECT_EQ(machine.z80_state.pc, 0x6003);
     EXPECT_EQ(a(), 0x07);
-    EXPECT_EQ(z80_state.sp, 0x7F00);
+    EXPECT_EQ(machine.z80_state.sp, 0x7F00);
 
     // Not a call: one step, done at once.
     EXPECT_FALSE(debugger_step_over());
-    EXPECT_EQ(z80_state.pc, 0x6004);
+    EXPECT_EQ(machine.z80_state.pc, 0x6004);
     EXPECT_FALSE(debugger_active());
 }
 
@@ -354,10 +351,10 @@ TEST_F(DebuggerTest, StepOverStopsAtABreakpointInsideTheRoutineAndIsThenOver) {
     ASSERT_TRUE(debugger_step_over());
     ASSERT_TRUE(debugger_run(kBudget));
     EXPECT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
-    EXPECT_EQ(z80_state.pc, 0x6020);
+    EXPECT_EQ(machine.z80_state.pc, 0x6020);
     // The step over was given up: running on passes 6003 into the closing loop.
     EXPECT_FALSE(debugger_run(kBudget));
-    EXPECT_EQ(z80_state.pc, 0x6004);
+    EXPECT_EQ(machine.z80_state.pc, 0x6004);
 }
 
 TEST_F(DebuggerTest, StepOverALoopAndABlockInstruction) {
@@ -366,26 +363,26 @@ TEST_F(DebuggerTest, StepOverALoopAndABlockInstruction) {
     debugger_step();
     ASSERT_TRUE(debugger_step_over());
     ASSERT_TRUE(debugger_run(kBudget));
-    EXPECT_EQ(z80_state.pc, 0x6004);
+    EXPECT_EQ(machine.z80_state.pc, 0x6004);
     EXPECT_EQ(b(), 0);
 
     // ldir runs whole in one step: nothing to run on for
     load({0x21, 0x00, 0x71, 0x11, 0x00, 0x72, 0x01, 0x10, 0x00, 0xED, 0xB0, 0x00});
     for (int i = 0; i < 3; ++i) debugger_step();
     EXPECT_FALSE(debugger_step_over());
-    EXPECT_EQ(z80_state.pc, 0x600B);
-    EXPECT_EQ(z80_state.bc, 0);
+    EXPECT_EQ(machine.z80_state.pc, 0x600B);
+    EXPECT_EQ(machine.z80_state.bc, 0);
 }
 
 TEST_F(DebuggerTest, StepOutReturnsFromTheCurrentRoutineOnly) {
     load(kCalls);
     debugger_step();  // into the routine at 6010
-    ASSERT_EQ(z80_state.pc, 0x6010);
+    ASSERT_EQ(machine.z80_state.pc, 0x6010);
     debugger_step_out();
     ASSERT_TRUE(debugger_run(kBudget));
     // The inner routine's return did not count.
-    EXPECT_EQ(z80_state.pc, 0x6003);
-    EXPECT_EQ(z80_state.sp, 0x7F00);
+    EXPECT_EQ(machine.z80_state.pc, 0x6003);
+    EXPECT_EQ(machine.z80_state.sp, 0x7F00);
     EXPECT_EQ(debugger_last_stop().kind, StopKind::Target);
 }
 
@@ -393,7 +390,7 @@ TEST_F(DebuggerTest, RunToAnAddress) {
     load(kCalls);
     debugger_run_to(0x6020);
     ASSERT_TRUE(debugger_run(kBudget));
-    EXPECT_EQ(z80_state.pc, 0x6020);
+    EXPECT_EQ(machine.z80_state.pc, 0x6020);
     EXPECT_FALSE(debugger_active());
 }
 
@@ -435,7 +432,7 @@ TEST_F(DebuggerTest, TraceSeesEachInstructionInItsRange) {
     // Labels follow the registers, as the monitor shows them.
     uint16_t scan = 0;
     ASSERT_TRUE(symbol_value("key_scan", scan));
-    z80_state.pc = scan;
+    machine.z80_state.pc = scan;
     std::string line = debugger_trace_line();
     std::string shown;
     monitor_disassembly_line(scan, shown);

@@ -33,12 +33,12 @@ class DevicesTest : public MachineTest {
   protected:
     // Runs the reads in one sound frame and returns where the frame's samples change.
     static std::vector<Change> sound_changes(std::initializer_list<Read> reads) {
-        z80_state.t_states = kFrameStart;
+        machine.z80_state.t_states = kFrameStart;
         sound_render(kFrameStart);  // the frame starts here
         headless_wave_record(true);
         headless_wave_clear_blocks();
         for (const Read& r : reads) {
-            z80_state.t_states = kFrameStart + r.at;
+            machine.z80_state.t_states = kFrameStart + r.at;
             mem_read(r.address);
         }
         sound_render(kFrameStart + kFrameCycles);
@@ -77,22 +77,22 @@ TEST_F(DevicesTest, AddressBit7OfEveryPageReadIsTheOutputLevel) {
                                         {45000, 0xE000},
                                         {50000, 0xEF80}});
     expect_changes(changes, {{6000, true}, {30000, false}, {50000, true}});
-    EXPECT_EQ(sound_bit, 0x80);
+    EXPECT_EQ(machine.sound_bit, 0x80);
 }
 
 TEST_F(DevicesTest, OutputEdgesHappenInTheRamMapToo) {
-    ram_page = kRamMap;
-    memory[0xE880] = 0x42;
+    machine.ram_page = kRamMap;
+    machine.memory[0xE880] = 0x42;
     const auto changes = sound_changes({{6000, 0xE880}, {30000, 0xE800}});
     expect_changes(changes, {{6000, true}, {30000, false}});
     EXPECT_EQ(mem_read(0xE880), 0x42);
 }
 
 TEST_F(DevicesTest, OnlyReadsOfTheDevicePageMoveTheLevel) {
-    memory[0x5080] = 1;
+    machine.memory[0x5080] = 1;
     const auto changes = sound_changes({{6000, 0x5080}, {9000, 0xF880}, {12000, 0xD080}});
     EXPECT_TRUE(changes.empty());
-    EXPECT_EQ(sound_bit, 0x00);
+    EXPECT_EQ(machine.sound_bit, 0x00);
 }
 
 // The recording gets each edge with the same time stamp as sound, and only while the
@@ -139,12 +139,12 @@ TEST_F(DevicesTest, CassetteInputReadsInBothMapsAndRaisesTheLevel) {
     for (const Case& c : {Case{kIoMap, 1, 0xFF}, Case{kIoMap, 0, 0xFE}, Case{kRamMap, 1, 0xFF},
                           Case{kRamMap, 0, 0xFE}}) {
         SCOPED_TRACE(c.map);
-        ram_page = c.map;
-        memory[0xE883] = 0x00;  // RAM under the register must not show
-        sound_bit = 0;
-        tape_read_in = c.input;
+        machine.ram_page = c.map;
+        machine.memory[0xE883] = 0x00;  // RAM under the register must not show
+        machine.sound_bit = 0;
+        machine.tape_read_in = c.input;
         EXPECT_EQ(mem_read(0xE883), c.expected);
-        EXPECT_EQ(sound_bit, 0x80);
+        EXPECT_EQ(machine.sound_bit, 0x80);
     }
 }
 
@@ -196,10 +196,10 @@ TEST_F(DevicesTest, KeyboardRowsAndUnmappedAddressesOfTheIoMap) {
 
 TEST_F(DevicesTest, TheRamMapReadsRamBehindTheKeyboard) {
     headless_key_press('4');
-    ram_page = kRamMap;
-    memory[0xE805] = 0x12;
-    memory[0xE802] = 0x34;
-    memory[0xE900] = 0x56;
+    machine.ram_page = kRamMap;
+    machine.memory[0xE805] = 0x12;
+    machine.memory[0xE802] = 0x34;
+    machine.memory[0xE900] = 0x56;
     EXPECT_EQ(mem_read(0xE805), 0x12);
     EXPECT_EQ(mem_read(0xE802), 0x34);
     EXPECT_EQ(mem_read(0xE900), 0x56);
@@ -207,7 +207,7 @@ TEST_F(DevicesTest, TheRamMapReadsRamBehindTheKeyboard) {
 
 TEST_F(DevicesTest, WritesToThePageStoreRamAndTouchNoDevice) {
     mem_write(0xE800, 0x12);
-    EXPECT_EQ(memory[0xE800], 0x12);
+    EXPECT_EQ(machine.memory[0xE800], 0x12);
     EXPECT_EQ(mem_read(0xE800), 0xFF);  // still the keyboard in the I/O map
     z80_out(0x00, 0);
     EXPECT_EQ(mem_read(0xE800), 0x12);
@@ -230,12 +230,12 @@ TEST_F(DevicesTest, PortBit7SelectsTheMapOnTheBigMachineOnly) {
         SCOPED_TRACE(testing::Message()
                      << "setup " << c.setup << (c.out ? " OUT " : " IN ") << int{c.port});
         memory_set_active_setup(c.setup);
-        ram_page = c.from;
+        machine.ram_page = c.from;
         if (c.out)
             z80_out(c.port, 0x00);
         else
             EXPECT_EQ(z80_in(c.port), 0xFF);
-        EXPECT_EQ(ram_page, c.to);
+        EXPECT_EQ(machine.ram_page, c.to);
     }
 }
 
@@ -255,7 +255,7 @@ TEST_F(DevicesTest, Port81SelectsTheCharacterSetByBit0) {
                                             << " value " << int{c.value});
             video_flip_charset(0);
             z80_out(c.port, c.value);
-            EXPECT_EQ(charset, c.loadable ? custom_charset.data() : ZV4chrg.data());
+            EXPECT_EQ(video_charset(), c.loadable ? machine.custom_charset.data() : ZV4chrg.data());
         }
     }
 }

@@ -23,7 +23,7 @@ class DisTest : public MachineTest {
     // I/O map shows unchanged: the ROM copy, RAM 0x4000-0x7FFF and video RAM.
     static void put(uint16_t address, const std::vector<uint8_t>& bytes) {
         for (uint8_t b : bytes) {
-            memory[address] = b;
+            machine.memory[address] = b;
             address = static_cast<uint16_t>(address + 1);
         }
     }
@@ -139,7 +139,7 @@ TEST_F(DisTest, MnemonicsAndLengths) {
             const std::string slot = line.substr(6 + 3 * i, 3);
             if (i < c.length) {
                 char hex[4];
-                std::snprintf(hex, sizeof hex, "%02X ", memory[0x4000 + i]);
+                std::snprintf(hex, sizeof hex, "%02X ", machine.memory[0x4000 + i]);
                 EXPECT_EQ(slot, hex) << line;
             } else {
                 EXPECT_EQ(slot, "   ") << line;
@@ -175,13 +175,13 @@ TEST_F(DisTest, DoublePrefixDecodesAsTwoLines) {
 // Memory is read as the processor sees it: the device page answers, but looking at it
 // leaves the output level its address bit 7 would set.
 TEST_F(DisTest, ReadsThroughTheMemoryMap) {
-    ASSERT_EQ(sound_bit, 0x00);
+    ASSERT_EQ(machine.sound_bit, 0x00);
     EXPECT_EQ(line_at(0xE880), " E880 FF          rst 38h");
     EXPECT_EQ(line_at(0xE883).substr(0, 9), " E883 FE ");  // the cassette input
-    EXPECT_EQ(sound_bit, 0x00);
+    EXPECT_EQ(machine.sound_bit, 0x00);
 
-    memory[0x3123] = 0x3E;  // the ROM's last 4 KB also show at 0xC000
-    memory[0x3124] = 0x07;
+    machine.memory[0x3123] = 0x3E;  // the ROM's last 4 KB also show at 0xC000
+    machine.memory[0x3124] = 0x07;
     EXPECT_EQ(line_at(0xC123), " C123 3E 07       ld a,07h");
 }
 
@@ -241,20 +241,20 @@ class DisLengthTest : public DisTest {
     // How far one processor step moves pc from 0x4000 over `bytes`.
     static int processor_length(const std::vector<uint8_t>& bytes) {
         put(0x4000, bytes);
-        z80_state.pc = 0x4000;
-        z80_state.sp = 0x7F00;
-        z80_state.af = 0x0000;
-        z80_state.bc = 0x0190;
-        z80_state.de = 0x5000;
-        z80_state.hl = 0x5000;
-        z80_state.ix = 0x5100;
-        z80_state.iy = 0x5100;
-        z80_state.iff1 = z80_state.iff2 = 0;
-        z80_state.int_request = z80_state.nmi_request = 0;
-        z80_state.wav_next_sample = 0;
-        ram_page = kIoMap;
+        machine.z80_state.pc = 0x4000;
+        machine.z80_state.sp = 0x7F00;
+        machine.z80_state.af = 0x0000;
+        machine.z80_state.bc = 0x0190;
+        machine.z80_state.de = 0x5000;
+        machine.z80_state.hl = 0x5000;
+        machine.z80_state.ix = 0x5100;
+        machine.z80_state.iy = 0x5100;
+        machine.z80_state.iff1 = machine.z80_state.iff2 = 0;
+        machine.z80_state.int_request = machine.z80_state.nmi_request = 0;
+        machine.z80_state.wav_next_sample = 0;
+        machine.ram_page = kIoMap;
         z80_run(0);
-        return static_cast<uint16_t>(z80_state.pc - 0x4000);
+        return static_cast<uint16_t>(machine.z80_state.pc - 0x4000);
     }
 };
 

@@ -34,12 +34,12 @@ TEST_P(FirmwareBoot, ShowsRamSizeFreeBytesPromptAndCursor) {
     EXPECT_EQ(row(1), "");
     EXPECT_EQ(row(2), ">");
     EXPECT_EQ(mem_read_word(sym("RAMTOP")), c.ramtop);
-    EXPECT_EQ(memory[0xF800 + 2 * 64 + 2], 0x7F) << "the cursor shows at once";
+    EXPECT_EQ(machine.memory[0xF800 + 2 * 64 + 2], 0x7F) << "the cursor shows at once";
     // The cursor blinks while the ROM waits.
     bool hidden = false;
     for (int i = 0; i < 40 && !hidden; ++i) {
         frame_emulate();
-        hidden = memory[0xF800 + 2 * 64 + 2] == ' ';
+        hidden = machine.memory[0xF800 + 2 * 64 + 2] == ' ';
     }
     EXPECT_TRUE(hidden);
 }
@@ -62,7 +62,7 @@ TEST_F(Firmware, StartUpSelectsTheIoMapWhateverTheProgramLeft) {
     memory_set_active_setup(kRamSetup64K);
     memory_reset();
     z80_out(0x00, 0);  // a program had selected the RAM map before the restart
-    ASSERT_EQ(ram_page, kRamMap);
+    ASSERT_EQ(machine.ram_page, kRamMap);
     z80_reset();
     headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(50));
@@ -73,12 +73,12 @@ TEST_F(Firmware, StartUpSelectsTheIoMapWhateverTheProgramLeft) {
 TEST_F(Firmware, RamSizeTestLeavesUserMemoryAlone) {
     memory_set_active_setup(kRamSetup64K);
     memory_reset();
-    memory[0x8000] = 0x5A;  // bank 0, seen at 0x8000 in the RAM map
+    machine.memory[0x8000] = 0x5A;  // bank 0, seen at 0x8000 in the RAM map
     z80_reset();
     headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(50));
     headless_key_release(kAlt);
-    EXPECT_EQ(memory[0x8000], 0x5A);
+    EXPECT_EQ(machine.memory[0x8000], 0x5A);
 }
 
 // Each key typed at the prompt shows its character.
@@ -96,7 +96,7 @@ class FirmwareKeys : public RomTest, public ::testing::WithParamInterface<KeyCas
 TEST_P(FirmwareKeys, TypedKeyShowsItsCharacter) {
     boot(2);
     hit(GetParam().stroke);
-    EXPECT_EQ(memory[0xF800 + 2 * 64 + 2], GetParam().code);
+    EXPECT_EQ(machine.memory[0xF800 + 2 * 64 + 2], GetParam().code);
     EXPECT_EQ(cursor_x(), 3);
 }
 
@@ -121,7 +121,7 @@ TEST_F(Firmware, SecondShiftKeyShiftsToo) {
     headless_key_press(0xBB);  // host = is the machine's other SH
     hit('4');
     headless_key_release(0xBB);
-    EXPECT_EQ(memory[0xF800 + 2 * 64 + 2], '$');
+    EXPECT_EQ(machine.memory[0xF800 + 2 * 64 + 2], '$');
 }
 
 TEST_F(Firmware, HeldKeyRepeatsAfterADelay) {
@@ -235,7 +235,7 @@ TEST_F(Firmware, BellSoundsForShiftedUp) {
     boot(2);
     headless_wave_record(true);
     headless_wave_clear_blocks();
-    const int32_t before = z80_state.t_states;
+    const int32_t before = machine.z80_state.t_states;
     hit(kUp, true);
     EXPECT_EQ(row(2), ">");
     int edges = 0;
@@ -247,7 +247,7 @@ TEST_F(Firmware, BellSoundsForShiftedUp) {
         }
     EXPECT_GT(edges, 100) << "about 0.1 s of a 1 kHz tone";
     // Five frames at least; each ends within an instruction of its time.
-    EXPECT_GT(z80_state.t_states - before, 5 * 60'000 - 100);
+    EXPECT_GT(machine.z80_state.t_states - before, 5 * 60'000 - 100);
 }
 
 TEST_F(Firmware, ScreenScrollsAtTheBottom) {

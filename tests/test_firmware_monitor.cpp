@@ -24,8 +24,8 @@ class Monitor : public RomTest {
 
 TEST_F(Monitor, EnterBytesThenDumpThem) {
     EXPECT_EQ(run("B 4200 3E 41 CF C9"), Lines{});
-    EXPECT_EQ(memory[0x4200], 0x3E);
-    EXPECT_EQ(memory[0x4203], 0xC9);
+    EXPECT_EQ(machine.memory[0x4200], 0x3E);
+    EXPECT_EQ(machine.memory[0x4203], 0xC9);
     EXPECT_EQ(run("L 4200 420F"), (Lines{"4200  3E 41 CF C9 00 00 00 00  >A......",
                                          "4208  00 00 00 00 00 00 00 00  ........"}));
 }
@@ -65,10 +65,10 @@ TEST_F(Monitor, CommandWordsMayBeWrittenOutOrCut) {
 
 TEST_F(Monitor, FillCoversExactlyTheRange) {
     EXPECT_EQ(run("K 4300 430F AA"), Lines{});
-    EXPECT_EQ(memory[0x42FF], 0x00);
-    EXPECT_EQ(memory[0x4300], 0xAA);
-    EXPECT_EQ(memory[0x430F], 0xAA);
-    EXPECT_EQ(memory[0x4310], 0x00);
+    EXPECT_EQ(machine.memory[0x42FF], 0x00);
+    EXPECT_EQ(machine.memory[0x4300], 0xAA);
+    EXPECT_EQ(machine.memory[0x430F], 0xAA);
+    EXPECT_EQ(machine.memory[0x4310], 0x00);
 }
 
 struct CopyCase {
@@ -83,9 +83,9 @@ void PrintTo(const CopyCase& c, std::ostream* os) {
 class MonitorCopy : public Monitor, public ::testing::WithParamInterface<CopyCase> {};
 
 TEST_P(MonitorCopy, OverlappingCopiesComeOutRight) {
-    for (int i = 0; i < 8; ++i) memory[0x4402 + i] = static_cast<uint8_t>(i + 1);
+    for (int i = 0; i < 8; ++i) machine.memory[0x4402 + i] = static_cast<uint8_t>(i + 1);
     EXPECT_EQ(run(GetParam().command), Lines{});
-    std::vector<uint8_t> got(memory.begin() + 0x4400, memory.begin() + 0x440A);
+    std::vector<uint8_t> got(machine.memory.begin() + 0x4400, machine.memory.begin() + 0x440A);
     EXPECT_EQ(got, GetParam().expected);
 }
 
@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Monitor, RunCallsAProgramThatReturnsToThePrompt) {
     run("B 4200 3E 5A 32 00 43 C9");  // LD A,0x5A ; LD (0x4300),A ; RET
     EXPECT_EQ(run("I 4200"), Lines{});
-    EXPECT_EQ(memory[0x4300], 0x5A);
+    EXPECT_EQ(machine.memory[0x4300], 0x5A);
 }
 
 TEST_F(Monitor, ProgramPrintsThroughTheOutputVector) {
@@ -127,7 +127,7 @@ TEST_P(MonitorMaps, CommandsReachTheProgramsMemory) {
     char command[32];
     std::snprintf(command, sizeof command, "B %04X 77", c.address);
     run(command);
-    EXPECT_EQ(memory[c.array_index], 0x77);
+    EXPECT_EQ(machine.memory[c.array_index], 0x77);
     std::snprintf(command, sizeof command, "L %04X %04X", c.address, c.address);
     EXPECT_EQ(run(command), Lines{c.dump});
 }
@@ -167,10 +167,10 @@ void PrintTo(const ErrorCase& c, std::ostream* os) {
 class MonitorErrors : public Monitor, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(MonitorErrors, WrongInputGivesItsMessageAndChangesNothing) {
-    memory[0x4200] = 0x11;
+    machine.memory[0x4200] = 0x11;
     EXPECT_EQ(run(GetParam().command), Lines{GetParam().message});
-    EXPECT_EQ(memory[0x4200], 0x11);
-    for (uint32_t a = 0x4300; a < 0x4400; ++a) ASSERT_EQ(memory[a], 0) << a;
+    EXPECT_EQ(machine.memory[0x4200], 0x11);
+    for (uint32_t a = 0x4300; a < 0x4400; ++a) ASSERT_EQ(machine.memory[a], 0) << a;
 }
 
 constexpr const char* kUnknown = "Ismeretlen parancs (? = súgó)";
@@ -197,19 +197,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Monitor, ResetStopsAProgramAndKeepsMemory) {
     run("B 4200 18 FE");  // JR $
-    memory[0x9000] = 0x42;
+    machine.memory[0x9000] = 0x42;
     hit(kF2);
     type("I 4200\n");
     frames(20);
     EXPECT_FALSE(at_prompt());
-    z80_state.nmi_request = 1;  // the window's Reset command
-    z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;  // the window's Reset command
+    machine.z80_state.nmi_taken = 0;
     headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(20));
     headless_key_release(kAlt);
     EXPECT_EQ(row(cursor_y() - 1), "Melegindítás - a memória megmaradt");
-    EXPECT_EQ(memory[0x4200], 0x18);
-    EXPECT_EQ(memory[0x9000], 0x42);
+    EXPECT_EQ(machine.memory[0x4200], 0x18);
+    EXPECT_EQ(machine.memory[0x9000], 0x42);
     EXPECT_EQ(run("L 4200 4201").at(0).substr(0, 11), "4200  18 FE");
 }
 
@@ -219,9 +219,9 @@ TEST_F(Monitor, ResetRecoversFromAProgramThatWipedTheSystemVariables) {
     hit(kF2);
     type("I 4200\n");
     frames(20);
-    ASSERT_EQ(memory[0x40FF], 0xFF);
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
+    ASSERT_EQ(machine.memory[0x40FF], 0xFF);
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
     headless_key_press(kAlt);  // the monitor rather than BASIC
     ASSERT_TRUE(wait_prompt(20));
     headless_key_release(kAlt);

@@ -177,17 +177,18 @@ class RomTest : public MachineTest {
         for (const auto& ch : characters(text)) hit(stroke_for(ch));
     }
 
-    static uint8_t cursor_x() { return memory[sym("CURX")]; }
-    static uint8_t cursor_y() { return memory[sym("CURY")]; }
+    static uint8_t cursor_x() { return machine.memory[sym("CURX")]; }
+    static uint8_t cursor_y() { return machine.memory[sym("CURY")]; }
 
     // Video RAM row as text: the Hungarian letters decoded, the character under a
     // blinking cursor in its place, trailing spaces dropped.
     static std::string row(int r) {
         std::string text;
         for (int col = 0; col < 64; ++col) {
-            uint8_t c = memory[0xF800 + 64 * r + col];
-            if (c == 0x7F && memory[sym("CUR_SHOWN")] == 1 && r == cursor_y() && col == cursor_x())
-                c = memory[sym("CUR_SAVE")];
+            uint8_t c = machine.memory[0xF800 + 64 * r + col];
+            if (c == 0x7F && machine.memory[sym("CUR_SHOWN")] == 1 && r == cursor_y() &&
+                col == cursor_x())
+                c = machine.memory[sym("CUR_SAVE")];
             if (c >= 0x20 && c < 0x7F) {
                 text += static_cast<char>(c);
                 continue;

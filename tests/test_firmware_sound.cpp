@@ -45,18 +45,18 @@ class Tone : public Basic {
         headless_key_release(rom::kEnter);
         Edges edges;
         int64_t now = 0;
-        uint8_t level = sound_bit;
+        uint8_t level = machine.sound_bit;
         for (int f = 0; f < max_frames && (f < 2 || !at_ready()); ++f) {
             const int64_t frame_end = now + kFrame;
             while (now < frame_end) {
                 machine.vblank = now < frame_end - kFrame + kBlanking;
-                const int32_t before = z80_state.t_states;
+                const int32_t before = machine.z80_state.t_states;
                 z80_run(1);
-                if (sound_bit != level) {
-                    level = sound_bit;
+                if (machine.sound_bit != level) {
+                    level = machine.sound_bit;
                     (level ? edges.rises : edges.falls).push_back(now);
                 }
-                now += z80_state.t_states - before;
+                now += machine.z80_state.t_states - before;
             }
         }
         machine.vblank = 1;
@@ -106,11 +106,11 @@ TEST_F(Tone, ResetStopsATone) {
     type("RUN\n");
     frames(10);
     ASSERT_FALSE(at_ready());
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
     ASSERT_TRUE(wait_ready(10));
     EXPECT_EQ(row(cursor_y() - 1), "Megszakítva, 10. sor");
-    EXPECT_EQ(sound_bit, 0) << "the loudspeaker is left quiet";
+    EXPECT_EQ(machine.sound_bit, 0) << "the loudspeaker is left quiet";
 }
 
 }  // namespace

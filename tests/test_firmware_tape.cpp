@@ -45,7 +45,7 @@ Bytes operator+(Bytes a, const Bytes& b) {
 }
 
 Bytes ram(uint16_t start, size_t count) {
-    return Bytes(memory.begin() + start, memory.begin() + start + count);
+    return Bytes(machine.memory.begin() + start, machine.memory.begin() + start + count);
 }
 
 const Bytes kData{0x3E, 0x41, 0xA5, 0x00, 0xFF, 0xC9};
@@ -74,7 +74,7 @@ class Tape : public RomTest {
 };
 
 TEST_F(Tape, SaveWritesExactlyTheRecordingLayout) {
-    std::copy(kData.begin(), kData.end(), memory.begin() + 0x4200);
+    std::copy(kData.begin(), kData.end(), machine.memory.begin() + 0x4200);
     headless_answer_file(file("out.ztp").string());
     EXPECT_EQ(run("R \"PROG\" 4200 4205"), Lines{"Rögzítve: \"PROG\" 4200-4205"});
     EXPECT_EQ(TempDir::read_file(file("out.ztp")), recording("PROG", 0x4200, kData));
@@ -227,13 +227,13 @@ class TapeRoundTrip : public Tape, public ::testing::WithParamInterface<RoundTri
 TEST_P(TapeRoundTrip, SavedImageLoadsBack) {
     boot(GetParam().setup);
     const uint16_t start = GetParam().start;
-    for (int i = 0; i < 300; ++i) memory[start + i] = static_cast<uint8_t>(i * 7 + 3);
+    for (int i = 0; i < 300; ++i) machine.memory[start + i] = static_cast<uint8_t>(i * 7 + 3);
     const Bytes saved = ram(start, 300);
     headless_answer_file(file("prog.ztp").string());
     char command[48];
     std::snprintf(command, sizeof command, "R \"ADAT\" %04X %04X", start, start + 299);
     run(command);
-    for (int i = 0; i < 300; ++i) memory[start + i] = 0;
+    for (int i = 0; i < 300; ++i) machine.memory[start + i] = 0;
     tape_attach_ztp(file("prog.ztp").string());
     const Lines out = run("T \"ADAT\"");
     ASSERT_EQ(out.size(), 3u);
@@ -249,8 +249,8 @@ INSTANTIATE_TEST_SUITE_P(Configurations, TapeRoundTrip,
 // records a WAV tape, and LOAD decodes it played back, skipping another program,
 // with the screen scrolling while the tape runs.
 TEST_F(Tape, WavRoundTrip) {
-    for (int i = 0; i < 256; ++i) memory[0x4300 + i] = static_cast<uint8_t>(i * 13 + 5);
-    for (int i = 0; i < 16; ++i) memory[0x4200 + i] = 0xA5;
+    for (int i = 0; i < 256; ++i) machine.memory[0x4300 + i] = static_cast<uint8_t>(i * 13 + 5);
+    for (int i = 0; i < 16; ++i) machine.memory[0x4200 + i] = 0xA5;
     const Bytes saved = ram(0x4300, 256);
     const std::string wav = file("tape.wav").string();
     tape_create_wav(wav, 44'100);
@@ -267,8 +267,8 @@ TEST_F(Tape, WavRoundTrip) {
     EXPECT_EQ(wave[24] | wave[25] << 8, 44'100);
     for (size_t i = 44; i < wave.size(); ++i) ASSERT_TRUE(wave[i] == 0xF8 || wave[i] == 0x08) << i;
 
-    for (int i = 0; i < 256; ++i) memory[0x4300 + i] = 0;
-    for (int i = 0; i < 16; ++i) memory[0x4200 + i] = 0;
+    for (int i = 0; i < 256; ++i) machine.memory[0x4300 + i] = 0;
+    for (int i = 0; i < 16; ++i) machine.memory[0x4200 + i] = 0;
     tape_open_wav(wav);
     while (cursor_y() < 31) type("\n");
     type("T \"HULLAM\"\n");

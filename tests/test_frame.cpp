@@ -39,9 +39,9 @@ class FrameTest : public MachineTest {
             0x23,              // INC HL
             0x18, 0xF9,        // JR loop
         };
-        for (size_t i = 0; i < sizeof program; ++i) memory[0x4000 + i] = program[i];
-        z80_state.pc = 0x4000;
-        z80_state.hl = 0x4100;
+        for (size_t i = 0; i < sizeof program; ++i) machine.memory[0x4000 + i] = program[i];
+        machine.z80_state.pc = 0x4000;
+        machine.z80_state.hl = 0x4100;
     }
 };
 
@@ -52,12 +52,12 @@ TEST_F(FrameTest, SlicesFollowTheClock) {
 }
 
 TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
-    memory[0x4000] = 0x18;  // JR 0x4000
-    memory[0x4001] = 0xFE;
-    z80_state.pc = 0x4000;
-    const int32_t before = z80_state.t_states;
+    machine.memory[0x4000] = 0x18;  // JR 0x4000
+    machine.memory[0x4001] = 0xFE;
+    machine.z80_state.pc = 0x4000;
+    const int32_t before = machine.z80_state.t_states;
     frame_emulate();
-    const int32_t used = z80_state.t_states - before;
+    const int32_t used = machine.z80_state.t_states - before;
     // The frame may overrun by part of one instruction, charged to the next.
     EXPECT_GE(used, 60'000);
     EXPECT_LT(used, 60'000 + 12);
@@ -71,14 +71,14 @@ TEST_F(FrameTest, BlankingSliceSeesTheFlagThePreviousFrameLeft) {
     constexpr int kPassesPerBlanking = 10'769 / 38;
     frame_emulate();
     // First frame: blanking slice with vblank still 0, then the visible slice.
-    EXPECT_EQ(memory[0x4100] & 1, 0);
-    EXPECT_EQ(memory[0x4100 + kPassesPerBlanking - 1] & 1, 0);
-    const uint16_t second_frame = z80_state.hl;
+    EXPECT_EQ(machine.memory[0x4100] & 1, 0);
+    EXPECT_EQ(machine.memory[0x4100 + kPassesPerBlanking - 1] & 1, 0);
+    const uint16_t second_frame = machine.z80_state.hl;
     frame_emulate();
     // The first store of this frame may still hold the last read of the previous one.
-    EXPECT_EQ(memory[second_frame + 1] & 1, 1);
-    EXPECT_EQ(memory[second_frame + kPassesPerBlanking - 2] & 1, 1);
-    EXPECT_EQ(memory[second_frame + kPassesPerBlanking + 2] & 1, 0);
+    EXPECT_EQ(machine.memory[second_frame + 1] & 1, 1);
+    EXPECT_EQ(machine.memory[second_frame + kPassesPerBlanking - 2] & 1, 1);
+    EXPECT_EQ(machine.memory[second_frame + kPassesPerBlanking + 2] & 1, 0);
 }
 
 // A program that scrolls the screen with LDIR (41 659 T-states, so that slices end inside
@@ -99,17 +99,18 @@ void run_scroller() {
     program.insert(program.end(), scroll, scroll + sizeof scroll);
     const uint8_t down[] = {0x3A, 0x00, 0xE8, 0xC3, 0x00, 0x40};  // LD A,(0xE800); JP 0x4000
     program.insert(program.end(), down, down + sizeof down);
-    std::copy(program.begin(), program.end(), memory.begin() + 0x4000);
-    z80_state.pc = 0x4000;
+    std::copy(program.begin(), program.end(), machine.memory.begin() + 0x4000);
+    machine.z80_state.pc = 0x4000;
 }
 
 uint16_t scroller_passes() {
-    return static_cast<uint16_t>(memory[0x5000] | memory[0x5001] << 8);
+    return static_cast<uint16_t>(machine.memory[0x5000] | machine.memory[0x5001] << 8);
 }
 
 // Where the frame just run ended on the frame grid, which its last instruction ran past.
 uint32_t frame_end() {
-    return static_cast<uint32_t>(z80_state.t_states) - static_cast<uint32_t>(machine.overrun);
+    return static_cast<uint32_t>(machine.z80_state.t_states) -
+           static_cast<uint32_t>(machine.overrun);
 }
 
 // However far block instructions run past the slices' ends, fifty frames are one second
@@ -121,7 +122,7 @@ TEST_F(FrameTest, ASecondOfAScrollingProgramHoldsThreeMillionTStates) {
     headless_wave_record(true);
     headless_wave_clear_blocks();
     const uint32_t start = frame_end();
-    const uint32_t start_count = static_cast<uint32_t>(z80_state.t_states);
+    const uint32_t start_count = static_cast<uint32_t>(machine.z80_state.t_states);
     const uint16_t passes = scroller_passes();
     const int presented = headless_frames_presented();
     std::array<uint8_t, kFrameBufferBytes> picture{};
@@ -134,7 +135,7 @@ TEST_F(FrameTest, ASecondOfAScrollingProgramHoldsThreeMillionTStates) {
     }
     EXPECT_GT(overran, 10) << "the program makes frames end inside an instruction";
     EXPECT_EQ(frame_end() - start, 3'000'000u);
-    const uint32_t counted = static_cast<uint32_t>(z80_state.t_states) - start_count;
+    const uint32_t counted = static_cast<uint32_t>(machine.z80_state.t_states) - start_count;
     EXPECT_LT(counted > 3'000'000u ? counted - 3'000'000u : 3'000'000u - counted, 41'659u);
     EXPECT_EQ(headless_frames_presented() - presented, 50);
 
@@ -237,15 +238,15 @@ TEST(SpeedTitle, Format) {
 }
 
 TEST_F(FrameTest, StartupBringsUpTheMachine) {
-    EXPECT_EQ(ram_mask, 0xF7FF);
-    EXPECT_EQ(ram_page, 0x10000);
-    EXPECT_EQ(z80_state.clock_hz, 3'000'000u);
-    EXPECT_EQ(z80_state.pc, 0);
-    EXPECT_EQ(z80_state.sp, 0xFFFF);
+    EXPECT_EQ(machine.ram_mask, 0xF7FF);
+    EXPECT_EQ(machine.ram_page, 0x10000);
+    EXPECT_EQ(machine.z80_state.clock_hz, 3'000'000u);
+    EXPECT_EQ(machine.z80_state.pc, 0);
+    EXPECT_EQ(machine.z80_state.sp, 0xFFFF);
     EXPECT_EQ(g_Timer, 1);
     EXPECT_EQ(pacer.g_50HzFreq, kPeriod);
     EXPECT_EQ(pacer.g_1sFreq, 2 * kFrequency);
-    EXPECT_EQ(video_ram_start, memory.data() + 0xF800);
+    EXPECT_EQ(video_ram_start, machine.memory.data() + 0xF800);
     ASSERT_NE(g_pBackPalette, nullptr);
     EXPECT_EQ(g_pBackPalette[4], 0xFF);
     EXPECT_EQ(g_pBackHeader->header[0], 40);

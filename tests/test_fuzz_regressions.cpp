@@ -29,6 +29,8 @@ const std::map<std::string, Reader> kReaders = {
     {"memimage", fuzz::read_memory_image},
     {"dis", fuzz::read_disassembly},
     {"cpu", fuzz::run_processor},
+    {"labels", fuzz::read_labels},
+    {"breakpoint", fuzz::read_breakpoint},
 };
 
 const fs::path kInputs = fs::path(__FILE__).parent_path() / "fuzz_regressions";
@@ -66,15 +68,15 @@ TEST_F(ProcessorRegression, PendingNmiWithTheMarkHalfAWrapAheadStopsAtTheBudget)
     for (const uint32_t start : {0x80000000u, 0x00000000u, 0x12345678u}) {
         SCOPED_TRACE(start);
         z80_reset();
-        z80_state.pc = 0x4200;  // zero RAM: NOPs
-        z80_state.t_states = static_cast<int32_t>(start);
-        z80_state.wav_next_sample = static_cast<int32_t>(start + 0x7FFFFFFFu);
-        z80_state.nmi_request = 1;
-        z80_state.nmi_taken = 0;
+        machine.z80_state.pc = 0x4200;  // zero RAM: NOPs
+        machine.z80_state.t_states = static_cast<int32_t>(start);
+        machine.z80_state.wav_next_sample = static_cast<int32_t>(start + 0x7FFFFFFFu);
+        machine.z80_state.nmi_request = 1;
+        machine.z80_state.nmi_taken = 0;
         z80_run(100);
-        const uint32_t ran = static_cast<uint32_t>(z80_state.t_states) - start;
+        const uint32_t ran = static_cast<uint32_t>(machine.z80_state.t_states) - start;
         EXPECT_LT(ran, 1000u);
-        EXPECT_EQ(z80_state.nmi_taken, 1);
+        EXPECT_EQ(machine.z80_state.nmi_taken, 1);
     }
 }
 

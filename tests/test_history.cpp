@@ -23,24 +23,21 @@ namespace {
 
 using namespace basic;
 using Bytes = std::vector<uint8_t>;
-using State = std::unique_ptr<MachineCopy>;
+using State = std::unique_ptr<Machine>;
 
 State now() {
-    auto s = std::make_unique<MachineCopy>();
-    machine_copy_take(*s);
-    return s;
+    return std::make_unique<Machine>(machine);
 }
 
 // The first difference between two machine states, empty when there is none.
-std::string difference(const MachineCopy& a, const MachineCopy& b) {
+std::string difference(const Machine& a, const Machine& b) {
     std::ostringstream out;
     out << std::hex;
-    if (std::memcmp(&a.cpu, &b.cpu, sizeof a.cpu) != 0)
-        out << "registers: pc " << a.cpu.pc << "/" << b.cpu.pc << " t " << a.cpu.t_states << "/"
-            << b.cpu.t_states << " af " << a.cpu.af << "/" << b.cpu.af << " hl " << a.cpu.hl << "/"
-            << b.cpu.hl << " wav " << a.cpu.wav_next_sample << "/" << b.cpu.wav_next_sample;
-    else if (a.rand != b.rand)
-        out << "generator";
+    if (std::memcmp(&a.z80_state, &b.z80_state, sizeof a.z80_state) != 0)
+        out << "registers: pc " << a.z80_state.pc << "/" << b.z80_state.pc << " t "
+            << a.z80_state.t_states << "/" << b.z80_state.t_states << " af " << a.z80_state.af
+            << "/" << b.z80_state.af << " hl " << a.z80_state.hl << "/" << b.z80_state.hl << " wav "
+            << a.z80_state.wav_next_sample << "/" << b.z80_state.wav_next_sample;
     else if (const auto m = std::mismatch(a.memory.begin(), a.memory.end(), b.memory.begin());
              m.first != a.memory.end())
         out << "memory at " << (m.first - a.memory.begin());
@@ -53,11 +50,11 @@ std::string difference(const MachineCopy& a, const MachineCopy& b) {
     else if (a.single_dotclk != b.single_dotclk || a.own_charset != b.own_charset ||
              a.custom_charset != b.custom_charset)
         out << "display";
-    else if (!(a.tape == b.tape))
+    else if (!(a.tape == b.tape) || a.tape_read_in != b.tape_read_in)
         out << "tape: image at " << a.tape.ztp_position << "/" << b.tape.ztp_position << " wav at "
-            << a.tape.wav_position << "/" << b.tape.wav_position << " in " << int{a.tape.read_in}
-            << "/" << int{b.tape.read_in};
-    else if (a.screen != b.screen)
+            << a.tape.wav_position << "/" << b.tape.wav_position << " in " << int{a.tape_read_in}
+            << "/" << int{b.tape_read_in};
+    else if (a.screenptr != b.screenptr)
         out << "screen";
     return out.str();
 }
@@ -88,7 +85,7 @@ Bytes wav_tape(size_t samples) {
 // The last `count` states of a frame run from `start` one instruction at a time, each
 // before an instruction, the last before the frame's last; the machine is left at the
 // frame's end.
-std::vector<State> frame_states(const MachineCopy& start, size_t count) {
+std::vector<State> frame_states(const Machine& start, size_t count) {
     machine_copy_put(start);
     std::vector<State> states;
     FrameStepper frame;
@@ -165,9 +162,8 @@ TEST_F(History, BackByInstructionsAndForwardAgainRetraceTheStates) {
         for (int i = 0; i < kSteps + kIntoTheFrame; ++i) {
             ASSERT_EQ(history_back_instruction(), HistoryOutcome::Done) << i;
             back.push_back(now());
-            const MachineCopy& expected = i < kSteps
-                                              ? *before_step[kSteps - 1 - i]
-                                              : *in_frame[in_frame.size() - 1 - (i - kSteps)];
+            const Machine& expected = i < kSteps ? *before_step[kSteps - 1 - i]
+                                                 : *in_frame[in_frame.size() - 1 - (i - kSteps)];
             ASSERT_EQ(difference(*back.back(), expected), "") << "back " << i + 1;
         }
         for (int i = static_cast<int>(back.size()) - 2; i >= -1; --i) {
@@ -197,9 +193,9 @@ TEST_F(History, AFrameStoppedByTheDebuggerIsKeptAsFarAsItRan) {
         ASSERT_TRUE(frame_step(frame));
     }
     // Where a breakpoint at that instruction's address first stops.
-    const uint16_t pc = in_frame.back()->cpu.pc;
+    const uint16_t pc = in_frame.back()->z80_state.pc;
     size_t stop = 0;
-    while (in_frame[stop]->cpu.pc != pc) ++stop;
+    while (in_frame[stop]->z80_state.pc != pc) ++stop;
     ASSERT_GT(stop, kIntoTheFrame);
     machine_copy_put(*start);
     history_mark();
@@ -207,7 +203,7 @@ TEST_F(History, AFrameStoppedByTheDebuggerIsKeptAsFarAsItRan) {
     debugger_add_breakpoint(breakpoint_at(pc));
     frame_emulate();
     ASSERT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
-    ASSERT_EQ(std::memcmp(&now()->cpu, &in_frame[stop]->cpu, sizeof(Z80State)), 0);
+    ASSERT_EQ(std::memcmp(&now()->z80_state, &in_frame[stop]->z80_state, sizeof(Z80State)), 0);
     const State stopped = now();
     std::vector<State> before_step;
     for (int i = 0; i < kSteps; ++i) {
@@ -259,7 +255,7 @@ TEST_F(History, FramesGoOnFromAStopAsIfThereWasNone) {
         debugger_add_breakpoint(breakpoint_at(scan));
         frame_emulate();
         ASSERT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
-        ASSERT_EQ(z80_state.pc, scan);
+        ASSERT_EQ(machine.z80_state.pc, scan);
         for (int i = 0; i < steps; ++i) debugger_step();
         debugger_remove_breakpoint(0);
         for (int i = 0; i < kFrames; ++i) {
@@ -308,7 +304,7 @@ TEST_F(History, RunningOnAfterAStepBackFollowsThePast) {
         history_set_enabled(true);
         history_mark();
         frame_emulate();
-        const auto stopped_frame_start = static_cast<uint32_t>(z80_state.t_states);
+        const auto stopped_frame_start = static_cast<uint32_t>(machine.z80_state.t_states);
         debugger_add_breakpoint(breakpoint_at(scan));
         frame_emulate();
         ASSERT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
@@ -318,7 +314,7 @@ TEST_F(History, RunningOnAfterAStepBackFollowsThePast) {
             for (int i = 0; i < c.back; ++i)
                 ASSERT_EQ(history_back_instruction(), HistoryOutcome::Done) << i;
         } else {
-            while (static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) -
+            while (static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) -
                                         stopped_frame_start) > -100)
                 ASSERT_EQ(history_back_instruction(), HistoryOutcome::Done);
         }
@@ -357,19 +353,19 @@ TEST_F(History, BackBySecondsRestoresTheMachineAndItsScreen) {
     }
     for (const uint32_t seconds : {1u, 3u}) {
         SCOPED_TRACE(seconds);
-        const auto present = static_cast<uint32_t>(z80_state.t_states);
+        const auto present = static_cast<uint32_t>(machine.z80_state.t_states);
         const uint32_t wanted = seconds * 3'000'000;
         uint32_t gone = 0;
         ASSERT_EQ(history_back_seconds(seconds, &gone), HistoryOutcome::Done);
         EXPECT_GE(gone, wanted);
-        const auto match =
-            std::find_if(frame_starts.begin(), frame_starts.end(),
-                         [](const State& s) { return s->cpu.t_states == z80_state.t_states; });
+        const auto match = std::find_if(
+            frame_starts.begin(), frame_starts.end(),
+            [](const State& s) { return s->z80_state.t_states == machine.z80_state.t_states; });
         ASSERT_NE(match, frame_starts.end());
         ASSERT_EQ(difference(*now(), **match), "");
         frame_emulate();
         ASSERT_NE(match + 1, frame_starts.end());
-        EXPECT_LT(present - static_cast<uint32_t>((*(match + 1))->cpu.t_states), wanted)
+        EXPECT_LT(present - static_cast<uint32_t>((*(match + 1))->z80_state.t_states), wanted)
             << "the latest frame start far enough back";
         EXPECT_EQ(difference(*now(), **(match + 1)), "") << "the frame after it";
     }
@@ -382,9 +378,9 @@ TEST_F(History, AChangeFromOutsideComesBackOnItsSide) {
     const State before_frame = now();
     frames(1);
     const std::vector<State> in_frame = frame_states(*before_frame, 1);
-    z80_state.nmi_request = 1;  // Reset
-    z80_state.nmi_taken = 0;
-    memory[0x8000] ^= 0x5A;  // as a loaded file would
+    machine.z80_state.nmi_request = 1;  // Reset
+    machine.z80_state.nmi_taken = 0;
+    machine.memory[0x8000] ^= 0x5A;  // as a loaded file would
     history_mark();
     const State after_change = now();
     std::vector<State> before_step;

@@ -18,7 +18,7 @@ class MemImageTest : public MachineFileTest {
         MachineFileTest::SetUp();
         // Every array byte distinct from its neighbours, so a stray store shows.
         for (uint32_t i = 0; i < kMemorySize; ++i)
-            memory[i] = static_cast<uint8_t>(i * 3 + (i >> 8));
+            machine.memory[i] = static_cast<uint8_t>(i * 3 + (i >> 8));
     }
 
     // A file of `size` bytes of file_byte().
@@ -50,11 +50,11 @@ TEST_F(MemImageTest, LoadStoresTheFileFromStartAndWrapsPastFFFF) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(testing::Message() << c.file_size << " bytes at " << std::hex << c.start);
         const std::string file = image_file("image.bin", c.file_size);
-        auto expected = memory;
+        auto expected = machine.memory;
         for (size_t i = 0; i < c.stored; ++i) expected[(c.start + i) & 0xFFFF] = file_byte(i);
         EXPECT_EQ(memory_load_bin_from_file(file, c.start, c.count), 1);
-        EXPECT_TRUE(memory == expected);
-        memory = expected;  // keep going from a known state even after a failure
+        EXPECT_TRUE(machine.memory == expected);
+        machine.memory = expected;  // keep going from a known state even after a failure
     }
 }
 
@@ -67,17 +67,17 @@ TEST_F(MemImageTest, LoadThatCannotOpenItsFileChangesNothing) {
         std::printf("[ SKIPPED  ] an unreadable file: running as root, which reads it anyway\n");
     else
         paths.push_back(locked);
-    const auto before = memory;
+    const auto before = machine.memory;
     for (const std::string& file : paths) {
         SCOPED_TRACE(file);
         EXPECT_EQ(memory_load_bin_from_file(file, 0x4000, 0), 0);
-        EXPECT_TRUE(memory == before);
+        EXPECT_TRUE(machine.memory == before);
     }
 }
 
 TEST_F(MemImageTest, ALoadIntoBank0IsHiddenFromTheIoMap) {
     const std::string file = image_file("prog.bin", 4);
-    memory[0x18000] = 0x00;
+    machine.memory[0x18000] = 0x00;
     ASSERT_EQ(memory_load_bin_from_file(file, 0x8000, 0), 1);
     EXPECT_EQ(mem_read(0x8000), 0x00);  // bank 1 in the I/O map
     z80_out(0x00, 0);
@@ -99,11 +99,12 @@ TEST_F(MemImageTest, SaveWritesTheRangeAsTheArrayHoldsIt) {
         SCOPED_TRACE(testing::Message() << std::hex << c.start << " count " << c.count);
         const std::string file = image_file("saved.bin", 10);  // replaced, not appended to
         Bytes expected;
-        for (uint32_t i = 0; i < c.count; ++i) expected.push_back(memory[(c.start + i) & 0xFFFF]);
-        const auto before = memory;
+        for (uint32_t i = 0; i < c.count; ++i)
+            expected.push_back(machine.memory[(c.start + i) & 0xFFFF]);
+        const auto before = machine.memory;
         EXPECT_EQ(memory_save_bin(file, c.start, c.count), 1);
         EXPECT_EQ(read_file(file), expected);
-        EXPECT_TRUE(memory == before);
+        EXPECT_TRUE(machine.memory == before);
     }
 }
 

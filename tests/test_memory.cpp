@@ -75,14 +75,14 @@ class MemoryTest : public MachineTest {
   protected:
     void select(const DecodeCase& c) {
         memory_set_active_setup(c.setup);
-        memory.fill(0);
-        ram_page = c.map;
-        single_dotclk = c.dotclk;
+        machine.memory.fill(0);
+        machine.ram_page = c.map;
+        machine.single_dotclk = c.dotclk;
     }
     static std::vector<int> changed_indexes() {
         std::vector<int> changed;
         for (uint32_t i = 0; i < kMemorySize; ++i)
-            if (memory[i] != 0) changed.push_back(static_cast<int>(i));
+            if (machine.memory[i] != 0) changed.push_back(static_cast<int>(i));
         return changed;
     }
 };
@@ -101,11 +101,11 @@ TEST_F(MemoryTest, ReadsReachTheDecodedArrayByteOrGiveFF) {
         select(c);
         if (c.index == kNone) {
             // Whatever lies under the address or its bank 1 twin must stay hidden.
-            memory[c.address] = 0x5A;
-            memory[c.address + 0x10000] = 0x5A;
+            machine.memory[c.address] = 0x5A;
+            machine.memory[c.address + 0x10000] = 0x5A;
             EXPECT_EQ(mem_read(c.address), 0xFF);
         } else {
-            memory[c.index] = 0x5A;
+            machine.memory[c.index] = 0x5A;
             EXPECT_EQ(mem_read(c.address), 0x5A);
         }
     }
@@ -129,26 +129,26 @@ TEST_F(MemoryTest, WritesLandInTheDecodedArrayByteOnly) {
 TEST_F(MemoryTest, TheProcessorDecodesAsTheMemoryMap) {
     constexpr uint16_t kCode = 0x7000;  // plain RAM in every map, in no case below
     auto run = [](uint8_t opcode, uint16_t address) {
-        memory[kCode] = opcode;
-        memory[kCode + 1] = static_cast<uint8_t>(address);
-        memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
-        z80_state.pc = kCode;
+        machine.memory[kCode] = opcode;
+        machine.memory[kCode + 1] = static_cast<uint8_t>(address);
+        machine.memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
+        machine.z80_state.pc = kCode;
         z80_run(0);
-        for (int i = 0; i < 3; ++i) memory[kCode + i] = 0;
+        for (int i = 0; i < 3; ++i) machine.memory[kCode + i] = 0;
     };
     for (const bool watched : {false, true}) {
         for (int page = 0; page < 16; ++page) mem_set_page_watched(page, watched);
         for (const auto& c : kReads) {
             SCOPED_TRACE(describe(c) + (watched ? ", watched" : ""));
             select(c);
-            memory[c.index == kNone ? c.address : c.index] = 0x5A;
+            machine.memory[c.index == kNone ? c.address : c.index] = 0x5A;
             run(0x3A, c.address);  // LD A,(nn)
-            EXPECT_EQ(z80_state.af >> 8, c.index == kNone ? 0xFF : 0x5A);
+            EXPECT_EQ(machine.z80_state.af >> 8, c.index == kNone ? 0xFF : 0x5A);
         }
         for (const auto& c : kWrites) {
             SCOPED_TRACE(describe(c) + (watched ? ", watched" : ""));
             select(c);
-            z80_state.af = 0x5A00;
+            machine.z80_state.af = 0x5A00;
             run(0x32, c.address);  // LD (nn),A
             const auto changed = changed_indexes();
             EXPECT_EQ(changed, c.index == kNone ? std::vector<int>{} : std::vector<int>{c.index});
@@ -162,14 +162,14 @@ TEST_F(MemoryTest, TheProcessorDecodesAsTheMemoryMap) {
 TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
     constexpr uint16_t kCode = 0x7100;  // plain RAM that no word below reaches
     const auto place = [](uint8_t opcode, uint16_t address) {
-        memory[kCode] = opcode;
-        memory[kCode + 1] = static_cast<uint8_t>(address);
-        memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
-        z80_state.pc = kCode;
+        machine.memory[kCode] = opcode;
+        machine.memory[kCode + 1] = static_cast<uint8_t>(address);
+        machine.memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
+        machine.z80_state.pc = kCode;
     };
     const auto fill = [] {
         for (uint32_t i = 0; i < kMemorySize; ++i)
-            if (i < kCode || i > kCode + 2) memory[i] = static_cast<uint8_t>(i * 7 + 3);
+            if (i < kCode || i > kCode + 2) machine.memory[i] = static_cast<uint8_t>(i * 7 + 3);
     };
     struct Map {
         int setup;
@@ -179,8 +179,8 @@ TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
     for (const Map m : {Map{k16K, kIoMap, 0}, Map{k64K, kIoMap, 0}, Map{k64K, kRamMap, 0},
                         Map{k64K, kIoMap, 1}}) {
         memory_set_active_setup(m.setup);
-        ram_page = m.map;
-        single_dotclk = m.dotclk;
+        machine.ram_page = m.map;
+        machine.single_dotclk = m.dotclk;
         for (int page = 0; page < 16; ++page) {
             for (const int offset : {0x7FE, 0x7FF, 0xFFF}) {
                 const auto address = static_cast<uint16_t>(page << 12 | offset);
@@ -189,64 +189,64 @@ TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
                 fill();
                 const uint16_t read = mem_read_word(address);
                 z80_run(0);
-                EXPECT_EQ(z80_state.hl, read);
+                EXPECT_EQ(machine.z80_state.hl, read);
 
                 place(0x22, address);  // LD (nn),HL
                 fill();
                 mem_write_word(address, 0x3412);
-                const auto written = memory;
+                const auto written = machine.memory;
                 fill();
-                z80_state.hl = 0x3412;
+                machine.z80_state.hl = 0x3412;
                 z80_run(0);
-                EXPECT_TRUE(memory == written);
+                EXPECT_TRUE(machine.memory == written);
             }
         }
     }
 }
 
 TEST_F(MemoryTest, TheRomCopyCannotBeWrittenByTheProcessor) {
-    const uint8_t first = memory[0x0000];
+    const uint8_t first = machine.memory[0x0000];
     EXPECT_EQ(first, ZV4eprom[0]);
     for (int map : {kIoMap, kRamMap}) {
-        ram_page = map;
+        machine.ram_page = map;
         mem_write(0x0000, static_cast<uint8_t>(first ^ 0xFF));
         mem_write_word(0x1FFF, 0x1234);
         EXPECT_EQ(mem_read(0x0000), first);
     }
-    EXPECT_TRUE(
-        std::equal(memory.begin() + 0x1FFF, memory.begin() + 0x2001, ZV4eprom.begin() + 0x1FFF));
+    EXPECT_TRUE(std::equal(machine.memory.begin() + 0x1FFF, machine.memory.begin() + 0x2001,
+                           ZV4eprom.begin() + 0x1FFF));
 }
 
 TEST_F(MemoryTest, BanksKeepTheirContentsAcrossMapSwitches) {
     mem_write(0x8000, 0x12);  // I/O map: bank 1
-    EXPECT_EQ(memory[0x18000], 0x12);
+    EXPECT_EQ(machine.memory[0x18000], 0x12);
     z80_out(0x00, 0);  // RAM map
     EXPECT_EQ(mem_read(0x8000), 0x00);
     mem_write(0x8000, 0x34);
     z80_in(0x80);  // I/O map
     EXPECT_EQ(mem_read(0x8000), 0x12);
-    EXPECT_EQ(memory[0x8000], 0x34);
+    EXPECT_EQ(machine.memory[0x8000], 0x34);
 }
 
 TEST_F(MemoryTest, WordAccessesAreLowByteFirstAndWrap) {
-    memory[0xFFFF] = 0x34;  // video RAM, last byte
+    machine.memory[0xFFFF] = 0x34;  // video RAM, last byte
     EXPECT_EQ(mem_read_word(0xFFFF), 0x34 | ZV4eprom[0] << 8);
 
-    ram_page = kRamMap;
+    machine.ram_page = kRamMap;
     mem_write_word(0xFFFF, 0xABCD);  // 0xFFFF is bank 1 here, 0x0000 the ROM
-    EXPECT_EQ(memory[0x1FFFF], 0xCD);
-    EXPECT_EQ(memory[0x0000], ZV4eprom[0]);
+    EXPECT_EQ(machine.memory[0x1FFFF], 0xCD);
+    EXPECT_EQ(machine.memory[0x0000], ZV4eprom[0]);
 
     mem_write_word(0x5000, 0xBEEF);
-    EXPECT_EQ(memory[0x5000], 0xEF);
-    EXPECT_EQ(memory[0x5001], 0xBE);
+    EXPECT_EQ(machine.memory[0x5000], 0xEF);
+    EXPECT_EQ(machine.memory[0x5001], 0xBE);
     EXPECT_EQ(mem_read_word(0x5000), 0xBEEF);
 
     // The order shows on the device page: the low byte's read comes first, so the
     // output level ends at the high byte's address bit 7.
-    sound_bit = 0;
+    machine.sound_bit = 0;
     mem_read_word(0xE87F);
-    EXPECT_EQ(sound_bit, 0x80);
+    EXPECT_EQ(machine.sound_bit, 0x80);
 }
 
 // A block copy takes the processor's table where it can: it must move exactly what a
@@ -276,10 +276,11 @@ TEST_F(MemoryTest, BlockTransferMovesWhatByteAccessesMove) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         memory_set_active_setup(c.setup);
-        ram_page = c.map;
-        single_dotclk = c.dotclk;
-        for (uint32_t i = 0x4000; i < kMemorySize; ++i) memory[i] = static_cast<uint8_t>(i * 13);
-        const auto before = memory;
+        machine.ram_page = c.map;
+        machine.single_dotclk = c.dotclk;
+        for (uint32_t i = 0x4000; i < kMemorySize; ++i)
+            machine.memory[i] = static_cast<uint8_t>(i * 13);
+        const auto before = machine.memory;
         uint16_t from = c.source, to = c.destination;
         uint8_t last = 0;
         for (uint32_t n = 0; n < (c.count == 0 ? 0x10000u : c.count); ++n) {
@@ -288,10 +289,10 @@ TEST_F(MemoryTest, BlockTransferMovesWhatByteAccessesMove) {
             from = static_cast<uint16_t>(from + c.direction);
             to = static_cast<uint16_t>(to + c.direction);
         }
-        const auto expected = memory;
-        memory = before;
+        const auto expected = machine.memory;
+        machine.memory = before;
         EXPECT_EQ(mem_block_transfer(c.destination, c.source, c.direction, c.count), last);
-        EXPECT_TRUE(memory == expected);
+        EXPECT_TRUE(machine.memory == expected);
     }
 }
 
@@ -304,53 +305,53 @@ TEST_F(MemoryTest, BlockTransferStepsBothWaysAndReturnsTheLastByte) {
     for (const Case& c : {Case{1, 0x4000, 0x5000, {1, 2, 3}}, Case{0, 0x4002, 0x5002, {3, 2, 1}},
                           Case{-1, 0x4002, 0x5002, {3, 2, 1}}}) {
         SCOPED_TRACE(c.direction);
-        memory[0x4000] = 1;
-        memory[0x4001] = 2;
-        memory[0x4002] = 3;
-        std::fill_n(memory.begin() + 0x4FFF, 5, uint8_t{0});
+        machine.memory[0x4000] = 1;
+        machine.memory[0x4001] = 2;
+        machine.memory[0x4002] = 3;
+        std::fill_n(machine.memory.begin() + 0x4FFF, 5, uint8_t{0});
         EXPECT_EQ(mem_block_transfer(c.destination, c.source, c.direction, 3), c.moved[2]);
         const int step = c.direction > 0 ? 1 : -1;
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(memory[c.destination + step * i], c.moved[i]);
-        EXPECT_EQ(memory[c.destination + step * 3], 0) << "moved one byte too many";
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(machine.memory[c.destination + step * i], c.moved[i]);
+        EXPECT_EQ(machine.memory[c.destination + step * 3], 0) << "moved one byte too many";
     }
 }
 
 TEST_F(MemoryTest, BlockTransferWrapsAndCountZeroMovesTheWholeSpace) {
-    ram_page = kRamMap;
-    memory[0x1FFFF] = 0x11;  // 0xFFFF in the RAM map
+    machine.ram_page = kRamMap;
+    machine.memory[0x1FFFF] = 0x11;  // 0xFFFF in the RAM map
     EXPECT_EQ(mem_block_transfer(0x6000, 0xFFFF, 1, 2), ZV4eprom[0]);
-    EXPECT_EQ(memory[0x6000], 0x11);
-    EXPECT_EQ(memory[0x6001], ZV4eprom[0]);
+    EXPECT_EQ(machine.memory[0x6000], 0x11);
+    EXPECT_EQ(machine.memory[0x6001], ZV4eprom[0]);
 
     // A fill that runs once round the whole space: the last of its 65536 steps copies
     // the ROM's last byte onto the fill's own first byte.
-    memory[0x3FFE] = 0x21;
-    memory[0x3FFF] = 0x42;
-    memory[0x4000] = 0x77;
+    machine.memory[0x3FFE] = 0x21;
+    machine.memory[0x3FFF] = 0x42;
+    machine.memory[0x4000] = 0x77;
     EXPECT_EQ(mem_block_transfer(0x4001, 0x4000, 1, 0), 0x42);
-    EXPECT_EQ(memory[0x4000], 0x42);
-    EXPECT_EQ(memory[0x4001], 0x77);
-    EXPECT_EQ(memory[0xE883], 0x77);
+    EXPECT_EQ(machine.memory[0x4000], 0x42);
+    EXPECT_EQ(machine.memory[0x4001], 0x77);
+    EXPECT_EQ(machine.memory[0xE883], 0x77);
     // From the cassette input on, the fill carries what 0xE883 reads in both maps.
-    EXPECT_EQ(memory[0xE884], 0xFE);
-    EXPECT_EQ(memory[0x1FFFF], 0xFE);
+    EXPECT_EQ(machine.memory[0xE884], 0xFE);
+    EXPECT_EQ(machine.memory[0x1FFFF], 0xFE);
 }
 
 TEST_F(MemoryTest, ResetReloadsTheRomClearsBothBanksAndKeepsTheSelection) {
-    memory[0x0100] ^= 0xFF;
-    memory[0x4000] = 1;
-    memory[0xF900] = 2;
-    memory[0x10000] = 3;
-    memory[0x1FFFF] = 4;
-    ram_page = kRamMap;
-    single_dotclk = 1;
+    machine.memory[0x0100] ^= 0xFF;
+    machine.memory[0x4000] = 1;
+    machine.memory[0xF900] = 2;
+    machine.memory[0x10000] = 3;
+    machine.memory[0x1FFFF] = 4;
+    machine.ram_page = kRamMap;
+    machine.single_dotclk = 1;
     memory_reset();
-    EXPECT_EQ(memory[0x0100], ZV4eprom[0x0100]);
-    EXPECT_TRUE(
-        std::all_of(memory.begin() + 0x4000, memory.end(), [](uint8_t b) { return b == 0; }));
-    EXPECT_EQ(ram_page, kRamMap);
-    EXPECT_EQ(ram_mask, kRamMask64K);
-    EXPECT_EQ(single_dotclk, 1);
+    EXPECT_EQ(machine.memory[0x0100], ZV4eprom[0x0100]);
+    EXPECT_TRUE(std::all_of(machine.memory.begin() + 0x4000, machine.memory.end(),
+                            [](uint8_t b) { return b == 0; }));
+    EXPECT_EQ(machine.ram_page, kRamMap);
+    EXPECT_EQ(machine.ram_mask, kRamMask64K);
+    EXPECT_EQ(machine.single_dotclk, 1);
     EXPECT_EQ(source_rom_pointer(), ZV4eprom.data());
 }
 
@@ -361,16 +362,16 @@ TEST_F(MemoryTest, SetupChoosesTheMachineAndReturnsToTheIoMap) {
     };
     for (const Case& c : {Case{0, kRamMask16K}, Case{2, kRamMask64K}}) {
         SCOPED_TRACE(c.setup);
-        ram_page = kRamMap;
-        memory[0x4000] = 9;
+        machine.ram_page = kRamMap;
+        machine.memory[0x4000] = 9;
         memory_set_active_setup(c.setup);
-        EXPECT_EQ(ram_mask, c.mask);
-        EXPECT_EQ(ram_page, kIoMap);
-        EXPECT_EQ(memory[0x4000], 9) << "contents are the reset's business";
+        EXPECT_EQ(machine.ram_mask, c.mask);
+        EXPECT_EQ(machine.ram_page, kIoMap);
+        EXPECT_EQ(machine.memory[0x4000], 9) << "contents are the reset's business";
     }
     // No other machine exists: an unknown number keeps the one there is.
     memory_set_active_setup(1);
-    EXPECT_EQ(ram_mask, kRamMask64K);
+    EXPECT_EQ(machine.ram_mask, kRamMask64K);
 }
 
 }  // namespace

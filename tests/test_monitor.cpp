@@ -30,7 +30,7 @@ class MonitorTest : public MachineTest {
     // unchanged: the ROM copy, RAM 0x4000-0x7FFF and video RAM.
     static void put(uint16_t address, const std::vector<uint8_t>& bytes) {
         for (uint8_t b : bytes) {
-            memory[address] = b;
+            machine.memory[address] = b;
             address = static_cast<uint16_t>(address + 1);
         }
     }
@@ -51,14 +51,14 @@ TEST_F(MonitorTest, RegisterRows) {
         {0x1200, 0x0000, "IX:5678,IY:9ABC,SP:00,I:3F, F:00000000"},
     };
     for (const Case& c : cases) {
-        z80_state.af = c.af;
-        z80_state.bc = 0xBC01;
-        z80_state.de = 0xDE02;
-        z80_state.hl = 0x4803;
-        z80_state.ix = 0x5678;
-        z80_state.iy = 0x9ABC;
-        z80_state.sp = c.sp;
-        z80_state.i = 0x3F;
+        machine.z80_state.af = c.af;
+        machine.z80_state.bc = 0xBC01;
+        machine.z80_state.de = 0xDE02;
+        machine.z80_state.hl = 0x4803;
+        machine.z80_state.ix = 0x5678;
+        machine.z80_state.iy = 0x9ABC;
+        machine.z80_state.sp = c.sp;
+        machine.z80_state.i = 0x3F;
         debug(0);
         char row0[64];
         std::snprintf(row0, sizeof row0, "AF:%04X,BC:BC01,DE:DE02,HL:4803|SZ-H-PNC", c.af);
@@ -68,8 +68,8 @@ TEST_F(MonitorTest, RegisterRows) {
 }
 
 TEST_F(MonitorTest, FlagDigitsStandUnderTheirLetters) {
-    z80_state.af = 0x0044;
-    z80_state.sp = 0xFFF0;
+    machine.z80_state.af = 0x0044;
+    machine.z80_state.sp = 0xFFF0;
     debug(0);
     const std::string legend = row(0), digits = row(1);
     const size_t at = legend.find("SZ-H-PNC");
@@ -180,11 +180,11 @@ TEST_F(MonitorTest, ViewingTheDevicePageChangesNothing) {
     };
     const Case cases[] = {{1, 0xE860}, {0, 0xE870}, {1, 0xE880}, {0, 0xE000}};
     for (const Case& c : cases) {
-        sound_bit = 0x00;
+        machine.sound_bit = 0x00;
         set_monitor_page(c.page);
         monitor_addr = c.address;
         debug(0);
-        EXPECT_EQ(sound_bit, 0x00) << std::hex << c.address;
+        EXPECT_EQ(machine.sound_bit, 0x00) << std::hex << c.address;
         char start[8];
         std::snprintf(start, sizeof start, " %04X", c.address);
         EXPECT_EQ(row(c.page == 0 ? 2 : 0).substr(0, 5), start);
@@ -199,7 +199,7 @@ TEST_F(MonitorTest, OtherPageValuesDrawNothing) {
 }
 
 TEST_F(MonitorTest, EnteringWithFollowShowsTheProgramCounter) {
-    z80_state.pc = 0x0000;
+    machine.z80_state.pc = 0x0000;
     monitor_addr = 0x5000;
     debug(0);
     EXPECT_EQ(row(2).substr(0, 6), " 5000 ");
@@ -210,7 +210,7 @@ TEST_F(MonitorTest, EnteringWithFollowShowsTheProgramCounter) {
 
 TEST_F(MonitorTest, StepShowsTheInstructionExecuted) {
     put(0x6000, {0x3E, 0x12, 0x06, 0x34});  // ld a,12h ; ld b,34h
-    z80_state.pc = 0x6000;
+    machine.z80_state.pc = 0x6000;
     debug(1);
     z80_run(0);
     step(1);

@@ -169,6 +169,7 @@ struct BadCase {
 
 TEST_F(RunTest, BadArgumentsAndFilesExitWithTwoAndOneLine) {
     std::ofstream(path("short.zvs")) << "ZV01";
+    std::ofstream(path("t.ztp")) << "tape";
     fs::create_directory(path("folder"));
     const BadCase cases[] = {
         {{"--bogus"}, "unknown option"},
@@ -204,6 +205,9 @@ TEST_F(RunTest, BadArgumentsAndFilesExitWithTwoAndOneLine) {
         {{"--save-snapshot", path("no/such/dir.zvs")}, "dir.zvs"},
         {{"--screenshot", path("no/such/dir.bmp")}, "dir.bmp"},
         {{"--record-wav", path("no/such/dir.wav")}, "dir.wav"},
+        {{"--record-wav", ""}, "cannot save : it is not a regular file"},
+        {{"--trace", "0-3FFF", path("t.ztp"), "--ztp", path("t.ztp"), "--frames", "1"},
+         "t.ztp: it is the tape being read"},
         {{"--type", "price: 5€"}, "€"},
     };
     for (const BadCase& c : cases) {

@@ -134,7 +134,12 @@ TEST_F(RunSaveTest, SaveZtpWritesTheNameAsGivenAndOnlyWhenTheMachineSaves) {
 
 TEST_F(RunSaveTest, TheTapeBeingReadIsNotASaveTarget) {
     std::ofstream(path("t.ztp")) << "tape";
-    std::ofstream(path("w.wav")) << "RIFF";
+    // A WAV tape with its header and no samples yet.
+    const Bytes wav = {'R', 'I', 'F', 'F', 36, 0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+                       ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x44, 0xAC, 0,   0,   0x44, 0xAC,
+                       0,   0,   1,   0,   8,  0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
+    std::ofstream(path("w.wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
     const std::vector<std::vector<std::string>> cases = {
         {"--ztp", path("t.ztp"), "--save-ztp", path("t.ztp")},
         {"--save-ztp", path("t.ztp"), "--ztp", path("t.ztp")},
@@ -150,7 +155,7 @@ TEST_F(RunSaveTest, TheTapeBeingReadIsNotASaveTarget) {
         EXPECT_NE(e.err.find(args[3]), std::string::npos) << e.err;
     }
     EXPECT_EQ(read_bytes(path("t.ztp")), (Bytes{'t', 'a', 'p', 'e'}));
-    EXPECT_EQ(read_bytes(path("w.wav")), (Bytes{'R', 'I', 'F', 'F'}));
+    EXPECT_EQ(read_bytes(path("w.wav")), wav);
 }
 
 TEST_F(RunSaveTest, AFifoIsRefusedAtOnce) {

@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -51,7 +53,7 @@ bool save_tape_image(const std::string& path) {
 }
 
 bool record_wav(const std::string& path) {
-    z80_state.t_states = 0;
+    machine.z80_state.t_states = 0;
     tape_create_wav(path, 44'100);
     if (!tape_press_play()) tape_press_play();
     tape_save_wav(3'000'000, 1);  // one emulated second: 44 100 samples
@@ -62,7 +64,7 @@ bool record_wav(const std::string& path) {
 }
 
 const Writer kWriters[] = {
-    {"snapshot", [](const std::string& p) { return snapshot_save(p, memory_get_ram()) == 1; }},
+    {"snapshot", [](const std::string& p) { return snapshot_save(p, machine) == 1; }},
     {"memory image", [](const std::string& p) { return memory_save_bin(p, 0, 0x10000) == 1; }},
     {"screenshot", [](const std::string& p) { return save_bitmap_to(p) == 1; }},
     {"tape image", save_tape_image},
@@ -86,7 +88,7 @@ class SaveFaultTest : public MachineFileTest {
     void each_writer_fails(const std::string& target, SaveError error, bool old,
                            const std::function<void()>& arm = {},
                            const std::function<void()>& disarm = {},
-                           const std::string& also_there = {}) {
+                           const std::string& also_there = {}, const std::string& reason = {}) {
         const fs::path folder = fs::path(target).parent_path();
         for (const Writer& w : kWriters) {
             SCOPED_TRACE(w.name);
@@ -101,6 +103,7 @@ class SaveFaultTest : public MachineFileTest {
             EXPECT_EQ(failures[0].error, error);
             EXPECT_NE(save_failure_line(failures[0]).find(fs::path(target).filename().string()),
                       std::string::npos);
+            if (!reason.empty()) EXPECT_EQ(failures[0].reason, reason);
             if (old) {
                 EXPECT_EQ(read_file(target), kOld);
             }
@@ -129,7 +132,8 @@ TEST_F(SaveFaultTest, AFileSizeLimitKeepsTheOldFile) {
     std::unique_ptr<FileSizeLimit> limit;
     each_writer_fails(
         path("target"), SaveError::Failed, true,
-        [&] { limit = std::make_unique<FileSizeLimit>(8192); }, [&] { limit.reset(); });
+        [&] { limit = std::make_unique<FileSizeLimit>(8192); }, [&] { limit.reset(); }, {},
+        std::strerror(EFBIG));
 }
 
 struct SmallFileSystem {
@@ -209,7 +213,7 @@ TEST_F(SaveFaultTest, AFileAnotherProgramIsWritingIsRefused) {
     close(ready[1]);
 
     // Once it is gone its lock is free, and the new file it left is taken over.
-    EXPECT_EQ(snapshot_save(target, memory_get_ram()), 1);
+    EXPECT_EQ(snapshot_save(target, machine), 1);
     EXPECT_EQ(fs::file_size(target), kSnapshotSize);
     EXPECT_FALSE(fs::exists(target + ".part"));
 }
@@ -259,6 +263,142 @@ TEST_F(SaveFaultTest, ASaveThroughALinkReplacesTheFileItPointsAt) {
     EXPECT_EQ(memory_save_bin(path("link"), 0x4000, 3), 1);
     EXPECT_TRUE(fs::is_symlink(path("link")));
     EXPECT_EQ(fs::file_size(path("real")), 3u);
+}
+
+// The writer's own steps failing, one at a time, as a disk or a network file system
+// may make them fail: each is reported with its reason and keeps the old file, and the
+// new file goes. A file system without locks still takes the save.
+TEST_F(SaveFaultTest, EachStepOfTheWriterThatFailsIsReported) {
+    struct Case {
+        FileFault fault;
+        int error;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {FileFault::Chmod, EPERM, "Operation not permitted"},
+        {FileFault::Close, EIO, "Input/output error"},
+        {FileFault::Lock, EIO, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        each_writer_fails(
+            path("target"), SaveError::Failed, true, [&] { file_io_inject(c.fault, c.error); },
+            [&] { file_io_inject(c.fault, 0); }, {}, c.reason);
+    }
+}
+
+TEST_F(SaveFaultTest, WithoutLocksTheSaveStillWorks) {
+    for (const int error : {ENOLCK, EOPNOTSUPP, EINVAL}) {
+        for (const Writer& w : kWriters) {
+            SCOPED_TRACE(std::string(w.name) + " " + std::strerror(error));
+            write_file(path("target"), kOld);
+            file_io_inject(FileFault::Lock, error);
+            EXPECT_TRUE(w.write(path("target")));
+            file_io_inject(FileFault::Lock, 0);
+            EXPECT_TRUE(save_failures_take().empty());
+            EXPECT_NE(read_file(path("target")), kOld);
+            EXPECT_FALSE(fs::exists(path("target.part")));
+        }
+    }
+}
+
+// After the rename the new file is in place, but only the folder's sync puts the rename
+// on the disk: its failure is the save's too.
+TEST_F(SaveFaultTest, AFolderThatIsNotSyncedAfterTheRenameIsReported) {
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        write_file(path("target"), kOld);
+        save_failures_take();
+        file_io_inject(FileFault::FolderSync, EIO);
+        w.write(path("target"));  // the WAV writer sees its file there
+        file_io_inject(FileFault::FolderSync, 0);
+        const auto failures = save_failures_take();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(save_failure_line(failures[0]),
+                  "cannot save " + path("target") +
+                      ": the new file is in place, but its folder did not reach the disk: "
+                      "Input/output error");
+        EXPECT_FALSE(fs::exists(path("target.part")));
+    }
+}
+
+// A folder left as NAME.part is what stands in the way, and the message says so.
+TEST_F(SaveFaultTest, AStaleFolderInTheNewFilesPlaceIsNamed) {
+    fs::create_directory(path("target.part"));
+    each_writer_fails(path("target"), SaveError::NotRegular, true, {}, {}, path("target.part"));
+    for (const Writer& w : kWriters) {
+        SCOPED_TRACE(w.name);
+        w.write(path("target"));
+        const auto failures = save_failures_take();
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(save_failure_line(failures[0]),
+                  "cannot save " + path("target.part") + ": it is not a regular file");
+    }
+    EXPECT_TRUE(fs::is_directory(path("target.part")));
+}
+
+// A save begun before the same file was attached as the tape would pull the tape from
+// under its reader when it commits: it is refused then, and the tape stays.
+TEST_F(SaveFaultTest, ASaveBegunBeforeItsFileWasAttachedAsTheTapeIsRefused) {
+    const std::string tape = path("tape.ztp");
+    write_file(tape, kOld);
+    Saving trace;
+    ASSERT_TRUE(save_begin(trace, tape));
+    save_write(trace, "trace line\n", 11);
+    tape_attach_ztp(tape);
+    EXPECT_FALSE(save_commit(trace));
+    auto failures = save_failures_take();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(save_failure_line(failures[0]),
+              "cannot save " + tape + ": it is the tape being read");
+    EXPECT_EQ(read_file(tape), kOld);
+    EXPECT_FALSE(fs::exists(tape + ".part"));
+    tape_detach_ztp();
+
+    tape_create_wav(tape, 44'100);
+    tape_attach_ztp(tape);
+    tape_close_wav();
+    failures = save_failures_take();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].error, SaveError::BeingRead);
+    EXPECT_EQ(read_file(tape), kOld);
+    tape_detach_ztp();
+}
+
+// Recording onto the attached tape: a failure at any step is one report, the tape keeps
+// what it held, and it stays attached.
+TEST_F(SaveFaultTest, ARecordingOntoTheAttachedTapeThatFailsIsReportedOnce) {
+    const std::string tape = path("tape.ztp");
+    struct Case {
+        const char* name;
+        std::function<void()> arm, disarm;
+    };
+    std::unique_ptr<FileSizeLimit> limit;
+    const Case cases[] = {
+        {"file-size limit", [&] { limit = std::make_unique<FileSizeLimit>(4096); },
+         [&] { limit.reset(); }},
+        {"close", [] { file_io_inject(FileFault::Close, EIO); },
+         [] { file_io_inject(FileFault::Close, 0); }},
+        {"start", [] { file_io_inject(FileFault::Chmod, EPERM); },
+         [] { file_io_inject(FileFault::Chmod, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(tape, kOld);
+        tape_attach_ztp(tape);
+        tape_set_record_onto_attached(true);
+        save_failures_take();
+        c.arm();
+        tape_save_header();
+        for (int i = 0; i < 20'000; ++i) tape_save_byte(static_cast<uint8_t>(i));
+        EXPECT_EQ(tape_save_end(), 0);
+        c.disarm();
+        EXPECT_EQ(save_failures_take().size(), 1u);
+        EXPECT_EQ(read_file(tape), kOld);
+        EXPECT_FALSE(fs::exists(tape + ".part"));
+        tape_set_record_onto_attached(false);
+        tape_detach_ztp();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
-// Screenshots: the bitmap's bytes and the choice of file name.
+// Screenshots: the bitmap's bytes and the choice of file name; the PNG read back with the
+// system's zlib.
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -116,9 +118,9 @@ TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
     machine.screenptr[0] = 0x80;   // top row, leftmost pixel
     machine.screenptr[1] = 0x0F;
     for (int x = 2; x < 32; ++x) machine.screenptr[x] = 0x00;
-    single_dotclk = 1;
+    machine.single_dotclk = 1;
     save_bitmap();
-    single_dotclk = 0;
+    machine.single_dotclk = 0;
     const Bytes file = read_file("zilvart0000.bmp");
     ASSERT_EQ(file.size(), 16446u);
     const Bytes top(file.end() - 64, file.end());  // the last row in the file
@@ -147,4 +149,99 @@ TEST_F(ScreenshotTest, AGivenPathGetsTheSamePicture) {
     EXPECT_EQ(read_file("picture.bmp"), read_file("zilvart0000.bmp"));
     EXPECT_EQ(save_bitmap_to("no-such-folder/picture.bmp"), 0);
     EXPECT_EQ(save_bitmap_to("/dev/full"), 0);
+}
+
+namespace {
+
+uint32_t be32(const Bytes& b, size_t at) {
+    return static_cast<uint32_t>(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+}
+
+// A PNG's chunks by type, each chunk's CRC checked on the way.
+struct Png {
+    std::vector<std::pair<std::string, Bytes>> chunks;
+    Bytes body(const std::string& type) const {
+        Bytes all;
+        for (const auto& [t, b] : chunks)
+            if (t == type) all.insert(all.end(), b.begin(), b.end());
+        return all;
+    }
+};
+
+Png read_png(const Bytes& file) {
+    static const Bytes kSignature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Png png;
+    EXPECT_TRUE(file.size() > 8 && std::equal(kSignature.begin(), kSignature.end(), file.begin()));
+    for (size_t at = 8; at + 12 <= file.size();) {
+        const uint32_t length = be32(file, at);
+        if (at + 12 + length > file.size()) break;
+        const std::string type(file.begin() + at + 4, file.begin() + at + 8);
+        const uint32_t crc = static_cast<uint32_t>(crc32(0, file.data() + at + 4, length + 4));
+        EXPECT_EQ(be32(file, at + 8 + length), crc) << type;
+        png.chunks.emplace_back(type, Bytes(file.begin() + at + 8, file.begin() + at + 8 + length));
+        at += 12 + length;
+    }
+    return png;
+}
+
+bool pixel(const Bytes& rows, int x, int y) {
+    const size_t stride = 1 + 1024 / 8;
+    return rows[y * stride + 1 + x / 8] & (0x80 >> (x % 8));
+}
+
+}  // namespace
+
+TEST_F(ScreenshotTest, APngIsThePictureAsShownEachPixelTwoWideAndThreeHigh) {
+    for (size_t i = 0; i < machine.screenptr.size(); ++i)
+        machine.screenptr[i] = static_cast<uint8_t>(i * 37 + i / 64);
+    for (const int columns32 : {0, 1}) {
+        SCOPED_TRACE(columns32 ? "32 columns" : "64 columns");
+        machine.single_dotclk = columns32;
+        ASSERT_EQ(save_picture_to("picture.PNG"), 1);
+        machine.single_dotclk = 0;
+        const Png png = read_png(read_file("picture.PNG"));
+        ASSERT_GE(png.chunks.size(), 4u);
+        EXPECT_EQ(png.chunks.front().first, "IHDR");
+        EXPECT_EQ(png.chunks.back().first, "IEND");
+        EXPECT_EQ(png.body("IHDR"),
+                  (Bytes{0, 0, 4, 0, 0, 0, 3, 0, 1, 3, 0, 0, 0}));  // 1024 x 768, 1 bit, palette
+        EXPECT_EQ(png.body("PLTE"), (Bytes{0, 0, 0, 0xFF, 0xFF, 0xFF}));
+        const Bytes packed = png.body("IDAT");
+        Bytes rows(768 * 129);
+        uLongf length = rows.size();
+        ASSERT_EQ(uncompress(rows.data(), &length, packed.data(), packed.size()), Z_OK);
+        ASSERT_EQ(length, rows.size());
+        int wrong = 0;
+        for (int y = 0; y < 768; ++y) {
+            EXPECT_EQ(rows[y * 129], 0) << "filter of row " << y;
+            for (int x = 0; x < 1024; ++x) {
+                const int sx = columns32 ? x / 4 : x / 2;  // 32 columns: stretched again
+                const bool lit = machine.screenptr[y / 3 * 64 + sx / 8] & (0x80 >> (sx % 8));
+                wrong += pixel(rows, x, y) != lit;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(ScreenshotTest, TheNameChoosesPngOrBitmap) {
+    struct Case {
+        const char* name;
+        bool png;
+    };
+    const Case cases[] = {{"a.png", true}, {"b.PNG", true}, {"c.Png", true},     {"d.bmp", false},
+                          {"e", false},    {"png", false},  {"f.png.bmp", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(picture_is_png(c.name), c.png);
+        ASSERT_EQ(save_picture_to(c.name), 1);
+        const Bytes file = read_file(c.name);
+        ASSERT_GE(file.size(), 2u);
+        EXPECT_EQ(file[0] == 0x89 && file[1] == 'P', c.png);
+        if (!c.png) {
+            EXPECT_EQ(file.size(), 16446u);
+        }
+    }
+    EXPECT_EQ(save_png_to("no-such-folder/picture.png"), 0);
+    EXPECT_EQ(save_png_to("/dev/full"), 0);
 }

@@ -33,29 +33,29 @@ class SnapshotTest : public MachineFileTest {
                                       &Z80State::af,     &Z80State::bc_alt, &Z80State::de_alt,
                                       &Z80State::hl_alt, &Z80State::af_alt, &Z80State::pc,
                                       &Z80State::sp,     &Z80State::ix,     &Z80State::iy};
-        for (auto reg : regs) z80_state.*reg = seed += 0x1111;
-        for (size_t i = 0x4000; i < memory.size(); ++i)
-            memory[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + seed);
+        for (auto reg : regs) machine.z80_state.*reg = seed += 0x1111;
+        for (size_t i = 0x4000; i < machine.memory.size(); ++i)
+            machine.memory[i] = static_cast<uint8_t>(i * 7 + (i >> 8) + seed);
     }
-    static Bytes ram() { return Bytes(memory.begin() + 0x4000, memory.end()); }
+    static Bytes ram() { return Bytes(machine.memory.begin() + 0x4000, machine.memory.end()); }
 };
 
 TEST_F(SnapshotTest, TheFileHoldsTheRegistersAndRamAtTheirOffsets) {
-    z80_state.bc = 0x0102;
-    z80_state.de = 0x0304;
-    z80_state.hl = 0x0506;
-    z80_state.af = 0x0708;
-    z80_state.bc_alt = 0x090A;
-    z80_state.de_alt = 0x0B0C;
-    z80_state.hl_alt = 0x0D0E;
-    z80_state.af_alt = 0x0F10;
-    z80_state.pc = 0x1112;
-    z80_state.sp = 0x1314;
-    z80_state.ix = 0x1516;
-    z80_state.iy = 0x1718;
-    memory[0x4000] = 0xA1;
-    memory[0x1FFFF] = 0xB2;
-    ASSERT_EQ(snapshot_save(path("s.zvs"), memory_get_ram()), 1);
+    machine.z80_state.bc = 0x0102;
+    machine.z80_state.de = 0x0304;
+    machine.z80_state.hl = 0x0506;
+    machine.z80_state.af = 0x0708;
+    machine.z80_state.bc_alt = 0x090A;
+    machine.z80_state.de_alt = 0x0B0C;
+    machine.z80_state.hl_alt = 0x0D0E;
+    machine.z80_state.af_alt = 0x0F10;
+    machine.z80_state.pc = 0x1112;
+    machine.z80_state.sp = 0x1314;
+    machine.z80_state.ix = 0x1516;
+    machine.z80_state.iy = 0x1718;
+    machine.memory[0x4000] = 0xA1;
+    machine.memory[0x1FFFF] = 0xB2;
+    ASSERT_EQ(snapshot_save(path("s.zvs"), machine), 1);
 
     const Bytes file = read_file(path("s.zvs"));
     ASSERT_EQ(file.size(), 115'238u);
@@ -72,53 +72,53 @@ TEST_F(SnapshotTest, TheFileHoldsTheRegistersAndRamAtTheirOffsets) {
 
 TEST_F(SnapshotTest, LoadingRestoresRegistersAndRamButNothingElse) {
     fill_machine(0x1234);
-    const Z80State saved = z80_state;
+    const Z80State saved = machine.z80_state;
     const Bytes saved_ram = ram();
-    ASSERT_EQ(snapshot_save(path("s.zvs"), memory_get_ram()), 1);
+    ASSERT_EQ(snapshot_save(path("s.zvs"), machine), 1);
 
     fill_machine(0x4321);
-    z80_state.im = 2;
-    z80_state.iff1 = z80_state.iff2 = 1;
-    z80_state.i = 0x3F;
-    memory[0x0100] ^= 0xFF;  // the ROM copy is not part of a snapshot
-    const uint8_t rom_byte = memory[0x0100];
-    ASSERT_EQ(snapshot_load(path("s.zvs"), memory_get_ram()), 1);
+    machine.z80_state.im = 2;
+    machine.z80_state.iff1 = machine.z80_state.iff2 = 1;
+    machine.z80_state.i = 0x3F;
+    machine.memory[0x0100] ^= 0xFF;  // the ROM copy is not part of a snapshot
+    const uint8_t rom_byte = machine.memory[0x0100];
+    ASSERT_EQ(snapshot_load(path("s.zvs"), machine), 1);
 
     EXPECT_EQ(ram(), saved_ram);
-    EXPECT_EQ(z80_state.bc, saved.bc);
-    EXPECT_EQ(z80_state.de, saved.de);
-    EXPECT_EQ(z80_state.hl, saved.hl);
-    EXPECT_EQ(z80_state.af, saved.af);
-    EXPECT_EQ(z80_state.bc_alt, saved.bc_alt);
-    EXPECT_EQ(z80_state.de_alt, saved.de_alt);
-    EXPECT_EQ(z80_state.hl_alt, saved.hl_alt);
-    EXPECT_EQ(z80_state.af_alt, saved.af_alt);
-    EXPECT_EQ(z80_state.pc, saved.pc);
-    EXPECT_EQ(z80_state.sp, saved.sp);
-    EXPECT_EQ(z80_state.ix, saved.ix);
-    EXPECT_EQ(z80_state.iy, saved.iy);
-    EXPECT_EQ(z80_state.im, 2);
-    EXPECT_EQ(z80_state.iff1, 1);
-    EXPECT_EQ(z80_state.i, 0x3F);
-    EXPECT_EQ(memory[0x0100], rom_byte);
+    EXPECT_EQ(machine.z80_state.bc, saved.bc);
+    EXPECT_EQ(machine.z80_state.de, saved.de);
+    EXPECT_EQ(machine.z80_state.hl, saved.hl);
+    EXPECT_EQ(machine.z80_state.af, saved.af);
+    EXPECT_EQ(machine.z80_state.bc_alt, saved.bc_alt);
+    EXPECT_EQ(machine.z80_state.de_alt, saved.de_alt);
+    EXPECT_EQ(machine.z80_state.hl_alt, saved.hl_alt);
+    EXPECT_EQ(machine.z80_state.af_alt, saved.af_alt);
+    EXPECT_EQ(machine.z80_state.pc, saved.pc);
+    EXPECT_EQ(machine.z80_state.sp, saved.sp);
+    EXPECT_EQ(machine.z80_state.ix, saved.ix);
+    EXPECT_EQ(machine.z80_state.iy, saved.iy);
+    EXPECT_EQ(machine.z80_state.im, 2);
+    EXPECT_EQ(machine.z80_state.iff1, 1);
+    EXPECT_EQ(machine.z80_state.i, 0x3F);
+    EXPECT_EQ(machine.memory[0x0100], rom_byte);
 }
 
 TEST_F(SnapshotTest, AnyLongEnoughFileLoadsWhateverItsMagic) {
     fill_machine(0x0101);
-    ASSERT_EQ(snapshot_save(path("s.zvs"), memory_get_ram()), 1);
+    ASSERT_EQ(snapshot_save(path("s.zvs"), machine), 1);
     Bytes file = read_file(path("s.zvs"));
     file[0] = 'X';
     file.insert(file.end(), 100, 0xEE);  // trailing bytes are ignored
     write_file(path("other.zvs"), file);
     const Bytes saved_ram = ram();
     fill_machine(0x0202);
-    EXPECT_EQ(snapshot_load(path("other.zvs"), memory_get_ram()), 1);
+    EXPECT_EQ(snapshot_load(path("other.zvs"), machine), 1);
     EXPECT_EQ(ram(), saved_ram);
 }
 
 TEST_F(SnapshotTest, ARefusedFileLeavesTheMachineAsItWas) {
     fill_machine(0x0303);
-    ASSERT_EQ(snapshot_save(path("full.zvs"), memory_get_ram()), 1);
+    ASSERT_EQ(snapshot_save(path("full.zvs"), machine), 1);
     Bytes file = read_file(path("full.zvs"));
     file.pop_back();
     write_file(path("short.zvs"), file);
@@ -126,22 +126,22 @@ TEST_F(SnapshotTest, ARefusedFileLeavesTheMachineAsItWas) {
     fs::create_directories(path("folder.zvs"));
 
     fill_machine(0x0404);
-    const Z80State before = z80_state;
+    const Z80State before = machine.z80_state;
     const Bytes before_ram = ram();
     for (const char* name : {"short.zvs", "empty.zvs", "folder.zvs", "missing.zvs"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(snapshot_load(path(name), memory_get_ram()), 0);
-        EXPECT_EQ(std::memcmp(&z80_state, &before, sizeof before), 0);
+        EXPECT_EQ(snapshot_load(path(name), machine), 0);
+        EXPECT_EQ(std::memcmp(&machine.z80_state, &before, sizeof before), 0);
         EXPECT_EQ(ram(), before_ram);
     }
 }
 
 TEST_F(SnapshotTest, ASaveThatCannotBeWrittenFails) {
     fs::create_directories(path("folder.zvs"));
-    EXPECT_EQ(snapshot_save(path("folder.zvs"), memory_get_ram()), 0);
-    EXPECT_EQ(snapshot_save(path("no/such/dir/s.zvs"), memory_get_ram()), 0);
+    EXPECT_EQ(snapshot_save(path("folder.zvs"), machine), 0);
+    EXPECT_EQ(snapshot_save(path("no/such/dir/s.zvs"), machine), 0);
     if (fs::exists("/dev/full")) {
-        EXPECT_EQ(snapshot_save("/dev/full", memory_get_ram()), 0);
+        EXPECT_EQ(snapshot_save("/dev/full", machine), 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // accepted forms and its refusals, addresses typed as names, and the names on the
 // monitor's disassembly lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -58,7 +59,7 @@ TEST_F(SymbolsTest, RomLabelsOnDisassemblyLines) {
     // 6000 jp cold_start / 6003 ld a,(CURX)
     const uint8_t code[] = {0xC3, static_cast<uint8_t>(cold), static_cast<uint8_t>(cold >> 8),
                             0x3A, static_cast<uint8_t>(curx), static_cast<uint8_t>(curx >> 8)};
-    for (size_t i = 0; i < sizeof code; ++i) memory[0x6000 + i] = code[i];
+    for (size_t i = 0; i < sizeof code; ++i) machine.memory[0x6000 + i] = code[i];
     struct Case {
         uint16_t address;
         const char* names;
@@ -112,6 +113,42 @@ TEST_F(SymbolsTest, LabelFileForms) {
     EXPECT_EQ(out[0].name, "x");
 }
 
+// What editors write: a byte-order mark, names in the writer's language, CR LF.
+TEST_F(SymbolsTest, AFileAsEditorsWriteItLoads) {
+    std::string error;
+    ASSERT_TRUE(symbols_load_file(write("utf8.sym",
+                                        "\xEF\xBB\xBF"
+                                        "betű equ $6000\r\nkészlet: equ $6010\r\n"),
+                                  error))
+        << error;
+    uint16_t value = 0;
+    ASSERT_TRUE(symbol_value("betű", value));
+    EXPECT_EQ(value, 0x6000);
+    ASSERT_TRUE(parse_address("készlet", value));
+    EXPECT_EQ(value, 0x6010);
+}
+
+// A label that reads as hexadecimal digits is the label; $ or 0x make the number.
+TEST_F(SymbolsTest, HexLookingLabelsAreTheLabels) {
+    std::string error;
+    ASSERT_TRUE(symbols_load_file(write("hex.sym", "beef equ $6000\neach equ $6100\n"), error));
+    struct Case {
+        const char* text;
+        uint16_t value;
+    };
+    const Case cases[] = {
+        {"beef", 0x6000}, {"each", 0x6100},  {"$beef", 0xBEEF},
+        {"0xeach", 0},    {"beefh", 0xBEEF}, {"bee", 0x0BEE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint16_t value = 0;
+        const bool ok = parse_address(c.text, value);
+        EXPECT_EQ(ok, c.value != 0);
+        if (ok) EXPECT_EQ(value, c.value);
+    }
+}
+
 TEST_F(SymbolsTest, ALoadedFileNamesAddressesBeforeTheRom) {
     const uint16_t cold = rom::sym("cold_start");
     char text[96];
@@ -119,7 +156,7 @@ TEST_F(SymbolsTest, ALoadedFileNamesAddressesBeforeTheRom) {
     std::string error;
     ASSERT_TRUE(symbols_load_file(write("mine.sym", text), error)) << error;
     EXPECT_EQ(symbols_user_count(), 2u);
-    memory[0x6000] = 0x00;
+    machine.memory[0x6000] = 0x00;
     EXPECT_NE(line_at(0x6000).find("; mine:"), std::string::npos) << line_at(0x6000);
     EXPECT_NE(line_at(cold).find("; boot:"), std::string::npos) << line_at(cold);
     uint16_t value = 0;
@@ -130,9 +167,11 @@ TEST_F(SymbolsTest, ALoadedFileNamesAddressesBeforeTheRom) {
 TEST_F(SymbolsTest, ABadFileIsRefusedAndTheLabelsBeforeStay) {
     std::string error;
     ASSERT_TRUE(symbols_load_file(write("good.sym", "keep EQU 0x6000\n"), error));
+    const std::string fifo = dir.path("fifo.sym");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // nobody writes it: reading would wait
     struct Case {
         std::string path;
-        const char* says;
+        std::string says;
     };
     const Case cases[] = {
         {write("text.sym", "keep EQU 0x6000\nthis is prose\n"), "line 2: this is prose"},
@@ -141,12 +180,21 @@ TEST_F(SymbolsTest, ABadFileIsRefusedAndTheLabelsBeforeStay) {
         {write("nonum.sym", "a EQU\n"), "line 1"},
         {write("badnum.sym", "a EQU 0xZZ\n"), "line 1"},
         {dir.path("missing.sym"), "cannot read"},
+        {dir.path(""), "is not a regular file"},  // the folder
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {fifo, "is not a regular file"},
+        {write("huge.sym", std::string(10u << 20, 'x')), "is larger than 4 MB: not a label file"},
+        {write("long.sym", "a equ 1\n" + std::string(2000, 'y') + "\n"),
+         "line 2 is longer than 1024 characters: " + std::string(60, 'y') + "..."},
+        {write("prose.sym", "good equ 1\n" + std::string(500, 'z') + " equ\n"),
+         "line 2: " + std::string(60, 'z') + "..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
         error.clear();
         EXPECT_FALSE(symbols_load_file(c.path, error));
-        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        EXPECT_NE(error.find(c.says), std::string::npos) << error.substr(0, 200);
+        EXPECT_LT(error.size(), 200u);
         EXPECT_EQ(symbols_user_count(), 1u);
         uint16_t value = 0;
         EXPECT_TRUE(symbol_value("keep", value));

@@ -15,6 +15,7 @@
 #include "headless.h"
 #include "machine_fixture.h"
 #include "memory.h"
+#include "rom_symbols.h"
 #include "tape.h"
 #include "temp_dir.h"
 
@@ -52,14 +53,14 @@ TEST_F(TapeZtpTest, TrapsPatchFourRangesAndRemovingRestoresTheWholeRom) {
     std::copy(write_byte.begin(), write_byte.end(), expected.begin() + 0x06CC);
 
     tape_remove_traps();
-    memory[0x0100] ^= 0x55;  // any change to the ROM copy goes too
-    memory[0x0690] ^= 0x55;
+    machine.memory[0x0100] ^= 0x55;  // any change to the ROM copy goes too
+    machine.memory[0x0690] ^= 0x55;
     tape_place_traps();
-    memory[0x0100] ^= 0x55;
+    machine.memory[0x0100] ^= 0x55;
     tape_place_traps();  // twice is the same as once
     EXPECT_EQ(Bytes(rom_pointer(), rom_pointer() + 0x4000), expected);
 
-    memory[0x3FFF] ^= 0x55;
+    machine.memory[0x3FFF] ^= 0x55;
     tape_remove_traps();
     EXPECT_EQ(Bytes(rom_pointer(), rom_pointer() + 0x4000),
               Bytes(source_rom_pointer(), source_rom_pointer() + 0x4000));
@@ -71,7 +72,7 @@ TEST_F(TapeZtpTest, AnAttachedImageReadsItsBytesThenFF) {
     write_file(path("a.ztp"), {0x00, 0xA5, 0x41});
     tape_remove_traps();
     tape_attach_ztp(path("a.ztp"));
-    EXPECT_EQ(memory[0x067F], 0xED);  // attaching plants the traps
+    EXPECT_EQ(machine.memory[0x067F], 0xED);  // attaching plants the traps
     EXPECT_EQ(load_bytes(5), (Bytes{0x00, 0xA5, 0x41, 0xFF, 0xFF}));
 
     tape_rewind();
@@ -98,6 +99,20 @@ TEST_F(TapeZtpTest, ImagesThatCannotBeReadGiveZeroOrFF) {
         SCOPED_TRACE(c.name);
         tape_attach_ztp(c.name.empty() ? "" : path(c.name));
         EXPECT_EQ(load_bytes(2), Bytes(2, c.byte));
+    }
+}
+
+// The header trap lies over the ROM's store of the output vector: it makes that store
+// itself and leaves the byte writer in HL, whether the save goes ahead or is cancelled.
+TEST_F(TapeZtpTest, TheHeaderTrapPointsTheOutputAtTheByteWriter) {
+    for (const bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled);
+        machine.z80_state.hl = 0x1234;
+        mem_write_word(rom_symbol::OUTVEC, 0x5678);
+        headless_answer_file(cancelled ? "" : path("vector.ztp"));
+        tape_save_header();
+        EXPECT_EQ(machine.z80_state.hl, rom_symbol::tape_write_byte);
+        EXPECT_EQ(mem_read_word(rom_symbol::OUTVEC), rom_symbol::tape_write_byte);
     }
 }
 
@@ -232,21 +247,23 @@ class TapeTrapRunTest : public TapeZtpTest {
         tape_place_traps();
     }
     static void put(uint16_t at, const Bytes& bytes) {
-        std::copy(bytes.begin(), bytes.end(), memory.begin() + at);
+        std::copy(bytes.begin(), bytes.end(), machine.memory.begin() + at);
     }
     // Runs `program` at 0x5000 (clear of the ROM's variables at 0x4000) until it halts.
     static void run(const Bytes& program) {
         put(0x5000, program);
-        z80_state.pc = 0x5000;
-        z80_state.sp = 0x7F00;
-        for (int i = 0; i < 100 && memory[z80_state.pc] != 0x76; ++i) z80_run(1'000);
-        ASSERT_EQ(memory[z80_state.pc], 0x76) << "the program did not reach its HALT";
+        machine.z80_state.pc = 0x5000;
+        machine.z80_state.sp = 0x7F00;
+        for (int i = 0; i < 100 && machine.memory[machine.z80_state.pc] != 0x76; ++i)
+            z80_run(1'000);
+        ASSERT_EQ(machine.memory[machine.z80_state.pc], 0x76)
+            << "the program did not reach its HALT";
     }
 };
 
 TEST_F(TapeTrapRunTest, TheSaveRoutinesWriteTheImage) {
     headless_answer_file(path("run"));
-    z80_state.hl = 0x1234;
+    machine.z80_state.hl = 0x1234;
     run({
         0xCD, 0xAC, 0x06,  // CALL 0x06AC   save header
         0x3E, 0x00,        // LD A,0x00
@@ -263,11 +280,11 @@ TEST_F(TapeTrapRunTest, TheSaveRoutinesWriteTheImage) {
         0x76,              // HALT
     });
     EXPECT_EQ(read_file(path("run.ztp")), (Bytes{0x00, 0xA5, 0x4E}));
-    EXPECT_FALSE(memory[0x6000] & kCarry) << "stored";
+    EXPECT_FALSE(machine.memory[0x6000] & kCarry) << "stored";
     // The header trap does what the two instructions it covers did (HL is checked by
     // the processor's own tests).
-    EXPECT_EQ(memory[0x400C], 0xC9);
-    EXPECT_EQ(memory[0x400D], 0x06);
+    EXPECT_EQ(machine.memory[0x400C], 0xC9);
+    EXPECT_EQ(machine.memory[0x400D], 0x06);
 }
 
 TEST_F(TapeTrapRunTest, TheReadRoutineReturnsEachByteWithCarryAndZero) {
@@ -286,14 +303,14 @@ TEST_F(TapeTrapRunTest, TheReadRoutineReturnsEachByteWithCarryAndZero) {
                                       });
     }
     program.push_back(0x76);  // HALT
-    z80_state.af = 0x0000;
+    machine.z80_state.af = 0x0000;
     run(program);
 
     const Bytes expected_a = {0x00, 0x3C, 0xFF};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        const uint8_t a = memory[0x6000 + 2 * i];
-        const uint8_t f = memory[0x6001 + 2 * i];
+        const uint8_t a = machine.memory[0x6000 + 2 * i];
+        const uint8_t f = machine.memory[0x6001 + 2 * i];
         EXPECT_EQ(a, expected_a[i]);
         EXPECT_TRUE(f & kCarry);
         EXPECT_EQ((f & kZero) != 0, a == 0);

@@ -236,7 +236,7 @@ TEST_F(TypingTest, ManyMonitorLinesTypedInOnePieceAllTakeEffect) {
     }
     type(text);
     for (int at = 0; at < kLines * kBytes; ++at)
-        ASSERT_EQ(memory[kStart + at], (at * 7) & 0xFF) << std::hex << kStart + at;
+        ASSERT_EQ(machine.memory[kStart + at], (at * 7) & 0xFF) << std::hex << kStart + at;
     EXPECT_EQ(typing_screen_text().find("Ismeretlen"), std::string::npos) << typing_screen_text();
 }
 
@@ -309,9 +309,9 @@ TEST_F(TypingTest, ThePromptIsTheLastLineAloneWithOrWithoutTheCursor) {
     const Case cases[] = {{"]", true},      {"]\x7F", true}, {"] \x7F", true},
                           {"] RUN", false}, {"SOR7", false}, {" ]", false}};
     for (const Case& c : cases) {
-        std::fill(memory.begin() + 0xF800, memory.end(), uint8_t{' '});
+        std::fill(machine.memory.begin() + 0xF800, machine.memory.end(), uint8_t{' '});
         const std::string line = c.last_line;
-        std::copy(line.begin(), line.end(), memory.begin() + 0xF800 + 64 * 5);
+        std::copy(line.begin(), line.end(), machine.memory.begin() + 0xF800 + 64 * 5);
         EXPECT_EQ(typing_at_prompt(), c.prompt) << c.last_line;
     }
 }

@@ -23,16 +23,22 @@ uint8_t glyph(int code, int line) {
 class VideoTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        video_power_on();
+        power_on();
         fill_loadable_set();
         video_flip_charset(1);
     }
-    void TearDown() override { video_power_on(); }
+    void TearDown() override { power_on(); }
+
+    // The renderer's part of the machine as at program start.
+    static void power_on() {
+        machine_clear();
+        video_power_on();
+    }
 
     static void fill_loadable_set() {
         for (int line = 0; line < 8; ++line)
             for (int code = 0; code < 256; ++code)
-                custom_charset[256 * line + code] = glyph(code, line);
+                machine.custom_charset[256 * line + code] = glyph(code, line);
     }
 
     std::string file_of(const std::string& name, size_t size, uint8_t first) const {
@@ -64,7 +70,7 @@ TEST_F(VideoTest, ThirtyTwoColumnsShowTheOddColumnsAndLeaveTheRightHalf) {
     video_ram[1] = 'B';
     for (int i = 2; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i);
     frame.fill(0xAA);
-    single_dotclk = 1;
+    machine.single_dotclk = 1;
     video_render(frame.data(), video_ram.data());
     for (int line = 0; line < 8; ++line) EXPECT_EQ(frame[line * kLine], glyph('B', line));
     for (int y = 0; y < 256; ++y) {
@@ -80,12 +86,12 @@ TEST_F(VideoTest, ThirtyTwoColumnsShowTheOddColumnsAndLeaveTheRightHalf) {
 // each step below the frame is compared with the cells drawn one by one from the glyphs.
 TEST_F(VideoTest, RedrawingTheChangesGivesTheFullPicture) {
     auto expected_after = [&](std::array<uint8_t, kFrameBufferBytes> picture) {
-        const int shift = single_dotclk ? 1 : 0;
+        const int shift = machine.single_dotclk ? 1 : 0;
         for (int cell = 0; cell < 0x800; ++cell) {
             const int row = cell / 64, column = cell % 64;
             for (int line = 0; line < 8; ++line)
                 picture[(8 * row + line) * kLine + (column >> shift)] =
-                    charset[256 * line + video_ram[cell]];
+                    video_charset()[256 * line + video_ram[cell]];
         }
         return picture;
     };
@@ -105,13 +111,13 @@ TEST_F(VideoTest, RedrawingTheChangesGivesTheFullPicture) {
         {"a scroll with a new first row", [](auto& ram) { scroll(ram), ram[5] = 'X'; }},
         {"a scroll of three rows", [](auto& ram) { scroll(ram), scroll(ram), scroll(ram); }},
         {"the last cell", [](auto& ram) { ram[0x7FF] = 'Z'; }},
-        {"32 columns", [](auto&) { single_dotclk = 1; }},
+        {"32 columns", [](auto&) { machine.single_dotclk = 1; }},
         {"a code in 32 columns", [](auto& ram) { ram[64 * 9 + 5] = 'R'; }},
         {"a scroll in 32 columns", scroll},
-        {"64 columns again", [](auto&) { single_dotclk = 0; }},
-        {"a glyph of the set in use", [](auto&) { custom_charset[256 * 3 + 'Q'] ^= 0xFF; }},
+        {"64 columns again", [](auto&) { machine.single_dotclk = 0; }},
+        {"a glyph of the set in use", [](auto&) { machine.custom_charset[256 * 3 + 'Q'] ^= 0xFF; }},
         {"the other set", [](auto&) { video_flip_charset(0); }},
-        {"a scroll and a glyph", [](auto& ram) { scroll(ram), custom_charset[0] ^= 1; }},
+        {"a scroll and a glyph", [](auto& ram) { scroll(ram), machine.custom_charset[0] ^= 1; }},
         {"every code", [](auto& ram) { ram.fill('W'); }},
     };
     for (int i = 0; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i * 3);
@@ -146,12 +152,13 @@ TEST_F(VideoTest, OnlyBit0OfTheSelectorCounts) {
     for (const Case& c :
          {Case{1, true}, Case{0, false}, Case{2, false}, Case{3, true}, Case{-1, true}}) {
         video_flip_charset(c.selector);
-        EXPECT_EQ(charset, c.loadable ? custom_charset.data() : ZV4chrg.data()) << c.selector;
+        EXPECT_EQ(video_charset(), c.loadable ? machine.custom_charset.data() : ZV4chrg.data())
+            << c.selector;
     }
 }
 
 TEST_F(VideoTest, BeforeAnyLoadTheLoadableSetIsBlank) {
-    video_power_on();
+    power_on();
     video_flip_charset(1);
     video_ram.fill('A');
     frame.fill(0x55);
@@ -161,8 +168,8 @@ TEST_F(VideoTest, BeforeAnyLoadTheLoadableSetIsBlank) {
 
 TEST_F(VideoTest, ResetCopiesTheBuiltInSetAndSelectsIt) {
     video_reset();
-    EXPECT_EQ(charset, ZV4chrg.data());
-    EXPECT_EQ(custom_charset, ZV4chrg);
+    EXPECT_EQ(video_charset(), ZV4chrg.data());
+    EXPECT_EQ(machine.custom_charset, ZV4chrg);
     for (int i = 0; i < 0x800; ++i) video_ram[i] = static_cast<uint8_t>(i);
     video_render(frame.data(), video_ram.data());
     const auto built_in = frame;
@@ -180,14 +187,14 @@ TEST_F(VideoTest, LoadingASetFileReplacesWhatTheFileHolds) {
         SCOPED_TRACE(c.size);
         fill_loadable_set();
         video_flip_charset(0);
-        const auto before = custom_charset;
+        const auto before = machine.custom_charset;
         const std::string path = file_of("set" + std::to_string(c.size), c.size, 0x11);
         ASSERT_EQ(video_set_charset(path), 1);
-        EXPECT_EQ(charset, custom_charset.data());
+        EXPECT_EQ(video_charset(), machine.custom_charset.data());
         for (size_t i = 0; i < 0x800; ++i) {
             const uint8_t expected =
                 i < c.replaced ? static_cast<uint8_t>(0x11 + i * 7) : before[i];
-            ASSERT_EQ(custom_charset[i], expected) << "offset " << i;
+            ASSERT_EQ(machine.custom_charset[i], expected) << "offset " << i;
         }
     }
 }
@@ -202,10 +209,10 @@ TEST_F(VideoTest, ASetThatCannotBeLoadedChangesNothing) {
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         video_flip_charset(0);
-        const auto before = custom_charset;
+        const auto before = machine.custom_charset;
         EXPECT_EQ(video_set_charset(path), 0);
-        EXPECT_EQ(custom_charset, before);
-        EXPECT_EQ(charset, ZV4chrg.data());
+        EXPECT_EQ(machine.custom_charset, before);
+        EXPECT_EQ(video_charset(), ZV4chrg.data());
     }
 }
 

@@ -95,7 +95,7 @@ class WebKeyState : public ::testing::Test {
         scans(0);
     }
     void TearDown() override { web_keys_clear(); }
-    static void scans(uint8_t n) { memory[rom_symbol::KEY_SCANS] = n; }
+    static void scans(uint8_t n) { machine.memory[rom_symbol::KEY_SCANS] = n; }
 };
 
 TEST_F(WebKeyState, ATapIsHeldUntilTheRomHasScannedItTwice) {

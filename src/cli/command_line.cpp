@@ -1,6 +1,7 @@
 #include "command_line.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -113,4 +114,111 @@ std::string options_man(std::span<const OptionText> options) {
         out += "\n" + roff_escape(o.help) + "\n";
     }
     return out;
+}
+
+namespace {
+
+// "16|64" gives its choices; a word with brackets or other signs is no list of them.
+std::vector<std::string_view> choices_of(std::string_view word) {
+    if (word.find('|') == std::string_view::npos ||
+        word.find_first_of("[]()<>,:") != std::string_view::npos)
+        return {};
+    std::vector<std::string_view> out;
+    for (size_t start = 0; start <= word.size();) {
+        const size_t end = std::min(word.find('|', start), word.size());
+        out.push_back(word.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+void add_word(std::string& list, std::string_view word, char between = ' ') {
+    if (!list.empty()) list += between;
+    list += word;
+}
+
+std::string shell_name(std::string_view program) {
+    std::string name = "_";
+    for (const char c : program) name += c == '-' ? '_' : c;
+    return name;
+}
+
+}  // namespace
+
+std::string bash_completion(std::string_view program, std::span<const OptionText> options) {
+    std::string names, cases, second_file;
+    for (const OptionText& o : options) {
+        add_word(names, o.name);
+        if (!o.short_name.empty()) add_word(names, o.short_name);
+        const std::vector<std::string_view> words = argument_words(o.argument);
+        if (words.empty()) continue;
+        std::string action = "return";
+        if (is_file_word(words[0])) {
+            action = "_filedir; return";
+        } else if (const auto choices = choices_of(words[0]); !choices.empty()) {
+            std::string list;
+            for (const std::string_view c : choices) add_word(list, c);
+            action = "COMPREPLY=($(compgen -W '" + list + "' -- \"$cur\")); return";
+        }
+        cases += "        " + std::string(o.name) + ") " + action + " ;;\n";
+        if (words.size() > 1 && is_file_word(words[1])) add_word(second_file, o.name, '|');
+    }
+    const std::string function = shell_name(program);
+    std::string out = "# bash completion for " + std::string(program) +
+                      "                    -*- shell-script -*-\n\n" + function +
+                      "()\n{\n    local cur prev words cword split\n"
+                      "    _init_completion -s || return\n\n"
+                      "    case $prev in\n" +
+                      cases + "    esac\n    $split && return\n";
+    if (!second_file.empty())
+        out += "    case ${words[cword - 2]} in\n        " + second_file +
+               ") _filedir; return ;;\n    esac\n";
+    out +=
+        "\n    if [[ $cur == -* ]]; then\n"
+        "        COMPREPLY=($(compgen -W '" +
+        names +
+        "' -- \"$cur\"))\n"
+        "        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
+        "    fi\n"
+        "} &&\n    complete -F " +
+        function + " " + std::string(program) + "\n\n# ex: filetype=sh\n";
+    return out;
+}
+
+int write_program_docs(int argc, char** argv, std::string_view program,
+                       std::span<const OptionText> options) {
+    const auto fail = [&](const std::string& why) {
+        std::fprintf(stderr, "%.*s docs: %s\n", static_cast<int>(program.size()), program.data(),
+                     why.c_str());
+        return 1;
+    };
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    std::string text;
+    if (args.size() == 3 && args[0] == "man") {
+        std::FILE* in = std::fopen(args[1].c_str(), "rb");
+        if (!in) return fail("cannot read " + args[1]);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, in)) > 0) text.append(buffer, n);
+        std::fclose(in);
+        const auto fill = [&text](std::string_view mark, const std::string& with) {
+            for (size_t at = text.find(mark); at != std::string::npos;
+                 at = text.find(mark, at + with.size()))
+                text.replace(at, mark.size(), with);
+        };
+        std::string rows = options_man(options);
+        rows.pop_back();  // the template's line end follows
+        fill("@OPTIONS@", rows);
+        fill("@VERSION@", std::string(program_version()));
+    } else if (args.size() == 2 && args[0] == "completion") {
+        text = bash_completion(program, options);
+    } else {
+        return fail("usage: man TEMPLATE OUT | completion OUT");
+    }
+    const std::string& out_path = args.back();
+    std::FILE* out = std::fopen(out_path.c_str(), "wb");
+    if (!out) return fail("cannot write " + out_path);
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fclose(out) != 0 || !written) return fail("cannot write " + out_path);
+    return 0;
 }

@@ -27,8 +27,17 @@ std::string options_help(std::span<const OptionText> options);
 std::string version_text(std::string_view program);
 std::string_view program_version();
 
+// The build's tool for the manual page and the shell completion of a program with
+// these options: `TOOL man TEMPLATE OUT` writes TEMPLATE with @OPTIONS@ and @VERSION@
+// filled in; `TOOL completion OUT` writes a bash completion script. The exit status.
+int write_program_docs(int argc, char** argv, std::string_view program,
+                       std::span<const OptionText> options);
+
 // The manual page's OPTIONS rows in roff.
 std::string options_man(std::span<const OptionText> options);
 // Text as roff takes it: backslashes doubled, a leading dot or quote made harmless,
 // hyphens of options made minus signs.
 std::string roff_escape(std::string_view text);
+// A bash completion script for `program`: the option names, the files of FILE values and
+// the choices of a value written as A|B.
+std::string bash_completion(std::string_view program, std::span<const OptionText> options);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "keyboard.h"
+#include "keys.h"
 
 namespace {
 
@@ -29,7 +30,6 @@ struct WaveDevice {
 };
 
 struct Headless {
-    std::array<bool, 256> keys{};
     bool manual_clock = false;
     int64_t manual_frequency = 1'000'000;
     int64_t manual_now = 0;
@@ -75,7 +75,7 @@ void finish_oldest() {
 
 void headless_reset() {
     state() = Headless{};
-    keyboard_keys_changed();
+    keys_clear();
 }
 
 void headless_key_press(unsigned vk) {
@@ -169,16 +169,16 @@ const std::vector<int>& headless_monitor_lines() {
 
 // ---- host.h ----
 
+// The key-state table is the core's, as on every host; keys set here are typed keys.
 bool host_key_is_down(unsigned vk) {
-    return vk < 256 && state().keys[vk];
+    return keys_down(vk);
 }
 void host_key_set(unsigned vk, bool down) {
-    state().keys[vk & 0xFF] = down;
-    keyboard_keys_changed();
+    keys_type(vk, down);
 }
+// Nothing but typed keys is held here, and the reset lets go of all.
 void host_key_release_all() {
-    state().keys = {};
-    keyboard_keys_changed();
+    keys_clear();
 }
 
 int64_t host_counter() {

@@ -307,7 +307,7 @@ void create_wav() {
 
 void close_wav() {
     tape_close_wav();
-    z80_state.wav_next_sample = 0;
+    machine.z80_state.wav_next_sample = 0;
 }
 
 void play_record() {
@@ -316,15 +316,15 @@ void play_record() {
 }
 
 void toggle_columns() {
-    single_dotclk = !single_dotclk;
-    window_check(cmd::Columns32, single_dotclk != 0);
+    machine.single_dotclk = !machine.single_dotclk;
+    window_check(cmd::Columns32, machine.single_dotclk != 0);
     ResizeWindow();
     window_invalidate(false);
 }
 
 void toggle_keys_by_position() {
-    const bool by_position = keymap_mapping() != KeyMapping::Position;
-    keymap_set_mapping(by_position ? KeyMapping::Position : KeyMapping::Layout);
+    const bool by_position = keys_mode() != KeyMode::Position;
+    keys_set_mode(by_position ? KeyMode::Position : KeyMode::Character);
     window_check(cmd::KeysByPosition, by_position);
 }
 
@@ -596,9 +596,10 @@ int ui_load_pss(uint8_t*) {
     return 1;
 }
 
-int ui_save_pss(uint8_t* ram) {
+// From the machine, as every snapshot save.
+int ui_save_pss(uint8_t*) {
     if (const std::string name = ui_select_file(FileKind::SnapshotSave); !name.empty())
-        note_save(snapshot_save(name, ram) != 0, name);
+        note_save(snapshot_save(name, machine) != 0, name);
     return 1;
 }
 

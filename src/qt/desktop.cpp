@@ -103,12 +103,10 @@ bool desktop_startup() {
     app_activated(true);  // as the machine starts: running
     drops_reset();
 
-    // Each run starts an empty log in the current directory; without it the
-    // diagnostics are lost and the program runs on.
     std::fflush(stderr);
     if (console_fd < 0) console_fd = ::dup(STDERR_FILENO);
     qInstallMessageHandler(to_console);
-    [[maybe_unused]] const std::FILE* log = std::freopen("log.txt", "w+", stderr);
+    log_open();
     frame_startup();
     window_place();
     window_widget()->show();

@@ -142,7 +142,7 @@ void black_borders(QPainter& painter, const QRect& picture) {
 // The plain path draws at scale 1: top left in its window, centred on a full screen.
 QPoint plain_origin() {
     if (!window_full_screen() || !disp().view) return {0, 0};
-    const WinRect v = viewport_rect(single_dotclk);
+    const WinRect v = viewport_rect(machine.single_dotclk);
     return {(disp().view->width() - v.width()) / 2, (disp().view->height() - v.height()) / 2};
 }
 
@@ -223,7 +223,7 @@ bool display_integer_scale() {
 void display_update_rects() {
     DisplayState& d = disp();
     d.shown_valid = false;
-    g_rcViewport = viewport_rect(single_dotclk);
+    g_rcViewport = viewport_rect(machine.single_dotclk);
     if (!d.view) return;
     const WinRect client{0, 0, d.view->width(), d.view->height()};
     g_rcScreen = d.integer_scale || window_full_screen() ? fitted_rect(client, d.integer_scale)
@@ -258,7 +258,7 @@ void display_paint(QPainter& painter) {
             convert(machine.screenptr.data(), d.back);
     }
     if (g_bUseGDI) {
-        const QRect source = qrect(viewport_rect(single_dotclk));
+        const QRect source = qrect(viewport_rect(machine.single_dotclk));
         const QRect picture(plain_origin(), source.size());
         black_borders(painter, picture);
         painter.drawImage(picture.topLeft(), d.plain, source);

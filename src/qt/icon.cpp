@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <array>
 
 QImage zilvart_icon_image(int size) {
@@ -39,6 +40,72 @@ QImage zilvart_icon_image(int size) {
     for (int row = 0; row < 2; ++row)
         for (int k = 0; k < 9; ++k)
             p.drawRect(QRectF(9 + 5.4 * k - 2 * row, 50.5 + 4.5 * row, 3.6, 2.6));
+    p.end();
+    return img;
+}
+
+namespace {
+
+// A sheet of paper with its top right corner folded, on the 64 x 64 grid.
+void draw_sheet(QPainter& p) {
+    QPainterPath sheet;
+    sheet.moveTo(10, 2);
+    sheet.lineTo(42, 2);
+    sheet.lineTo(56, 16);
+    sheet.lineTo(56, 62);
+    sheet.lineTo(10, 62);
+    sheet.closeSubpath();
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1.5));
+    p.setBrush(QColor(0xFA, 0xFA, 0xF6));
+    p.drawPath(sheet);
+    QPainterPath fold;
+    fold.moveTo(42, 2);
+    fold.lineTo(42, 16);
+    fold.lineTo(56, 16);
+    fold.closeSubpath();
+    p.setBrush(QColor(0xD8, 0xD8, 0xD0));
+    p.drawPath(fold);
+    p.setPen(Qt::NoPen);
+}
+
+void draw_cassette(QPainter& p) {
+    p.setBrush(QColor(0x3A, 0x46, 0x5A));
+    p.drawRoundedRect(QRectF(14, 26, 38, 26), 3, 3);
+    p.setBrush(QColor(0xE8, 0xE0, 0xC8));  // the label
+    p.drawRect(QRectF(18, 29, 30, 14));
+    p.setBrush(QColor(0x3A, 0x46, 0x5A));
+    for (double x : {26.0, 40.0}) p.drawEllipse(QPointF(x, 36), 4, 4);
+    p.setBrush(QColor(0x7C, 0xE0, 0x7C));  // tape between the reels
+    p.drawRect(QRectF(26, 35, 14, 2));
+    p.setBrush(QColor(0x20, 0x28, 0x34));
+    p.drawRect(QRectF(22, 46, 22, 6));
+}
+
+void draw_screen(QPainter& p) {
+    p.setBrush(QColor(0x3A, 0x46, 0x5A));
+    p.drawRoundedRect(QRectF(14, 24, 38, 30), 3, 3);
+    p.setBrush(Qt::black);
+    p.drawRect(QRectF(17, 27, 32, 24));
+    p.setBrush(Qt::white);
+    constexpr std::array<double, 3> kRowLengths = {22, 27, 14};
+    for (int r = 0; r < 3; ++r) p.drawRect(QRectF(20, 30 + 6 * r, kRowLengths[r], 3));
+    p.setBrush(QColor(0x7C, 0xE0, 0x7C));
+    p.drawRect(QRectF(35, 42, 3, 3));
+}
+
+}  // namespace
+
+QImage zilvart_file_icon_image(FileIcon kind, int size) {
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    draw_sheet(p);
+    if (kind == FileIcon::Tape)
+        draw_cassette(p);
+    else
+        draw_screen(p);
     p.end();
     return img;
 }

@@ -1,23 +1,38 @@
-// Build tool: writes the program's icon as PNG files, one per size, for the icon theme.
+// Build tool: writes the program's icon and its file kinds' icons as PNG files, one per
+// size, for the icon theme.
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "icon.h"
 
+namespace {
+
+QImage draw(const char* kind, int size) {
+    if (std::strcmp(kind, "tape") == 0) return zilvart_file_icon_image(FileIcon::Tape, size);
+    if (std::strcmp(kind, "snapshot") == 0)
+        return zilvart_file_icon_image(FileIcon::Snapshot, size);
+    if (std::strcmp(kind, "app") == 0) return zilvart_icon_image(size);
+    return {};
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s SIZE OUT.png [SIZE OUT.png ...]\n", argv[0]);
+    if (argc < 4 || (argc - 1) % 3 != 0) {
+        std::fprintf(stderr, "usage: %s app|tape|snapshot SIZE OUT.png [...]\n", argv[0]);
         return 2;
     }
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const int size = std::atoi(argv[i]);
-        const QString out = QString::fromLocal8Bit(argv[i + 1]);
+    for (int i = 1; i + 2 < argc; i += 3) {
+        const int size = std::atoi(argv[i + 1]);
+        const QString out = QString::fromLocal8Bit(argv[i + 2]);
         QDir().mkpath(QFileInfo(out).absolutePath());
-        if (size <= 0 || !zilvart_icon_image(size).save(out, "PNG")) {
-            std::fprintf(stderr, "cannot write %s\n", argv[i + 1]);
+        const QImage image = size > 0 ? draw(argv[i], size) : QImage();
+        if (image.isNull() || !image.save(out, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", argv[i + 2]);
             return 1;
         }
     }

@@ -2,11 +2,17 @@
 
 #include <Qt>
 #include <array>
+#include <utility>
 
 #include "keyboard.h"
 #include "typing.h"
 
 namespace {
+
+struct Name {
+    unsigned code;
+    const char* name;
+};
 
 // Linux evdev codes 0-88: the PC keyboard's main block, in scan-code order.
 constexpr std::array<uint8_t, 89> kMainBlock = {
@@ -180,70 +186,6 @@ constexpr std::array<QtKey, 48> kQtKeys = {{
     {Qt::Key_QuoteLeft, vk::Oem3},
 }};
 
-// The accented letters of the machine's keyboard: the X keysyms of the small and the
-// capital letter, and the code of the machine key.
-struct Accented {
-    uint32_t lower, upper;
-    unsigned vk;
-};
-constexpr std::array<Accented, 5> kAccented = {{
-    {0xE1, 0xC1, vk::Delete},  // Á
-    {0xE9, 0xC9, vk::End},     // É
-    {0xF3, 0xD3, vk::Oem6},    // Ó
-    {0xF6, 0xD6, vk::Oem4},    // Ö
-    {0xFC, 0xDC, vk::Oem102},  // Ü
-}};
-
-// Machine keys that a layout letter can push off their key, the most needed first.
-constexpr std::array<unsigned, 8> kDisplacedOrder = {
-    vk::Oem7, vk::Oem1, vk::OemMinus, vk::Oem2, vk::OemComma, vk::OemPeriod, vk::Oem3, vk::OemPlus};
-
-bool letter_or_digit(unsigned vk) {
-    return (vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9');
-}
-
-// The keys of the main block that carry a character rather than a function.
-bool character_key(unsigned vk) {
-    if (letter_or_digit(vk)) return true;
-    switch (vk) {
-        case vk::Oem1:
-        case vk::OemPlus:
-        case vk::OemComma:
-        case vk::OemMinus:
-        case vk::OemPeriod:
-        case vk::Oem2:
-        case vk::Oem3:
-        case vk::Oem4:
-        case vk::Oem5:
-        case vk::Oem6:
-        case vk::Oem7:
-        case vk::Oem102: return true;
-        default: return false;
-    }
-}
-
-bool in_matrix(unsigned vk) {
-    for (uint32_t c : kb_matrix)
-        if (c == vk) return true;
-    return false;
-}
-
-struct Name {
-    unsigned code;
-    const char* name;
-};
-// The machine's keys as the keyboard picture labels them, where that is not the
-// character itself.
-constexpr std::array<Name, 26> kMachineNames = {{
-    {vk::Down, "le"},      {vk::Up, "fel"},     {vk::Right, "jobb"}, {vk::Left, "bal"},
-    {vk::Space, "szóköz"}, {vk::Return, "CR"},  {vk::OemPlus, "SH"}, {vk::Shift, "SH"},
-    {vk::Control, "ALT"},  {vk::Tab, "F1"},     {vk::Capital, "F2"}, {vk::Oem7, ":"},
-    {vk::Oem1, ";"},       {vk::OemComma, ","}, {vk::OemMinus, "="}, {vk::OemPeriod, "."},
-    {vk::Oem2, "?"},       {vk::Oem3, "^"},     {vk::Delete, "Á"},   {vk::End, "É"},
-    {vk::Oem6, "Ó"},       {vk::Oem4, "Ö"},     {vk::Oem102, "Ü"},   {vk::Back, "bal"},
-    {vk::Escape, "Esc"},   {vk::Menu, "Alt"},
-}};
-
 // Host keys by evdev position that have no character of their own.
 constexpr std::array<Name, 20> kHostNames = {{
     {14, "Backspace"},  {15, "Tab"},        {28, "Enter"},     {29, "bal Ctrl"},
@@ -269,23 +211,22 @@ constexpr std::array<Name, 12> kUsLabels = {{
     {86, "<>"},
 }};
 
-std::string machine_key_name(unsigned code) {
-    for (const Name& n : kMachineNames)
-        if (n.code == code) return n.name;
-    return std::string(1, static_cast<char>(code));
+// The character an X keysym types; 0 when it is none.
+char32_t keysym_character(uint32_t keysym) {
+    if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF))
+        return keysym;  // Latin-1 keysyms are their characters
+    if (keysym >= 0x01000100 && keysym <= 0x0110FFFF) return keysym - 0x01000000;
+    if (keysym == 0x1F5) return U'ő';
+    if (keysym == 0x1FB) return U'ű';
+    return 0;
 }
 
 // The capital of the character a keysym types, for the keys' labels; 0 when unknown.
 char32_t keysym_label(uint32_t keysym) {
-    char32_t c = 0;
-    if ((keysym >= 0x21 && keysym <= 0x7E) || (keysym >= 0xA1 && keysym <= 0xFF))
-        c = keysym;  // Latin-1 keysyms are their characters
-    else if (keysym >= 0x01000100 && keysym <= 0x0100FFFF)
-        c = keysym - 0x01000000;
-    else if (keysym == 0x1F5 || keysym == 0x1FB)  // ő, ű
-        c = keysym == 0x1F5 ? 0x151 : 0x171;
+    char32_t c = keysym_character(keysym);
+    if (c == ' ') return 0;
     if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) c -= 0x20;
-    if (c == 0x151 || c == 0x171) c -= 1;
+    if (c == U'ő' || c == U'ű') c -= 1;
     return c;
 }
 
@@ -299,114 +240,60 @@ std::string host_key_name(const KeyTable& t, uint32_t e) {
     }
     for (const Name& n : kUsLabels)
         if (n.code == e) return n.name;
-    if (e < kMainBlock.size() && letter_or_digit(kMainBlock[e]))
+    if (e < kMainBlock.size() && keys_letter_or_digit(kMainBlock[e]))
         return std::string(1, static_cast<char>(kMainBlock[e]));
     return {};
 }
 
-// Up to this many keys held at once; more are ignored until one is released.
-constexpr int kHeld = 32;
-struct Held {
-    uint32_t physical;
-    unsigned code;
-    uint8_t pressed_at;  // the ROM's scan count when the key went down
+// What a dead key and the key after it type: the machine's accented letters, and the
+// mark itself after a space or the dead key again.
+struct Composed {
+    int dead;
+    char32_t base, result;
 };
-struct Event {
-    uint32_t physical;
-    unsigned code;
-    bool down;
-};
-constexpr int kQueue = 64;
-struct KeyState {
-    std::array<Held, kHeld> held{};
-    int count = 0;
-    std::array<uint8_t, 256> down{};  // keys holding each code
-    // Host key events waiting for the ROM, oldest first.
-    std::array<Event, kQueue> queue{};
-    int queued = 0;
-    int waited = 0;  // frames the oldest has waited
-    unsigned released_code = 0;
-    uint8_t released_at = 0;
-};
-KeyState keys;
+constexpr std::array<Composed, 30> kComposed = {{
+    {Qt::Key_Dead_Acute, U'a', U'á'},       {Qt::Key_Dead_Acute, U'A', U'Á'},
+    {Qt::Key_Dead_Acute, U'e', U'é'},       {Qt::Key_Dead_Acute, U'E', U'É'},
+    {Qt::Key_Dead_Acute, U'i', U'í'},       {Qt::Key_Dead_Acute, U'I', U'Í'},
+    {Qt::Key_Dead_Acute, U'o', U'ó'},       {Qt::Key_Dead_Acute, U'O', U'Ó'},
+    {Qt::Key_Dead_Acute, U'u', U'ú'},       {Qt::Key_Dead_Acute, U'U', U'Ú'},
+    {Qt::Key_Dead_Acute, U' ', U'\''},      {Qt::Key_Dead_Doubleacute, U'o', U'ő'},
+    {Qt::Key_Dead_Doubleacute, U'O', U'Ő'}, {Qt::Key_Dead_Doubleacute, U'u', U'ű'},
+    {Qt::Key_Dead_Doubleacute, U'U', U'Ű'}, {Qt::Key_Dead_Diaeresis, U'o', U'ö'},
+    {Qt::Key_Dead_Diaeresis, U'O', U'Ö'},   {Qt::Key_Dead_Diaeresis, U'u', U'ü'},
+    {Qt::Key_Dead_Diaeresis, U'U', U'Ü'},   {Qt::Key_Dead_Diaeresis, U' ', U'"'},
+    {Qt::Key_Dead_Grave, U' ', U'`'},       {Qt::Key_Dead_Circumflex, U' ', U'^'},
+    {Qt::Key_Dead_Tilde, U' ', U'~'},       {Qt::Key_Dead_Caron, U' ', 0},
+    {Qt::Key_Dead_Breve, U' ', 0},          {Qt::Key_Dead_Abovering, U' ', 0},
+    {Qt::Key_Dead_Ogonek, U' ', 0},         {Qt::Key_Dead_Abovedot, U' ', 0},
+    {Qt::Key_Dead_Cedilla, U' ', 0},        {Qt::Key_Dead_Macron, U' ', 0},
+}};
+
+bool dead_key(int qt_key) {
+    return qt_key >= Qt::Key_Dead_Grave && qt_key <= Qt::Key_Dead_Longsolidusoverlay;
+}
 
 struct Mapping {
-    KeyMapping mapping = KeyMapping::Layout;
     bool have_layout = false;
     KeyTable layout;
     KeyTable position;
-    bool position_made = false;
+    int dead = 0;  // the dead key pressed last, waiting for the key it marks
 };
-Mapping map;
-
-// Holders of typed keys, which no scan code or Qt key value reaches.
-constexpr uint32_t kTyped = 0x40000000u;
-
-bool typed(const Held& h) {
-    return (h.physical & 0xC0000000u) == kTyped;
+Mapping& mapping() {
+    static Mapping m = [] {
+        Mapping made;
+        made.position = key_table_by_position();
+        return made;
+    }();
+    return m;
 }
 
-void drop(int i) {
-    --keys.down[keys.held[i].code];
-    keys.held[i] = keys.held[--keys.count];
-    keyboard_keys_changed();
-}
-
-int held_index(uint32_t physical) {
-    for (int i = 0; i < keys.count; ++i)
-        if (keys.held[i].physical == physical) return i;
-    return -1;
-}
-
-void hold(uint32_t physical, unsigned code) {
-    if (held_index(physical) >= 0) return;  // auto-repeat
-    if (keys.count == kHeld) return;
-    keys.held[keys.count++] = {physical, code, keyboard_scan_count()};
-    ++keys.down[code];
-    keyboard_keys_changed();
-}
-
-void let_go(uint32_t physical, unsigned code) {
-    keys.released_code = code;
-    keys.released_at = keyboard_scan_count();
-    if (const int i = held_index(physical); i >= 0) return drop(i);
-    // A key known only by its Qt key may come back as another one (Shift changed the
-    // symbol in between): then its code finds it.
-    for (int i = 0; i < keys.count; ++i)
-        if (keys.held[i].code == code && !typed(keys.held[i])) return drop(i);
-}
-
-// A press waits until the ROM has seen the same key up, a release until it has taken it.
-bool ready(const Event& e) {
-    if (keys.waited >= kKeysMaxWaitFrames) return true;
-    if (e.down) return e.code != keys.released_code || typing_key_seen_up(keys.released_at);
-    const int i = held_index(e.physical);
-    return i < 0 || typing_key_taken(keys.held[i].pressed_at);
-}
-
-void run_queue() {
-    while (keys.queued > 0 && ready(keys.queue[0])) {
-        const Event e = keys.queue[0];
-        for (int i = 1; i < keys.queued; ++i) keys.queue[i - 1] = keys.queue[i];
-        --keys.queued;
-        keys.waited = 0;
-        if (e.down)
-            hold(e.physical, e.code);
-        else
-            let_go(e.physical, e.code);
-    }
-}
-
-// Everything waiting applied now, in order.
-void flush() {
-    keys.waited = kKeysMaxWaitFrames;
-    run_queue();
-}
-
-void enqueue(const Event& e) {
-    if (keys.queued == kQueue) flush();  // the ROM is far behind
-    if (keys.queued < kQueue) keys.queue[keys.queued++] = e;
-    run_queue();
+// The character after a dead key: composed with it where that gives one; otherwise the
+// key's own, the mark being dropped.
+char32_t compose(int dead, char32_t c) {
+    for (const Composed& k : kComposed)
+        if (k.dead == dead && k.base == c) return k.result;
+    return c;
 }
 
 }  // namespace
@@ -428,8 +315,11 @@ unsigned vk_from_qt_key(int key) {
     return 0;
 }
 
-unsigned vk_for_key_event(uint32_t native_scan_code, int qt_key) {
+// The code of a key event's key in `table`, or by its Qt key when the scan code says
+// nothing.
+unsigned code_of_event(uint32_t native_scan_code, int qt_key, const KeyTable& table) {
 #if defined(Q_OS_WIN)
+    (void)table;
     // PC scan codes; the extended navigation keys carry bit 8 there.
     constexpr std::array<Extended, 11> kPcExtended = {{{0x11C, vk::Return},
                                                        {0x11D, vk::Control},
@@ -453,21 +343,17 @@ unsigned vk_for_key_event(uint32_t native_scan_code, int qt_key) {
 #elif defined(Q_OS_MACOS)
     unsigned code = 0;  // macOS key codes follow no PC order; the Qt key decides
     (void)native_scan_code;
+    (void)table;
 #else
     // X11 and Wayland key codes are the evdev codes plus 8.
-    const unsigned code = native_scan_code >= 8 && native_scan_code < 264
-                              ? keymap_table().code[native_scan_code - 8]
-                              : 0;
+    const unsigned code =
+        native_scan_code >= 8 && native_scan_code < 264 ? table.code[native_scan_code - 8] : 0;
 #endif
     return code != 0 ? code : vk_from_qt_key(qt_key);
 }
 
 unsigned vk_from_keysym(uint32_t keysym) {
-    if (keysym >= 'a' && keysym <= 'z') return keysym - 'a' + 'A';
-    if ((keysym >= 'A' && keysym <= 'Z') || (keysym >= '0' && keysym <= '9')) return keysym;
-    for (const auto& a : kAccented)
-        if (a.lower == keysym || a.upper == keysym) return a.vk;
-    return 0;
+    return keys_machine_letter(keysym_character(keysym));
 }
 
 KeyTable key_table_by_position() {
@@ -479,61 +365,66 @@ KeyTable key_table_by_position() {
 KeyTable key_table_for_layout(const std::array<uint32_t, 256>& keysyms) {
     KeyTable t = key_table_by_position();
     t.keysym = keysyms;
-    std::array<bool, 256> claimed{};  // by position: the layout's symbol decides
-    std::array<bool, 256> reached{};  // by code: a claimed key gives it
-    const auto claim = [&](uint32_t e, unsigned code) {
-        t.code[e] = static_cast<uint8_t>(code);
-        claimed[e] = true;
-        reached[code] = true;
-    };
-    for (uint32_t e = 0; e < 256; ++e) {
-        const unsigned v = vk_from_keysym(keysyms[e]);
-        if (letter_or_digit(v) && character_key(t.code[e])) claim(e, v);
+    std::array<LayoutKey, kMainBlock.size()> keys{};
+    std::array<uint32_t, kMainBlock.size()> at{};  // each key's evdev position
+    size_t n = 0;
+    for (uint32_t e = 1; e < kMainBlock.size(); ++e) {
+        if (!keys_character_key(t.code[e])) continue;
+        keys[n] = {t.code[e], vk_from_keysym(keysyms[e]), keysyms[e] != 0};
+        at[n++] = e;
     }
-    // An accented letter takes a digit's place only when the layout has that digit
-    // elsewhere (a Hungarian Ö lies where US keys have 0, and its 0 left of 1).
-    for (uint32_t e = 0; e < 256; ++e) {
-        const unsigned v = vk_from_keysym(keysyms[e]);
-        if (v == 0 || letter_or_digit(v) || claimed[e] || !character_key(t.code[e])) continue;
-        if (!letter_or_digit(t.code[e]) || reached[t.code[e]]) claim(e, v);
-    }
-    // Machine keys left without a key go to keys that give nothing of their own.
-    std::array<bool, 256> given{};
-    for (uint32_t e = 0; e < 256; ++e) given[t.code[e]] = true;
-    size_t next = 0;
-    for (uint32_t e = 1; e < kMainBlock.size() && next < kDisplacedOrder.size(); ++e) {
-        const unsigned c = t.code[e];
-        if (claimed[e] || !character_key(c) || (in_matrix(c) && !reached[c])) continue;
-        while (next < kDisplacedOrder.size() &&
-               (given[kDisplacedOrder[next]] || !in_matrix(kDisplacedOrder[next])))
-            ++next;
-        if (next == kDisplacedOrder.size()) break;
-        t.code[e] = static_cast<uint8_t>(kDisplacedOrder[next]);
-        given[kDisplacedOrder[next++]] = true;
-    }
+    std::array<unsigned, kMainBlock.size()> codes{};
+    keys_layout(std::span(keys).first(n), std::span(codes).first(n));
+    for (size_t i = 0; i < n; ++i) t.code[at[i]] = static_cast<uint8_t>(codes[i]);
     return t;
 }
 
 void keymap_use_layout(const KeyTable& table) {
-    map.layout = table;
-    map.have_layout = true;
-}
-
-void keymap_set_mapping(KeyMapping mapping) {
-    map.mapping = mapping;
-}
-
-KeyMapping keymap_mapping() {
-    return map.mapping;
+    mapping().layout = table;
+    mapping().have_layout = true;
 }
 
 const KeyTable& keymap_table() {
-    if (map.mapping == KeyMapping::Layout && map.have_layout) return map.layout;
-    if (!map.position_made) {
-        map.position = key_table_by_position();
-        map.position_made = true;
+    Mapping& m = mapping();
+    if (keys_mode() == KeyMode::Character && m.have_layout) return m.layout;
+    return m.position;
+}
+
+unsigned vk_for_key_event(uint32_t native_scan_code, int qt_key) {
+    return code_of_event(native_scan_code, qt_key, keymap_table());
+}
+
+HostKey keymap_host_key(const KeyEvent& e) {
+    Mapping& m = mapping();
+    HostKey k;
+    k.id = e.native_scan_code != 0 ? e.native_scan_code
+                                   : 0x80000000u | static_cast<uint32_t>(e.qt_key);
+    k.position = code_of_event(e.native_scan_code, e.qt_key, m.position);
+    k.layout = code_of_event(e.native_scan_code, e.qt_key, m.have_layout ? m.layout : m.position);
+    k.repeat = e.repeat;
+    if (!e.down) return k;
+    if (dead_key(e.qt_key)) {
+        if (!e.repeat && m.dead == e.qt_key) {
+            // The same dead key twice gives its mark, as a space after it does.
+            m.dead = 0;
+            k.character = compose(e.qt_key, U' ');
+        } else if (!e.repeat) {
+            m.dead = e.qt_key;
+        }
+        k.dead = k.character == 0;
+        return k;
     }
-    return map.position;
+    // Ctrl is the machine's ALT: with it a key goes by its place. AltGr, which some
+    // systems report as Ctrl with Alt, still types its character.
+    if (e.control && !e.alt) return k;
+    if (e.text.size() != 1) return k;
+    k.character = e.text[0];
+    if (m.dead != 0 && !e.repeat) k.character = compose(std::exchange(m.dead, 0), k.character);
+    return k;
+}
+
+void keymap_forget_dead_key() {
+    mapping().dead = 0;
 }
 
 std::vector<std::string> keymap_describe(const KeyTable& table) {
@@ -542,7 +433,7 @@ std::vector<std::string> keymap_describe(const KeyTable& table) {
     for (const uint32_t code : kb_matrix) {
         if (code == 0 || done[code]) continue;
         done[code] = true;
-        const std::string machine = machine_key_name(code);
+        const std::string machine(keyboard_key_name(code));
         std::string hosts;
         bool differs = false;
         for (uint32_t e = 0; e < 256; ++e) {
@@ -559,53 +450,4 @@ std::vector<std::string> keymap_describe(const KeyTable& table) {
             lines.push_back(machine + "  \u2190  " + hosts);
     }
     return lines;
-}
-
-void keys_press(uint32_t physical, unsigned code, bool rom_scans) {
-    if (code == 0 || code > 0xFF) return;
-    if (!rom_scans) return flush(), hold(physical, code);
-    enqueue({physical, code, true});
-}
-
-void keys_release(uint32_t physical, unsigned code, bool rom_scans) {
-    if (!rom_scans) return flush(), let_go(physical, code);
-    enqueue({physical, code, false});
-}
-
-void keys_frame() {
-    if (keys.queued == 0) return;
-    ++keys.waited;
-    run_queue();
-}
-
-void keys_release_code(unsigned code) {
-    for (int i = keys.count - 1; i >= 0; --i)
-        if (keys.held[i].code == code && !typed(keys.held[i])) drop(i);
-}
-
-void keys_release_all() {
-    keys.queued = 0;
-    keys.waited = 0;
-    for (int i = keys.count - 1; i >= 0; --i)
-        if (!typed(keys.held[i])) drop(i);
-}
-
-void keys_type(unsigned code, bool down) {
-    if (code == 0 || code > 0xFF) return;
-    const uint32_t holder = kTyped | code;
-    if (down) {
-        hold(holder, code);
-        return;
-    }
-    for (int i = 0; i < keys.count; ++i)
-        if (keys.held[i].physical == holder) return drop(i);
-}
-
-void keys_clear() {
-    keys = KeyState{};
-    keyboard_keys_changed();
-}
-
-bool keys_down(unsigned code) {
-    return code < 256 && keys.down[code] != 0;
 }

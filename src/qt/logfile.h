@@ -24,7 +24,16 @@ std::string log_collapse_feed(LogCollapse& log, std::string_view text, int64_t n
 // What a held run owes the file: its count and latest line, once due or when `force`.
 std::string log_collapse_due(LogCollapse& log, int64_t now_ms, bool force);
 
-// The program's log file (standard error reopened onto "log.txt").
+// Standard error onto the log file: log.txt in the program's folder of the XDG state
+// folder ($XDG_STATE_HOME/zilvart, at first ~/.local/state/zilvart). Each run starts
+// an empty log; a log that another running instance holds is left to it, and this one
+// takes log-2.txt, log-3.txt and so on. The path taken, empty when none could be (the
+// diagnostics are lost then, and the program runs on).
+std::string log_open();
+// The folder the log goes into.
+std::string log_folder();
+
+// The program's log file.
 void log_write(std::string_view text);
 // Writes a held run that has waited long enough; cheap when none is held.
 void log_tick();

@@ -1,13 +1,25 @@
 // The Zilvart 4 emulator on the desktop.
 #include <QApplication>
+#include <cstdio>
 
+#include "arguments.h"
 #include "desktop.h"
 #include "stop_signal.h"
+#include "transfer.h"
 
 int main(int argc, char** argv) {
+    // --help and --version need no window system.
+    if (const int status = desktop_answer_alone({argv + 1, argv + argc}); status >= 0)
+        return status;
     QApplication app(argc, argv);
+    const DesktopArguments given = desktop_arguments({argv + 1, argv + argc});
+    if (!given.error.empty()) {
+        std::fprintf(stderr, "zilvart: %s\n", given.error.c_str());
+        return 2;
+    }
     stop_signals_install();
     if (!desktop_startup()) return 0;
+    if (!given.files.empty()) drop_files(given.files);
     const int code = desktop_run();
     desktop_shutdown();
     stop_signal_reraise();

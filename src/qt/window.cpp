@@ -73,6 +73,7 @@ class ScreenView final : public QWidget {
     }
     void focusOutEvent(QFocusEvent* e) override {
         keys_release_all();
+        keymap_forget_dead_key();
         QWidget::focusOutEvent(e);
     }
     // A sideways scroll has no vertical distance and leaves the monitor where it is.
@@ -83,18 +84,18 @@ class ScreenView final : public QWidget {
 
   private:
     static void key(QKeyEvent* e, bool down) {
-        const uint32_t scan = e->nativeScanCode();
         layout_follow_group(e->nativeModifiers());
-        const unsigned code = vk_for_key_event(scan, e->key());
-        const uint32_t physical = scan != 0 ? scan : 0x80000000u | static_cast<uint32_t>(e->key());
-        const bool running = g_bActive && !in_menu_loop();
-        if (!down) {
-            if (!e->isAutoRepeat()) keys_release(physical, code, running);
-            return;
-        }
-        if (!e->isAutoRepeat()) keys_press(physical, code, running);
         const Qt::KeyboardModifiers m = e->modifiers();
         const bool alt = m & Qt::AltModifier;
+        const HostKey k =
+            keymap_host_key({e->nativeScanCode(), e->key(), e->text().toStdU32String(),
+                             (m & Qt::ControlModifier) != 0, alt, down, e->isAutoRepeat()});
+        const unsigned code = vk_for_key_event(e->nativeScanCode(), e->key());
+        const bool running = g_bActive && !in_menu_loop();
+        if (!down) {
+            if (!e->isAutoRepeat()) keys_release(k, running);
+            return;
+        }
         // Accelerators only while the machine runs; a key they take goes no further.
         if (running &&
             translate_accelerator(code, alt, m & Qt::ControlModifier, m & Qt::ShiftModifier))
@@ -104,6 +105,7 @@ class ScreenView final : public QWidget {
             if (!e->isAutoRepeat()) paste_clipboard();
             return;
         }
+        keys_press(k, running);
         // With Alt held a key is a system key, which the reserved keys ignore.
         if (!alt) reserved_key(code);
     }
@@ -311,7 +313,7 @@ void MainWindow::resizeEvent(QResizeEvent* e) {
 bool window_create() {
     win = Window{};
     keys_clear();
-    keymap_set_mapping(KeyMapping::Layout);
+    keys_set_mode(KeyMode::Character);
     tape_set_record_onto_attached(false);
     win.main = new MainWindow;
     win.main->setWindowTitle(QString::fromUtf8("Zilvart emulátor"));
@@ -401,7 +403,7 @@ WinSize window_frame_extra(int client_width) {
 
 void window_apply_size_limits() {
     if (!win.main) return;
-    const ClientLimits lim = client_limits(g_bUseGDI != 0, single_dotclk);
+    const ClientLimits lim = client_limits(g_bUseGDI != 0, machine.single_dotclk);
     const WinSize extra = window_frame_extra(lim.minimum.width);
     const QSize minimum(lim.minimum.width + extra.width, lim.minimum.height + extra.height);
     win.main->setMinimumSize(minimum);

@@ -148,7 +148,10 @@ void start_transport() {
 }
 
 int wav(Runner&, Values v) {
-    if (!controls_open(v[0], OpenKind::WavTape)) return bad("cannot read the WAV tape " + v[0]);
+    if (!controls_open(v[0], OpenKind::WavTape)) {
+        const std::string why = tape_wav_failure();
+        return bad("cannot read the WAV tape " + v[0] + (why.empty() ? "" : ": " + why));
+    }
     start_transport();
     return kGoOn;
 }
@@ -166,7 +169,7 @@ int load_snapshot(Runner&, Values v) {
 }
 
 int save_snapshot(Runner&, Values v) {
-    snapshot_save(v[0], memory_get_ram());
+    snapshot_save(v[0], machine);
     return failed_saves();
 }
 
@@ -265,7 +268,7 @@ int back(Runner&, Values v) {
             std::fprintf(stderr,
                          "zilvart-run: --back %ld: only %.1f seconds are kept; went back to the "
                          "oldest of them\n",
-                         seconds, gone / static_cast<double>(z80_state.clock_hz));
+                         seconds, gone / static_cast<double>(machine.z80_state.clock_hz));
             break;
         case HistoryOutcome::Nothing:
             std::fprintf(stderr, "zilvart-run: --back %ld: nothing earlier is kept\n", seconds);
@@ -285,7 +288,7 @@ int limit(Runner& r, Values v) {
 }
 
 int screenshot(Runner&, Values v) {
-    save_bitmap_to(v[0]);
+    save_picture_to(v[0]);
     return failed_saves();
 }
 
@@ -427,7 +430,9 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
       "frame limit of the following --until, --until-pc and --wait-ready options (default "
       "3000)"},
      limit},
-    {{"--screenshot", "FILE.bmp", "save the screen as a one-bit bitmap"}, screenshot},
+    {{"--screenshot", "FILE",
+      "save the screen: a .png name as shown (4:3), any other a one-bit bitmap"},
+     screenshot},
     {{"--screen", "", "print the screen as text (UTF-8)"}, screen},
     {{"--break", "ADDR[,COND][:N]",
       "stop before the instruction at ADDR, print the registers and exit with 0 (ADDR: "
@@ -450,8 +455,8 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
     {{"--labels", "FILE", "a label file whose names may stand for addresses"}, labels},
     {{"--paced", "", "run in real time (50 frames a second)"}, paced},
     {{"--unpaced", "", "run as fast as possible (the default)"}, unpaced},
-    {{"--help", "", "this text", "-h"}, help},
-    {{"--version", "", "the program's version and licence"}, version},
+    {{"--help", "", "show this help and exit", "-h"}, help},
+    {{"--version", "", "show the version and licence and exit"}, version},
 });
 
 }  // namespace

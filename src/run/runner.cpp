@@ -82,7 +82,7 @@ void print_stop(const DebugStop& s) {
                     s.write ? "to" : "from", on_port ? port : named(s.address).c_str(),
                     named(s.instruction).c_str());
     }
-    const Z80State& r = z80_state;
+    const Z80State& r = machine.z80_state;
     std::printf(
         "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X I:%02X IFF:%d "
         "T:%u\n",

@@ -4,6 +4,7 @@
 
 #include "key_codes.h"
 #include "keyboard.h"
+#include "keys.h"
 #include "typing.h"
 
 namespace {
@@ -75,18 +76,6 @@ constexpr std::array<Position, 58> kPositions = {{
     {"Digit9", '9'},
 }};
 
-struct Letter {
-    char32_t lower;
-    char32_t upper;
-};
-constexpr std::array<Letter, 5> kMachineLetters = {{
-    {U'á', U'Á'},
-    {U'é', U'É'},
-    {U'ó', U'Ó'},
-    {U'ö', U'Ö'},
-    {U'ü', U'Ü'},
-}};
-
 // The one character of a key's text, 0 when it is a name ("Shift") or empty.
 char32_t single_character(std::string_view key) {
     if (key.size() == 1) return static_cast<unsigned char>(key[0]);
@@ -96,22 +85,8 @@ char32_t single_character(std::string_view key) {
     return static_cast<char32_t>((b0 & 0x1F) << 6 | (b1 & 0x3F));
 }
 
-// The machine key of a letter the machine has a key of its own for, as the ROM's
-// layout types it without ALT.
-unsigned machine_letter(char32_t c) {
-    for (const Letter& l : kMachineLetters) {
-        if (c != l.lower && c != l.upper) continue;
-        const auto stroke = typing_stroke(l.upper);
-        return stroke && !stroke->alt ? stroke->vk : 0;
-    }
-    return 0;
-}
-
 unsigned by_layout(std::string_view key) {
-    const char32_t c = single_character(key);
-    if (c >= 'a' && c <= 'z') return c - 'a' + 'A';
-    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return c;
-    return machine_letter(c);
+    return keys_machine_letter(single_character(key));
 }
 
 // A held key is taken at the second scan that sees it; a scan count that has not moved
@@ -171,10 +146,6 @@ constexpr std::array<std::string_view, 48> kCharacterKeys = {
     "Backquote", "Backslash",   "KeyZ",         "KeyX",   "KeyC",   "KeyV",          "KeyB",
     "KeyN",      "KeyM",        "Comma",        "Period", "Slash",  "IntlBackslash",
 };
-// Machine keys that a layout letter can push off their key, the most needed first.
-constexpr std::array<unsigned, 8> kDisplacedOrder = {
-    vk::Oem7, vk::Oem1, vk::OemMinus, vk::Oem2, vk::OemComma, vk::OemPeriod, vk::Oem3, vk::OemPlus};
-
 // Where the host's layout puts a letter on the key of a machine key, that machine key
 // moves to a key that carries nothing of the machine's: one whose symbol is no letter
 // or digit of the machine and whose place holds no machine key, or one the layout
@@ -183,12 +154,6 @@ struct Layout {
     std::array<unsigned, kCharacterKeys.size()> moved{};  // 0: the key's own place
 };
 Layout layout;
-
-bool in_matrix(unsigned vk) {
-    for (const uint32_t k : kb_matrix)
-        if (k == vk) return true;
-    return false;
-}
 
 int character_key_index(std::string_view code) {
     for (size_t i = 0; i < kCharacterKeys.size(); ++i)
@@ -208,8 +173,8 @@ unsigned web_vk_for_key(std::string_view key, std::string_view code) {
 void web_keys_use_layout(std::string_view lines) {
     layout = Layout{};
     constexpr size_t n = kCharacterKeys.size();
-    std::array<bool, n> known{};
-    std::array<unsigned, n> given{};  // the machine key the layout's symbol names
+    std::array<LayoutKey, n> keys{};
+    for (size_t i = 0; i < n; ++i) keys[i] = {by_position(kCharacterKeys[i]), 0, false};
     while (!lines.empty()) {
         const size_t end = lines.find('\n');
         const std::string_view line = lines.substr(0, end);
@@ -218,27 +183,14 @@ void web_keys_use_layout(std::string_view lines) {
         if (tab == std::string_view::npos) continue;
         const int i = character_key_index(line.substr(0, tab));
         if (i < 0) continue;
-        known[i] = true;
-        given[i] = by_layout(line.substr(tab + 1));
+        keys[i].known = true;
+        keys[i].given = by_layout(line.substr(tab + 1));
     }
-    const auto layout_gives = [&](unsigned vk) {
-        for (size_t i = 0; i < n; ++i)
-            if (given[i] == vk) return true;
-        return false;
-    };
-    std::array<unsigned, n> displaced{};
-    size_t displaced_count = 0;
-    for (const unsigned vk : kDisplacedOrder) {
-        for (size_t i = 0; i < n; ++i)
-            if (known[i] && given[i] != 0 && by_position(kCharacterKeys[i]) == vk)
-                displaced[displaced_count++] = vk;
-    }
-    size_t next = 0;
-    for (size_t i = 0; i < n && next < displaced_count; ++i) {
-        const unsigned own = by_position(kCharacterKeys[i]);
-        if (known[i] && given[i] == 0 && (!in_matrix(own) || layout_gives(own)))
-            layout.moved[i] = displaced[next++];
-    }
+    std::array<unsigned, n> codes{};
+    keys_layout(keys, codes);
+    // A letter's key follows the event's own symbol; only the machine keys moved are kept.
+    for (size_t i = 0; i < n; ++i)
+        if (keys[i].given == 0 && codes[i] != keys[i].own) layout.moved[i] = codes[i];
 }
 
 void web_keys_press(unsigned vk, uint32_t frame) {

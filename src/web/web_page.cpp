@@ -114,7 +114,7 @@ EMSCRIPTEN_KEEPALIVE int web_open(const char* path) {
 }
 
 EMSCRIPTEN_KEEPALIVE int web_save_snapshot(const char* path) {
-    return snapshot_save(path, memory_get_ram());
+    return snapshot_save(path, machine);
 }
 EMSCRIPTEN_KEEPALIVE const char* web_recording() {
     return web_host_recording().c_str();
@@ -122,8 +122,8 @@ EMSCRIPTEN_KEEPALIVE const char* web_recording() {
 
 // Reset: the machine's Break, a non-maskable interrupt.
 EMSCRIPTEN_KEEPALIVE void web_reset() {
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
     history_mark();
 }
 EMSCRIPTEN_KEEPALIVE void web_cold_start() {
@@ -136,7 +136,7 @@ EMSCRIPTEN_KEEPALIVE void web_set_ram(int kilobytes) {
     history_mark();
 }
 EMSCRIPTEN_KEEPALIVE int web_ram() {
-    return ram_mask == kRamMask16K ? 16 : 64;
+    return machine.ram_mask == kRamMask16K ? 16 : 64;
 }
 EMSCRIPTEN_KEEPALIVE int web_play_record() {
     machine.loading = tape_press_play();

@@ -8,7 +8,7 @@ std::array<uint8_t, 0x10000> shell_ram;
 ShellControls shell;
 
 void shell_record(char kind, uint16_t address, uint8_t value) {
-    shell.accesses.push_back({kind, address, value, z80_state.t_states});
+    shell.accesses.push_back({kind, address, value, machine.z80_state.t_states});
 }
 
 namespace {
@@ -62,8 +62,6 @@ void tape_save_byte(uint8_t value) {
 
 void tape_save_header() {
     ++shell.headers;
-    shell.hl_at_header = z80_state.hl;
-    shell.word_at_header = {shell_ram[0x400C], shell_ram[0x400D]};
 }
 
 int tape_save_end() {
@@ -73,9 +71,10 @@ int tape_save_end() {
 
 void tape_load_wav() {
     ++shell.wav_calls;
-    shell.wav_call_times.push_back(z80_state.t_states);
-    z80_state.wav_next_sample = static_cast<int32_t>(
-        static_cast<uint32_t>(z80_state.wav_next_sample) + static_cast<uint32_t>(shell.wav_period));
+    shell.wav_call_times.push_back(machine.z80_state.t_states);
+    machine.z80_state.wav_next_sample =
+        static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.wav_next_sample) +
+                             static_cast<uint32_t>(shell.wav_period));
 }
 
 }  // namespace ZILVART_CPU_NAMESPACE
@@ -83,6 +82,7 @@ void tape_load_wav() {
 void shell_reset() {
     shell_ram.fill(0);
     shell = ShellControls{};
+    machine.z80_state = Z80State{};
     cpu_power_on();
     z80_reset();
 }
@@ -92,9 +92,9 @@ void shell_poke(uint16_t address, std::initializer_list<uint8_t> bytes) {
 }
 
 int32_t shell_step() {
-    const int32_t before = z80_state.t_states;
+    const int32_t before = machine.z80_state.t_states;
     z80_run(0);
-    return static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) -
+    return static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) -
                                 static_cast<uint32_t>(before));
 }
 
@@ -114,24 +114,25 @@ bool cpm_load(const std::filesystem::path& path) {
     shell_ram[0x0007] = kBdos >> 8;
     std::copy(kBdosStub.begin(), kBdosStub.end(), shell_ram.begin() + kBdos);
 
+    machine.z80_state = Z80State{};
     cpu_power_on();
     z80_reset();
-    z80_state.pc = 0x0100;
-    z80_state.sp = kBdos - 2;  // holding 0x0000, so that a plain RET also ends the program
+    machine.z80_state.pc = 0x0100;
+    machine.z80_state.sp = kBdos - 2;  // holding 0x0000, so that a plain RET also ends the program
     return true;
 }
 
 bool cpm_finished() {
-    return z80_state.pc == 0x0000 && shell_ram[0x0000] == 0x76;
+    return machine.z80_state.pc == 0x0000 && shell_ram[0x0000] == 0x76;
 }
 
 uint64_t cpm_run(uint64_t limit) {
     constexpr int32_t kSlice = 59999;  // one frame of the machine
     uint64_t elapsed = 0;
     while (!cpm_finished() && elapsed < limit) {
-        const uint32_t before = static_cast<uint32_t>(z80_state.t_states);
+        const uint32_t before = static_cast<uint32_t>(machine.z80_state.t_states);
         z80_run(kSlice);
-        elapsed += static_cast<uint32_t>(z80_state.t_states) - before;
+        elapsed += static_cast<uint32_t>(machine.z80_state.t_states) - before;
     }
     return elapsed;
 }

@@ -25,21 +25,19 @@ struct ShellAccess {
 };
 
 struct ShellControls {
-    bool trace = false;                 // record every access into `accesses` (not in programs
-                                        // built without recording: benchmark, exercisers)
-    std::vector<ShellAccess> accesses;  // filled only while `trace` is on
-    uint8_t in_value = 0xFF;            // what z80_in returns
-    std::deque<uint8_t> tape_in;        // bytes for tape_load_byte (0 when empty)
-    std::vector<uint8_t> tape_out;      // bytes given to tape_save_byte
-    int headers = 0;                    // tape_save_header calls
-    int ends = 0;                       // tape_save_end calls
-    bool tape_stored = true;            // what tape_save_end answers
-    uint16_t hl_at_header = 0;          // HL in the record when the header was requested
-    std::array<uint8_t, 2> word_at_header{};  // the bytes at 0x400C then
-    int wav_calls = 0;                        // tape_load_wav calls
-    std::vector<int32_t> wav_call_times;      // t_states at each of them
-    int32_t wav_period = 0;                   // tape_load_wav advances the mark by this
-    std::function<void(char)> console;        // CP/M console output; unset: port writes only
+    bool trace = false;                   // record every access into `accesses` (not in programs
+                                          // built without recording: benchmark, exercisers)
+    std::vector<ShellAccess> accesses;    // filled only while `trace` is on
+    uint8_t in_value = 0xFF;              // what z80_in returns
+    std::deque<uint8_t> tape_in;          // bytes for tape_load_byte (0 when empty)
+    std::vector<uint8_t> tape_out;        // bytes given to tape_save_byte
+    int headers = 0;                      // tape_save_header calls
+    int ends = 0;                         // tape_save_end calls
+    bool tape_stored = true;              // what tape_save_end answers
+    int wav_calls = 0;                    // tape_load_wav calls
+    std::vector<int32_t> wav_call_times;  // t_states at each of them
+    int32_t wav_period = 0;               // tape_load_wav advances the mark by this
+    std::function<void(char)> console;    // CP/M console output; unset: port writes only
 };
 extern ShellControls shell;
 

@@ -16,20 +16,22 @@ class CpuTest : public ::testing::Test {
 
     void SetUp() override {
         shell_reset();
-        z80_state.pc = kCode;
-        z80_state.sp = kStack;
+        machine.z80_state.pc = kCode;
+        machine.z80_state.sp = kStack;
     }
     void TearDown() override { shell_reset(); }
 
     static void load(std::initializer_list<uint8_t> code, uint16_t at = kCode) {
         shell_poke(at, code);
-        z80_state.pc = at;
+        machine.z80_state.pc = at;
     }
     // Runs one instruction; its T-states.
     static int32_t step() { return shell_step(); }
 
-    static uint8_t A() { return static_cast<uint8_t>(z80_state.af >> 8); }
-    static uint8_t F() { return static_cast<uint8_t>(z80_state.af); }
-    static uint8_t B() { return static_cast<uint8_t>(z80_state.bc >> 8); }
-    static void set_af(uint8_t a, uint8_t f) { z80_state.af = static_cast<uint16_t>(a << 8 | f); }
+    static uint8_t A() { return static_cast<uint8_t>(machine.z80_state.af >> 8); }
+    static uint8_t F() { return static_cast<uint8_t>(machine.z80_state.af); }
+    static uint8_t B() { return static_cast<uint8_t>(machine.z80_state.bc >> 8); }
+    static void set_af(uint8_t a, uint8_t f) {
+        machine.z80_state.af = static_cast<uint16_t>(a << 8 | f);
+    }
 };

@@ -50,6 +50,7 @@ class DesktopTest : public ::testing::Test {
         std::filesystem::current_path(dir_);
         // Each test starts from nothing remembered, and leaves the user's settings alone.
         qputenv(kSettingsFileVariable, QByteArray::fromStdString((dir_ / "settings.ini").string()));
+        qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir_.string()));
         machine_power_on();
         display_fail_at(0);
         dialogs_set_answerer([this](QDialog& d) { answer(d); });
@@ -63,6 +64,7 @@ class DesktopTest : public ::testing::Test {
         machine_power_on();
         std::filesystem::current_path(home_);
         qunsetenv(kSettingsFileVariable);
+        qunsetenv("XDG_STATE_HOME");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
@@ -114,7 +116,7 @@ class DesktopTest : public ::testing::Test {
     static std::string title() { return window_widget()->windowTitle().toStdString(); }
     static bool checked(int id) { return window_action(id)->isChecked(); }
     std::string log() const {
-        std::ifstream f(dir_ / "log.txt", std::ios::binary);
+        std::ifstream f(dir_ / "zilvart" / "log.txt", std::ios::binary);
         return {std::istreambuf_iterator<char>(f), {}};
     }
     std::filesystem::path file(const std::string& name) const { return dir_ / name; }

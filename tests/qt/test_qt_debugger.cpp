@@ -111,8 +111,8 @@ TEST_F(DesktopTest, BreakpointsAreAddedListedSwitchedOffAndDeletedInTheDialog) {
 TEST_F(DesktopTest, ABreakpointHitOpensTheMonitorAtTheInstruction) {
     // 6000 ld a,5 / 6002 nop / 6003 jr 6000
     const std::vector<uint8_t> loop = {0x3E, 0x05, 0x00, 0x18, 0xFB};
-    for (size_t i = 0; i < loop.size(); ++i) memory[0x6000 + i] = loop[i];
-    z80_state.pc = 0x6000;
+    for (size_t i = 0; i < loop.size(); ++i) machine.memory[0x6000 + i] = loop[i];
+    machine.z80_state.pc = 0x6000;
     then([](QDialog& d) {
         fill_in(d, "6002", 0);
         d.reject();
@@ -121,18 +121,18 @@ TEST_F(DesktopTest, ABreakpointHitOpensTheMonitorAtTheInstruction) {
     run_passes(3);
     EXPECT_EQ(g_bDebug, 1);
     EXPECT_EQ(title(), "Zilvart - (Monitor)");
-    EXPECT_EQ(z80_state.pc, 0x6002);
+    EXPECT_EQ(machine.z80_state.pc, 0x6002);
     EXPECT_EQ(monitor_addr, 0x6002);
     EXPECT_EQ(monitor_stop_text(), "Töréspont: 6002h");
 
     // Escape with the breakpoint still set runs the instruction it stopped at, and the
     // next time round the loop (nop, jr, ld a,5) stops there again.
-    const auto t = static_cast<uint32_t>(z80_state.t_states);
+    const auto t = static_cast<uint32_t>(machine.z80_state.t_states);
     tap(Qt::Key_Escape);
     run_passes(3);
     EXPECT_EQ(g_bDebug, 1);
-    EXPECT_EQ(z80_state.pc, 0x6002);
-    EXPECT_EQ(static_cast<uint32_t>(z80_state.t_states) - t, 4u + 12u + 7u);
+    EXPECT_EQ(machine.z80_state.pc, 0x6002);
+    EXPECT_EQ(static_cast<uint32_t>(machine.z80_state.t_states) - t, 4u + 12u + 7u);
 
     // F9 at the top line takes the breakpoint away; Escape runs on without stopping.
     tap(Qt::Key_F9);
@@ -148,9 +148,9 @@ TEST_F(DesktopTest, MonitorKeysStepOverAndOutAndRunToTheTopLine) {
     const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> code = {
         {0x6000, {0xCD, 0x10, 0x60, 0x00, 0x18, 0xFE}}, {0x6010, {0x3E, 0x07, 0xC9}}};
     for (const auto& [at, bytes] : code)
-        for (size_t i = 0; i < bytes.size(); ++i) memory[at + i] = bytes[i];
-    z80_state.pc = 0x6000;
-    z80_state.sp = 0x7F00;
+        for (size_t i = 0; i < bytes.size(); ++i) machine.memory[at + i] = bytes[i];
+    machine.z80_state.pc = 0x6000;
+    machine.z80_state.sp = 0x7F00;
     tap(Qt::Key_Escape);
     ASSERT_EQ(g_bDebug, 1);
 
@@ -158,25 +158,25 @@ TEST_F(DesktopTest, MonitorKeysStepOverAndOutAndRunToTheTopLine) {
     tap(Qt::Key_F10);
     run_passes(3);
     EXPECT_EQ(g_bDebug, 1);
-    EXPECT_EQ(z80_state.pc, 0x6003);
-    EXPECT_EQ(z80_state.af >> 8, 0x07);
+    EXPECT_EQ(machine.z80_state.pc, 0x6003);
+    EXPECT_EQ(machine.z80_state.af >> 8, 0x07);
 
     // Into the routine with Enter, out with F8.
-    z80_state.pc = 0x6000;
+    machine.z80_state.pc = 0x6000;
     tap(Qt::Key_Return);
-    ASSERT_EQ(z80_state.pc, 0x6010);
+    ASSERT_EQ(machine.z80_state.pc, 0x6010);
     tap(Qt::Key_F8);
     run_passes(3);
     EXPECT_EQ(g_bDebug, 1);
-    EXPECT_EQ(z80_state.pc, 0x6003);
+    EXPECT_EQ(machine.z80_state.pc, 0x6003);
 
     // F4 runs to the address at the top of the page.
-    z80_state.pc = 0x6000;
+    machine.z80_state.pc = 0x6000;
     monitor_addr = 0x6012;
     tap(Qt::Key_F4);
     run_passes(3);
     EXPECT_EQ(g_bDebug, 1);
-    EXPECT_EQ(z80_state.pc, 0x6012);
+    EXPECT_EQ(machine.z80_state.pc, 0x6012);
     EXPECT_EQ(monitor_stop_text(), "Megállt: 6012h");
 }
 

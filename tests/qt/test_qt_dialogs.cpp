@@ -195,13 +195,13 @@ TEST_F(DialogTest, SaveAddsTheExtensionToANameWithoutADot) {
 }
 
 TEST_F(DialogTest, SnapshotRoundTripAndFailedSave) {
-    memory[0x6000] = 0x42;
+    machine.memory[0x6000] = 0x42;
     then_choose(file("s"));
     trigger(cmd::SaveSnapshot);
-    memory[0x6000] = 0;
+    machine.memory[0x6000] = 0;
     then_choose(file("s.zvs"));
     trigger(cmd::LoadSnapshot);
-    EXPECT_EQ(memory[0x6000], 0x42);
+    EXPECT_EQ(machine.memory[0x6000], 0x42);
 
     then_choose_unchecked(file("no such folder") / "s");
     trigger(cmd::SaveSnapshot);
@@ -209,9 +209,9 @@ TEST_F(DialogTest, SnapshotRoundTripAndFailedSave) {
 
     // Cancelled: nothing loaded, nothing said.
     seen.clear();
-    memory[0x6000] = 7;
+    machine.memory[0x6000] = 7;
     trigger(cmd::LoadSnapshot);
-    EXPECT_EQ(memory[0x6000], 7);
+    EXPECT_EQ(machine.memory[0x6000], 7);
     EXPECT_TRUE(messages().empty());
 }
 
@@ -236,12 +236,12 @@ TEST_F(DialogTest, LoadCommandsShowTheBoxOfADropOfTheSameFile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         seen.clear();
-        memory[0x6000] = 7;
+        machine.memory[0x6000] = 7;
         then_choose_unchecked(file(c.name));
         trigger(c.command);
         EXPECT_EQ(messages(),
                   std::vector<std::string>{"Hiba!: A megadott file betöltése sikertelen."});
-        EXPECT_EQ(memory[0x6000], 7);
+        EXPECT_EQ(machine.memory[0x6000], 7);
     }
     EXPECT_EQ(tape_load_byte(), 0x5A) << "the attached tape stays";
 }
@@ -292,23 +292,23 @@ TEST_F(DialogTest, LoadingAMemoryRange) {
         SCOPED_TRACE(c.what);
         memory_reset();
         seen.clear();
-        z80_state.pc = 0x1234;
+        machine.z80_state.pc = 0x1234;
         then_choose(file("img.bin"), c.start, c.end);
         trigger(cmd::LoadBin);
-        for (int i = 0; i < c.loaded; ++i) ASSERT_EQ(memory[c.at + i], i + 1) << i;
+        for (int i = 0; i < c.loaded; ++i) ASSERT_EQ(machine.memory[c.at + i], i + 1) << i;
         if (c.loaded == 0) {
-            EXPECT_EQ(memory[c.at], 0);
+            EXPECT_EQ(machine.memory[c.at], 0);
         }
         if (c.loaded < 100 && c.at + c.loaded >= 0x4000) {
-            EXPECT_EQ(memory[c.at + c.loaded], 0);
+            EXPECT_EQ(machine.memory[c.at + c.loaded], 0);
         }
-        EXPECT_EQ(z80_state.pc, c.resets ? 0 : 0x1234);
+        EXPECT_EQ(machine.z80_state.pc, c.resets ? 0 : 0x1234);
         EXPECT_EQ(messages(), c.messages);
     }
 }
 
 TEST_F(DialogTest, SavingAMemoryRange) {
-    for (int i = 0; i < 16; ++i) memory[0x4000 + i] = static_cast<uint8_t>(0xA0 + i);
+    for (int i = 0; i < 16; ++i) machine.memory[0x4000 + i] = static_cast<uint8_t>(0xA0 + i);
     then_choose(file("part"), "4000", "400F");
     trigger(cmd::SaveBin);
     ASSERT_TRUE(std::filesystem::exists(file("part.bin")));

@@ -29,7 +29,8 @@ int position_of(unsigned code) {
 
 // The ROM scanning its keys `n` times, and the frame that follows.
 void rom_scans(int n) {
-    memory[rom_symbol::KEY_SCANS] = static_cast<uint8_t>(memory[rom_symbol::KEY_SCANS] + n);
+    machine.memory[rom_symbol::KEY_SCANS] =
+        static_cast<uint8_t>(machine.memory[rom_symbol::KEY_SCANS] + n);
     keys_frame();
 }
 
@@ -279,4 +280,51 @@ TEST_F(DesktopTest, ATapIsHeldUntilTheRomHasSeenItAndTapsKeepTheirOrder) {
     EXPECT_EQ(matrix_row(8), 0xF7) << "B";
     keys_frame();
     EXPECT_EQ(matrix_row(8), 0xFF);
+}
+
+// By character, a key event types its text with the machine keys that give it; a dead
+// key marks the key after it; by position the text says nothing.
+TEST_F(DesktopTest, AKeyTypesItsCharacterAndADeadKeyMarksTheNext) {
+    const auto typed = [](bool down, int qt_key, uint32_t scan, const char* text,
+                          Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QKeyEvent e(down ? QEvent::KeyPress : QEvent::KeyRelease, qt_key, mods, scan, 0, 0,
+                    QString::fromUtf8(text));
+        QApplication::sendEvent(window_view(), &e);
+    };
+    // A Hungarian Shift+3 is "+": SH and the machine's ; key, not its 3.
+    typed(true, Qt::Key_Plus, 4 + kX, "+", Qt::ShiftModifier);
+    EXPECT_EQ(matrix_row(6), 0xF7) << "the ; key";
+    EXPECT_EQ(matrix_row(4), 0xFF);
+    EXPECT_EQ(matrix_row(2) & 0x04, 0) << "SH";
+    typed(false, Qt::Key_Plus, 4 + kX, "+", Qt::ShiftModifier);
+    rom_scans(2);
+    EXPECT_EQ(matrix_row(6), 0xFF);
+
+    // AltGr+9 (a dead acute) and then E: É, the machine's own key with SH for é.
+    typed(true, Qt::Key_Dead_Acute, 10 + kX, "");
+    typed(false, Qt::Key_Dead_Acute, 10 + kX, "");
+    EXPECT_EQ(matrix_row(6), 0xFF) << "the dead key presses nothing";
+    typed(true, Qt::Key_E, 18 + kX, "e");
+    EXPECT_EQ(matrix_row(9), 0xF7) << "É";
+    EXPECT_EQ(matrix_row(2) & 0x04, 0) << "small: with SH";
+    typed(false, Qt::Key_E, 18 + kX, "e");
+    rom_scans(2);
+    typed(true, Qt::Key_E, 18 + kX, "e");
+    EXPECT_EQ(matrix_row(9), 0xFB) << "the mark was for one key only";
+    typed(false, Qt::Key_E, 18 + kX, "e");
+    rom_scans(2);
+
+    // Ctrl is the machine's ALT: with it the key goes by the layout, not by its text.
+    typed(true, Qt::Key_A, 30 + kX, "\x01", Qt::ControlModifier);
+    EXPECT_EQ(matrix_row(8), 0xFD);
+    typed(false, Qt::Key_A, 30 + kX, "\x01", Qt::ControlModifier);
+    rom_scans(2);
+
+    trigger(cmd::KeysByPosition);
+    typed(true, Qt::Key_Plus, 4 + kX, "+", Qt::ShiftModifier);
+    EXPECT_EQ(matrix_row(4), 0xF7) << "by position: the 3";
+    EXPECT_EQ(matrix_row(6), 0xFF);
+    typed(false, Qt::Key_Plus, 4 + kX, "+", Qt::ShiftModifier);
+    rom_scans(2);
+    trigger(cmd::KeysByPosition);
 }

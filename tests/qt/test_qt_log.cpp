@@ -1,6 +1,17 @@
 // The log's collapsing of repeated lines: the first and the latest of a run are kept,
 // with the count of those between, and a long run still shows itself once a second.
+// The log's file: one per running instance, in the XDG state folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "logfile.h"
 
@@ -59,4 +70,70 @@ TEST(LogCollapse, ALongRunIsWrittenOnceASecondAndAtTheEnd) {
     EXPECT_EQ(log_collapse_due(log, 2510, false), "");
     EXPECT_EQ(log_collapse_due(log, 2510, true),
               "… még 24 hasonló sor, a legutóbbi:\nwave header 25 is in use!\n");
+}
+
+namespace {
+
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream f(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// log_open() takes the process's standard error: the test's own comes back after it.
+class LogFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ =
+            std::filesystem::temp_directory_path() / ("zilvart_log_" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "zilvart");
+        ::setenv("XDG_STATE_HOME", dir_.c_str(), 1);
+        std::fflush(stderr);
+        console_ = ::dup(STDERR_FILENO);
+    }
+    void TearDown() override {
+        std::fflush(stderr);
+        ::dup2(console_, STDERR_FILENO);
+        ::close(console_);
+        ::unsetenv("XDG_STATE_HOME");
+        std::filesystem::remove_all(dir_);
+    }
+    std::filesystem::path log(const char* name) const { return dir_ / "zilvart" / name; }
+
+    std::filesystem::path dir_;
+    int console_ = -1;
+};
+
+}  // namespace
+
+// Another instance holds log.txt: its lines stay, this one writes the next name. The
+// program's own log opened again starts empty, as every run's does.
+TEST_F(LogFileTest, EachRunningInstanceHasALogOfItsOwn) {
+    std::ofstream(log("log.txt")) << "the other instance's line\n";
+    const int other = ::open(log("log.txt").c_str(), O_WRONLY);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+
+    EXPECT_EQ(log_open(), log("log-2.txt").string());
+    std::fputs("this instance\n", stderr);
+    std::fflush(stderr);
+    EXPECT_EQ(read_all(log("log.txt")), "the other instance's line\n");
+    EXPECT_EQ(read_all(log("log-2.txt")), "this instance\n");
+    EXPECT_EQ(log_open(), log("log-2.txt").string());
+    EXPECT_EQ(read_all(log("log-2.txt")), "");
+
+    ::close(other);  // that instance ended: its log is free for the next run
+    EXPECT_EQ(log_open(), log("log.txt").string());
+    EXPECT_EQ(read_all(log("log.txt")), "");
+}
+
+// A FIFO or a folder in the log's place is passed by without waiting for a reader; a
+// relative XDG_STATE_HOME is no base folder and is passed by too.
+TEST_F(LogFileTest, WhatIsNoRegularFileIsPassedBy) {
+    ASSERT_EQ(::mkfifo(log("log.txt").c_str(), 0600), 0);
+    std::filesystem::create_directory(log("log-2.txt"));
+    EXPECT_EQ(log_open(), log("log-3.txt").string());
+
+    ::setenv("XDG_STATE_HOME", "relative/state", 1);
+    const char* home = std::getenv("HOME");
+    EXPECT_EQ(log_folder(), std::string(home ? home : ".") + "/.local/state/zilvart");
 }

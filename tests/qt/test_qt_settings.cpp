@@ -47,8 +47,8 @@ TEST_F(DesktopTest, OptionsAndTheWindowsPlaceOutlastTheRun) {
     // The commands themselves ran, not only the marks.
     EXPECT_EQ(g_Timer, 0);
     EXPECT_EQ(g_bSound, 0);
-    EXPECT_EQ(single_dotclk, 1);
-    EXPECT_EQ(keymap_mapping(), KeyMapping::Position);
+    EXPECT_EQ(machine.single_dotclk, 1);
+    EXPECT_EQ(keys_mode(), KeyMode::Position);
     EXPECT_TRUE(window_status_line_shown());
     EXPECT_TRUE(display_integer_scale());
     EXPECT_EQ(g_bPaused, 1);
@@ -168,14 +168,14 @@ TEST_F(DesktopTest, ARecentMemoryImageAsksForItsRangeAgain) {
     write_file("code.bin", {0xAA, 0xBB});
     then_choose(file("code.bin"), "8000", "8001");
     trigger(cmd::LoadBin);
-    memory[0x9000] = 0;
+    machine.memory[0x9000] = 0;
     then([](QDialog& d) {
         d.findChild<QLineEdit*>(kRangeStartName)->setText("9000");
         d.accept();
     });
     trigger(cmd::Recent);
-    EXPECT_EQ(memory[0x9000], 0xAA);
-    EXPECT_EQ(memory[0x9001], 0xBB);
+    EXPECT_EQ(machine.memory[0x9000], 0xAA);
+    EXPECT_EQ(machine.memory[0x9001], 0xBB);
 }
 
 TEST(StatusLine, Texts) {

@@ -205,65 +205,67 @@ TEST_F(TransferTest, ADropWhilePausedWaitsForThePause) {
 
 TEST_F(TransferTest, ADroppedWavTapeIsAttachedAndPlays) {
     // A header, then low samples, which give the cassette input bit 1.
-    std::vector<uint8_t> wav(44, 0);
-    const std::array<uint8_t, 4> rate = {0x44, 0xAC, 0x00, 0x00};  // 44 100
-    std::copy(rate.begin(), rate.end(), wav.begin() + 24);
+    // 8-bit mono at 44 100 Hz; the data size 0 of a recording never closed.
+    std::vector<uint8_t> wav = {'R', 'I', 'F',  'F',  0,   0,   0,    0,    'W', 'A', 'V',
+                                'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,   1,   0,
+                                1,   0,   0x44, 0xAC, 0,   0,   0x44, 0xAC, 0,   0,   1,
+                                0,   8,   0,    'd',  'a', 't', 'a',  0,    0,   0,   0};
     wav.insert(wav.end(), 20000, 50);
     write_file("tape.Wav", wav);
     const auto rom_is_plain = [] {
-        return std::equal(ZV4eprom.begin(), ZV4eprom.end(), memory.begin());
+        return std::equal(ZV4eprom.begin(), ZV4eprom.end(), machine.memory.begin());
     };
     ASSERT_FALSE(rom_is_plain()) << "the traps are in the ROM copy";
 
     drop({"tape.Wav"});
     EXPECT_TRUE(messages().empty());
     EXPECT_TRUE(rom_is_plain()) << "the traps make way for the WAV tape";
-    EXPECT_NE(z80_state.wav_next_sample, 0u);
+    EXPECT_NE(machine.z80_state.wav_next_sample, 0u);
     EXPECT_EQ(machine.loading, 0) << "the transport stays as it was";
     trigger(cmd::PlayRecord);
     run_frames(2);
-    EXPECT_EQ(tape_read_in, 1);
+    EXPECT_EQ(machine.tape_read_in, 1);
 }
 
 TEST_F(TransferTest, ADroppedSnapshotLoadsRegistersAndRam) {
-    z80_state.hl = 0x1234;
-    z80_state.pc = 0x4567;
-    z80_state.ix = 0x89AB;
-    memory[0x5000] = 0x5A;
-    memory[0x1FFFF] = 0xA5;
-    ASSERT_EQ(snapshot_save(file("s.zvs").string(), memory_get_ram()), 1);
-    z80_state.hl = z80_state.pc = z80_state.ix = 0;
-    memory[0x5000] = memory[0x1FFFF] = 0;
+    machine.z80_state.hl = 0x1234;
+    machine.z80_state.pc = 0x4567;
+    machine.z80_state.ix = 0x89AB;
+    machine.memory[0x5000] = 0x5A;
+    machine.memory[0x1FFFF] = 0xA5;
+    ASSERT_EQ(snapshot_save(file("s.zvs").string(), machine), 1);
+    machine.z80_state.hl = machine.z80_state.pc = machine.z80_state.ix = 0;
+    machine.memory[0x5000] = machine.memory[0x1FFFF] = 0;
 
     drop({"s.zvs"});
     EXPECT_TRUE(messages().empty());
-    EXPECT_EQ(z80_state.hl, 0x1234);
-    EXPECT_EQ(z80_state.pc, 0x4567);
-    EXPECT_EQ(z80_state.ix, 0x89AB);
-    EXPECT_EQ(memory[0x5000], 0x5A);
-    EXPECT_EQ(memory[0x1FFFF], 0xA5);
+    EXPECT_EQ(machine.z80_state.hl, 0x1234);
+    EXPECT_EQ(machine.z80_state.pc, 0x4567);
+    EXPECT_EQ(machine.z80_state.ix, 0x89AB);
+    EXPECT_EQ(machine.memory[0x5000], 0x5A);
+    EXPECT_EQ(machine.memory[0x1FFFF], 0xA5);
 
     // One byte short: refused with the failure box, nothing changed.
     std::vector<uint8_t> short_one(kSnapshotSize - 1, 0x77);
     write_file("short.zvs", short_one);
     drop({"short.zvs"});
     EXPECT_EQ(messages(), std::vector<std::string>{std::string("Hiba!: ") + kLoadFailed});
-    EXPECT_EQ(z80_state.pc, 0x4567);
-    EXPECT_EQ(memory[0x5000], 0x5A);
+    EXPECT_EQ(machine.z80_state.pc, 0x4567);
+    EXPECT_EQ(machine.memory[0x5000], 0x5A);
 }
 
 // The past is never replayed across a drop: a going back to a moment after it finds
 // the machine with what the dropped file brought.
 TEST_F(TransferTest, GoingBackToAfterADropKeepsWhatItChanged) {
-    memory[0x5000] = 0x5A;
-    ASSERT_EQ(snapshot_save(file("s.zvs").string(), memory_get_ram()), 1);
-    memory[0x5000] = 0;
+    machine.memory[0x5000] = 0x5A;
+    ASSERT_EQ(snapshot_save(file("s.zvs").string(), machine), 1);
+    machine.memory[0x5000] = 0;
     run_frames(60);
     drop({"s.zvs"});
-    ASSERT_EQ(memory[0x5000], 0x5A);
+    ASSERT_EQ(machine.memory[0x5000], 0x5A);
     run_frames(75);
     ASSERT_EQ(history_back_seconds(1), HistoryOutcome::Done);
-    EXPECT_EQ(memory[0x5000], 0x5A);
+    EXPECT_EQ(machine.memory[0x5000], 0x5A);
 }
 
 TEST_F(TransferTest, ADroppedMemoryImageLoadsAtTheRangeAsked) {
@@ -286,9 +288,9 @@ TEST_F(TransferTest, ADroppedMemoryImageLoadsAtTheRangeAsked) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<uint8_t> before(memory.begin(), memory.begin() + 0x10000);
+        const std::vector<uint8_t> before(machine.memory.begin(), machine.memory.begin() + 0x10000);
         write_file(c.name, bytes_from(0x80, 100));
-        z80_state.pc = 0x7777;
+        machine.z80_state.pc = 0x7777;
         seen.clear();
         if (c.start)
             then_range(c.start, c.end);
@@ -303,13 +305,13 @@ TEST_F(TransferTest, ADroppedMemoryImageLoadsAtTheRangeAsked) {
         for (uint32_t a = 0; a < 0x10000; ++a) {
             const bool inside = a >= c.loaded_at && a < uint32_t{c.loaded_at} + c.loaded;
             const uint8_t want = inside ? static_cast<uint8_t>(0x80 + a - c.loaded_at) : before[a];
-            ASSERT_EQ(memory[a], want) << std::hex << a;
+            ASSERT_EQ(machine.memory[a], want) << std::hex << a;
         }
-        EXPECT_EQ(z80_state.pc == 0, c.reset);
+        EXPECT_EQ(machine.z80_state.pc == 0, c.reset);
         EXPECT_EQ(messages(), c.failure_box
                                   ? std::vector<std::string>{std::string("Hiba!: ") + kLoadFailed}
                                   : std::vector<std::string>{});
-        std::copy(before.begin(), before.end(), memory.begin());
+        std::copy(before.begin(), before.end(), machine.memory.begin());
     }
 }
 
@@ -334,16 +336,16 @@ TEST_F(TransferTest, AnUnknownOrUnreadableDropChangesNothing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url.toString().toStdString());
-        const std::vector<uint8_t> before(memory.begin(), memory.end());
-        z80_state.pc = 0x7777;
+        const std::vector<uint8_t> before(machine.memory.begin(), machine.memory.end());
+        machine.z80_state.pc = 0x7777;
         seen.clear();
         drop(std::vector<QUrl>{c.url});
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].title, "Hiba!");
         EXPECT_EQ(seen[0].text, c.message);
         EXPECT_FALSE(typing_busy());
-        EXPECT_EQ(z80_state.pc, 0x7777);
-        EXPECT_TRUE(std::equal(before.begin(), before.end(), memory.begin()));
+        EXPECT_EQ(machine.z80_state.pc, 0x7777);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), machine.memory.begin()));
     }
 }
 
@@ -359,8 +361,9 @@ TEST_F(TransferTest, SeveralDroppedFilesAreOpenedInOrder) {
     EXPECT_EQ(seen[0].range_start, "0000");
     EXPECT_EQ(seen[1].text, kUnknownType);
     EXPECT_EQ(seen[2].range_start, "0000");
-    EXPECT_EQ((std::vector<uint8_t>(memory.begin() + 0x6000, memory.begin() + 0x6004)),
-              (std::vector<uint8_t>{0x22, 0x22, 0x11, 0x11}));
+    EXPECT_EQ(
+        (std::vector<uint8_t>(machine.memory.begin() + 0x6000, machine.memory.begin() + 0x6004)),
+        (std::vector<uint8_t>{0x22, 0x22, 0x11, 0x11}));
 }
 
 TEST_F(TransferTest, TheWindowTakesDragsOfFilesOnly) {
@@ -470,34 +473,4 @@ TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
     run_until_typed();
     EXPECT_NE(typing_screen_text().find("] PRINT 1\n 1\n"), std::string::npos)
         << typing_screen_text();
-}
-
-TEST(KeyTable, TypedKeysShareTheTableWithTheHostKeys) {
-    keys_clear();
-    // A host key and the typing engine both holding A: it is down until both let go,
-    // and the engine's holder survives what releases the host keys.
-    keys_type('A', true);
-    keys_press(38, 'A');
-    keys_release(38, 'A');
-    EXPECT_TRUE(keys_down('A'));
-    keys_press(38, 'A');
-    keys_release_all();
-    EXPECT_TRUE(keys_down('A'));
-    keys_type('A', false);
-    EXPECT_FALSE(keys_down('A'));
-
-    // The user's Shift let go for a paste: its real release later, found only by its
-    // code, must not take the engine's Shift with it.
-    keys_press(50, vk::Shift);
-    keys_release_code(vk::Shift);
-    EXPECT_FALSE(keys_down(vk::Shift));
-    keys_type(vk::Shift, true);
-    keys_release(50, vk::Shift);
-    EXPECT_TRUE(keys_down(vk::Shift));
-    keys_type(vk::Shift, false);
-    EXPECT_FALSE(keys_down(vk::Shift));
-
-    keys_type('B', true);
-    keys_clear();
-    EXPECT_FALSE(keys_down('B'));
 }

@@ -383,12 +383,12 @@ TEST_F(DesktopTest, PauseAndMonitorStates) {
 
 TEST_F(DesktopTest, NoFrameRunsWhilePausedOrAfterEnteringTheMonitor) {
     run_frames(1);
-    const int32_t t = z80_state.t_states;
+    const int32_t t = machine.z80_state.t_states;
     tap(Qt::Key_Escape);  // handled inside the next pass, which then runs no frame
     QTimer::singleShot(0, [] {});
     desktop_pass();
-    EXPECT_EQ(z80_state.t_states, t);
-    EXPECT_EQ(monitor_addr, z80_state.pc);
+    EXPECT_EQ(machine.z80_state.t_states, t);
+    EXPECT_EQ(monitor_addr, machine.z80_state.pc);
 }
 
 TEST_F(DesktopTest, ActivationFollowsPauseAndMonitor) {
@@ -445,10 +445,10 @@ TEST_F(DesktopTest, AcceleratorsOnlyWhileRunningMenuItemsAlways) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "ZTP kazettaállomány csatolása...");
     // Alt+F1 restarts the processor; it is no F1 reset.
-    z80_state.pc = 0x1234;
+    machine.z80_state.pc = 0x1234;
     tap(Qt::Key_F1, 0, Qt::AltModifier);
-    EXPECT_EQ(z80_state.pc, 0);
-    EXPECT_EQ(z80_state.nmi_request, 0);
+    EXPECT_EQ(machine.z80_state.pc, 0);
+    EXPECT_EQ(machine.z80_state.nmi_request, 0);
 }
 
 TEST_F(DesktopTest, ReservedKeysOutsideTheMonitor) {
@@ -457,18 +457,18 @@ TEST_F(DesktopTest, ReservedKeysOutsideTheMonitor) {
         tap(k);
     EXPECT_EQ(monitor_addr, 0x4000);  // the monitor keys do nothing here
 
-    z80_state.nmi_taken = 1;
+    machine.z80_state.nmi_taken = 1;
     tap(Qt::Key_F1);
-    EXPECT_EQ(z80_state.nmi_request, 1);
-    EXPECT_EQ(z80_state.nmi_taken, 0);
+    EXPECT_EQ(machine.z80_state.nmi_request, 1);
+    EXPECT_EQ(machine.z80_state.nmi_taken, 0);
 
     tap(Qt::Key_F2);
     EXPECT_TRUE(std::filesystem::exists(file("zilvart0000.bmp")));
 }
 
 TEST_F(DesktopTest, ReservedKeysInTheMonitor) {
-    for (int a = 0x4000; a < 0x4100; ++a) memory[a] = 0x00;  // nop
-    z80_state.pc = 0x4000;
+    for (int a = 0x4000; a < 0x4100; ++a) machine.memory[a] = 0x00;  // nop
+    machine.z80_state.pc = 0x4000;
     tap(Qt::Key_Escape);
     ASSERT_EQ(g_bDebug, 1);
     EXPECT_EQ(monitor_addr, 0x4000);
@@ -494,10 +494,10 @@ TEST_F(DesktopTest, ReservedKeysInTheMonitor) {
     }
 
     // Enter steps one instruction and follows the program counter.
-    const int32_t t = z80_state.t_states;
+    const int32_t t = machine.z80_state.t_states;
     tap(Qt::Key_Return);
-    EXPECT_EQ(z80_state.pc, 0x4001);
-    EXPECT_EQ(z80_state.t_states - t, 4);
+    EXPECT_EQ(machine.z80_state.pc, 0x4001);
+    EXPECT_EQ(machine.z80_state.t_states - t, 4);
     EXPECT_EQ(monitor_addr, 0x4001);
 
     // F2 shows the dump page, F1 the disassembly again; neither resets or saves.
@@ -505,7 +505,7 @@ TEST_F(DesktopTest, ReservedKeysInTheMonitor) {
     EXPECT_EQ(monitor_page, 1);
     tap(Qt::Key_F1);
     EXPECT_EQ(monitor_page, 0);
-    EXPECT_EQ(z80_state.nmi_request, 0);
+    EXPECT_EQ(machine.z80_state.nmi_request, 0);
     EXPECT_FALSE(std::filesystem::exists(file("zilvart0000.bmp")));
 
     // The wheel: a notch towards the user is 30 lines forward; outside, nothing.
@@ -541,42 +541,42 @@ TEST_F(DesktopTest, GoingBackInTheMonitorAndWhileRunning) {
     run_frames(60);
     tap(Qt::Key_Escape);
     ASSERT_EQ(g_bDebug, 1);
-    MachineCopy entered;
-    machine_copy_take(entered);
+    const Machine entered = machine;
     for (int i = 0; i < 3; ++i) tap(Qt::Key_Return);
-    EXPECT_NE(z80_state.t_states, entered.cpu.t_states);
+    EXPECT_NE(machine.z80_state.t_states, entered.z80_state.t_states);
     for (int i = 0; i < 3; ++i) tap(Qt::Key_Backspace);
-    EXPECT_EQ(z80_state.t_states, entered.cpu.t_states);
-    EXPECT_EQ(z80_state.pc, entered.cpu.pc);
-    EXPECT_EQ(monitor_addr, entered.cpu.pc) << "the view follows";
-    EXPECT_TRUE(memory == entered.memory);
+    EXPECT_EQ(machine.z80_state.t_states, entered.z80_state.t_states);
+    EXPECT_EQ(machine.z80_state.pc, entered.z80_state.pc);
+    EXPECT_EQ(monitor_addr, entered.z80_state.pc) << "the view follows";
+    EXPECT_TRUE(machine.memory == entered.memory);
     tap(Qt::Key_Backspace);
-    EXPECT_TRUE(t_before(z80_state.t_states, entered.cpu.t_states)) << "into the last frame";
+    EXPECT_TRUE(t_before(machine.z80_state.t_states, entered.z80_state.t_states))
+        << "into the last frame";
     tap(Qt::Key_Return);
-    EXPECT_EQ(z80_state.t_states, entered.cpu.t_states);
-    EXPECT_TRUE(memory == entered.memory);
+    EXPECT_EQ(machine.z80_state.t_states, entered.z80_state.t_states);
+    EXPECT_TRUE(machine.memory == entered.memory);
 
     tap(Qt::Key_Escape);
     ASSERT_EQ(g_bDebug, 0);
     run_frames(60);
-    const auto before = static_cast<uint32_t>(z80_state.t_states);
+    const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
     trigger(cmd::StepBack);
-    EXPECT_GE(before - static_cast<uint32_t>(z80_state.t_states), 3'000'000u);
-    EXPECT_LT(before - static_cast<uint32_t>(z80_state.t_states), 3'100'000u);
+    EXPECT_GE(before - static_cast<uint32_t>(machine.z80_state.t_states), 3'000'000u);
+    EXPECT_LT(before - static_cast<uint32_t>(machine.z80_state.t_states), 3'100'000u);
 
     history_set_enabled(false);
     trigger(cmd::StepBack);
     EXPECT_EQ(title(), "Zilvart - (Nincs korábbi állapot)");
     tap(Qt::Key_Escape);
-    const int32_t t = z80_state.t_states;
+    const int32_t t = machine.z80_state.t_states;
     tap(Qt::Key_Backspace);
-    EXPECT_EQ(z80_state.t_states, t);
+    EXPECT_EQ(machine.z80_state.t_states, t);
     EXPECT_EQ(title(), "Zilvart - (Nincs korábbi állapot)");
     history_set_enabled(true);
 }
 
 TEST_F(DesktopTest, MonitorIsDrawnInTheWindowColours) {
-    z80_state.pc = 0x4000;
+    machine.z80_state.pc = 0x4000;
     tap(Qt::Key_Escape);
     const QImage shot = window_view()->grab().toImage();
     const QRgb base = window_view()->palette().color(QPalette::Base).rgb();
@@ -590,7 +590,7 @@ TEST_F(DesktopTest, MonitorIsDrawnInTheWindowColours) {
 }
 
 TEST_F(DesktopTest, DumpLinesFitTheCellsTheyAreMeasuredIn) {
-    for (int a = 0x4000; a < 0x4400; ++a) memory[a] = 'W';  // the widest character
+    for (int a = 0x4000; a < 0x4400; ++a) machine.memory[a] = 'W';  // the widest character
     tap(Qt::Key_Escape);
     monitor_addr = 0x4000;
     tap(Qt::Key_F2);
@@ -613,39 +613,39 @@ TEST_F(DesktopTest, DumpLinesFitTheCellsTheyAreMeasuredIn) {
 TEST_F(DesktopTest, MachineCommands) {
     {
         SCOPED_TRACE("105 reset raises the NMI only");
-        z80_state.nmi_taken = 1;
-        z80_state.pc = 0x1234;
+        machine.z80_state.nmi_taken = 1;
+        machine.z80_state.pc = 0x1234;
         trigger(cmd::Reset);
-        EXPECT_EQ(z80_state.nmi_request, 1);
-        EXPECT_EQ(z80_state.nmi_taken, 0);
-        EXPECT_EQ(z80_state.pc, 0x1234);
+        EXPECT_EQ(machine.z80_state.nmi_request, 1);
+        EXPECT_EQ(machine.z80_state.nmi_taken, 0);
+        EXPECT_EQ(machine.z80_state.pc, 0x1234);
     }
     {
         SCOPED_TRACE("109 restart resets the processor, keeps memory");
-        memory[0x5000] = 0xA5;
+        machine.memory[0x5000] = 0xA5;
         trigger(cmd::Restart);
-        EXPECT_EQ(z80_state.pc, 0);
-        EXPECT_EQ(memory[0x5000], 0xA5);
+        EXPECT_EQ(machine.z80_state.pc, 0);
+        EXPECT_EQ(machine.memory[0x5000], 0xA5);
     }
     {
         SCOPED_TRACE("131 cold restart also clears RAM and restores the character set");
-        charset = custom_charset.data();
-        z80_state.pc = 0x1234;
+        machine.own_charset = true;
+        machine.z80_state.pc = 0x1234;
         trigger(cmd::ColdRestart);
-        EXPECT_EQ(z80_state.pc, 0);
-        EXPECT_EQ(memory[0x5000], 0);
-        EXPECT_EQ(charset, ZV4chrg.data());
+        EXPECT_EQ(machine.z80_state.pc, 0);
+        EXPECT_EQ(machine.memory[0x5000], 0);
+        EXPECT_EQ(video_charset(), ZV4chrg.data());
     }
     {
         SCOPED_TRACE("134 and 136 RAM size");
-        memory[0x5000] = 0xA5;
+        machine.memory[0x5000] = 0xA5;
         trigger(cmd::Ram16);
-        EXPECT_EQ(ram_mask, kRamMask16K);
+        EXPECT_EQ(machine.ram_mask, kRamMask16K);
         EXPECT_TRUE(checked(cmd::Ram16));
         EXPECT_FALSE(checked(cmd::Ram64));
-        EXPECT_EQ(memory[0x5000], 0);
+        EXPECT_EQ(machine.memory[0x5000], 0);
         trigger(cmd::Ram64);
-        EXPECT_EQ(ram_mask, kRamMask64K);
+        EXPECT_EQ(machine.ram_mask, kRamMask64K);
         EXPECT_FALSE(checked(cmd::Ram16));
         EXPECT_TRUE(checked(cmd::Ram64));
     }
@@ -661,7 +661,7 @@ TEST_F(DesktopTest, MachineCommands) {
         EXPECT_EQ(g_bSound, 1);
         EXPECT_TRUE(checked(cmd::Sound));
         trigger(cmd::Columns32);
-        EXPECT_EQ(single_dotclk, 1);
+        EXPECT_EQ(machine.single_dotclk, 1);
         EXPECT_TRUE(checked(cmd::Columns32));
         EXPECT_EQ(g_rcViewport, (WinRect{0, 0, 256, 256}));
     }
@@ -695,9 +695,9 @@ TEST_F(DesktopTest, TapeCommands) {
     then_choose(file("rec"));
     trigger(cmd::CreateWav);
     EXPECT_TRUE(std::filesystem::exists(file("rec.wav.part")));
-    z80_state.wav_next_sample = 5;
+    machine.z80_state.wav_next_sample = 5;
     trigger(cmd::CloseWav);
-    EXPECT_EQ(z80_state.wav_next_sample, 0);
+    EXPECT_EQ(machine.z80_state.wav_next_sample, 0);
     EXPECT_EQ(std::filesystem::file_size(file("rec.wav")), 44u);
 }
 
@@ -784,15 +784,15 @@ TEST_F(DesktopTest, MenuLoopStopsTheMachineAndReleasesKeys) {
     file_menu->popup(QPoint(0, 0));
     settle();
     ASSERT_TRUE(in_menu_loop());
-    const int32_t t = z80_state.t_states;
+    const int32_t t = machine.z80_state.t_states;
     QTimer::singleShot(0, [] {});
     desktop_pass();
-    EXPECT_EQ(z80_state.t_states, t) << "no frame while the menu is open";
+    EXPECT_EQ(machine.z80_state.t_states, t) << "no frame while the menu is open";
 
     file_menu->hide();
     settle();
     EXPECT_FALSE(in_menu_loop());
     EXPECT_EQ(matrix_row(8), 0xFF) << "keys read as up after the menu";
     run_frames(1);
-    EXPECT_NE(z80_state.t_states, t);
+    EXPECT_NE(machine.z80_state.t_states, t);
 }

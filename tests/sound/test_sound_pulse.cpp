@@ -258,6 +258,7 @@ class PulseDesktop : public ::testing::Test {
             {"HOME", p.home.string()},
             {"XDG_RUNTIME_DIR", p.run.string()},
             {"XDG_CONFIG_HOME", (p.home / ".config").string()},
+            {"XDG_STATE_HOME", (p.home / ".local" / "state").string()},
             {"PULSE_RUNTIME_PATH", (p.run / "pulse").string()},
             {"PULSE_STATE_PATH", (p.home / "pulse").string()},
             {"PULSE_CLIENTCONFIG", (p.root / "client.conf").string()},
@@ -389,7 +390,9 @@ class PulseDesktop : public ::testing::Test {
         }
         return tone;
     }
-    std::string log() const { return read_text(p.work / "log.txt"); }
+    std::string log() const {
+        return read_text(p.home / ".local" / "state" / "zilvart" / "log.txt");
+    }
 
     std::string pulseaudio, pactl, parec, xvfb, xdotool, openbox;
     Place p;

@@ -61,8 +61,8 @@ bool controls_open(const std::string& path, OpenKind kind) {
     if (kind == OpenKind::TapeImage ? !has_a_byte(path) : !file_readable(path)) return false;
     switch (kind) {
         case OpenKind::TapeImage: tape_attach_ztp(path); return true;
-        case OpenKind::WavTape: tape_open_wav(path); return true;
-        case OpenKind::Snapshot: return snapshot_load(path, memory_get_ram()) != 0;
+        case OpenKind::WavTape: return tape_open_wav(path);
+        case OpenKind::Snapshot: return snapshot_load(path, machine) != 0;
         case OpenKind::MemoryImage: return true;
         case OpenKind::Unknown: break;
     }

@@ -1,6 +1,5 @@
-// The machine side of the frame loop. A frame is 312 scan lines of 50 Hz video:
-// 56 lines of vertical blanking, then 256 visible lines, split where the vertical-blank
-// bit that the ROM polls changes. The host's loop calls frame_emulate() once per pass.
+// The machine side of the frame loop: power-on, start-up, and the frame the host's loop
+// calls once per pass (the machine's part of it in slices.cpp, the pacing in pacer.cpp).
 #include "frame.h"
 
 #include <algorithm>
@@ -20,14 +19,10 @@
 #include "video.h"
 
 int g_bSound = 1;
-const uint8_t* video_ram_start = nullptr;
 
 namespace {
 
 constexpr uint32_t kClockHz = 3'000'000;
-constexpr uint32_t kFramesPerSecond = 50;
-constexpr uint32_t kLinesPerSecond = 15'600;  // 50 frames of 312 lines
-constexpr uint32_t kBlankingLines = 56;
 
 // A frame a debugger stop ended part way: the next frame is the rest of it, so that
 // stopping does not change what the program meets.
@@ -41,7 +36,7 @@ StoppedFrame stopped_frame;
 }  // namespace
 
 void machine_power_on() {
-    machine = Machine{};
+    machine_clear();
     g_bSound = 1;
     video_ram_start = nullptr;
     stopped_frame = StoppedFrame{};
@@ -63,7 +58,7 @@ void frame_startup() {
 
     memory_set_active_setup(kRamSetup64K);
     memory_reset();
-    z80_state.clock_hz = kClockHz;
+    machine.z80_state.clock_hz = kClockHz;
     sound_init();
     sound_set_freq(kClockHz);
     z80_reset();
@@ -75,77 +70,11 @@ void frame_startup() {
     frame_clock_reset();
 }
 
-uint32_t frame_blanking_budget(uint32_t clock_hz) {
-    return clock_hz * kBlankingLines / kLinesPerSecond;
-}
-uint32_t frame_visible_budget(uint32_t clock_hz) {
-    // The rest of the frame, not the visible lines' share rounded down: a frame is a
-    // fiftieth of a second exactly.
-    return clock_hz / kFramesPerSecond - frame_blanking_budget(clock_hz);
-}
-
 namespace {
-
-int32_t slice_budget(int slice) {
-    const uint32_t hz = z80_state.clock_hz;
-    return static_cast<int32_t>(slice == 0 ? frame_blanking_budget(hz) : frame_visible_budget(hz));
-}
-
-void end_slice(int slice) {
-    if (slice == 0) {
-        machine.vblank = 0;
-        return;
-    }
-    video_render_changes(machine.screenptr.data(), video_ram_start);
-    machine.vblank = 1;
-}
-
-// Ends the slices whose time is used up, each passing what its last instruction ran
-// over on to the next (one instruction, a block copy, can outlast several), and begins
-// the next; false once the frame is over.
-bool settle(FrameStepper& f) {
-    while (f.slice < 2) {
-        if (!f.begun) {
-            f.left = slice_budget(f.slice) - machine.overrun;
-            machine.overrun = 0;
-            f.begun = true;
-        }
-        f.left -= f.spent;
-        f.spent = 0;
-        if (f.left > 0) return true;
-        machine.overrun = -f.left;
-        end_slice(f.slice);
-        f = {f.slice + 1};
-    }
-    return false;
-}
 
 uint32_t t_now() {
-    return static_cast<uint32_t>(z80_state.t_states);
+    return static_cast<uint32_t>(machine.z80_state.t_states);
 }
-
-}  // namespace
-
-void frame_run_machine() {
-    FrameStepper f;
-    while (settle(f)) {
-        const uint32_t before = t_now();
-        z80_run(f.left);
-        // A run that stopped short (instructions that take no time) ends its slice.
-        f.left = std::min(f.left - static_cast<int32_t>(t_now() - before), 0);
-    }
-}
-
-bool frame_step(FrameStepper& frame) {
-    if (!settle(frame)) return false;
-    const uint32_t before = t_now();
-    z80_run(0);
-    frame.left -= static_cast<int32_t>(t_now() - before);
-    settle(frame);  // a slice ends with its last instruction
-    return true;
-}
-
-namespace {
 
 // Where the next frame begins: where the machine stands in the recorded past after going
 // back, the rest of one a stop ended (the monitor's steps since charged to it), or a
@@ -165,7 +94,7 @@ FrameStepper next_frame() {
 // stop ends the frame's run there: the picture so far is drawn, the past keeps the frame
 // as the part of it that ran, and the next frame runs the rest.
 void run_watched_frame(FrameStepper frame) {
-    if (!settle(frame)) return;  // the last frame's last instruction took all its time
+    if (!frame_settle(frame)) return;  // the last frame's last instruction took all its time
     uint32_t ran = 0;
     const bool stopped = debugger_run_each([&] {
         frame_step(frame);
@@ -197,7 +126,7 @@ void frame_emulate() {
     if (g_bSound) sound_render(t_now() - static_cast<uint32_t>(machine.overrun));
     tape_keep_wav_sizes();
 
-    pacer_wait_for_slot(z80_state.clock_hz);
+    pacer_wait_for_slot(machine.z80_state.clock_hz);
     host_present_frame(machine.screenptr.data());
     pacer_next_deadline();
 }

@@ -2,12 +2,12 @@
 //
 // Execution keeps the registers in a local record (`Core`) for the length of one z80_run call,
 // so that stores into machine memory (bytes, which may alias anything) force no reloads; the record
-// `z80_state` is loaded at the start of the call and written back at the end and around the calls
-// that read or change registers (the tape traps, the WAV hook). Memory and ports out of line are
-// given only the time (the device page places sound edges by it), so that no register has to be
-// stored for them: memory accesses that the map's inline fast path serves call nothing. IX and IY,
-// which the ROM seldom uses, stay in `z80_state`, so that the host has registers enough for all
-// the others.
+// `machine.z80_state` is loaded at the start of the call and written back at the end and around
+// the calls that read or change registers (the tape traps, the WAV hook). Memory and ports out of
+// line are given only the time (the device page places sound edges by it), so that no register
+// has to be stored for them: memory accesses that the map's inline fast path serves call nothing.
+// IX and IY, which the ROM seldom uses, stay in the record, so that the host has registers enough
+// for all the others.
 //
 // Decoding: every opcode of every prefix is a template instance on the opcode value, decoded at
 // compile time by its x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3) fields. The unprefixed
@@ -26,7 +26,6 @@
 #include <utility>
 
 #include "cpu_tables.h"
-#include "rom_symbols.h"
 
 // Label addresses (a GNU extension) thread the dispatch through every handler; without
 // them, or when the build asks for it, one switch per instruction does the same.
@@ -48,8 +47,6 @@
 namespace ZILVART_CPU_NAMESPACE {
 #endif
 
-Z80State z80_state;
-
 namespace {
 
 #define ZV_INLINE [[gnu::always_inline]] inline
@@ -57,7 +54,9 @@ namespace {
 static_assert(carry_table_proven(std::make_integer_sequence<uint32_t, 16>{}));
 
 struct CpuModule {
-    uint32_t rand_next = 0;     // generator behind LD A,R
+    // Unused: with the run loop's fields at the offsets after it, GCC 12 makes the loop
+    // some 5 % shorter in host instructions (callgrind, ZEXDOC).
+    uint32_t unused = 0;
     int32_t stalled_steps = 0;  // consecutive steps that took no time
     // Unused part of the current call's budget, settled whenever the run loop leaves its fast
     // path.
@@ -78,8 +77,9 @@ constexpr int32_t kMaxSpan = 1 << 30;
 
 // The classic library generator: numbers 0 to 32767.
 int cpu_rand() {
-    cpu.rand_next = cpu.rand_next * 1103515245u + 12345u;
-    return static_cast<int>((cpu.rand_next >> 16) & 0x7FFF);
+    uint32_t& next = machine.z80_state.rand_next;
+    next = next * 1103515245u + 12345u;
+    return static_cast<int>((next >> 16) & 0x7FFF);
 }
 
 struct Core {
@@ -98,7 +98,7 @@ ZV_INLINE void deadline_now(Core& c) {
 }
 
 ZV_INLINE void load_core(Core& c) {
-    const Z80State& s = z80_state;
+    const Z80State& s = machine.z80_state;
     c.bc = s.bc;
     c.de = s.de;
     c.hl = s.hl;
@@ -110,7 +110,7 @@ ZV_INLINE void load_core(Core& c) {
 }
 
 ZV_INLINE void store_core(const Core& c) {
-    Z80State& s = z80_state;
+    Z80State& s = machine.z80_state;
     s.af = static_cast<uint16_t>(c.a << 8 | c.f);
     s.bc = c.bc;
     s.de = c.de;
@@ -134,28 +134,28 @@ ZV_INLINE void store_core(const Core& c) {
 #endif
 
 ZV_OUT_OF_LINE uint8_t read_slow(uint16_t address, uint32_t now) {
-    z80_state.t_states = static_cast<int32_t>(now);
+    machine.z80_state.t_states = static_cast<int32_t>(now);
     return mem_read(address);
 }
 
 ZV_OUT_OF_LINE void write_slow(uint16_t address, uint8_t value, uint32_t now) {
-    z80_state.t_states = static_cast<int32_t>(now);
+    machine.z80_state.t_states = static_cast<int32_t>(now);
     mem_write(address, value);
 }
 
 ZV_OUT_OF_LINE uint8_t block_slow(uint16_t destination, uint16_t source, int direction,
                                   uint16_t count, uint32_t now) {
-    z80_state.t_states = static_cast<int32_t>(now);
+    machine.z80_state.t_states = static_cast<int32_t>(now);
     return mem_block_transfer(destination, source, direction, count);
 }
 
 ZV_OUT_OF_LINE uint8_t in_slow(uint8_t port, uint32_t now) {
-    z80_state.t_states = static_cast<int32_t>(now);
+    machine.z80_state.t_states = static_cast<int32_t>(now);
     return z80_in(port);
 }
 
 ZV_OUT_OF_LINE void out_slow(uint8_t port, uint8_t value, uint32_t now) {
-    z80_state.t_states = static_cast<int32_t>(now);
+    machine.z80_state.t_states = static_cast<int32_t>(now);
     z80_out(port, value);
 }
 
@@ -723,8 +723,6 @@ ZV_INLINE void ed_instruction(Core& c) {
         const uint8_t a = c.a;
         call_out(c, [a] { tape_save_byte(a); });
     } else if constexpr (op == 0x02) {  // trap: save header
-        c.hl = rom_symbol::tape_write_byte;
-        write_word(c, rom_symbol::OUTVEC, rom_symbol::tape_write_byte);
         call_out(c, [] { tape_save_header(); });
     } else if constexpr (op == 0x03) {  // trap: end of recording, carry when not stored
         int stored = 0;
@@ -760,25 +758,25 @@ ZV_INLINE void ed_instruction(Core& c) {
         c.t += 8;
     } else if constexpr (x == 1 && z == 5) {  // RETN (0x45) / RETI
         c.pc = pop(c);
-        if constexpr (y == 0) z80_state.iff1 = z80_state.iff2;
+        if constexpr (y == 0) machine.z80_state.iff1 = machine.z80_state.iff2;
         c.t += 14;
     } else if constexpr (x == 1 && z == 6 && (y & 3) == 1) {  // 0x4E, 0x6E: undefined
         ed_undefined(c);
     } else if constexpr (x == 1 && z == 6) {  // IM 0 / IM 1 / IM 2
         constexpr uint8_t modes[4] = {0, 0, 1, 2};
-        z80_state.im = modes[y & 3];
+        machine.z80_state.im = modes[y & 3];
         c.t += 8;
     } else if constexpr (op == 0x47) {  // LD I,A
-        z80_state.i = c.a;
+        machine.z80_state.i = c.a;
         c.t += 9;
     } else if constexpr (op == 0x4F) {  // LD R,A: there is no R
         c.t += 9;
     } else if constexpr (op == 0x57 || op == 0x5F) {  // LD A,I / LD A,R
         if constexpr (op == 0x57)
-            c.a = z80_state.i;
+            c.a = machine.z80_state.i;
         else
             c.a = static_cast<uint8_t>((cpu_rand() >> 8) & 0xFF);
-        c.f = (c.f & kFlagC) | sz53_table[c.a] | (z80_state.iff2 ? kFlagPV : 0);
+        c.f = (c.f & kFlagC) | sz53_table[c.a] | (machine.z80_state.iff2 ? kFlagPV : 0);
         c.t += 9;
     } else if constexpr (op == 0x67 || op == 0x6F) {  // RRD / RLD
         const uint8_t v = read_byte(c, c.hl);
@@ -818,16 +816,16 @@ ZV_INLINE void exchange(uint16_t& a, uint16_t& b) {
 }
 
 ZV_INLINE void exchange_af(Core& c) {
-    const uint16_t other = z80_state.af_alt;
-    z80_state.af_alt = static_cast<uint16_t>(c.a << 8 | c.f);
+    const uint16_t other = machine.z80_state.af_alt;
+    machine.z80_state.af_alt = static_cast<uint16_t>(c.a << 8 | c.f);
     c.a = static_cast<uint8_t>(other >> 8);
     c.f = static_cast<uint8_t>(other);
 }
 
 ZV_INLINE void exchange_all(Core& c) {
-    exchange(c.bc, z80_state.bc_alt);
-    exchange(c.de, z80_state.de_alt);
-    exchange(c.hl, z80_state.hl_alt);
+    exchange(c.bc, machine.z80_state.bc_alt);
+    exchange(c.de, machine.z80_state.de_alt);
+    exchange(c.hl, machine.z80_state.hl_alt);
 }
 
 template <int op>
@@ -965,11 +963,11 @@ ZV_INLINE void instruction(Core& c) {
         }
         if constexpr (y == 5) exchange(c.de, c.hl), c.t += 4;  // EX DE,HL
         if constexpr (y == 6) {                                // DI
-            z80_state.iff1 = z80_state.iff2 = 0;
+            machine.z80_state.iff1 = machine.z80_state.iff2 = 0;
             c.t += 4;
         }
         if constexpr (y == 7) {  // EI
-            z80_state.iff1 = z80_state.iff2 = 1;
+            machine.z80_state.iff1 = machine.z80_state.iff2 = 1;
             c.t += 4;
         }
     } else if constexpr (z == 4) {  // CALL cc,nn
@@ -995,10 +993,10 @@ ZV_INLINE void instruction(Core& c) {
             c.pc = target;
             c.t += 17;
         }
-        if constexpr (p == 1) do_indexed_instruction(c, z80_state.ix);  // DD prefix
-        if constexpr (p == 2) do_ED_instruction(c);                     // ED prefix
-        if constexpr (p == 3) do_indexed_instruction(c, z80_state.iy);  // FD prefix
-    } else if constexpr (z == 6) {                                      // ALU A,n
+        if constexpr (p == 1) do_indexed_instruction(c, machine.z80_state.ix);  // DD prefix
+        if constexpr (p == 2) do_ED_instruction(c);                             // ED prefix
+        if constexpr (p == 3) do_indexed_instruction(c, machine.z80_state.iy);  // FD prefix
+    } else if constexpr (z == 6) {                                              // ALU A,n
         alu<y>(c, fetch8(c));
         c.t += 7;
     } else {  // RST 8*y
@@ -1013,8 +1011,8 @@ ZV_INLINE void instruction(Core& c) {
 ZV_INLINE void set_deadline(Core& c) {
     const uint32_t t = now(c);
     uint32_t due = t + static_cast<uint32_t>(std::min(cpu.loop_continuous, kMaxSpan));
-    if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) due = t;
-    const int32_t mark = z80_state.wav_next_sample;
+    if (machine.z80_state.nmi_request != 0 && machine.z80_state.nmi_taken == 0) due = t;
+    const int32_t mark = machine.z80_state.wav_next_sample;
     if (mark != 0) {
         // Distances ahead of now: a mark half a wrap away is far ahead, never in the past.
         const uint32_t sample = static_cast<uint32_t>(mark) + 1;
@@ -1029,16 +1027,16 @@ ZV_INLINE void accept_nmi(Core& c, bool halted) {
     if (halted) ++c.pc;  // return past the HALT
     push(c, c.pc);
     c.t += 11;
-    z80_state.iff1 = 0;
+    machine.z80_state.iff1 = 0;
     c.pc = 0x0066;
-    z80_state.nmi_taken = 1;
+    machine.z80_state.nmi_taken = 1;
 }
 
 // The budget settled, the WAV hook and an NMI: false when the run is over. `halted`: the
 // step was a HALT.
 ZV_INLINE bool end_step(Core& c, bool halted) {
     const uint32_t t = now(c);
-    z80_state.t_states = static_cast<int32_t>(t);
+    machine.z80_state.t_states = static_cast<int32_t>(t);
     const int32_t elapsed = static_cast<int32_t>(t - static_cast<uint32_t>(cpu.prev_clock_state));
     if (elapsed == 0) {
         if (++cpu.stalled_steps >= kStallLimit) return false;
@@ -1048,14 +1046,14 @@ ZV_INLINE bool end_step(Core& c, bool halted) {
     cpu.loop_continuous -= elapsed;
     cpu.prev_clock_state = static_cast<int32_t>(t);
 
-    const int32_t mark = z80_state.wav_next_sample;
+    const int32_t mark = machine.z80_state.wav_next_sample;
     if (mark != 0 && t_before(mark, static_cast<int32_t>(t))) {
         store_core(c);
         tape_load_wav();
         load_core(c);
     }
 
-    if (z80_state.nmi_request != 0 && z80_state.nmi_taken == 0) {
+    if (machine.z80_state.nmi_request != 0 && machine.z80_state.nmi_taken == 0) {
         accept_nmi(c, halted);
         cpu.loop_continuous -= 11;
         cpu.prev_clock_state = static_cast<int32_t>(now(c));
@@ -1072,44 +1070,35 @@ ZV_INLINE bool before_deadline(const Core& c) {
 }  // namespace
 
 void cpu_power_on() {
-    z80_state = Z80State{};
     cpu = CpuModule{};
 }
 
 void z80_raise_nmi() {
-    z80_state.nmi_request = 1;
-    z80_state.nmi_taken = 0;
+    machine.z80_state.nmi_request = 1;
+    machine.z80_state.nmi_taken = 0;
 }
 
 void z80_reset() {
-    z80_state.pc = 0;
-    z80_state.int_request = 0;
-    z80_state.nmi_request = 0;
-    z80_state.sp = 0xFFFF;
-    z80_state.i = 0;
-    z80_state.iff1 = 0;
-    z80_state.iff2 = 0;
-    z80_state.im = 0;
-    z80_state.wav_next_sample = 0;
-    z80_state.af = 0xFFFF;
-    cpu.rand_next = 0;
-}
-
-uint32_t cpu_rand_state() {
-    return cpu.rand_next;
-}
-
-void cpu_set_rand_state(uint32_t state) {
-    cpu.rand_next = state;
+    machine.z80_state.pc = 0;
+    machine.z80_state.int_request = 0;
+    machine.z80_state.nmi_request = 0;
+    machine.z80_state.sp = 0xFFFF;
+    machine.z80_state.i = 0;
+    machine.z80_state.iff1 = 0;
+    machine.z80_state.iff2 = 0;
+    machine.z80_state.im = 0;
+    machine.z80_state.wav_next_sample = 0;
+    machine.z80_state.af = 0xFFFF;
+    machine.z80_state.rand_next = 0;
 }
 
 int z80_run(int32_t budget) {
     // Maskable interrupts are never accepted: nothing in the machine raises `int_request`.
     z80_run_starts();
     cpu.loop_continuous = std::max(budget, 0);
-    cpu.prev_clock_state = z80_state.t_states;
+    cpu.prev_clock_state = machine.z80_state.t_states;
     cpu.stalled_steps = 0;
-    cpu.deadline = static_cast<uint32_t>(z80_state.t_states);
+    cpu.deadline = static_cast<uint32_t>(machine.z80_state.t_states);
     Core c;
     load_core(c);
     set_deadline(c);

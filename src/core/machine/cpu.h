@@ -1,51 +1,22 @@
-// The Z80 processor: the register record, reset and the run loop.
+// The Z80 processor: reset and the run loop, on the registers in machine.z80_state.
 #pragma once
 
 #include <cstdint>
 
-// The CP/M shell's copy of the processor (tests/cpm) may be built in a namespace of its
-// own, so that one program holds it beside the machine's.
+#include "machine.h"
+
+// In the namespace of the record's copy, when it has one (machine.h).
 #ifdef ZILVART_CPU_NAMESPACE
 namespace ZILVART_CPU_NAMESPACE {
 #endif
 
-struct Z80State {
-    uint16_t af;
-    uint16_t bc;
-    uint16_t de;
-    uint16_t hl;
-    uint16_t ix;
-    uint16_t iy;
-    uint16_t sp;
-    uint16_t pc;
-    uint16_t af_alt;
-    uint16_t bc_alt;
-    uint16_t de_alt;
-    uint16_t hl_alt;
-    uint8_t i;
-    uint8_t iff1;
-    uint8_t iff2;
-    uint8_t im;
-    int32_t int_request;
-    int32_t nmi_request;
-    int32_t nmi_taken;
-    int32_t t_states;  // wraps; compare two counts only by their difference
-    uint32_t clock_hz;
-    int32_t wav_next_sample;
-};
-
-extern Z80State z80_state;
-
-// Program-start state: the record all zero.
+// Program-start state of what the processor keeps besides its registers.
 void cpu_power_on();
 void z80_reset();
 // The Reset key: an NMI, taken before the next instruction.
 void z80_raise_nmi();
 // Runs whole instructions until at least `budget` T-states have passed (at least one).
 int z80_run(int32_t budget);
-// The generator behind LD A,R, the one part of the processor outside the record.
-uint32_t cpu_rand_state();
-void cpu_set_rand_state(uint32_t state);
 
 // True when time stamp `a` lies before `b` (valid across the counter's wrap).
 constexpr bool t_before(int32_t a, int32_t b) {
@@ -78,5 +49,4 @@ void tape_load_wav();
 
 #ifdef ZILVART_CPU_NAMESPACE
 }  // namespace ZILVART_CPU_NAMESPACE
-using namespace ZILVART_CPU_NAMESPACE;
 #endif

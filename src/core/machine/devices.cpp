@@ -1,4 +1,4 @@
-// The device page (0xE000-0xEFFF, reads only) and the two port functions.
+// The device page (0xE000-0xEFFF, reads only).
 //
 //   every read         address bit 7 is the speaker and cassette output level; a change
 //                      goes to sound and, while the transport runs, to tape recording
@@ -10,49 +10,34 @@
 //
 // In the RAM map of the 64 KB machine everything but the output level and 0xE883 reads
 // RAM. Writes to the page always go to RAM (mem_write) and touch no device.
-//
-// Ports: OUT 0x81 bit 0 selects the loadable character set. On the 64 KB machine bit 7
-// of any port number, IN or OUT, selects the map: set the I/O map, clear the RAM map.
 #include "devices.h"
 
 #include "keyboard.h"
 #include "machine.h"
-#include "memory.h"
 #include "sound.h"
 #include "tape.h"
-#include "video.h"
-
-uint8_t sound_bit = 0;
 
 namespace {
-
-PortWatchHook port_hook = nullptr;
 
 constexpr uint16_t kCassetteIn = 0xE883;
 constexpr uint16_t kBlankingRow = 0xE802;
 
 void set_output_level(uint8_t level) {
-    sound_bit = level;
-    const auto now = static_cast<uint32_t>(z80_state.t_states);
+    machine.sound_bit = level;
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
     sound_update(level, now);
     if (machine.loading) tape_save_wav(now, level);
 }
 
-void select_map(uint8_t port) {
-    if (ram_mask != kRamMask64K) return;
-    ram_page = (port & 0x80) << 9;
-    mem_refresh_pages();
-}
-
 inline uint8_t device_value(uint16_t address) {
-    if (address == kCassetteIn) return tape_read_in | 0xFE;
-    if (ram_page == kIoMap || ram_mask == kRamMask16K) {
+    if (address == kCassetteIn) return machine.tape_read_in | 0xFE;
+    if (machine.ram_page == kIoMap || machine.ram_mask == kRamMask16K) {
         if (address == kBlankingRow)
             return static_cast<uint8_t>((keyboard_read(address) & 0x0E) | (machine.vblank ? 1 : 0));
         if ((address & 0xF7F0) == 0xE000) return keyboard_read(address);
         return 0xFF;
     }
-    return memory[address];
+    return machine.memory[address];
 }
 
 }  // namespace
@@ -61,30 +46,11 @@ inline uint8_t device_value(uint16_t address) {
 // mem_read too large to inline into the processor.
 [[gnu::noinline]] uint8_t device_read(uint16_t address) {
     const uint8_t level = address & 0x80;
-    if (level != sound_bit) set_output_level(level);
+    if (level != machine.sound_bit) set_output_level(level);
+    if (address == kCassetteIn) ++tape_input_reads;
     return device_value(address);
 }
 
 uint8_t device_peek(uint16_t address) {
     return device_value(address);
-}
-
-void devices_set_port_hook(PortWatchHook hook) {
-    port_hook = hook;
-}
-
-void z80_run_starts() {
-    mem_refresh_pages();
-}
-
-void z80_out(uint8_t port, uint8_t value) {
-    if (port_hook) port_hook(port, value, true);
-    if (port == 0x81) video_flip_charset(value & 1);
-    select_map(port);
-}
-
-uint8_t z80_in(uint8_t port) {
-    select_map(port);
-    if (port_hook) port_hook(port, 0xFF, false);
-    return 0xFF;
 }

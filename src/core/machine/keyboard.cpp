@@ -8,7 +8,7 @@
 
 #include "host.h"
 #include "key_codes.h"
-#include "memory.h"
+#include "machine.h"
 #include "rom_symbols.h"
 
 namespace {
@@ -44,7 +44,7 @@ constexpr std::array<uint32_t, 64> kb_matrix = {
 // clang-format off
 constexpr std::array<std::string_view, 64> kKeyNames = {
     "le",  "fel", "jobb", "bal",
-    "space", "CR", "",  "",
+    "szóköz", "CR", "", "",
     "",    "SH",  "SH",  "ALT",
     "",    "F1",  "F2",  "",
     "0",   "1",   "2",   "3",
@@ -96,6 +96,13 @@ void keyboard_replay_keys(const HostKeys* keys) {
     kb.stale = true;
 }
 
+std::string_view keyboard_key_name(uint32_t code) {
+    if (code == vk::Back) code = vk::Left;  // Backspace presses the left arrow's place too
+    for (size_t i = 0; i < kb_matrix.size(); ++i)
+        if (kb_matrix[i] == code && code != NONE) return kKeyNames[i];
+    return {};
+}
+
 uint32_t keyboard_key_named(std::string_view name) {
     const auto lower = [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -105,6 +112,7 @@ uint32_t keyboard_key_named(std::string_view name) {
                std::equal(a.begin(), a.end(), b.begin(),
                           [&](char x, char y) { return lower(x) == lower(y); });
     };
+    if (same(name, "space")) return vk::Space;  // a name a command line can carry in ASCII
     for (size_t i = 0; i < kKeyNames.size(); ++i)
         if (!kKeyNames[i].empty() && same(kKeyNames[i], name)) return kb_matrix[i];
     return NONE;
@@ -128,5 +136,5 @@ void keyboard_reset() {
 }
 
 uint8_t keyboard_scan_count() {
-    return memory[rom_symbol::KEY_SCANS];
+    return machine.memory[rom_symbol::KEY_SCANS];
 }

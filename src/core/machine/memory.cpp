@@ -32,10 +32,7 @@
 #include "tape.h"
 #include "video.h"
 
-std::array<uint8_t, kMemorySize> memory{};
 MemoryPages memory_pages;
-int ram_mask = 0;
-int ram_page = kIoMap;
 
 namespace {
 
@@ -58,11 +55,11 @@ struct BuiltFor {
 BuiltFor built_for;
 
 uint8_t* at(uint32_t index) {
-    return memory.data() + index;
+    return machine.memory.data() + index;
 }
 
 uint16_t video_address(uint16_t address) {
-    return static_cast<uint16_t>(address | kVideoFold | single_dotclk);
+    return static_cast<uint16_t>(address | kVideoFold | machine.single_dotclk);
 }
 
 // clang-format off
@@ -70,20 +67,20 @@ inline uint8_t map_read(uint16_t address) {
     switch (address >> 12) {
         case 0x0: case 0x1: case 0x2: case 0x3:
         case 0x4: case 0x5: case 0x6: case 0x7:
-            return memory[address];
+            return machine.memory[address];
         case 0x8: case 0x9: case 0xA: case 0xB:
-            if (ram_page != kIoMap) return memory[address];
-            return ram_mask == kRamMask64K ? memory[address + kBank1] : 0xFF;
+            if (machine.ram_page != kIoMap) return machine.memory[address];
+            return machine.ram_mask == kRamMask64K ? machine.memory[address + kBank1] : 0xFF;
         case 0xC:
-            if (ram_page != kIoMap) return memory[address];
-            return memory[kRomMirror + (address & 0x0FFF)];
+            if (machine.ram_page != kIoMap) return machine.memory[address];
+            return machine.memory[kRomMirror + (address & 0x0FFF)];
         case 0xD:
-            return ram_page != kIoMap ? memory[address] : 0xFF;
+            return machine.ram_page != kIoMap ? machine.memory[address] : 0xFF;
         case 0xE:
             return device_read(address);
         default:
-            if (ram_page != kIoMap) return memory[address + kBank1];
-            return memory[video_address(address)];
+            if (machine.ram_page != kIoMap) return machine.memory[address + kBank1];
+            return machine.memory[video_address(address)];
     }
 }
 
@@ -92,19 +89,19 @@ inline void map_write(uint16_t address, uint8_t value) {
         case 0x0: case 0x1: case 0x2: case 0x3:
             return;
         case 0x4: case 0x5: case 0x6: case 0x7: case 0xE:
-            memory[address] = value;
+            machine.memory[address] = value;
             return;
         case 0x8: case 0x9: case 0xA: case 0xB:
-            memory[ram_page != kIoMap ? address : address + kBank1] = value;
+            machine.memory[machine.ram_page != kIoMap ? address : address + kBank1] = value;
             return;
         case 0xC: case 0xD:
-            if (ram_page != kIoMap) memory[address] = value;
+            if (machine.ram_page != kIoMap) machine.memory[address] = value;
             return;
         default:
-            if (ram_page != kIoMap)
-                memory[address + kBank1] = value;
+            if (machine.ram_page != kIoMap)
+                machine.memory[address + kBank1] = value;
             else
-                memory[video_address(address)] = value;
+                machine.memory[video_address(address)] = value;
             return;
     }
 }
@@ -183,7 +180,7 @@ MemoryPages map_pages(bool io) {
         } else if (page < 0xC) {
             if (!io)
                 read = at(base);
-            else if (ram_mask == kRamMask64K)
+            else if (machine.ram_mask == kRamMask64K)
                 read = at(base + kBank1);
             write = at(io ? base + kBank1 : base);
         } else if (page < 0xE) {
@@ -195,7 +192,7 @@ MemoryPages map_pages(bool io) {
             write = at(base);
         } else if (!io) {
             read = write = at(base + kBank1);
-        } else if (single_dotclk == 0) {
+        } else if (machine.single_dotclk == 0) {
             // Both halves fold onto the video RAM, each in one piece; in 32-column mode
             // the forced bit 0 is no such piece.
             read = write = at(video_address(static_cast<uint16_t>(base)));
@@ -217,7 +214,7 @@ void build_pages() {
     pages_of_map = {map_pages(false), map_pages(true)};
     for (uint32_t page = 0; page < 16; ++page)
         choose_out_of_line(page, (watched_pages >> page) & 1);
-    built_for = {ram_mask, watched_pages, single_dotclk, -1};
+    built_for = {machine.ram_mask, watched_pages, machine.single_dotclk, -1};
 }
 
 }  // namespace
@@ -239,12 +236,12 @@ void mem_set_watch_hook(MemoryWatchHook hook) {
 }
 
 void mem_refresh_pages() {
-    if (built_for.ram_mask != ram_mask || built_for.watched != watched_pages ||
-        built_for.dotclk != single_dotclk)
+    if (built_for.ram_mask != machine.ram_mask || built_for.watched != watched_pages ||
+        built_for.dotclk != machine.single_dotclk)
         build_pages();
-    if (built_for.ram_page == ram_page) return;
-    memory_pages = pages_of_map[ram_page == kIoMap];
-    built_for.ram_page = ram_page;
+    if (built_for.ram_page == machine.ram_page) return;
+    memory_pages = pages_of_map[machine.ram_page == kIoMap];
+    built_for.ram_page = machine.ram_page;
 }
 
 void mem_set_page_watched(int page, bool watched) {
@@ -328,10 +325,6 @@ uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction,
 }
 
 void memory_power_on() {
-    memory = {};
-    ram_mask = 0;
-    ram_page = kIoMap;
-    sound_bit = 0;
     active_rom = ZV4eprom.data();
     watched_pages = 0;
     build_pages();
@@ -342,31 +335,31 @@ void memory_set_active_setup(int setup) {
     active_rom = ZV4eprom.data();
     // Only the two machines exist; any other number keeps the current one.
     if (setup == kRamSetup16K)
-        ram_mask = kRamMask16K;
+        machine.ram_mask = kRamMask16K;
     else if (setup == kRamSetup64K)
-        ram_mask = kRamMask64K;
+        machine.ram_mask = kRamMask64K;
     else
         return;
-    ram_page = kIoMap;
+    machine.ram_page = kIoMap;
     mem_refresh_pages();
 }
 
 void memory_reset() {
     active_rom = ZV4eprom.data();
-    std::copy_n(active_rom, kRomSize, memory.begin());
-    std::fill(memory.begin() + kRomSize, memory.end(), uint8_t{0});
+    std::copy_n(active_rom, kRomSize, machine.memory.begin());
+    std::fill(machine.memory.begin() + kRomSize, machine.memory.end(), uint8_t{0});
     tape_place_traps();
 }
 
 uint8_t* rom_pointer() {
-    return memory.data();
+    return machine.memory.data();
 }
 const uint8_t* source_rom_pointer() {
     return active_rom;
 }
 uint8_t* memory_get_ram() {
-    return memory.data() + 0x4000;
+    return machine.memory.data() + 0x4000;
 }
 uint8_t* memory_get_video_ram() {
-    return memory.data() + 0xF800;
+    return machine.memory.data() + 0xF800;
 }

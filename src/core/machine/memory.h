@@ -6,19 +6,14 @@
 #include <string>
 
 #include "cpu.h"  // mem_read, mem_write and friends, z80_in, z80_out
+#include "machine.h"
 #include "memory_pages.h"
 
-inline constexpr int kRamMask16K = 0x77FF;
-inline constexpr int kRamMask64K = 0xF7FF;
 inline constexpr int kRamSetup16K = 0;  // the setups memory_set_active_setup takes
 inline constexpr int kRamSetup64K = 2;
-inline constexpr int kIoMap = 0x10000;
-inline constexpr int kRamMap = 0;
 
-extern int ram_mask;  // 0x77FF: 16 KB, 0xF7FF: 64 KB
-extern int ram_page;  // 0x10000: I/O map, 0: RAM map
-
-// Program-start state: memory zero, ram_mask 0, the I/O map, sound_bit 0 (devices.h).
+// Program-start state of what the map keeps besides the record: nothing watched, the
+// tables made for the record's values.
 void memory_power_on();
 void memory_set_active_setup(int setup);  // kRamSetup16K or kRamSetup64K
 void memory_reset();
@@ -27,7 +22,7 @@ const uint8_t* source_rom_pointer();
 uint8_t* memory_get_ram();
 uint8_t* memory_get_video_ram();
 
-// The processor's fast path (memory_pages.h) follows `ram_mask` and `ram_page`: it is
+// The processor's fast path (memory_pages.h) follows machine.ram_mask and ram_page: it is
 // brought up to date as every run starts and when a port switches the map.
 void mem_refresh_pages();
 // A watched page (0-15, 4 KB each) bypasses the fast path: every processor access to it

@@ -13,10 +13,6 @@
 #include "file_io.h"
 #include "firmware.h"
 
-int single_dotclk = 0;
-std::array<uint8_t, 0x800> custom_charset{};
-constinit const uint8_t* charset = ZV4chrg.data();
-
 namespace {
 
 constexpr int kColumns = 64;
@@ -37,8 +33,8 @@ Drawn drawn;
 
 // No clearing: in 32-column mode the right half of each line keeps the last
 // 64-column frame, and of each pair of columns the odd one is drawn last and wins.
-void render_row(uint8_t* back_buffer, const uint8_t* video_ram, int row) {
-    const int shift = single_dotclk ? 1 : 0;
+void render_row(uint8_t* back_buffer, const uint8_t* video_ram, const uint8_t* charset, int row) {
+    const int shift = machine.single_dotclk ? 1 : 0;
     for (int column = 0; column < kColumns; ++column) {
         const uint8_t code = video_ram[row * kColumns + column];
         uint8_t* out = back_buffer + row * kCellLines * kBytesPerLine + (column >> shift);
@@ -49,9 +45,9 @@ void render_row(uint8_t* back_buffer, const uint8_t* video_ram, int row) {
 
 void remember(uint8_t* back_buffer, const uint8_t* video_ram) {
     drawn.buffer = back_buffer;
-    drawn.dotclk = single_dotclk;
+    drawn.dotclk = machine.single_dotclk;
     std::copy_n(video_ram, drawn.codes.size(), drawn.codes.begin());
-    std::copy_n(charset, drawn.glyphs.size(), drawn.glyphs.begin());
+    std::copy_n(video_charset(), drawn.glyphs.size(), drawn.glyphs.begin());
 }
 
 // How many rows the screen scrolled up since it was drawn: each row holds what the row
@@ -60,7 +56,8 @@ void remember(uint8_t* back_buffer, const uint8_t* video_ram) {
 // pixels follow from its codes alone, so the picture can move with them; in 32-column mode
 // each line keeps a right half that must stay where it is.
 int rows_scrolled(const uint8_t* video_ram) {
-    if (single_dotclk != 0 || std::equal(video_ram, video_ram + kColumns, drawn.codes.begin()))
+    if (machine.single_dotclk != 0 ||
+        std::equal(video_ram, video_ram + kColumns, drawn.codes.begin()))
         return 0;
     for (int rows = 1; rows < kRows - 1; ++rows) {
         const auto from = drawn.codes.begin() + rows * kColumns;
@@ -78,22 +75,20 @@ void move_rows_up(uint8_t* back_buffer, int rows) {
 }  // namespace
 
 void video_power_on() {
-    single_dotclk = 0;
-    custom_charset = {};
-    charset = ZV4chrg.data();
     drawn.buffer = nullptr;
     g_pBackHeader = nullptr;
     g_pBackPalette = nullptr;
 }
 
 void video_render(uint8_t* back_buffer, const uint8_t* video_ram) {
-    for (int row = 0; row < kRows; ++row) render_row(back_buffer, video_ram, row);
+    const uint8_t* glyphs = video_charset();
+    for (int row = 0; row < kRows; ++row) render_row(back_buffer, video_ram, glyphs, row);
     remember(back_buffer, video_ram);
 }
 
 void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram) {
-    if (drawn.buffer != back_buffer || drawn.dotclk != single_dotclk ||
-        !std::equal(drawn.glyphs.begin(), drawn.glyphs.end(), charset)) {
+    if (drawn.buffer != back_buffer || drawn.dotclk != machine.single_dotclk ||
+        !std::equal(drawn.glyphs.begin(), drawn.glyphs.end(), video_charset())) {
         video_render(back_buffer, video_ram);
         return;
     }
@@ -102,7 +97,7 @@ void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram) {
         const uint8_t* codes = video_ram + row * kColumns;
         uint8_t* known = drawn.codes.data() + row * kColumns;
         if (std::equal(codes, codes + kColumns, known)) continue;
-        render_row(back_buffer, video_ram, row);
+        render_row(back_buffer, video_ram, video_charset(), row);
         std::copy_n(codes, kColumns, known);
     }
 }
@@ -111,8 +106,12 @@ void video_forget_drawn() {
     drawn.buffer = nullptr;
 }
 
+const uint8_t* video_charset() {
+    return machine.own_charset ? machine.custom_charset.data() : ZV4chrg.data();
+}
+
 void video_flip_charset(int selector) {
-    charset = (selector & 1) ? custom_charset.data() : ZV4chrg.data();
+    machine.own_charset = (selector & 1) != 0;
 }
 
 int video_set_charset(const std::string& path) {
@@ -121,14 +120,14 @@ int video_set_charset(const std::string& path) {
     // Read aside first, so that a failing read cannot leave half-written garbage.
     std::array<uint8_t, 0x800> loaded;
     const size_t got = std::fread(loaded.data(), 1, loaded.size(), file.get());
-    std::copy_n(loaded.begin(), got, custom_charset.begin());
-    charset = custom_charset.data();
+    std::copy_n(loaded.begin(), got, machine.custom_charset.begin());
+    machine.own_charset = true;
     return 1;
 }
 
 void video_reset() {
-    charset = ZV4chrg.data();
-    custom_charset = ZV4chrg;
+    machine.own_charset = false;
+    machine.custom_charset = ZV4chrg;
 }
 
 namespace {

@@ -7,12 +7,8 @@
 
 #include "machine.h"  // the screen's geometry and the frame buffer
 
-extern int single_dotclk;  // 1: 32-column mode
-extern std::array<uint8_t, 0x800> custom_charset;
-extern const uint8_t* charset;
-
-// Program-start state: built-in set selected, loadable set zero, 64 columns, the frame
-// buffer not described.
+// Program-start state of what the renderer keeps besides the record: nothing known drawn,
+// the frame buffer not described.
 void video_power_on();
 void video_render(uint8_t* back_buffer, const uint8_t* video_ram);
 // The same, redrawing only the rows whose codes changed since the last render into this
@@ -21,6 +17,9 @@ void video_render(uint8_t* back_buffer, const uint8_t* video_ram);
 void video_render_changes(uint8_t* back_buffer, const uint8_t* video_ram);
 // The frame buffer was changed behind the renderer's back: the next render draws it whole.
 void video_forget_drawn();
+// The character generator in use: the built-in one or the loadable one, as
+// machine.own_charset says.
+const uint8_t* video_charset();
 void video_flip_charset(int selector);
 int video_set_charset(const std::string& path);
 void video_reset();

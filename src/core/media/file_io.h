@@ -24,6 +24,11 @@ File open_file(const std::string& path, const char* mode);
 // The file opens for reading, by the same rule.
 bool file_readable(const std::string& path);
 
+// A whole file read into `out`, at most `limit` bytes. Anything but a regular file is
+// refused without waiting on it (a FIFO, a device such as /dev/zero, a folder).
+enum class ReadResult { Done, NotRegular, TooLarge, Failed };
+ReadResult read_whole_file(const std::string& path, size_t limit, std::string& out);
+
 // Why a save did not happen.
 enum class SaveError {
     None,
@@ -44,12 +49,30 @@ std::string save_failure_text(const SaveFailure& f);
 // One line for the log and the runner: "cannot save PATH: reason".
 std::string save_failure_line(const SaveFailure& f);
 
-// A save in progress: the new file is `part`, the lock is held while `file` is open.
+// A descriptor closed when it goes out of scope.
+struct Descriptor {
+    int fd = -1;
+    Descriptor() = default;
+    explicit Descriptor(int d) : fd(d) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    Descriptor(Descriptor&& o) noexcept : fd(o.fd) { o.fd = -1; }
+    Descriptor& operator=(Descriptor&& o) noexcept;
+    ~Descriptor();
+    // Closes it now; the close's own result (0, or -1 with errno set).
+    int close();
+};
+
+// A save in progress: the new file is `part`, written through `file`. `lock` holds the
+// lock on it from the start to the rename, also after `file` has been closed.
 struct Saving {
     std::string target;
     std::string part;
     File file;
+    Descriptor lock;
     SaveFailure failure;
+    bool quiet = false;      // a failure stays in `failure`: not logged, not kept for the host
+    bool onto_read = false;  // the target may be a file being read (a tape recorded onto)
     Saving() = default;
     Saving(const Saving&) = delete;
     Saving& operator=(const Saving&) = delete;
@@ -90,3 +113,9 @@ enum class ReadSlot { TapeImage, WavTape };
 void file_io_reading(ReadSlot slot, std::FILE* f, const std::string& path);
 // True when both paths name one existing file.
 bool same_file(const std::string& a, const std::string& b);
+
+// Test control: the next call of a kind the writer makes fails with `error` (0 takes
+// the fault back): the lock on NAME.part, keeping the old file's mode, closing the new
+// file, syncing the folder after the rename.
+enum class FileFault { Lock, Chmod, Close, FolderSync };
+void file_io_inject(FileFault call, int error);

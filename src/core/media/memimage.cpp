@@ -23,13 +23,13 @@ int memory_load_bin_from_file(const std::string& path, uint16_t start, uint32_t 
     for (uint32_t i = 0; count == 0 || i < count; ++i) {
         const int byte = std::fgetc(file.get());
         if (byte == EOF) break;
-        memory[wrapped(start, i)] = static_cast<uint8_t>(byte);
+        machine.memory[wrapped(start, i)] = static_cast<uint8_t>(byte);
     }
     return std::ferror(file.get()) ? 0 : 1;
 }
 
 int memory_save_bin(const std::string& path, uint16_t start, uint32_t count) {
     std::vector<uint8_t> image(count);
-    for (uint32_t i = 0; i < count; ++i) image[i] = memory[wrapped(start, i)];
+    for (uint32_t i = 0; i < count; ++i) image[i] = machine.memory[wrapped(start, i)];
     return save_file(path, image.data(), image.size()) ? 1 : 0;
 }

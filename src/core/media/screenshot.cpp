@@ -1,9 +1,11 @@
 // Screenshots: the frame buffer as a one-bit 512 x 256 bitmap file, bottom row first,
-// named zilvart0000.bmp, zilvart0001.bmp, ... in the current directory.
+// named zilvart0000.bmp, zilvart0001.bmp, ... in the current directory; or the picture
+// as shown, 4:3, as a PNG.
 #include "screenshot.h"
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "deflate.h"
 #include "file_io.h"
 #include "machine.h"
 #include "video.h"
@@ -65,7 +68,7 @@ static_assert(kDoubled[0x80] == 0xC000 && kDoubled[0x01] == 0x0003);
 // the picture is saved that way.
 std::array<uint8_t, kRowBytes> row_as_shown(const uint8_t* row) {
     std::array<uint8_t, kRowBytes> out;
-    if (!single_dotclk) {
+    if (!machine.single_dotclk) {
         std::copy_n(row, kRowBytes, out.begin());
         return out;
     }
@@ -74,6 +77,10 @@ std::array<uint8_t, kRowBytes> row_as_shown(const uint8_t* row) {
         out[2 * i + 1] = static_cast<uint8_t>(kDoubled[row[i]]);
     }
     return out;
+}
+
+const uint8_t* palette_entries() {
+    return g_pBackPalette ? g_pBackPalette : CopyPalette.data();
 }
 
 // A name counts as taken when anything exists under it, readable or not, so that an
@@ -101,13 +108,65 @@ void append(std::vector<uint8_t>& out, const uint8_t* data, size_t size) {
 std::vector<uint8_t> bitmap_file() {
     std::vector<uint8_t> out;
     out.reserve(kFileBytes);
-    const uint8_t* palette = g_pBackPalette ? g_pBackPalette : CopyPalette.data();
+    const uint8_t* palette = palette_entries();
     append(out, kHeader.data(), kHeader.size());
     append(out, palette, kPaletteBytes);
     for (int row = kScreenHeight - 1; row >= 0; --row) {
         const auto line = row_as_shown(machine.screenptr.data() + row * kRowBytes);
         append(out, line.data(), line.size());
     }
+    return out;
+}
+
+void put_be32(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+void put_chunk(std::vector<uint8_t>& out, const char (&type)[5], const std::vector<uint8_t>& body) {
+    put_be32(out, static_cast<uint32_t>(body.size()));
+    const size_t start = out.size();
+    append(out, reinterpret_cast<const uint8_t*>(type), 4);
+    append(out, body.data(), body.size());
+    put_be32(out, crc32_of(out.data() + start, out.size() - start));
+}
+
+// Each row as shown, its pixels doubled across and the row three times, behind the
+// filter byte 0 (none) that every PNG row starts with.
+std::vector<uint8_t> png_rows() {
+    static_assert(kPngScaleX == 2, "pixels are doubled across by a table");
+    constexpr uint32_t kWide = kRowBytes * kPngScaleX;
+    std::vector<uint8_t> rows;
+    rows.reserve((1 + kWide) * kScreenHeight * kPngScaleY);
+    for (int row = 0; row < kScreenHeight; ++row) {
+        const auto line = row_as_shown(machine.screenptr.data() + row * kRowBytes);
+        std::array<uint8_t, kWide> wide;
+        for (uint32_t i = 0; i < kRowBytes; ++i) {
+            wide[2 * i] = static_cast<uint8_t>(kDoubled[line[i]] >> 8);
+            wide[2 * i + 1] = static_cast<uint8_t>(kDoubled[line[i]]);
+        }
+        for (int copy = 0; copy < kPngScaleY; ++copy) {
+            rows.push_back(0);
+            append(rows, wide.data(), wide.size());
+        }
+    }
+    return rows;
+}
+
+std::vector<uint8_t> png_file() {
+    static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> out(std::begin(kSignature), std::end(kSignature));
+    std::vector<uint8_t> header;
+    put_be32(header, kScreenWidth * kPngScaleX);
+    put_be32(header, kScreenHeight * kPngScaleY);
+    append(header, std::array<uint8_t, 5>{1, 3, 0, 0, 0}.data(), 5);  // 1 bit, palette
+    put_chunk(out, "IHDR", header);
+    const uint8_t* palette = palette_entries();  // blue, green, red, reserved
+    put_chunk(out, "PLTE",
+              {palette[2], palette[1], palette[0], palette[6], palette[5], palette[4]});
+    const std::vector<uint8_t> rows = png_rows();
+    put_chunk(out, "IDAT", zlib_pack(rows.data(), rows.size()));
+    put_chunk(out, "IEND", {});
     return out;
 }
 
@@ -122,4 +181,19 @@ std::string save_bitmap() {
 int save_bitmap_to(const std::string& path) {
     const std::vector<uint8_t> file = bitmap_file();
     return save_file(path, file.data(), file.size()) ? 1 : 0;
+}
+
+int save_png_to(const std::string& path) {
+    const std::vector<uint8_t> file = png_file();
+    return save_file(path, file.data(), file.size()) ? 1 : 0;
+}
+
+bool picture_is_png(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".png";
+}
+
+int save_picture_to(const std::string& path) {
+    return picture_is_png(path) ? save_png_to(path) : save_bitmap_to(path);
 }

@@ -1,9 +1,22 @@
-// Screenshots: the frame buffer as a numbered one-bit bitmap in the current directory.
+// Screenshots: the frame buffer as a numbered one-bit bitmap in the current directory,
+// or as a PNG picture.
 #pragma once
 
 #include <string>
+
+// The PNG picture's pixels for each of the screen's.
+inline constexpr int kPngScaleX = 2;
+inline constexpr int kPngScaleY = 3;
 
 // The name written, empty when no picture was saved.
 std::string save_bitmap();
 // The same picture to a given path; 1 when it was written whole.
 int save_bitmap_to(const std::string& path);
+
+// The picture as the window shows it, in the 4:3 of the screen, each pixel a whole
+// number of pixels wide and high (1024 x 768) so that it stays sharp; a one-bit PNG.
+// 1 when it was written whole.
+int save_png_to(const std::string& path);
+// PNG when the name ends in .png (in any case), the bitmap otherwise.
+int save_picture_to(const std::string& path);
+bool picture_is_png(const std::string& path);

@@ -14,14 +14,15 @@
 #include <cstring>
 #include <vector>
 
-#include "cpu.h"
 #include "file_io.h"
 
 namespace {
 
+constexpr size_t kRamStart = 0x4000;
 constexpr size_t kRamBytes = 0x1C000;
 constexpr size_t kRamOffset = 38;
 static_assert(kRamOffset + kRamBytes + 512 == kSnapshotSize);
+static_assert(kRamStart + kRamBytes == kMemorySize);
 
 struct RegisterSlot {
     size_t offset;
@@ -44,19 +45,19 @@ constexpr std::array<RegisterSlot, 12> kRegisters = {{
 
 }  // namespace
 
-int snapshot_save(const std::string& path, const uint8_t* ram) {
+int snapshot_save(const std::string& path, const Machine& from) {
     std::vector<uint8_t> record(kSnapshotSize, 0);
     std::memcpy(record.data(), "ZV01", 4);
     for (const auto& slot : kRegisters) {
-        const uint16_t value = z80_state.*slot.reg;
+        const uint16_t value = from.z80_state.*slot.reg;
         record[slot.offset] = static_cast<uint8_t>(value);
         record[slot.offset + 1] = static_cast<uint8_t>(value >> 8);
     }
-    std::memcpy(record.data() + kRamOffset, ram, kRamBytes);
+    std::memcpy(record.data() + kRamOffset, from.memory.data() + kRamStart, kRamBytes);
     return save_file(path, record.data(), record.size()) ? 1 : 0;
 }
 
-int snapshot_load(const std::string& path, uint8_t* ram) {
+int snapshot_load(const std::string& path, Machine& into) {
     File pssfile = open_file(path, "rb");
     if (!pssfile) return 0;
 
@@ -65,8 +66,8 @@ int snapshot_load(const std::string& path, uint8_t* ram) {
     if (std::fread(record.data(), 1, record.size(), pssfile.get()) != record.size()) return 0;
 
     for (const auto& slot : kRegisters)
-        z80_state.*slot.reg =
+        into.z80_state.*slot.reg =
             static_cast<uint16_t>(record[slot.offset] | record[slot.offset + 1] << 8);
-    std::memcpy(ram, record.data() + kRamOffset, kRamBytes);
+    std::memcpy(into.memory.data() + kRamStart, record.data() + kRamOffset, kRamBytes);
     return 1;
 }

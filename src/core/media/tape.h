@@ -4,12 +4,19 @@
 #include <cstdint>
 #include <string>
 
-#include "cpu.h"  // the traps' tape_load_byte, tape_save_byte, tape_save_header,
-                  // tape_save_end, and tape_load_wav
+#include "cpu.h"      // the traps' tape_load_byte, tape_save_byte, tape_save_header,
+                      // tape_save_end, and tape_load_wav
+#include "machine.h"  // machine.tape, machine.loading, machine.tape_read_in
 
-extern uint8_t tape_read_in;  // cassette input level, 0 or 1
+extern uint32_t tape_input_reads;  // the machine's reads of the cassette input, wrapping
+// Counts up while a tape moves under a program: bytes read from a tape image, the
+// cassette input read while a WAV tape plays, samples recorded. Wraps.
+uint32_t tape_motion();
+// The tape image's part of it.
+uint32_t tape_ztp_motion();
 
-// Program-start state: no tape image, no WAV tape, transport stopped.
+// Program-start state of the recorder: no tape image, no WAV tape (the transport and the
+// tapes' places are the machine record's).
 void tape_power_on();
 void tape_place_traps();
 void tape_remove_traps();
@@ -39,38 +46,31 @@ struct TapeStatus {
     std::string path;
     bool rolling = false;      // a WAV tape's transport runs
     bool recording = false;    // a recording is open
-    uint64_t byte = 0;         // position in the file; a WAV tape's counts from its first sample
+    uint64_t byte = 0;         // position in the file; a WAV tape's is the sample it plays
     uint32_t sample_rate = 0;  // a WAV tape's
+    bool at_end = false;       // a WAV tape being played has nothing more to play
 };
 TapeStatus tape_status();
 // The tape image's part of it (the WAV tape, when one is attached, goes before it).
 void tape_ztp_status(TapeStatus& status);
 
-void tape_open_wav(const std::string& path);
+// False when the file is no WAV tape this reader takes; tape_wav_failure() says why.
+bool tape_open_wav(const std::string& path);
+const std::string& tape_wav_failure();
 void tape_create_wav(const std::string& path, uint32_t sample_rate);
 void tape_close_wav();
+// Play/Record: the transport (machine.loading) starts or stops; gives its new state.
 int tape_press_play();
 void tape_rewind();
 void tape_save_wav(uint32_t now, int bit);
 // Once a frame: a recording's size fields are brought up once per emulated second.
 void tape_keep_wav_sizes();
 
-// Where the tapes being read stand, and the transport: what the past keeps of them.
-struct TapeState {
-    long ztp_position = -1;  // -1: no image is being read
-    int ztp_ready = 0;
-    long wav_position = -1;  // -1: no WAV tape is being played
-    int rolling = 0;
-    uint8_t read_in = 0;
-    uint32_t prev_clock = 0;
-    bool operator==(const TapeState&) const = default;
-};
-TapeState tape_state();
-// Winds the attached tapes back to a state taken from them.
-void tape_set_state(const TapeState& state);
+// After the machine record was put back (machine.tape): the attached tapes are wound to
+// its places.
+void tape_follow_machine();
 // The tape image's part of it.
-void tape_ztp_take_state(TapeState& state);
-void tape_ztp_set_state(const TapeState& state);
+void tape_ztp_follow_machine();
 
 // What was done to the tapes, as counts. A swap (a tape put in or taken out, anything
 // written to one) cannot be taken back; a move (Play, rewind) is a change from outside.

@@ -1,12 +1,14 @@
 // WAV tapes: the cassette signal itself, played into and recorded from the machine.
 //
 // While a WAV tape is attached the ROM traps are out, so the ROM's own routines time
-// the bits. Playback reads one byte per sample period of the file's rate (68 T-states
-// at 44 100 Hz and 3 MHz) and turns it into the cassette input bit, with a small dead
-// band around the mid level. Recording writes, at every change of the output bit, the
-// samples of the stretch since the previous change, all with the new bit's value
-// (0xF8 for 1, 0x08 for 0); playing such a recording back gives the input bit the
-// sequence the output bit had. The transport (Play/Record) gates both.
+// the bits. Playback reads the whole file when it is attached (any PCM or float
+// format) and turns its sound into one level per sample, as a tape interface's
+// comparator does (tape_signal.cpp). The tape's place then follows the T-states
+// exactly, the fraction of a sample carried, and the processor is woken at each
+// change of level rather than at every sample. Recording writes, at every change of the output bit,
+// the samples of the stretch since the previous change, all with the new bit's value (0xF8 for 1,
+// 0x08 for 0); playing such a recording back gives the input bit the sequence the output bit had.
+// The transport (Play/Record) gates both.
 //
 // A recording is written into a new file beside its target (NAME.part, locked) and
 // renamed into place when it is closed, so a failed recording keeps the old file.
@@ -16,26 +18,30 @@
 // t_states wraps, so every time here is compared only by difference.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cpu.h"
 #include "file_io.h"
 #include "sound.h"
 #include "tape.h"
+#include "tape_signal.h"
+#include "wav_file.h"
 
-uint8_t tape_read_in = 0;
+uint32_t tape_input_reads = 0;
 
 namespace {
 
 constexpr uint32_t kDefaultRate = 44'100;
-constexpr uint8_t wav_comp_level = 1;
-constexpr uint8_t kMidLevel = 128;
+// With nothing to play the processor still looks in now and then, so that Play, a
+// rewind or the past winding the tape are taken up.
+constexpr uint32_t kIdleLook = 20'000;
 constexpr uint8_t kHighSample = 0xF8;
 constexpr uint8_t kLowSample = 0x08;
 constexpr size_t kHeaderSize = 44;
-constexpr size_t kRateOffset = 24;
 constexpr long kRiffSizeOffset = 4;
 constexpr long kDataSizeOffset = 40;
 
@@ -55,14 +61,15 @@ struct WaveFormat {
 };
 
 struct WavTape {
-    File wav;                       // the tape being played
+    File wav;                       // the tape being played, held open while attached
     std::string path;               // its name
+    TapeLevels levels;              // its sound as the cassette input sees it
+    std::string failure;            // why the last WAV tape could not be attached
     Saving record;                  // the tape being recorded
     uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
-    int rolling = 0;
     long tape_start_pos = 0;
-    uint32_t prev_clock = 0;
     WaveFormat wave;
+    uint32_t samples_recorded = 0;  // wrapping
 };
 
 WavTape tape;
@@ -110,7 +117,7 @@ bool write_le32_at(std::FILE* f, long offset, uint32_t value) {
 // The size fields from where the recording stands, which is where it goes on.
 bool write_sizes() {
     std::FILE* f = tape.record.file.get();
-    tape.sizes_written_at = static_cast<uint32_t>(z80_state.t_states);
+    tape.sizes_written_at = static_cast<uint32_t>(machine.z80_state.t_states);
     const long p = std::ftell(f);
     const uint32_t end =
         p > static_cast<long>(kHeaderSize) ? static_cast<uint32_t>(p) : uint32_t{kHeaderSize};
@@ -121,15 +128,16 @@ bool write_sizes() {
 
 // A recording that can no longer be written is dropped: the old file stays. The
 // traps stay out, since the ROM may be inside its own write routine right now.
-void recording_failed() {
+void recording_failed(int err) {
     if (tape.record.failure.error == SaveError::None)
-        tape.record.failure = {SaveError::Failed, tape.record.target, "write error"};
+        tape.record.failure = {SaveError::Failed, tape.record.target,
+                               std::strerror(err != 0 ? err : EIO)};
     save_report(tape.record.failure);
     save_abandon(tape.record);
 }
 
 void keep_sizes() {
-    if (!write_sizes()) recording_failed();
+    if (!write_sizes()) recording_failed(errno);
 }
 
 // Closes the WAV tape; a recording gets its two size fields and takes its file's place.
@@ -138,10 +146,12 @@ void close_stream() {
         if (write_sizes())
             save_commit(tape.record);
         else
-            recording_failed();
+            recording_failed(errno);
     }
     tape.wav.reset();
     tape.path.clear();
+    tape.levels = TapeLevels{};
+    machine.tape.wav_position = -1;
     file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
 
@@ -153,19 +163,60 @@ int32_t sample_mark(uint32_t t) {
 void write_samples(uint64_t count, int bit) {
     const auto& chunk = bit ? kHighChunk : kLowChunk;
     if (count > 0) tape_count_swap();
+    tape.samples_recorded += static_cast<uint32_t>(count);
     while (count > 0 && recording()) {
         const size_t n = count < kChunk ? static_cast<size_t>(count) : kChunk;
-        if (!save_write(tape.record, chunk.data(), n)) recording_failed();
+        if (!save_write(tape.record, chunk.data(), n)) recording_failed(errno);
         count -= n;
     }
 }
 
+// Brings the tape's place up to now: while the transport runs, the T-states since the
+// last time, times the rate, in samples; the remainder is kept for the next time.
+void settle() {
+    TapeState& p = machine.tape;
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
+    const uint32_t elapsed = now - p.wav_clock;
+    p.wav_clock = now;
+    const uint32_t hz = machine.z80_state.clock_hz;
+    if (!tape.wav || !machine.loading || hz == 0 || p.wav_position < 0) return;
+    const auto at = static_cast<uint64_t>(p.wav_position);
+    if (at >= tape.levels.count) return;
+    p.wav_fraction += uint64_t{elapsed} * tape.levels.rate;
+    p.wav_position = static_cast<long>(std::min(at + p.wav_fraction / hz, tape.levels.count));
+    p.wav_fraction %= hz;
+}
+
+// The T-states until the level under the head changes (the end of the tape is a
+// change too), at most kIdleLook.
+uint32_t t_states_to_change() {
+    const TapeState& p = machine.tape;
+    const uint32_t hz = machine.z80_state.clock_hz;
+    const auto at = static_cast<uint64_t>(p.wav_position);
+    if (p.wav_position < 0 || at >= tape.levels.count || tape.levels.rate == 0) return kIdleLook;
+    const uint64_t samples = tape.levels.next_change(at) - at;
+    const uint64_t need = samples * hz - p.wav_fraction;  // in T-states times the rate
+    const uint64_t t = (need + tape.levels.rate - 1) / tape.levels.rate;
+    return static_cast<uint32_t>(std::clamp<uint64_t>(t, 1, kIdleLook));
+}
+
+// The processor looks at the tape after its next instruction.
+void look_now() {
+    machine.z80_state.wav_next_sample =
+        sample_mark(static_cast<uint32_t>(machine.z80_state.t_states));
+}
+
+void wind_to(uint64_t sample) {
+    settle();
+    machine.tape.wav_position = static_cast<long>(std::min(sample, tape.levels.count));
+    machine.tape.wav_fraction = 0;
+    look_now();
+}
 }  // namespace
 
 void tape_power_on() {
     close_stream();
     tape = WavTape{};
-    tape_read_in = 0;
     tape_ztp_power_on();
 }
 
@@ -176,58 +227,66 @@ void tape_shutdown() {
 
 void tape_keep_wav_sizes() {
     if (!recording()) return;
-    const uint32_t since = static_cast<uint32_t>(z80_state.t_states) - tape.sizes_written_at;
-    if (since >= z80_state.clock_hz) keep_sizes();
+    const uint32_t since =
+        static_cast<uint32_t>(machine.z80_state.t_states) - tape.sizes_written_at;
+    if (since >= machine.z80_state.clock_hz) keep_sizes();
 }
 
-void tape_open_wav(const std::string& path) {
+bool tape_open_wav(const std::string& path) {
     tape_count_swap();
     close_stream();
-    if (path.empty()) return;
+    tape.failure.clear();
+    if (path.empty()) return false;
     File f = open_file(path, "rb");
-    if (!f) return;
-    tape_read_in = 0;
-    tape_remove_traps();
-
-    std::array<uint8_t, kHeaderSize> header{};
-    const size_t got = std::fread(header.data(), 1, header.size(), f.get());
-    // A rate of 0 has no sample period; the rate in effect stays.
-    if (got >= kRateOffset + 4) {
-        const uint32_t rate = get_le32(header.data() + kRateOffset);
-        if (rate != 0) tape.wave.sample_rate = rate;
+    WavSound sound;
+    if (!f || !wav_read(path, sound, tape.failure)) {
+        if (tape.failure.empty()) tape.failure = "nem olvasható";
+        return false;
     }
-    tape.tape_start_pos = std::ftell(f.get());
+    machine.tape_read_in = 0;
+    tape_remove_traps();
+    tape.wave.sample_rate = sound.format.rate;
+    tape.levels = tape_condition(sound);
+    machine.tape.wav_position = 0;
+    machine.tape.wav_fraction = 0;
+    machine.tape.wav_clock = static_cast<uint32_t>(machine.z80_state.t_states);
     tape.wav = std::move(f);
     tape.path = path;
     file_io_reading(ReadSlot::WavTape, tape.wav.get(), path);
-    z80_state.wav_next_sample = sample_mark(static_cast<uint32_t>(z80_state.t_states));
+    look_now();
+    return true;
+}
+
+const std::string& tape_wav_failure() {
+    return tape.failure;
 }
 
 void tape_create_wav(const std::string& path, uint32_t sample_rate) {
-    // A refused target changes nothing; above all the tape being played stays.
+    // A refused target changes nothing; above all the tape being played stays. An empty
+    // name is refused as every writer refuses it.
     if (const SaveFailure refused = save_check(path); refused.error != SaveError::None) {
-        if (!path.empty()) save_report(refused);
+        save_report(refused);
         return;
     }
     tape_count_swap();
     close_stream();
     if (sample_rate != 0) tape.wave.sample_rate = sample_rate;
     tape.wave.byte_rate = tape.wave.sample_rate;  // 1 channel of 8 bits
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     if (!save_begin(tape.record, path)) return;
     tape_remove_traps();
     const auto header = header_bytes(tape.wave);
-    if (!save_write(tape.record, header.data(), header.size())) return recording_failed();
+    if (!save_write(tape.record, header.data(), header.size())) return recording_failed(errno);
     keep_sizes();
     // The recording starts now, not at the last edge seen while the tape rolled, which
     // may lie minutes back and would fill the file with that much silence.
-    tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
+    machine.tape.prev_clock = static_cast<uint32_t>(machine.z80_state.t_states);
     // A rewind starts again at the first sample, never over the header.
     tape.tape_start_pos = static_cast<long>(kHeaderSize);
 }
 
 void tape_close_wav() {
-    tape_read_in = 0;
+    machine.tape_read_in = 0;
     if (!tape.wav && !recording()) return;
     tape_count_swap();
     close_stream();
@@ -236,78 +295,80 @@ void tape_close_wav() {
 
 int tape_press_play() {
     ++changes.moves;
-    tape.rolling = tape.rolling ? 0 : 1;
+    settle();
+    machine.loading = machine.loading ? 0 : 1;
     // Likewise a started transport records from now on.
-    if (tape.rolling) tape.prev_clock = static_cast<uint32_t>(z80_state.t_states);
-    return tape.rolling;
+    if (machine.loading)
+        machine.tape.prev_clock = static_cast<uint32_t>(machine.z80_state.t_states);
+    if (tape.wav) look_now();
+    return machine.loading;
 }
 
 void tape_rewind() {
     ++changes.moves;
-    if (tape.wav) std::fseek(tape.wav.get(), tape.tape_start_pos, SEEK_SET);
+    if (tape.wav) wind_to(0);
     if (recording()) std::fseek(tape.record.file.get(), tape.tape_start_pos, SEEK_SET);
     tape_rewind_ztp();
 }
 
 TapeStatus tape_status() {
     TapeStatus s;
-    std::FILE* f = recording() ? tape.record.file.get() : tape.wav.get();
-    if (!f) {
+    if (!recording() && !tape.wav) {
         tape_ztp_status(s);
         return s;
     }
     s.medium = TapeMedium::Wav;
     s.path = recording() ? tape.record.target : tape.path;
-    s.rolling = tape.rolling != 0;
+    s.rolling = machine.loading != 0;
     s.recording = recording();
     s.sample_rate = tape.wave.sample_rate;
-    const long at = std::ftell(f);
-    s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
+    if (recording()) {
+        const long at = std::ftell(tape.record.file.get());
+        s.byte = at > tape.tape_start_pos ? static_cast<uint64_t>(at - tape.tape_start_pos) : 0;
+    } else {
+        settle();
+        s.byte = static_cast<uint64_t>(machine.tape.wav_position);
+        s.at_end = s.byte >= tape.levels.count;
+    }
     return s;
 }
 
 void tape_load_wav() {
-    const uint32_t step = z80_state.clock_hz / tape.wave.sample_rate;
-    z80_state.wav_next_sample =
-        sample_mark(static_cast<uint32_t>(z80_state.wav_next_sample) + step);
-    if (!tape.wav || !tape.rolling) return;
-
-    // The end-of-file code reads as 255, which keeps the input bit at 0.
-    const uint8_t s = static_cast<uint8_t>(std::fgetc(tape.wav.get()));
-    if (s > kMidLevel + wav_comp_level)
-        tape_read_in = 0;
-    else if (s < kMidLevel - wav_comp_level)
-        tape_read_in = 1;
-    sound_update(static_cast<uint8_t>(tape_read_in * 0x80),
-                 static_cast<uint32_t>(z80_state.t_states));
+    settle();
+    if (!tape.wav) {
+        machine.z80_state.wav_next_sample = 0;
+        return;
+    }
+    const auto at = static_cast<uint64_t>(machine.tape.wav_position);
+    const uint8_t in = at < tape.levels.count && !tape.levels.at(at) ? 1 : 0;
+    if (in != machine.tape_read_in) {
+        machine.tape_read_in = in;
+        sound_update(static_cast<uint8_t>(in * 0x80),
+                     static_cast<uint32_t>(machine.z80_state.t_states));
+    }
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
+    machine.z80_state.wav_next_sample =
+        sample_mark(now + (machine.loading ? t_states_to_change() : kIdleLook));
 }
 
 void tape_save_wav(uint32_t now, int bit) {
-    const uint32_t elapsed = now - tape.prev_clock;
-    tape.prev_clock = now;
-    if (!recording() || !tape.rolling || z80_state.clock_hz == 0) return;
+    const uint32_t elapsed = now - machine.tape.prev_clock;
+    machine.tape.prev_clock = now;
+    if (!recording() || !machine.loading || machine.z80_state.clock_hz == 0) return;
     // The fraction of a sample is not carried into the next stretch.
-    write_samples(uint64_t{elapsed} * tape.wave.sample_rate / z80_state.clock_hz, bit);
+    write_samples(uint64_t{elapsed} * tape.wave.sample_rate / machine.z80_state.clock_hz, bit);
     tape_keep_wav_sizes();
 }
 
-TapeState tape_state() {
-    TapeState state;
-    tape_ztp_take_state(state);
-    state.wav_position = tape.wav ? std::ftell(tape.wav.get()) : -1;
-    state.rolling = tape.rolling;
-    state.read_in = tape_read_in;
-    state.prev_clock = tape.prev_clock;
-    return state;
+void tape_follow_machine() {
+    // The WAV tape's place is all in the record, the sampling mark with the registers.
+    tape_ztp_follow_machine();
 }
 
-void tape_set_state(const TapeState& state) {
-    tape_ztp_set_state(state);
-    if (tape.wav && state.wav_position >= 0)
-        std::fseek(tape.wav.get(), state.wav_position, SEEK_SET);
-    tape.rolling = state.rolling;
-    tape_read_in = state.read_in;
-    tape.prev_clock = state.prev_clock;
+uint32_t tape_motion() {
+    const bool playing = tape.wav && machine.loading &&
+                         static_cast<uint64_t>(machine.tape.wav_position) < tape.levels.count;
+    return tape_ztp_motion() + tape.samples_recorded + (playing ? tape_input_reads : 0);
 }
 
 TapeChanges tape_changes() {

@@ -6,7 +6,7 @@
 //                    tape_load_byte()
 //   tape_header      starts a recording: the store of the output vector (tape_write_byte
 //                    into OUTVEC) becomes the trap that calls tape_save_header(), which
-//                    asks for the image file
+//                    makes that store and asks for the image file
 //   tape_write_byte  writes one byte: the bit output loop becomes the trap that calls
 //                    tape_save_byte()
 //   tape_end         ends a recording: its first two bytes become the trap that calls
@@ -68,13 +68,14 @@ constexpr size_t kRomSize = 0x4000;
 
 struct TapeImage {
     std::string ztpfile;
-    File ztp;
-    int tape_ready = 0;
-    Saving recording;             // open from a save header until the ROM ends it
-    bool stored = false;          // the last recording took its file's place
+    File ztp;             // read at machine.tape.ztp_position; ready as machine.tape.ztp_ready says
+    Saving recording;     // open from a save header until the ROM ends it
+    bool stored = false;  // the last recording took its file's place
     bool onto_attached = false;   // saves go onto the attached tape
     bool recording_onto = false;  // the open recording is one of those
+    bool dropped = false;         // this recording could not start: its bytes go nowhere
     std::string save_file;        // the file every save goes into, without asking
+    uint32_t bytes_read = 0;      // by the ROM, wrapping
 };
 
 TapeImage img;
@@ -91,13 +92,14 @@ void finish_recording() {
 
 void set_stream(File f) {
     img.ztp = std::move(f);
+    machine.tape.ztp_position = img.ztp ? 0 : -1;
     file_io_reading(ReadSlot::TapeImage, img.ztp.get(), img.ztpfile);
 }
 
 // The file a save header records into: the attached tape, the runner's fixed file or
 // the user's answer.
 std::string recording_target(bool& onto_tape) {
-    onto_tape = img.onto_attached && img.tape_ready && img.ztp;
+    onto_tape = img.onto_attached && machine.tape.ztp_ready && img.ztp;
     if (onto_tape) return img.ztpfile;
     if (!img.save_file.empty()) return img.save_file;
     return get_ui_prompt_for_filename();
@@ -108,7 +110,7 @@ void start_recording(const std::string& path, SaveStart start, bool onto_tape) {
     img.recording_onto = onto_tape;
     if (save_begin(img.recording, path, start, true)) {
         img.ztpfile = path;
-        img.tape_ready = 1;
+        machine.tape.ztp_ready = 1;
     }
 }
 
@@ -130,32 +132,29 @@ void tape_attach_ztp(const std::string& path) {
     finish_recording();
     set_stream(nullptr);
     tape_place_traps();
-    img.tape_ready = 0;
+    machine.tape.ztp_ready = 0;
     img.ztpfile = path;
     set_stream(open_file(path, "rb"));
-    if (img.ztp) img.tape_ready = 1;
+    if (img.ztp) machine.tape.ztp_ready = 1;
 }
 
 void tape_detach_ztp() {
     tape_count_swap();
     finish_recording();
-    img.tape_ready = 0;
+    machine.tape.ztp_ready = 0;
     img.ztpfile.clear();
     set_stream(nullptr);
 }
 
 void tape_rewind_ztp() {
-    if (img.ztp) std::fseek(img.ztp.get(), 0, SEEK_SET);
+    if (!img.ztp) return;
+    std::fseek(img.ztp.get(), 0, SEEK_SET);
+    machine.tape.ztp_position = 0;
 }
 
-void tape_ztp_take_state(TapeState& state) {
-    state.ztp_position = img.ztp ? std::ftell(img.ztp.get()) : -1;
-    state.ztp_ready = img.tape_ready;
-}
-
-void tape_ztp_set_state(const TapeState& state) {
-    img.tape_ready = state.ztp_ready;
-    if (img.ztp && state.ztp_position >= 0) std::fseek(img.ztp.get(), state.ztp_position, SEEK_SET);
+void tape_ztp_follow_machine() {
+    if (img.ztp && machine.tape.ztp_position >= 0)
+        std::fseek(img.ztp.get(), machine.tape.ztp_position, SEEK_SET);
 }
 
 void tape_set_record_onto_attached(bool on) {
@@ -181,7 +180,7 @@ void tape_ztp_shutdown() {
 
 void tape_ztp_status(TapeStatus& status) {
     std::FILE* f = img.recording.file ? img.recording.file.get() : img.ztp.get();
-    if (!img.tape_ready || img.ztpfile.empty()) return;
+    if (!machine.tape.ztp_ready || img.ztpfile.empty()) return;
     status.medium = TapeMedium::Image;
     status.path = img.ztpfile;
     status.recording = static_cast<bool>(img.recording.file);
@@ -189,19 +188,34 @@ void tape_ztp_status(TapeStatus& status) {
     status.byte = at > 0 ? static_cast<uint64_t>(at) : 0;
 }
 
+uint32_t tape_ztp_motion() {
+    return img.bytes_read;
+}
+
 uint8_t tape_load_byte() {
-    if (!img.tape_ready || !img.ztp) return 0;
+    if (!machine.tape.ztp_ready || !img.ztp) return 0;
+    ++img.bytes_read;
     // Past the end the end-of-file code reads as 0xFF, again and again.
-    return static_cast<uint8_t>(std::fgetc(img.ztp.get()));
+    const int got = std::fgetc(img.ztp.get());
+    if (got != EOF) ++machine.tape.ztp_position;
+    return static_cast<uint8_t>(got);
 }
 
 void tape_save_header() {
+    // The trap lies over the ROM's "ld hl,tape_write_byte / ld (OUTVEC),hl": the header's
+    // bytes go out through the byte writer, so both are done here first.
+    machine.z80_state.hl = rom_symbol::tape_write_byte;
+    mem_write_word(rom_symbol::OUTVEC, rom_symbol::tape_write_byte);
     tape_count_swap();
     finish_recording();
     bool onto_tape = false;
+    img.dropped = false;
     const std::string path = recording_target(onto_tape);
     if (onto_tape) {
+        // Refused once is refused for this recording: its bytes must not start it again
+        // without its header.
         start_recording(path, SaveStart::OldContent, true);
+        img.dropped = !img.recording.file;
         return;
     }
     // The tape being read is still attached here, so a save over it is refused.
@@ -213,23 +227,23 @@ void tape_save_header() {
     if (!started) return;  // cancelled or refused: this recording is dropped
     img.recording = std::move(refused_or_started);
     img.ztpfile = path;
-    img.tape_ready = 1;
+    machine.tape.ztp_ready = 1;
 }
 
 void tape_save_byte(uint8_t value) {
-    if (!img.tape_ready) return;
+    if (!machine.tape.ztp_ready || img.dropped) return;
     tape_count_swap();
     // Reading ends here; bytes after a recording was stored go on at its end.
     set_stream(nullptr);
     if (!img.recording.file) start_recording(img.ztpfile, SaveStart::OldContent, false);
     if (!img.recording.file) {
-        img.tape_ready = 0;
+        machine.tape.ztp_ready = 0;
         return;
     }
     if (!save_write(img.recording, &value, 1)) {
         save_report(img.recording.failure);
         save_abandon(img.recording);
-        img.tape_ready = 0;
+        machine.tape.ztp_ready = 0;
     }
 }
 
@@ -241,7 +255,8 @@ int tape_save_end() {
     // The tape stays in the recorder, wound to the end of what it now holds.
     if (img.stored && onto_tape) {
         set_stream(open_file(img.ztpfile, "rb"));
-        if (img.ztp) std::fseek(img.ztp.get(), 0, SEEK_END);
+        if (img.ztp && std::fseek(img.ztp.get(), 0, SEEK_END) == 0)
+            machine.tape.ztp_position = std::ftell(img.ztp.get());
     }
     return img.stored ? 1 : 0;
 }

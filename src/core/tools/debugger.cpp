@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cpu.h"
-#include "devices.h"
 #include "dis.h"
 #include "history.h"
 #include "memory.h"
+#include "ports.h"
 #include "symbols.h"
 
 namespace {
@@ -79,7 +79,7 @@ constexpr std::array<RegisterName, 17> kRegisters = {{
 }};
 
 uint16_t register_value(int index) {
-    const Z80State& s = z80_state;
+    const Z80State& s = machine.z80_state;
     constexpr int kPairs = 9;
     const std::array<uint16_t, 8> pairs = {s.af, s.bc, s.de, s.hl, s.ix, s.iy, s.sp, s.pc};
     if (index == 8) return s.i;
@@ -129,7 +129,7 @@ void refresh() {
     }
     for (int page = 0; page < 16; ++page) mem_set_page_watched(page, (pages >> page) & 1);
     mem_set_watch_hook(pages != 0 ? memory_access : nullptr);
-    devices_set_port_hook(dbg.ports_watched ? port_access : nullptr);
+    ports_set_hook(dbg.ports_watched ? port_access : nullptr);
     dbg.active = any || dbg.target.kind != Target::Kind::None || dbg.trace.sink != nullptr;
 }
 
@@ -183,7 +183,7 @@ bool is_return(uint16_t pc) {
 }
 
 bool stack_at_or_above(uint16_t floor) {
-    return static_cast<int16_t>(z80_state.sp - floor) >= 0;
+    return static_cast<int16_t>(machine.z80_state.sp - floor) >= 0;
 }
 
 void clear_target() {
@@ -230,12 +230,12 @@ bool execute(uint16_t pc, const std::function<bool()>& run_one, bool& more) {
     dbg.resume_pc = -1;
     if (dbg.pending.kind == StopKind::Watch) {
         DebugStop s = dbg.pending;
-        s.pc = z80_state.pc;
+        s.pc = machine.z80_state.pc;
         return halt(s);
     }
     // Above the stack the step out began with: the current routine's return address is gone.
-    if (leaving && static_cast<int16_t>(z80_state.sp - dbg.target.sp) > 0)
-        return halt({StopKind::Target, -1, z80_state.pc, pc});
+    if (leaving && static_cast<int16_t>(machine.z80_state.sp - dbg.target.sp) > 0)
+        return halt({StopKind::Target, -1, machine.z80_state.pc, pc});
     return false;
 }
 
@@ -419,10 +419,11 @@ bool debugger_run(int32_t budget) {
         z80_run(budget);
         return false;
     }
-    const uint32_t start = static_cast<uint32_t>(z80_state.t_states);
+    const uint32_t start = static_cast<uint32_t>(machine.z80_state.t_states);
     return debugger_run_each([&] {
         z80_run(0);
-        return static_cast<int32_t>(static_cast<uint32_t>(z80_state.t_states) - start) < budget;
+        return static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) - start) <
+               budget;
     });
 }
 
@@ -430,12 +431,12 @@ bool debugger_run_each(const std::function<bool()>& run_one) {
     dbg.halted = false;
     int stalled = 0;
     for (;;) {
-        const uint16_t pc = z80_state.pc;
+        const uint16_t pc = machine.z80_state.pc;
         if (pc != dbg.resume_pc && stops_before(pc)) return true;
-        const uint32_t before = static_cast<uint32_t>(z80_state.t_states);
+        const uint32_t before = static_cast<uint32_t>(machine.z80_state.t_states);
         bool more = false;
         if (execute(pc, run_one, more)) return true;
-        stalled = static_cast<uint32_t>(z80_state.t_states) == before ? stalled + 1 : 0;
+        stalled = static_cast<uint32_t>(machine.z80_state.t_states) == before ? stalled + 1 : 0;
         if (!more || stalled >= kStallLimit) return false;
     }
 }
@@ -467,7 +468,7 @@ void debugger_step() {
     debugger_clear_stop();
     bool more = false;
     execute(
-        z80_state.pc,
+        machine.z80_state.pc,
         [] {
             history_step();
             return false;
@@ -477,22 +478,22 @@ void debugger_step() {
 }
 
 bool debugger_step_over() {
-    const uint16_t pc = z80_state.pc;
+    const uint16_t pc = machine.z80_state.pc;
     if (!is_call_like(pc)) {
         debugger_step();
         return false;
     }
     const uint16_t next = static_cast<uint16_t>(pc + dis_length(pc));
-    const uint16_t sp = z80_state.sp;
+    const uint16_t sp = machine.z80_state.sp;
     debugger_step();
-    if (z80_state.pc == next || dbg.stop.kind != StopKind::None) return false;
+    if (machine.z80_state.pc == next || dbg.stop.kind != StopKind::None) return false;
     dbg.target = {Target::Kind::Address, next, true, sp};
     refresh();
     return true;
 }
 
 void debugger_step_out() {
-    dbg.target = {Target::Kind::Return, 0, false, z80_state.sp};
+    dbg.target = {Target::Kind::Return, 0, false, machine.z80_state.sp};
     refresh();
 }
 
@@ -511,7 +512,7 @@ void debugger_set_trace(uint16_t first, uint16_t last, std::function<void(uint16
 }
 
 std::string debugger_trace_line() {
-    const Z80State& r = z80_state;
+    const Z80State& r = machine.z80_state;
     std::string line;
     disassemble_line(r.pc, line);
     line.erase(0, 1);  // no monitor gutter

@@ -17,46 +17,19 @@
 #include <deque>
 #include <memory>
 
-#include "devices.h"
-#include "firmware.h"
-#include "frame.h"
+#include "cpu.h"
 #include "keyboard.h"
+#include "memory.h"
+#include "slices.h"
 #include "sound.h"
+#include "tape.h"
+#include "video.h"
 
-void machine_copy_take(MachineCopy& s) {
-    s.cpu = z80_state;
-    s.rand = cpu_rand_state();
-    s.memory = memory;
-    s.ram_mask = ram_mask;
-    s.ram_page = ram_page;
-    s.sound_bit = sound_bit;
-    s.vblank = machine.vblank;
-    s.loading = machine.loading;
-    s.overrun = machine.overrun;
-    s.single_dotclk = single_dotclk;
-    s.own_charset = charset == custom_charset.data();
-    s.custom_charset = custom_charset;
-    s.tape = tape_state();
-    s.screen = machine.screenptr;
-}
-
-void machine_copy_put(const MachineCopy& s) {
-    z80_state = s.cpu;
-    cpu_set_rand_state(s.rand);
-    memory = s.memory;
-    ram_mask = s.ram_mask;
-    ram_page = s.ram_page;
-    sound_bit = s.sound_bit;
-    machine.vblank = s.vblank;
-    machine.loading = s.loading;
-    machine.overrun = s.overrun;
-    single_dotclk = s.single_dotclk;
-    custom_charset = s.custom_charset;
-    video_flip_charset(s.own_charset ? 1 : 0);
-    tape_set_state(s.tape);
-    machine.screenptr = s.screen;
+void machine_copy_put(const Machine& copy) {
+    machine = copy;
     mem_refresh_pages();
     keyboard_keys_changed();
+    tape_follow_machine();
 }
 
 namespace {
@@ -81,7 +54,7 @@ struct Run {
 
 struct Kept {
     uint64_t run = 0;
-    std::unique_ptr<MachineCopy> state;
+    std::unique_ptr<Machine> state;
 };
 
 struct History {
@@ -95,10 +68,10 @@ struct History {
     TapeChanges tapes_seen;
     // The machine before the run last stepped into, so that going back instruction by
     // instruction through a frame replays only that frame.
-    std::unique_ptr<MachineCopy> run_start;
+    std::unique_ptr<Machine> run_start;
     uint64_t run_start_at = UINT64_MAX;
     // The oldest state's room, taken again by the next one kept: no allocation a second.
-    std::unique_ptr<MachineCopy> spare;
+    std::unique_ptr<Machine> spare;
 };
 
 History h;
@@ -148,19 +121,15 @@ void cut_future() {
     h.frame = {};
 }
 
-uint32_t t_now() {
-    return static_cast<uint32_t>(z80_state.t_states);
-}
-
 uint32_t age(uint32_t t) {
-    return static_cast<uint32_t>(z80_state.t_states) - t;
+    return static_cast<uint32_t>(machine.z80_state.t_states) - t;
 }
 
 // The oldest states go once the next one is old enough on its own.
 void trim() {
-    const uint32_t span = kHistorySeconds * z80_state.clock_hz;
+    const uint32_t span = kHistorySeconds * machine.z80_state.clock_hz;
     while (h.kept.size() > 1 &&
-           (h.kept.size() > kMaxStates || age(h.kept[1].state->cpu.t_states) >= span)) {
+           (h.kept.size() > kMaxStates || age(h.kept[1].state->z80_state.t_states) >= span)) {
         h.spare = std::move(h.kept.front().state);
         h.kept.pop_front();
     }
@@ -175,17 +144,17 @@ void keep_now() {
     cut_future();
     forget_run_start();
     if (h.kept.empty() || h.kept.back().run != h.at) {
-        auto room = h.spare ? std::move(h.spare) : std::make_unique<MachineCopy>();
+        auto room = h.spare ? std::move(h.spare) : std::make_unique<Machine>();
         h.kept.push_back({h.at, std::move(room)});
     }
-    machine_copy_take(*h.kept.back().state);
+    *h.kept.back().state = machine;
     trim();
 }
 
 bool state_due() {
     if (h.kept.empty()) return true;
     const Kept& newest = h.kept.back();
-    return age(newest.state->cpu.t_states) >= z80_state.clock_hz ||
+    return age(newest.state->z80_state.t_states) >= machine.z80_state.clock_hz ||
            end_run() - newest.run >= kRunsPerState;
 }
 
@@ -204,7 +173,8 @@ void record(RunKind kind, const FrameStepper& from = {}) {
     notice_tapes();
     cut_future();
     if (state_due()) keep_now();
-    h.runs.push_back({kind, false, z80_state.pc, static_cast<uint32_t>(z80_state.t_states),
+    h.runs.push_back({kind, false, machine.z80_state.pc,
+                      static_cast<uint32_t>(machine.z80_state.t_states),
                       kind == RunKind::Step ? 1u : 0u, keyboard_host_keys(), from});
 }
 
@@ -218,7 +188,8 @@ class ReplayKeys {
 };
 
 bool starts_as_recorded(const Run& r) {
-    return z80_state.pc == r.pc && static_cast<uint32_t>(z80_state.t_states) == r.t_start;
+    return machine.z80_state.pc == r.pc &&
+           static_cast<uint32_t>(machine.z80_state.t_states) == r.t_start;
 }
 
 // Run `n` again from its start, whole or its first `count` instructions; `frame` is left
@@ -263,8 +234,8 @@ bool replay_to_start(uint64_t n) {
         FrameStepper frame;
         if (!replay_run(i, 0, frame)) return false;
     }
-    if (!h.run_start) h.run_start = std::make_unique<MachineCopy>();
-    machine_copy_take(*h.run_start);
+    if (!h.run_start) h.run_start = std::make_unique<Machine>();
+    *h.run_start = machine;
     h.run_start_at = n;
     return true;
 }
@@ -291,8 +262,8 @@ void settle() {
 // past it did not match.
 template <typename Replay>
 HistoryOutcome attempt(Replay replay) {
-    const auto before = std::make_unique<MachineCopy>();
-    machine_copy_take(*before);
+    const auto before = std::make_unique<Machine>();
+    *before = machine;
     const bool done = replay();
     if (!done) {
         machine_copy_put(*before);
@@ -361,11 +332,12 @@ bool history_frame_ahead(FrameStepper& frame) {
     }
     // Before a run: the next frame's start, less the monitor's steps before it, which
     // running on gives to the frame instead.
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
     for (uint64_t n = h.at; n < end_run(); ++n) {
         const Run& r = run_at(n);
         if (r.kind != RunKind::Frame) continue;
         frame = r.from;
-        if (!frame_fresh(frame)) frame.spent -= static_cast<int32_t>(r.t_start - t_now());
+        if (!frame_fresh(frame)) frame.spent -= static_cast<int32_t>(r.t_start - now);
         return true;
     }
     return false;
@@ -404,9 +376,9 @@ HistoryOutcome history_back_seconds(uint32_t seconds, uint32_t* gone) {
     if (gone) *gone = 0;
     if (seconds == 0) return HistoryOutcome::Done;  // no time at all: nowhere to go
     if (!begin_going_back()) return HistoryOutcome::Nothing;
-    const uint64_t asked = uint64_t{seconds} * z80_state.clock_hz;
+    const uint64_t asked = uint64_t{seconds} * machine.z80_state.clock_hz;
     const uint32_t wanted = asked > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(asked);
-    const uint32_t now = static_cast<uint32_t>(z80_state.t_states);
+    const uint32_t now = static_cast<uint32_t>(machine.z80_state.t_states);
     const uint64_t oldest = h.kept.front().run;
     // The position's own run counts when the machine stands inside it.
     uint64_t n = h.into > 0 ? h.at + 1 : h.at;
@@ -426,7 +398,7 @@ HistoryOutcome history_back_seconds(uint32_t seconds, uint32_t* gone) {
         return HistoryOutcome::Nothing;
     const HistoryOutcome outcome = jump(target, 0);
     if (outcome == HistoryOutcome::Done && gone)
-        *gone = now - static_cast<uint32_t>(z80_state.t_states);
+        *gone = now - static_cast<uint32_t>(machine.z80_state.t_states);
     if (outcome == HistoryOutcome::Done && !found) return HistoryOutcome::Partly;
     return outcome;
 }
@@ -480,7 +452,7 @@ HistoryFigures history_figures() {
     HistoryFigures f;
     f.states = h.kept.size();
     f.runs = h.runs.size();
-    f.bytes = f.states * sizeof(MachineCopy) + f.runs * sizeof(Run) + sizeof(History);
-    if (!h.kept.empty()) f.kept_t_states = age(h.kept.front().state->cpu.t_states);
+    f.bytes = f.states * sizeof(Machine) + f.runs * sizeof(Run) + sizeof(History);
+    if (!h.kept.empty()) f.kept_t_states = age(h.kept.front().state->z80_state.t_states);
     return f;
 }

@@ -9,35 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "cpu.h"
-#include "frame.h"
-#include "memory.h"
-#include "tape.h"
-#include "video.h"
+#include "machine.h"
+#include "slices.h"
 
 // At least this much of the past is kept while the machine runs.
 inline constexpr uint32_t kHistorySeconds = 30;
 
-// Everything the machine's future depends on, and the screen it showed.
-struct MachineCopy {
-    Z80State cpu{};
-    uint32_t rand = 0;  // the generator behind LD A,R
-    std::array<uint8_t, kMemorySize> memory{};
-    int ram_mask = 0;
-    int ram_page = 0;
-    uint8_t sound_bit = 0;
-    int vblank = 0;
-    int loading = 0;
-    int32_t overrun = 0;  // past the last slice's end
-    int single_dotclk = 0;
-    bool own_charset = false;  // the loadable character set is selected
-    std::array<uint8_t, 0x800> custom_charset{};
-    TapeState tape;
-    std::array<uint8_t, kFrameBufferBytes> screen{};
-};
-void machine_copy_take(MachineCopy& state);
-// The machine becomes the state; the tapes attached now are wound to its places.
-void machine_copy_put(const MachineCopy& state);
+// The machine becomes `copy`, a copy of the record taken earlier (`copy = machine`): the
+// record is assigned, then what follows it (the processor's page tables, the key rows,
+// the attached tapes' places) is brought up to date.
+void machine_copy_put(const Machine& copy);
 
 enum class HistoryOutcome {
     Done,     // the machine is where it was asked to go

@@ -133,7 +133,7 @@ int monitor_dump_bytes() {
 }
 
 void regdump() {
-    const Z80State& r = z80_state;
+    const Z80State& r = machine.z80_state;
     char text[96];
     std::snprintf(text, sizeof text, "AF:%04X,BC:%04X,DE:%04X,HL:%04X|SZ-H-PNC", r.af, r.bc, r.de,
                   r.hl);
@@ -168,7 +168,7 @@ void memdump() {
 
 void debug(int follow) {
     read_view();
-    if (follow && monitor_page == 0) monitor_addr = z80_state.pc;
+    if (follow && monitor_page == 0) monitor_addr = machine.z80_state.pc;
     host_monitor_begin();
     const bool has_cells = fontwidth > 0 && fontheight > 0;  // else no row has a place
     if (has_cells && monitor_page == 0)
@@ -179,7 +179,7 @@ void debug(int follow) {
 }
 
 void step(int follow) {
-    if (follow) monitor_addr = z80_state.pc;
+    if (follow) monitor_addr = machine.z80_state.pc;
     debug(0);
 }
 

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
+#include "file_io.h"
 #include "firmware.h"
 
 namespace {
@@ -25,6 +24,23 @@ SymbolsModule syms;
 
 constexpr uint16_t kRamStart = 0x4000;
 
+// What a label file may be: far beyond any assembler's output for 64 KB, far below what
+// would take the program long to read or show.
+constexpr size_t kMostFileBytes = 4u << 20;
+constexpr size_t kMostLineLength = 1024;
+constexpr size_t kMostLabels = 100'000;
+constexpr size_t kQuotedLength = 60;  // of a refused line, in a message
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// A line as a message quotes it: short enough for one line of a box.
+std::string quoted(std::string_view line) {
+    if (line.size() <= kQuotedLength) return std::string(line);
+    size_t cut = kQuotedLength;
+    // Not inside a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(line.substr(0, cut)) + "...";
+}
+
 std::string_view trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r");
     if (first == std::string_view::npos) return {};
@@ -32,9 +48,11 @@ std::string_view trim(std::string_view s) {
     return s.substr(first, last - first + 1);
 }
 
+// Bytes from 0x80 on are parts of UTF-8 letters: a name may be written in any language.
 bool name_char(char c, bool first) {
     const auto u = static_cast<unsigned char>(c);
-    return std::isalpha(u) || c == '_' || c == '.' || c == '@' || (!first && std::isdigit(u));
+    return std::isalpha(u) || u >= 0x80 || c == '_' || c == '.' || c == '@' ||
+           (!first && std::isdigit(u));
 }
 
 bool is_code_label(const std::string& name) {
@@ -152,6 +170,7 @@ bool lookup_any_case(const Table& t, std::string_view name, uint16_t& value) {
 }  // namespace
 
 bool symbols_parse(std::string_view text, std::vector<Symbol>& out, std::string& error) {
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     std::vector<Symbol> found;
     int line_no = 0;
     while (!text.empty()) {
@@ -159,6 +178,11 @@ bool symbols_parse(std::string_view text, std::vector<Symbol>& out, std::string&
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         ++line_no;
+        if (line.size() > kMostLineLength) {
+            error = "line " + std::to_string(line_no) + " is longer than " +
+                    std::to_string(kMostLineLength) + " characters: " + quoted(line);
+            return false;
+        }
         if (const size_t comment = line.find(';'); comment != std::string_view::npos)
             line = line.substr(0, comment);
         line = trim(line);
@@ -166,23 +190,32 @@ bool symbols_parse(std::string_view text, std::vector<Symbol>& out, std::string&
         std::string_view name;
         uint32_t value = 0;
         if (!parse_line(line, name, value)) {
-            error = "line " + std::to_string(line_no) + ": " + std::string(line);
+            error = "line " + std::to_string(line_no) + ": " + quoted(line);
             return false;
         }
         // A value beyond 16 bits names no address.
-        if (value <= 0xFFFF) found.push_back({std::string(name), static_cast<uint16_t>(value)});
+        if (value > 0xFFFF) continue;
+        if (found.size() == kMostLabels) {
+            error = "more than " + std::to_string(kMostLabels) + " labels";
+            return false;
+        }
+        found.push_back({std::string(name), static_cast<uint16_t>(value)});
     }
     out = std::move(found);
     return true;
 }
 
 bool symbols_load_file(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
-        return false;
+    std::string text;
+    switch (read_whole_file(path, kMostFileBytes, text)) {
+        case ReadResult::Done: break;
+        case ReadResult::NotRegular: error = path + " is not a regular file"; return false;
+        case ReadResult::TooLarge:
+            error = path + " is larger than " + std::to_string(kMostFileBytes >> 20) +
+                    " MB: not a label file";
+            return false;
+        case ReadResult::Failed: error = "cannot read " + path; return false;
     }
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
     if (text.find('\0') != std::string::npos) {
         error = path + " is not a text file";
         return false;
@@ -222,18 +255,21 @@ bool symbol_value(std::string_view name, uint16_t& value) {
 bool parse_address(std::string_view text, uint16_t& value) {
     text = trim(text);
     std::string_view digits = text;
+    bool marked = true;  // a number for certain
     if (digits.starts_with('$'))
         digits.remove_prefix(1);
     else if (digits.starts_with("0x") || digits.starts_with("0X"))
         digits.remove_prefix(2);
-    else if (digits.size() > 1 && (digits.ends_with('h') || digits.ends_with('H')))
+    else
+        marked = false;
+    // A label may look like a number (beef, each): it is what its file names.
+    if (!marked && symbol_value(text, value)) return true;
+    if (!marked && digits.size() > 1 && (digits.ends_with('h') || digits.ends_with('H')))
         digits.remove_suffix(1);
     uint32_t number = 0;
-    if (digits.size() <= 4 && digits_value(digits, 16, number, 0xFFFF)) {
-        value = static_cast<uint16_t>(number);
-        return true;
-    }
-    return symbol_value(text, value);
+    if (digits.size() > 4 || !digits_value(digits, 16, number, 0xFFFF)) return false;
+    value = static_cast<uint16_t>(number);
+    return true;
 }
 
 bool parse_range(std::string_view text, uint16_t& first, uint16_t& last) {

@@ -15,13 +15,14 @@ struct Symbol {
 
 // A label file: the assembler's own lines ("name:\tequ $1234") and the common forms
 // "NAME EQU 0x1234", "NAME: equ $1234", "NAME equ 1234h" and "NAME = 4660". Blank lines and
-// ';' comments are skipped. Values: $, 0x, # or a trailing h are hexadecimal, plain digits
-// decimal; names of values beyond 16 bits are left out. False on anything else, with the
-// line's number and text in `error`.
+// ';' comments are skipped, and a UTF-8 byte-order mark at the start. Names may hold UTF-8
+// letters. Values: $, 0x, # or a trailing h are hexadecimal, plain digits decimal; names of
+// values beyond 16 bits are left out. False on anything else (a line longer than 1024
+// characters, more than 100 000 labels), with the line's number and its start in `error`.
 bool symbols_parse(std::string_view text, std::vector<Symbol>& out, std::string& error);
 
-// Loads a user's label file in place of the one loaded before. On failure nothing changes
-// and `error` says why.
+// Loads a user's label file in place of the one loaded before: a regular file of at most
+// 4 MB. On failure nothing changes and `error` says why.
 bool symbols_load_file(const std::string& path, std::string& error);
 void symbols_clear_user();
 size_t symbols_user_count();
@@ -33,8 +34,9 @@ std::string_view symbol_for(uint16_t address);
 // A name's value, exact case first, then ignoring case.
 bool symbol_value(std::string_view name, uint16_t& value);
 
-// An address as typed: up to four hexadecimal digits (optionally with $, 0x or a trailing
-// h) or a label. False when it is neither.
+// An address as typed: a label, or up to four hexadecimal digits (optionally with $, 0x or
+// a trailing h). A label that looks like a number (beef) is the label; $ or 0x before the
+// digits always make a number. False when it is neither.
 bool parse_address(std::string_view text, uint16_t& value);
 // A range as typed: "FIRST-LAST" or one address, each as parse_address takes it.
 bool parse_range(std::string_view text, uint16_t& first, uint16_t& last);

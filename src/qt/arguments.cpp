@@ -1,0 +1,67 @@
+#include "arguments.h"
+
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr auto kDesktopOptions = std::to_array<OptionText>({
+    {"--help", "", "show this help and exit", "-h"},
+    {"--version", "", "show the version and licence and exit"},
+});
+
+}  // namespace
+
+std::span<const OptionText> desktop_options() {
+    return kDesktopOptions;
+}
+
+std::string desktop_help() {
+    return "usage: zilvart [OPTION]... [FILE]...\n"
+           "Shows the Zilvart 4 in a window. Each FILE is opened by its kind, as a file\n"
+           "dropped on the window: a tape image (.ztp) is attached and its first program\n"
+           "loaded and run, a WAV tape (.wav) attached, a snapshot (.zvs) loaded, a memory\n"
+           "image (.bin, .rom) loaded at the addresses asked for.\n\n" +
+           options_help(kDesktopOptions) +
+           "\nQt's own options (-platform, -display, -style ...) are taken as Qt describes\n"
+           "them. zilvart-run runs the machine without a window.\n";
+}
+
+// Options have two dashes (and -h); Qt's own, left behind when Qt does not know them,
+// have one. "--" ends the options: what follows is a file whatever its name.
+DesktopArguments desktop_arguments(const std::vector<std::string>& args) {
+    DesktopArguments a;
+    bool options = true;
+    for (const std::string& arg : args) {
+        if (options && arg == "--") {
+            options = false;
+        } else if (options && (arg == "--help" || arg == "-h")) {
+            a.help = true;
+        } else if (options && arg == "--version") {
+            a.version = true;
+        } else if (options && arg.size() > 1 && arg[0] == '-') {
+            if (a.error.empty()) a.error = "unknown option " + arg + " (see --help)";
+        } else {
+            a.files.push_back(arg);
+        }
+    }
+    return a;
+}
+
+int desktop_answer_alone(const std::vector<std::string>& args) {
+    DesktopArguments a = desktop_arguments(args);
+    if (a.help) {
+        std::fputs(desktop_help().c_str(), stdout);
+        return 0;
+    }
+    if (a.version) {
+        std::fputs(version_text("zilvart").c_str(), stdout);
+        return 0;
+    }
+    // Qt's options have one dash; two dashes are ours, and unknown.
+    if (a.error.starts_with("unknown option --")) {
+        std::fprintf(stderr, "zilvart: %s\n", a.error.c_str());
+        return 2;
+    }
+    return -1;
+}

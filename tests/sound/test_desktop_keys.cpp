@@ -1,0 +1,260 @@
+// The real program's keyboard on a desktop: under Xvfb with the openbox window manager
+// and a keyboard layout set through XKB, keys pressed one by one as a user presses them
+// (Shift and AltGr included) by their key codes in that layout. What the machine shows
+// is compared with the same machine run here.
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop_session.h"
+#include "frame.h"
+#include "headless.h"
+#include "screen_grab.h"
+#include "typing.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+using namespace desktop_session;
+
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// X key codes of the modifiers on a pc105 keyboard: left Shift, and right Alt, which the
+// layouts with a third level make AltGr.
+constexpr int kShiftCode = 50, kAltGrCode = 108;
+
+struct KeyPress {
+    int code = 0;
+    bool shift = false, altgr = false;
+};
+
+// Where a layout has each character: the key code and the level (1 plain, 2 Shift,
+// 3 AltGr, 4 both), the lowest level first.
+class XkbLayout {
+  public:
+    explicit XkbLayout(const char* name) {
+        context_.reset(xkb_context_new(XKB_CONTEXT_NO_FLAGS));
+        if (!context_) return;
+        const xkb_rule_names names = {"evdev", "pc105", name, "", nullptr};
+        keymap_.reset(
+            xkb_keymap_new_from_names(context_.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    }
+    bool valid() const { return keymap_ != nullptr; }
+    std::optional<KeyPress> find(char32_t c) const {
+        const xkb_keysym_t want = xkb_utf32_to_keysym(c);
+        for (xkb_level_index_t level = 0; level < 4; ++level) {
+            for (xkb_keycode_t code = 9; code < 256; ++code) {
+                const xkb_keysym_t* syms = nullptr;
+                if (xkb_keymap_key_get_syms_by_level(keymap_.get(), code, 0, level, &syms) == 1 &&
+                    syms[0] == want)
+                    return KeyPress{static_cast<int>(code), (level & 1) != 0, level >= 2};
+            }
+        }
+        return std::nullopt;
+    }
+
+  private:
+    struct Free {
+        void operator()(xkb_context* c) const { xkb_context_unref(c); }
+        void operator()(xkb_keymap* k) const { xkb_keymap_unref(k); }
+    };
+    std::unique_ptr<xkb_context, Free> context_;
+    std::unique_ptr<xkb_keymap, Free> keymap_;
+};
+
+// xdotool's commands for pressing the keys of `text` one after another, each held a
+// little and let go before the next.
+std::vector<std::string> key_by_key(const std::string& xdotool, const XkbLayout& layout,
+                                    const std::u32string& text, std::string* missing) {
+    std::vector<std::string> args{xdotool};
+    const auto add = [&args](std::initializer_list<std::string> parts) {
+        args.insert(args.end(), parts);
+    };
+    for (const char32_t c : text) {
+        const auto k = c == U'\n' ? std::optional<KeyPress>{{36}} : layout.find(c);
+        if (!k) {
+            typing_append_utf8(*missing, c);
+            continue;
+        }
+        const std::string code = std::to_string(k->code);
+        if (k->shift) add({"keydown", std::to_string(kShiftCode)});
+        if (k->altgr) add({"keydown", std::to_string(kAltGrCode)});
+        add({"keydown", code, "sleep", "0.02", "keyup", code});
+        if (k->altgr) add({"keyup", std::to_string(kAltGrCode)});
+        if (k->shift) add({"keyup", std::to_string(kShiftCode)});
+        add({"sleep", "0.03"});
+    }
+    return args;
+}
+
+// The machine here, at BASIC's prompt with `text` typed by the typing engine.
+Reference typed_screen(const std::string& text) {
+    headless_reset();
+    machine_power_on();
+    frame_startup();
+    g_Timer = 0;
+    for (int i = 0; i < 500 && !typing_at_prompt(); ++i) frame_emulate();
+    typing_begin(text, nullptr);
+    for (int i = 0; i < 5000 && typing_busy(); ++i) {
+        typing_frame();
+        frame_emulate();
+    }
+    for (int i = 0; i < 20; ++i) frame_emulate();
+    Reference r = screen_reference(100);
+    headless_reset();
+    machine_power_on();
+    return r;
+}
+
+}  // namespace
+
+class XkbDesktop : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        xvfb = find_tool("Xvfb");
+        xdotool = find_tool("xdotool");
+        openbox = find_tool("openbox");
+        setxkbmap = find_tool("setxkbmap");
+        xwd = find_tool("xwd");
+        if (xvfb.empty() || xdotool.empty() || openbox.empty() || setxkbmap.empty() || xwd.empty())
+            GTEST_SKIP() << "needs Xvfb (Debian xvfb), xdotool, openbox, setxkbmap (x11-xkb-utils) "
+                            "and xwd (x11-apps)";
+        ASSERT_TRUE(fs::exists(ZILVART_PROGRAM)) << ZILVART_PROGRAM;
+        static int serial = 0;
+        p.root = fs::temp_directory_path() /
+                 ("zilvart_keys_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+        p.run = p.root / "run";
+        p.home = p.root / "home";
+        p.work = p.root / "work";
+        fs::remove_all(p.root);
+        for (const auto& d : {p.run, p.home, p.work}) fs::create_directories(d);
+        fs::permissions(p.run, fs::perms::owner_all, fs::perm_options::replace);
+        // Nothing reaches the user's session, sound server or bus.
+        const std::vector<std::pair<const char*, std::string>> env = {
+            {"HOME", p.home.string()},
+            {"XDG_RUNTIME_DIR", p.run.string()},
+            {"XDG_CONFIG_HOME", (p.home / ".config").string()},
+            {"PULSE_SERVER", "unix:" + (p.run / "no-server").string()},
+            {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (p.run / "no-bus").string()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"ZILVART_SETTINGS", (p.root / "settings.ini").string()},
+        };
+        for (const auto& [name, value] : env) ::setenv(name, value.c_str(), 1);
+        const auto display = start_xvfb(x, xvfb, p.root);
+        ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
+        ::setenv("DISPLAY", display->c_str(), 1);
+        ASSERT_TRUE(wm.start({openbox}, p.root / "openbox.out", p.root / "openbox.err"));
+    }
+
+    void TearDown() override {
+        program.stop();
+        if (p.root.empty()) return;
+        if (!HasFailure() && !IsSkipped())
+            fs::remove_all(p.root);
+        else
+            std::cout << "kept for inspection: " << p.root << "\n";
+    }
+
+    bool set_layout(const char* name) { return p.tool({setxkbmap, name}).has_value(); }
+
+    // The program started with its window activated, once the machine has run two
+    // seconds (the speed shows in the title).
+    void start_program() {
+        window.clear();
+        ASSERT_TRUE(program.start({ZILVART_PROGRAM}, p.root / "zilvart.out", p.root / "zilvart.err",
+                                  p.work));
+        for (const auto until = Clock::now() + 30s; window.empty() && Clock::now() < until;) {
+            if (!program.running()) break;
+            window = first_line(
+                p.tool({xdotool, "search", "--onlyvisible", "--class", "ZilvartWindow"}, 5s)
+                    .value_or(""));
+            if (window.empty()) std::this_thread::sleep_for(100ms);
+        }
+        if (window.empty() && !program.running() &&
+            read_text(p.root / "zilvart.err").find("platform plugin") != std::string::npos)
+            GTEST_SKIP() << "Qt's xcb platform plugin is not installed (Debian qt6-qpa-plugins)";
+        ASSERT_FALSE(window.empty()) << "no window of class ZilvartWindow:\n"
+                                     << read_text(p.root / "zilvart.err");
+        bool active = false;
+        for (const auto until = Clock::now() + 10s; !active && Clock::now() < until;) {
+            p.tool({xdotool, "windowactivate", window}, 5s);
+            active = first_line(p.tool({xdotool, "getactivewindow"}, 5s).value_or("")) == window;
+            if (!active) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(active) << "the window manager does not activate the window";
+        std::string t;
+        for (const auto until = Clock::now() + 30s;
+             t.find("Mhz (") == std::string::npos && Clock::now() < until && program.running();) {
+            std::this_thread::sleep_for(100ms);
+            t = title();
+        }
+        ASSERT_NE(t.find("Mhz ("), std::string::npos) << "the machine does not run: " << t;
+    }
+
+    std::string title() {
+        return first_line(p.tool({xdotool, "getwindowname", window}, 5s).value_or(""));
+    }
+
+    // Stable pixels of `ref` that the window shows otherwise, once they agree or the time
+    // is up.
+    int differences(const Reference& ref, std::chrono::seconds limit) {
+        const fs::path shot = p.root / "window.xwd";
+        int bad = -1;
+        for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+            std::this_thread::sleep_for(300ms);
+            if (!p.tool({xwd, "-id", window, "-silent", "-out", shot.string()})) continue;
+            const auto img = read_xwd(shot);
+            if (!img) continue;
+            bad = mismatches(*img, ref);
+            if (bad == 0) break;
+        }
+        return bad;
+    }
+
+    std::string xvfb, xdotool, openbox, setxkbmap, xwd;
+    Place p;
+    std::string window;
+    Child x, wm, program;
+};
+
+// Every printable ASCII character, and on the Hungarian keyboard its ő ű í, typed key
+// by key: the line on the machine's screen is exactly the line typed.
+TEST_F(XkbDesktop, EverySymbolTypedKeyByKeyArrivesExactlyOnAHungarianAndAUsKeyboard) {
+    std::u32string ascii;
+    for (char32_t c = 0x21; c < 0x7F; ++c) ascii += c;
+    struct Case {
+        const char* layout;
+        std::u32string text;
+    };
+    const Case cases[] = {{"hu", ascii + U" őűí ŐŰÍ"}, {"us", ascii}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        const XkbLayout layout(c.layout);
+        if (!layout.valid()) GTEST_SKIP() << "no XKB layout " << c.layout << " (Debian xkb-data)";
+        std::string text, missing;
+        for (const char32_t ch : c.text) typing_append_utf8(text, ch);
+        const std::vector<std::string> keys = key_by_key(xdotool, layout, c.text, &missing);
+        ASSERT_EQ(missing, "") << "the layout has no key for these";
+        const Reference ref = typed_screen(text);
+        ASSERT_TRUE(set_layout(c.layout));
+        start_program();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(p.tool(keys, 60s)) << "xdotool could not type";
+        EXPECT_EQ(differences(ref, 10s), 0)
+            << "pixels of the typed line the window shows otherwise";
+        program.stop();
+    }
+}
