@@ -17,11 +17,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cpu.h"
 #include "debugger.h"
 #include "dis.h"
 #include "frame.h"
+#include "gdb_remote.h"
 #include "headless.h"
 #include "machine.h"
 #include "memory.h"
@@ -31,6 +34,7 @@
 #include "symbols.h"
 #include "tape.h"
 #include "video.h"
+#include "web_link.h"
 
 namespace fuzz {
 
@@ -258,6 +262,26 @@ inline void read_breakpoint(const uint8_t* data, size_t size) {
     debugger_power_on();
 }
 
+// Bytes from a debugging client, in pieces as a socket gives them; a continue runs a frame
+// between the pieces, as the runner's server does.
+inline void read_gdb_packets(const uint8_t* data, size_t size) {
+    start_machine();
+    GdbSession s;
+    std::string out;
+    Input in(data, size);
+    while (in.rest_size() > 0 && !s.closed) {
+        const size_t piece = std::min<size_t>(in.u8() + 1, in.rest_size());
+        gdb_receive(s, std::string_view(reinterpret_cast<const char*>(in.rest()), piece), out);
+        for (size_t i = 0; i < piece; ++i) in.u8();
+        if (s.running) {
+            run_frame();
+            gdb_machine_stopped(s, out);
+        }
+        out.clear();
+    }
+    debugger_power_on();
+}
+
 // Header: configuration byte, frames to run (1-4), the processor record's registers
 // and fields (pc last), the array offset where the rest goes (3 bytes, wrapping round
 // the 128 KB array). The rest is random code and data over the ROM copy and the RAM.
@@ -286,6 +310,22 @@ inline void run_processor(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < in.rest_size(); ++i, at = (at + 1) % kMemorySize)
         array[at] = in.rest()[i];
     for (int f = 0; f < frames; ++f) run_frame();
+}
+
+// An address as the page reads it: up to the first newline the fragment, after it the
+// query. A tape image it opens must hold a recording; the input is also taken whole as
+// a raw deflate stream, bounded as the page bounds it.
+inline void read_link(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const size_t cut = text.find('\n');
+    const std::string_view query =
+        cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+    const LinkRequest r = link_parse(text.substr(0, cut), query);
+    if (r.action == LinkAction::Open && !link_holds_recording(r.bytes.data(), r.bytes.size()))
+        std::abort();
+    if (r.action == LinkAction::Refuse && r.message.empty()) std::abort();
+    std::vector<uint8_t> out;
+    if (link_inflate(data, size, 1 << 20, out) && out.size() > (1 << 20)) std::abort();
 }
 
 }  // namespace fuzz
