@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "capture.h"
 #include "cpu.h"
 #include "debugger.h"
 #include "history.h"
@@ -48,6 +49,7 @@ void machine_power_on() {
     symbols_clear_user();
     tape_power_on();
     sound_power_on();
+    capture_power_on();
     video_power_on();
     memory_power_on();
     cpu_power_on();
@@ -123,7 +125,12 @@ void frame_emulate() {
     else
         frame_run_machine();
     // The frame's sound ends where its time does, not where its last instruction did.
-    if (g_bSound) sound_render(t_now() - static_cast<uint32_t>(machine.overrun));
+    const uint32_t frame_end = t_now() - static_cast<uint32_t>(machine.overrun);
+    if (g_bSound)
+        sound_render(frame_end);
+    else
+        sound_render_silently(frame_end);
+    capture_frame();
     tape_keep_wav_sizes();
 
     pacer_wait_for_slot(machine.z80_state.clock_hz);
