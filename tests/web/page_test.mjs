@@ -337,12 +337,27 @@ async function pasted(page) {
     data.setData('text/plain', ${JSON.stringify(text)});
     document.getElementById('screen').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
   })()`);
+  const started = Date.now();
   await paste(program);
   await page.waitFor('!zilvart.typingBusy()', 'the paste to be typed', 30000);
   await page.waitForLine(' 21', "the pasted program's output");
+  const seconds = (Date.now() - started) / 1000;
+  expect(!(await page.eval('zilvart.fast()')), 'still at full speed after the paste');
   const lines = await page.lines();
   const at = lines.indexOf(' 7');
   expect(at >= 0 && lines[at + 1] === ' 14' && lines[at + 2] === ' 21', 'the output is not 7, 14, 21');
+  // A longer paste for the figure: 60 lines of a program, at full speed.
+  let long = '';
+  for (let n = 1; n <= 60; n++) long += `${n * 10} PRINT "SOR ${n}";${n}*${n}\n`;
+  const t0 = Date.now(), f0 = await page.frames(), b0 = await page.eval('zilvart.page.audioBlocks');
+  await paste('NEW\n' + long + 'RUN\n');
+  await page.waitFor('!zilvart.typingBusy()', 'the long paste to be typed', 60000);
+  await page.waitForLine('SOR 60 3600', "the long paste's output");
+  const t1 = (Date.now() - t0) / 1000;
+  const frames = (await page.frames()) - f0, blocks = (await page.eval('zilvart.page.audioBlocks')) - b0;
+  expect(frames > 2000 && blocks < frames / 4, `${blocks} sound blocks played in ${frames} frames at full speed`);
+  console.log(`# paste: ${program.length} characters in ${seconds.toFixed(2)} s; ${long.length + 8} characters ` +
+              `(60 lines) in ${t1.toFixed(2)} s, ${((long.length + 8) / t1).toFixed(0)} characters a second`);
   // Text the keyboard cannot type is refused whole, with a message.
   await paste('PRINT 1€\n');
   const messages = await page.messages();
@@ -674,6 +689,12 @@ async function phone(page, base) {
       await page.waitFor(`zilvart.screenText() !== ${JSON.stringify(before)}`, 'the tap on ' + label, 5000);
     }
     await page.waitForLine(' 42', 'PRINT 6*7 typed on the screen keys');
+    // The device's own keyboard: its text goes to the machine as typed text.
+    await page.touch('#soft-open');
+    await page.waitFor("document.activeElement && document.activeElement.id === 'soft'", 'the text field focused');
+    await page.send('Input.insertText', { text: 'print 5+8' });
+    await page.browserKey('Enter', 'Enter', 13, 0, '\r');
+    await page.waitForLine(' 13', 'PRINT 5+8 typed on the soft keyboard');
     for (const width of [390, 360]) {
       await page.send('Emulation.setDeviceMetricsOverride', { width, height: 740, deviceScaleFactor: 3, mobile: true });
       await page.waitFrames(2);
@@ -736,6 +757,13 @@ async function keptOverReload(page, base) {
                      'the SAVE back in the list');
   await page.eval(`zilvart.type('RUN\\n')`);
   await page.waitForLine('KEPT OVER A RELOAD', 'the kept program run');
+}
+
+// Opened from the disk, the page says why it cannot start.
+async function fromDisk(page) {
+  await page.send('Page.navigate', { url: 'about:blank' });
+  await page.send('Page.navigate', { url: 'file://' + path.join(site, 'index.html') });
+  await page.waitFor("document.getElementById('status').textContent.includes('webszerverről')", 'the file:// message');
 }
 
 // Through the server of `make web-serve`: what a first visit transfers, the first frame
@@ -848,6 +876,7 @@ await check('keys only on the focused screen; the toolbar from the keyboard', ()
 await check('a phone types on the on-screen keyboard', () => phone(page, base));
 await check('the picture fills the window; full screen', () => picture(page, base));
 await check('the machine kept over a reload', () => keptOverReload(page, base));
+await check('opened from the disk, the page says why it does not start', () => fromDisk(page));
 await check('figures; offline once visited', () => figuresAndOffline(page, cdp));
 for (const res of hanging) res.destroy();
 server.closeAllConnections();
