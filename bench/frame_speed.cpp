@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
     }
     if (breaking) debugger_add_breakpoint(breakpoint_at(kUnused));
     if (watching)
-        debugger_add_watchpoint({WatchSpace::Memory, kUnused, kUnused, false, true, true});
+        debugger_add_watchpoint(watch_range(WatchSpace::Memory, kUnused, kUnused, false, true));
 
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu_start = std::clock();
