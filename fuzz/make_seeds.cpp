@@ -15,7 +15,9 @@
 
 #include "firmware.h"
 #include "machine.h"
+#include "pacer.h"
 #include "readers.h"
+#include "typing.h"
 
 namespace {
 
@@ -280,8 +282,15 @@ void label_seeds() {
 }
 
 void breakpoint_seeds() {
-    const char* const texts[] = {"key_scan",        "6003,B<3",       "6003:5",
-                                 "6003,(HL)>=A9:5", "0753,(E883)=FE", "4000,A<>0"};
+    const char* const texts[] = {"key_scan",
+                                 "6003,B<3",
+                                 "6003:5",
+                                 "6003,(HL)>=A9:5",
+                                 "0753,(E883)=FE",
+                                 "4000,A<>0",
+                                 "key_scan,Z && !(C || (HL+1)&0F=3) || W(SP)-2>=key_scan:2",
+                                 "4000-4FFF:w,VALUE=0 && ADDRESS<>4002:3",
+                                 "CURX:r,NZ && PO || -A=FF"};
     int n = 0;
     for (const char* t : texts) text_seed("breakpoint", ("b" + std::to_string(n++)).c_str(), t);
 }
@@ -296,6 +305,21 @@ void gdb_seeds() {
         b.insert(b.end(), packet.begin(), packet.end());
     }
     write_file(seed("gdb", "session.bin"), b);
+}
+
+// A short replay of typing, made as the runner records one.
+void replay_seeds() {
+    machine_power_on();
+    frame_startup();
+    g_Timer = 0;
+    const auto path = seed("replay", "typing.zrp");
+    replay_record_start(path.string());
+    typing_begin("10 PRINT 1\nRUN\n", nullptr);
+    for (int frame = 0; frame < 120; ++frame) {
+        typing_frame();
+        frame_emulate();
+    }
+    replay_record_stop();
 }
 
 }  // namespace
@@ -317,6 +341,7 @@ int main(int argc, char** argv) {
     breakpoint_seeds();
     gdb_seeds();
     link_seeds();
+    replay_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {
         size_t count = 0;

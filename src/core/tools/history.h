@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "keyboard.h"
 #include "machine.h"
 #include "slices.h"
 
@@ -29,6 +30,17 @@ enum class HistoryOutcome {
               // forgotten
 };
 
+// Told of what the past records, for a replay being made.
+struct HistoryListener {
+    // A whole frame begins at its start, with the keys held for it.
+    void (*frame_starts)(const HostKeys& keys);
+    // The machine changed by anything but whole frames: a change from outside, a going
+    // back or forward, a monitor step, a frame a stop cut short or the rest of one.
+    void (*changed)();
+};
+// nullptr for none; the listener stays until taken away, power-on too.
+void history_set_listener(const HistoryListener* listener);
+
 // Program-start state: recording, nothing kept.
 void history_power_on();
 // Off forgets the past and keeps none until switched on again.
@@ -38,6 +50,10 @@ bool history_enabled();
 // Before each frame's machine part runs (frame_emulate), with where it begins: fresh, or
 // the rest of a frame a stop ended.
 void history_frame_starts(const FrameStepper& from);
+// Where the next frame begins when the machine stands in the recorded past (after going
+// back): the frame it stands in or before goes on as it went, so that running on from
+// here meets the same vertical blanks. False at the present.
+bool history_frame_ahead(FrameStepper& frame);
 // The frame just begun ended after `instructions` (a debugger stop).
 void history_frame_cut(uint32_t instructions);
 // The monitor's single step: one instruction. After a step back it is the next
