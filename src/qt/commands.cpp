@@ -13,6 +13,7 @@
 #include "desktop.h"
 #include "dialogs.h"
 #include "display.h"
+#include "fast_load.h"
 #include "file_io.h"
 #include "frame.h"
 #include "history.h"
@@ -289,6 +290,11 @@ void restart() {
     sound_reset();
 }
 
+void toggle_fast_load() {
+    fast_load_set_enabled(!fast_load_enabled());
+    window_check(cmd::FastLoad, fast_load_enabled());
+}
+
 void toggle_sound() {
     g_bSound = !g_bSound;
     window_check(cmd::Sound, g_bSound != 0);
@@ -445,6 +451,7 @@ constexpr MenuEntry kMenu[] = {
         // The text names no key, but ALT+F3 runs it.
         {K::Item, cmd::Timer, "&50 Hz timer", accelerator(vk::F3, true, false), kCheck, kOn, {}, toggle_timer},
         {K::Item, cmd::Sound, "&Hang", {}, kCheck, kOn, {}, toggle_sound},
+        {K::Item, cmd::FastLoad, "&Gyors betöltés", {}, kCheck, kOn, {}, toggle_fast_load},
         {K::Item, cmd::PlainDisplay, "&DDraw ki", {}, kCheck, {}, {}, switch_display_path},
         {K::Item, cmd::Columns32, "&32 oszlopos mód", {}, kCheck, {}, {}, toggle_columns},
         {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint", {}, kCheck, {}, {}, toggle_keys_by_position},

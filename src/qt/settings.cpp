@@ -21,9 +21,10 @@ struct Remembered {
     int off = 0;         // the command that clears it, when not its own
 };
 // The check items kept, in the order they are applied.
-constexpr std::array<Remembered, 11> kRemembered = {{
+constexpr std::array<Remembered, 12> kRemembered = {{
     {cmd::Timer, "options/timer", false},
     {cmd::Sound, "options/sound", false},
+    {cmd::FastLoad, "options/fast_load", false},
     {cmd::PlainDisplay, "options/plain_display", false},
     {cmd::Columns32, "options/columns32", false},
     {cmd::KeysByPosition, "options/keys_by_position", false},
