@@ -114,8 +114,8 @@ web: deps web-deps
 	cmake --build $(BUILD) --target zilvart_web -j $(JOBS)
 
 web-serve: web
-	@echo "The page: http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	cd $(WEB_SITE) && python3 -m http.server --bind 127.0.0.1 $(WEB_PORT)
+	@echo "The page (Ctrl+C stops the server):"
+	python3 src/web/serve.py $(WEB_SITE) $(WEB_PORT)
 
 # An optimised build with debug information and frame pointers for perf and callgrind, and
 # the processor's host instructions per T-state on the exerciser (needs valgrind).

@@ -4,6 +4,7 @@
 // and headers in the input layouts of fuzz/readers.h.
 //
 //   fuzz_seeds DIR
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -234,6 +235,38 @@ void cpu_seeds() {
     write_file(seed("cpu", "beeper-rammap.bin"), ram_map.bytes());
 }
 
+// Addresses as the page gets them: the tape image recorded above in both alphabets,
+// one compressed (fixed codes), a query, and a raw deflate stream with dynamic codes.
+void link_seeds() {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    Bytes tape = read_file(g_root / "ztp" / "program.ztp");
+    size_t lead = 0;
+    while (lead < tape.size() && tape[lead] == 0) ++lead;
+    std::string text = "#ztp=";
+    for (size_t i = lead; i < tape.size(); i += 3) {
+        uint32_t v = static_cast<uint32_t>(tape[i]) << 16;
+        if (i + 1 < tape.size()) v |= static_cast<uint32_t>(tape[i + 1]) << 8;
+        if (i + 2 < tape.size()) v |= tape[i + 2];
+        const size_t chars = std::min<size_t>(4, tape.size() - i + 1);
+        for (size_t k = 0; k < chars; ++k) text += kAlphabet[v >> (18 - 6 * k) & 63];
+    }
+    const auto as_bytes = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
+    write_file(seed("link", "program.txt"), as_bytes(text));
+    write_file(seed("link", "compressed.txt"), as_bytes("#ztp=z.WxrAwJDAyuDh6uPjX8LAAAA"));
+    write_file(seed("link", "query.txt"), as_bytes("\n?lang=hu&tape=tapes%2Fx.ztp"));
+    // Nineteen BASIC lines as zlib packs them, with dynamic codes.
+    const Bytes dynamic = {0x3d, 0x8e, 0xc1, 0x0d, 0xc0, 0x30, 0x08, 0x03, 0x27, 0xf0, 0x0e, 0x1d,
+                           0x21, 0x26, 0x84, 0x86, 0x11, 0xfa, 0xa9, 0xaa, 0xaa, 0xfb, 0xcf, 0x52,
+                           0x1e, 0xc0, 0xef, 0x90, 0x65, 0x1f, 0x3c, 0x9e, 0xf7, 0xba, 0xbf, 0x83,
+                           0x90, 0x24, 0xc5, 0x4c, 0x72, 0x68, 0xa5, 0x86, 0x95, 0x28, 0x0b, 0x96,
+                           0x38, 0x0d, 0x67, 0x95, 0x1c, 0x3b, 0xd1, 0x14, 0x9e, 0xb8, 0x09, 0x8e,
+                           0x9a, 0x18, 0x03, 0x64, 0x1d, 0x12, 0x49, 0x09, 0xa9, 0x0a, 0xce, 0x36,
+                           0x39, 0xd8, 0x5a, 0x37, 0xb0, 0xc5, 0x61, 0xa6, 0xf5, 0x17, 0x91, 0x94,
+                           0x5c, 0x76, 0x74, 0x4a, 0x3f, 0x25, 0xd6, 0xbc, 0x3f, 0x24, 0x7e};
+    write_file(seed("link", "dynamic.bin"), dynamic);
+}
+
 void text_seed(const char* target, const char* name, std::string_view text) {
     write_file(seed(target, name), Bytes(text.begin(), text.end()));
 }
@@ -270,6 +303,7 @@ int main(int argc, char** argv) {
     cpu_seeds();
     label_seeds();
     breakpoint_seeds();
+    link_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {
         size_t count = 0;

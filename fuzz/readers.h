@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cpu.h"
 #include "debugger.h"
@@ -31,6 +33,7 @@
 #include "symbols.h"
 #include "tape.h"
 #include "video.h"
+#include "web_link.h"
 
 namespace fuzz {
 
@@ -286,6 +289,22 @@ inline void run_processor(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < in.rest_size(); ++i, at = (at + 1) % kMemorySize)
         array[at] = in.rest()[i];
     for (int f = 0; f < frames; ++f) run_frame();
+}
+
+// An address as the page reads it: up to the first newline the fragment, after it the
+// query. A tape image it opens must hold a recording; the input is also taken whole as
+// a raw deflate stream, bounded as the page bounds it.
+inline void read_link(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const size_t cut = text.find('\n');
+    const std::string_view query =
+        cut == std::string_view::npos ? std::string_view{} : text.substr(cut + 1);
+    const LinkRequest r = link_parse(text.substr(0, cut), query);
+    if (r.action == LinkAction::Open && !link_holds_recording(r.bytes.data(), r.bytes.size()))
+        std::abort();
+    if (r.action == LinkAction::Refuse && r.message.empty()) std::abort();
+    std::vector<uint8_t> out;
+    if (link_inflate(data, size, 1 << 20, out) && out.size() > (1 << 20)) std::abort();
 }
 
 }  // namespace fuzz

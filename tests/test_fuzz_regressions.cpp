@@ -31,6 +31,7 @@ const std::map<std::string, Reader> kReaders = {
     {"cpu", fuzz::run_processor},
     {"labels", fuzz::read_labels},
     {"breakpoint", fuzz::read_breakpoint},
+    {"link", fuzz::read_link},
 };
 
 const fs::path kInputs = fs::path(__FILE__).parent_path() / "fuzz_regressions";

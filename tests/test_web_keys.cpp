@@ -1,9 +1,10 @@
-// The web page's keys: letters and digits by the host layout, the rest by position.
+// The web page's keys as the core's host keys: the character an event types, the
+// layout's letters and digits, and the rest by place.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "keyboard.h"
-#include "memory.h"
-#include "rom_symbols.h"
 #include "typing.h"
 #include "web_keys.h"
 
@@ -22,6 +23,13 @@ const unsigned kMachineE = kb_matrix[9 * 4 + 3];    // É
 const unsigned kMachineO = kb_matrix[12 * 4 + 2];   // Ó
 const unsigned kMachineOe = kb_matrix[12 * 4 + 3];  // Ö
 const unsigned kMachineUe = kb_matrix[14 * 4 + 2];  // Ü
+
+// The key code a key goes by where it types no character: the layout's letter or
+// digit, else its place.
+unsigned by_key(const char* key, const char* code) {
+    const HostKey k = web_host_key(key, code, false, false);
+    return k.layout != 0 ? k.layout : k.position;
+}
 
 TEST(WebKeys, LayoutForLettersAndDigitsPositionForTheRest) {
     const Case cases[] = {
@@ -55,7 +63,7 @@ TEST(WebKeys, LayoutForLettersAndDigitsPositionForTheRest) {
         {"€", "KeyE", 'E', "an AltGr symbol is its key's letter"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(web_vk_for_key(c.key, c.code), c.vk) << c.key << " " << c.code << ": " << c.why;
+        EXPECT_EQ(by_key(c.key, c.code), c.vk) << c.key << " " << c.code << ": " << c.why;
 }
 
 // The Hungarian layout's unshifted symbols on the keys that differ from a US layout.
@@ -79,112 +87,59 @@ TEST(WebKeys, MachineKeysALayoutsLettersPushAwayMoveToKeysTheMachineHasNoUseFor)
         {",", "Comma", 0xBC, "a key no letter took stays at its place"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(web_vk_for_key(c.key, c.code), c.vk) << c.key << " " << c.code << ": " << c.why;
+        EXPECT_EQ(by_key(c.key, c.code), c.vk) << c.key << " " << c.code << ": " << c.why;
 
     web_keys_use_layout("KeyA\ta\nQuote\t'\nBackslash\t\\\n");
-    EXPECT_EQ(web_vk_for_key("\\", "Backslash"), 0xDCu) << "a US layout moves nothing";
-    EXPECT_EQ(web_vk_for_key("'", "Quote"), 0xDEu);
+    EXPECT_EQ(by_key("\\", "Backslash"), 0xDCu) << "a US layout moves nothing";
+    EXPECT_EQ(by_key("'", "Quote"), 0xDEu);
     web_keys_clear();
 }
 
-// The ROM's scan count lives in RAM; a test moves it as the ROM's scans would.
-class WebKeyState : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        web_keys_clear();
-        scans(0);
+TEST(WebKeys, AKeyTypesItsCharacterUnlessCtrlIsHeld) {
+    struct Typed {
+        const char* key;
+        const char* code;
+        bool ctrl;
+        char32_t character;
+        bool dead;
+        const char* why;
+    };
+    const Typed cases[] = {
+        {"a", "KeyA", false, U'a', false, "a letter"},
+        {"\"", "Quote", false, U'"', false, "US Shift+'"},
+        {"+", "Digit3", false, U'+', false, "Hungarian Shift+3"},
+        {"\\", "KeyQ", false, U'\\', false, "Hungarian AltGr+Q"},
+        {"ö", "Digit0", false, U'ö', false, "a Hungarian letter"},
+        {"c", "KeyC", true, 0, false, "Ctrl is the machine's ALT: the key goes by its letter"},
+        {"Dead", "Equal", false, 0, true, "a dead key only marks the next"},
+        {"Enter", "Enter", false, 0, false, "a named key types nothing itself"},
+        {"€", "KeyE", false, U'€', false, "a character the machine lacks, for the core to drop"},
+    };
+    for (const Typed& t : cases) {
+        const HostKey k = web_host_key(t.key, t.code, t.ctrl, false);
+        EXPECT_EQ(k.character, t.character) << t.why;
+        EXPECT_EQ(k.dead, t.dead) << t.why;
     }
-    void TearDown() override { web_keys_clear(); }
-    static void scans(uint8_t n) { machine.memory[rom_symbol::KEY_SCANS] = n; }
-};
-
-TEST_F(WebKeyState, ATapIsHeldUntilTheRomHasScannedItTwice) {
-    web_keys_press('A', 10);
-    web_keys_release('A', 10);
-    EXPECT_TRUE(web_keys_down('A'));
-    scans(1);
-    web_keys_frame(11);
-    EXPECT_TRUE(web_keys_down('A')) << "one scan does not take a key";
-    scans(2);
-    web_keys_frame(12);
-    EXPECT_FALSE(web_keys_down('A'));
 }
 
-TEST_F(WebKeyState, AKeyHeldLongEnoughGoesAtOnce) {
-    web_keys_press('A', 10);
-    scans(2);
-    web_keys_release('A', 12);
-    EXPECT_FALSE(web_keys_down('A'));
-}
-
-TEST_F(WebKeyState, WithoutScansATapIsHeldForAFewFrames) {
-    web_keys_press('A', 10);
-    web_keys_release('A', 10);
-    web_keys_frame(10 + kUnscannedTapFrames - 1);
-    EXPECT_TRUE(web_keys_down('A'));
-    web_keys_frame(10 + kUnscannedTapFrames);
-    EXPECT_FALSE(web_keys_down('A'));
-}
-
-TEST_F(WebKeyState, ScansThatStopAfterOneGiveUpAfterHalfASecond) {
-    web_keys_press('A', 0);
-    web_keys_release('A', 0);
-    scans(1);
-    web_keys_frame(24);
-    EXPECT_TRUE(web_keys_down('A'));
-    web_keys_frame(25);
-    EXPECT_FALSE(web_keys_down('A'));
-}
-
-TEST_F(WebKeyState, TwoKeysHoldOneCodeUntilBothAreUp) {
-    scans(2);
-    web_keys_press(0x10, 0);  // left Shift
-    web_keys_press(0x10, 0);  // right Shift
-    scans(4);
-    web_keys_release(0x10, 2);
-    EXPECT_TRUE(web_keys_down(0x10));
-    web_keys_release(0x10, 2);
-    EXPECT_FALSE(web_keys_down(0x10));
-    web_keys_release(0x10, 2);  // a release without a press changes nothing
-    web_keys_press(0x10, 3);
-    EXPECT_TRUE(web_keys_down(0x10));
-}
-
-TEST_F(WebKeyState, PressedAgainWhileItsTapIsHeldItStaysDown) {
-    web_keys_press('A', 0);
-    web_keys_release('A', 0);
-    web_keys_press('A', 1);
-    scans(2);
-    web_keys_frame(2);
-    EXPECT_TRUE(web_keys_down('A'));
-    web_keys_release('A', 3);
-    EXPECT_FALSE(web_keys_down('A'));
-}
-
-TEST_F(WebKeyState, AQuickShiftedKeyKeepsItsShiftUntilItIsTaken) {
-    web_keys_press(0x10, 0);
-    scans(5);
-    web_keys_press('2', 5);
-    web_keys_release('2', 5);
-    web_keys_release(0x10, 5);
-    EXPECT_TRUE(web_keys_down(0x10)) << "Shift, seen long ago, waits for the 2";
-    scans(7);
-    web_keys_frame(7);
-    EXPECT_FALSE(web_keys_down('2'));
-    EXPECT_FALSE(web_keys_down(0x10));
-}
-
-TEST_F(WebKeyState, LettingGoOfAllKeepsTheTypedOnes) {
-    web_keys_type('B', true);
-    web_keys_press('A', 0);
-    web_keys_press(0x10, 0);
-    web_keys_release('A', 0);
-    web_keys_release_all();
-    EXPECT_FALSE(web_keys_down('A'));
-    EXPECT_FALSE(web_keys_down(0x10));
-    EXPECT_TRUE(web_keys_down('B'));
-    web_keys_type('B', false);
-    EXPECT_FALSE(web_keys_down('B'));
+TEST(WebKeys, EachKeyIsItselfAtItsReleaseAndNoOtherKey) {
+    const char* const codes[] = {"KeyA",   "KeyZ",    "ShiftLeft",     "ShiftRight",
+                                 "Digit1", "Numpad1", "Enter",         "NumpadEnter",
+                                 "F1",     "Lang1",   "MediaPlayPause"};
+    std::vector<uint32_t> ids;
+    for (const char* c : codes) {
+        const uint32_t press = web_host_key("x", c, false, false).id;
+        EXPECT_EQ(web_host_key("X", c, true, false).id, press)
+            << c << ": another symbol, the same key";
+        EXPECT_NE(press, 0u) << c;
+        ids.push_back(press);
+    }
+    for (size_t i = 0; i < ids.size(); ++i)
+        for (size_t j = i + 1; j < ids.size(); ++j)
+            EXPECT_NE(ids[i], ids[j]) << codes[i] << " " << codes[j];
+    EXPECT_NE(web_machine_key(kb_matrix[8 * 4 + 1]).id, web_host_key("a", "KeyA", false, false).id)
+        << "the on-screen A is not the host's A";
+    EXPECT_EQ(web_machine_key(kMachineA).position, kMachineA);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "key_picture.h"
 #include "keymap.h"
 #include "settings.h"
 #include "window.h"
@@ -59,36 +60,6 @@ std::string field_text(const QDialog& d, const char* name) {
     const auto* edit = d.findChild<QLineEdit*>(QString::fromLatin1(name));
     return edit ? edit->text().left(5).toStdString() : std::string{};
 }
-
-// One key of the layout picture: identifier, label (shifted meaning above the plain
-// one), position in dialog units.
-struct Key {
-    int id;
-    const char* label;
-    int x, y;
-};
-constexpr std::array<Key, 58> kKeys = {{
-    {1002, "!\n1", 20, 7},       {1014, "\"\n2", 47, 7},       {1015, "#\n3", 74, 7},
-    {1016, "$\n4", 101, 7},      {1017, "%\n5", 128, 7},       {1018, "&&\n6", 155, 7},
-    {1019, "'\n7", 183, 7},      {1020, "(\n8", 211, 7},       {1021, ")\n9", 238, 7},
-    {1022, " \n0", 265, 7},      {1023, "*\n:", 293, 7},       {1024, "ALT\n", 321, 7},
-    {1025, "BELL\nfel", 349, 7}, {1026, "TAB\nle", 376, 7},    {1012, "F1", 7, 29},
-    {1027, "Q", 34, 29},         {1028, "W", 60, 29},          {1029, "E", 87, 29},
-    {1030, "R", 115, 29},        {1031, "T", 142, 29},         {1032, "Y", 169, 29},
-    {1033, "U", 197, 29},        {1034, "I", 225, 29},         {1035, "O", 253, 29},
-    {1036, "P", 280, 29},        {1037, "Ö", 307, 29},         {1038, "Ó", 335, 29},
-    {1039, "INS\nbal", 363, 29}, {1040, "DEL\njobb", 389, 29}, {1013, "F2", 7, 51},
-    {1041, "A", 35, 51},         {1042, "S", 61, 51},          {1043, "D", 89, 51},
-    {1044, "F", 117, 51},        {1045, "G", 143, 51},         {1046, "H", 171, 51},
-    {1047, "J", 199, 51},        {1048, "K", 227, 51},         {1049, "L", 255, 51},
-    {1050, "Ü", 281, 51},        {1051, "^", 309, 51},         {1052, "-\n=", 335, 51},
-    {1053, "+\n;", 362, 51},     {1054, "CR", 390, 51},        {1055, "SH", 17, 73},
-    {1056, "Z", 45, 73},         {1057, "X", 71, 73},          {1058, "C", 99, 73},
-    {1059, "V", 127, 73},        {1060, "B", 153, 73},         {1061, "N", 181, 73},
-    {1062, "M", 209, 73},        {1063, "Á", 237, 73},         {1064, "É", 265, 73},
-    {1065, "<\n,", 291, 73},     {1066, ">\n.", 319, 73},      {1067, "/\n?", 345, 73},
-    {1068, "SH", 371, 73},
-}};
 
 // Dialog units to pixels: a quarter of the font's average width across, an eighth of
 // its height down, as dialog templates measure.
@@ -237,12 +208,16 @@ void keyboard_dialog() {
     auto* keys = new QWidget(d);
     keys->setObjectName(QStringLiteral("keys_page"));
     keys->setGeometry(pages);
-    for (const Key& k : kKeys) {
-        auto* b = new QPushButton(QString::fromUtf8(k.label), keys);
+    for (const PictureKey& k : kKeyPicture) {
+        // A single & would underline the next character.
+        const QString label =
+            QString::fromUtf8(k.label.data(), static_cast<qsizetype>(k.label.size()));
+        auto* b =
+            new QPushButton(QString(label).replace(QLatin1Char('&'), QStringLiteral("&&")), keys);
         b->setObjectName(QStringLiteral("key_%1").arg(k.id));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setGeometry(u.x(k.x), u.y(k.y), u.x(27), u.y(22));
+        b->setGeometry(u.x(k.x), u.y(k.y), u.x(kPictureKeyWidth), u.y(kPictureKeyHeight));
     }
     // The second page: which host key gives which machine key, where the labels differ.
     QString lines;

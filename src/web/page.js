@@ -1,5 +1,6 @@
-// The page around the machine: canvas, keys, sound, files, links. Appended to
-// emscripten's loader, so it shares its scope (Module, FS, HEAPU8, ccall).
+// The page around the machine: canvas, keys, sound, files, links, what is kept in the
+// browser. Appended to emscripten's loader, so it shares its scope (Module, FS, HEAPU8,
+// ccall).
 (function () {
   'use strict';
 
@@ -8,8 +9,16 @@
   const SAMPLE_RATE = 44100;
   const AUDIO_LEAD = 0.06;   // seconds of sound queued ahead when playback starts again
   const AUDIO_AHEAD = 0.25;  // more than this queued ahead, a block is dropped
-  const VK_F1 = 0x70, VK_F5 = 0x74, VK_HOME = 0x24, VK_INSERT = 0x2D;
-  const OPENED = 0, UNKNOWN_KIND = 1;
+  const VK_F1 = 0x70, VK_F5 = 0x74, VK_HOME = 0x24, VK_INSERT = 0x2D, VK_BACK = 0x08;
+  const OPENED = 0, UNKNOWN_KIND = 1, NOT_TAPE = 3;
+  const LINK_OPEN = 1, LINK_FETCH = 2, LINK_REFUSE = 3;
+  const BAD_LINK_TEXT = 0, NOT_TAPE_TEXT = 1;  // web_link_text
+  // A fetch given up after this long; Module.zilvartFetchTimeoutMs set before the
+  // script loads changes it.
+  const FETCH_TIMEOUT_MS = Module.zilvartFetchTimeoutMs || 30000;
+  const KEPT_DB = 'zilvart', KEPT_STORE = 'machine', KEPT_KEY = 'last';
+  const LINK_SAVE_NAME = 'PROGRAM';
+  const SCREEN_TEXT_MS = 700;  // how often the text for screen readers is brought up to date
 
   const T = {
     error: 'Hiba!',
@@ -18,9 +27,17 @@
     saveFailed: 'A kimentés sikertelen.',
     notTypable: (c, n) => 'A gép billentyűzetén nem írható be: „' + c + '” (' + n + '. karakter).',
     otherSite: 'Szalagot csak a lap saját webhelyéről lehet betölteni.',
-    badLink: 'A címben megadott program hibás.',
+    fetching: (n, kb) => 'Letöltés: ' + n + (kb ? ' (' + kb + ' kB)' : '') + '…',
+    fetchFailed: (n, why) => 'A szalag nem tölthető le: ' + n + ' (' + why + ').',
+    fetchTooBig: (mb) => 'A szalag túl nagy: legfeljebb ' + mb + ' MB tölthető le.',
+    fetchTimeout: (s) => 'A szalag letöltése ' + s + ' másodperc alatt sem ért véget.',
     noClipboard: 'A vágólap nem olvasható: illessze be Ctrl+V-vel vagy Shift+Insert-tel.',
-    ready: 'Kész. Gépeljen, vagy nyisson meg egy ZTP, WAV vagy ZVS filet.',
+    noCopy: 'A vágólapra írás nem sikerült.',
+    copied: 'A képernyő szövege a vágólapon.',
+    ready: 'Kész. Kattintson a képernyőre és gépeljen, vagy nyisson meg egy ZTP, WAV vagy ZVS filet.',
+    fromDisk: 'A lapot webszerverről kell megnyitni (például make web-serve): ' +
+              'file:// címről a böngésző nem tölti be a WebAssembly programot.',
+    aborted: (why) => 'A gép nem indult el: ' + why,
     tapeAttached: (n) => 'ZTP csatolva: ' + n + ' (LOAD, majd RUN)',
     wavAttached: (n) => 'WAV csatolva: ' + n + ' (Play/Record indítja)',
     snapshotLoaded: (n) => 'Pillanatfelvétel betöltve: ' + n,
@@ -32,19 +49,34 @@
     reset: 'Reset',
     cold: 'Hideg Restart',
     ram: (k) => k + ' kb RAM',
+    offer: (when) => 'Az előző munka megvan (' + when + ').',
+    restored: 'Az előző munka visszaállítva.',
+    linkMaking: 'Hivatkozás: a program mentése (SAVE)…',
+    linkReady: 'Ez a cím a memóriában lévő programot tölti be és indítja:',
+    linkFromSave: 'Ez a cím a legutóbbi SAVE felvételét tölti be és indítja:',
+    linkNone: 'Nincs mit a címbe tenni: a hivatkozáshoz BASIC-nek a parancsára kell várnia, ' +
+              'vagy előbb mentsen egy programot SAVE-vel.',
+    linkTooLong: (mb) => 'A program túl nagy egy címhez: a böngészők legfeljebb ' + mb +
+                         ' MB-os címet nyitnak meg. Töltse le a ZTP filet inkább.',
+    linkCopied: 'A cím a vágólapon.',
+    recordingsEmpty: 'Még nincs felvétel.',
   };
 
   const $ = (id) => document.getElementById(id);
   const canvas = $('canvas');
   const context2d = canvas.getContext('2d');
   const image = context2d.createImageData(SCREEN_W, SCREEN_H);
-  const held = new Map();  // KeyboardEvent.code -> the code it pressed
+  const held = new Set();  // KeyboardEvent.code of the keys down on the machine
   const page = {
     firstFrameMs: null,
     downloads: [],
     messages: [],
     audioBlocks: 0,
     fileCount: 0,
+    recordings: [],  // every SAVE: { path, name }
+    touched: false,  // the user has worked the machine: there is something to keep
+    link: null,      // the last address the link button made
+    kept: null,      // when the machine was last kept in the browser
   };
 
   function status(text) { $('status').textContent = text; }
@@ -57,6 +89,8 @@
   }
   function error(text) { message(text, T.error); }
 
+  const cString = (ptr) => UTF8ToString(ptr);
+
   // ---- the picture ----
 
   Module.zvPresent = function (ptr) {
@@ -65,21 +99,24 @@
     if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
   };
 
-  // The largest whole multiple of 512 x 384 device pixels that fits, black around it.
+  // The picture fills the space at 4:3; with whole multiples chosen, the largest whole
+  // multiple of 512 x 384 device pixels that fits (smaller where even one does not).
   function fitCanvas() {
     const box = $('screen');
     const dpr = window.devicePixelRatio || 1;
     const w = box.clientWidth * dpr, h = box.clientHeight * dpr;
-    let k = Math.floor(Math.min(w / VIEW_W, h / VIEW_H));
-    if (k < 1) k = Math.min(w / VIEW_W, h / VIEW_H);
-    canvas.style.width = (VIEW_W * k / dpr) + 'px';
-    canvas.style.height = (VIEW_H * k / dpr) + 'px';
+    const fit = Math.min(w / VIEW_W, h / VIEW_H);
+    const k = $('whole').checked && fit >= 1 ? Math.floor(fit) : fit;
+    canvas.style.width = Math.max(1, Math.floor(VIEW_W * k) / dpr) + 'px';
+    canvas.style.height = Math.max(1, Math.floor(VIEW_H * k) / dpr) + 'px';
   }
 
   Module.zvTitle = function (text) { document.title = text; };
   Module.zvMessage = message;
-  Module.zvTapeRecording = function () {
+  Module.zvTapeRecording = function (path) {
+    page.recordings.push({ path: path, name: null });
     $('save-ztp').disabled = false;
+    $('recordings-open').disabled = false;
     status(T.recording);
   };
 
@@ -90,6 +127,8 @@
   function audioRunning() {
     return audio.ctx !== null && audio.ctx.state === 'running' && audio.on && !audio.paused;
   }
+  // Browsers let sound start only from a user's gesture: the context is made at the
+  // first one, never before (which would only warn).
   function audioStart() {
     if (audio.ctx === null) {
       const Ctx = window.AudioContext || window.webkitAudioContext;
@@ -135,7 +174,16 @@
 
   // ---- keys ----
 
-  function vkOf(e) { return ccall('web_vk', 'number', ['string', 'string'], [e.key, e.code]); }
+  function placeOf(e) { return ccall('web_key_place', 'number', ['string'], [e.code]); }
+
+  // The machine's ALT is Ctrl; AltGr, which some systems report as Ctrl with Alt,
+  // still types its character.
+  function keyEvent(e, down) {
+    const altGr = e.getModifierState && e.getModifierState('AltGraph');
+    const ctrl = e.ctrlKey && !e.altKey && !altGr;
+    ccall('web_key_event', null, ['string', 'string', 'number', 'number', 'number'],
+          [e.key, e.code, ctrl ? 1 : 0, e.repeat ? 1 : 0, down]);
+  }
 
   // Where the browser tells the layout (navigator.keyboard), machine keys that its
   // letters push off their places move to keys the machine has no use for.
@@ -151,6 +199,8 @@
   function releaseKeys() {
     held.clear();
     _web_release_keys();
+    latches.clear();
+    showLatches();
   }
 
   function typeText(text) {
@@ -162,6 +212,7 @@
     }
     // The user's Shift or Ctrl of the paste would shift every typed character.
     releaseKeys();
+    page.touched = true;
     ccall('web_type', 'number', ['string'], [text]);
     return true;
   }
@@ -171,27 +222,155 @@
            (e.code === 'KeyV' && e.ctrlKey && !e.shiftKey && !e.altKey);
   }
 
+  // Keys the browser keeps: moving the focus, its full screen and tools, zoom, find,
+  // print, reload, and its tabs and windows.
+  const BROWSER_CTRL_KEYS = new Set(['f', 'g', 'p', 'r', 't', 'w', 'n', 'l', 'q', '+', '-', '=', '0']);
+  function isBrowserKey(e) {
+    if (e.key === 'Tab' || e.key === 'F11' || e.key === 'F12' || e.metaKey) return true;
+    if (!e.ctrlKey) return false;
+    return BROWSER_CTRL_KEYS.has(e.key.toLowerCase()) ||
+           ['Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0'].includes(e.code);
+  }
+
   function onKeyDown(e) {
-    if ($('message').open) return;
+    if (e.target === $('soft')) return;  // the soft keyboard's text comes as input
     audioStart();
-    const vk = vkOf(e);
-    if (isPasteKey(e, vk)) return;  // the browser's paste event follows
-    if (e.key === 'F11' || e.key === 'F12') return;
+    if (isBrowserKey(e)) return;
+    const place = placeOf(e);
+    if (isPasteKey(e, place)) return;  // the browser's paste event follows
     e.preventDefault();
-    if (e.repeat || held.has(e.code)) return;
-    if (!e.altKey && vk === VK_F1) return command('reset');
-    if (!e.altKey && vk === VK_F5) return command('play');
-    if (vk === VK_HOME) return command('rewind');
-    if (vk === 0) return;
-    held.set(e.code, vk);
-    _web_key(vk, 1);
+    if (!e.repeat && !e.altKey && place === VK_F1) return command('reset');
+    if (!e.repeat && !e.altKey && place === VK_F5) return command('play');
+    if (!e.repeat && place === VK_HOME) return command('rewind');
+    if (place === VK_F1 || place === VK_F5 || place === VK_HOME) return;
+    held.add(e.code);
+    page.touched = true;
+    keyEvent(e, 1);
   }
 
   function onKeyUp(e) {
     if (!held.has(e.code)) return;
     e.preventDefault();
-    _web_key(held.get(e.code), 0);
     held.delete(e.code);
+    keyEvent(e, 0);
+  }
+
+  // ---- the machine's keyboard on the page: the picture, and keys to touch ----
+
+  const latches = new Set();  // SH and ALT held for the next key, as codes
+  let latchCodes = [];
+
+  function showLatches() {
+    for (const b of document.querySelectorAll('#keyboard button[data-latch]'))
+      b.setAttribute('aria-pressed', latches.has(Number(b.dataset.vk)) ? 'true' : 'false');
+  }
+
+  function buildKeyboard() {
+    const box = $('keyboard');
+    const WIDTH = 424, TALL = 1.5;  // dialog units across; keys taller than the picture's
+    const keys = cString(_web_key_picture()).trim().split('\n').map((line) => {
+      const [vk, label, x, y] = line.split('\t');
+      return { vk: Number(vk), label: label.replace(/\\n/g, '\n'), x: Number(x), y: Number(y), w: 27 };
+    });
+    keys.push({ vk: ccall('web_key_named', 'number', ['string'], ['space']), label: 'space', x: 101, y: 95, w: 190 });
+    latchCodes = [ccall('web_key_named', 'number', ['string'], ['SH']),
+                  ccall('web_key_named', 'number', ['string'], ['ALT'])];
+    const pct = (v) => (v * 100 / WIDTH) + '%';
+    const height = 117 * TALL;
+    box.style.aspectRatio = WIDTH + ' / ' + height;
+    for (const k of keys) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = k.label;
+      b.setAttribute('aria-label', k.label.split('\n').reverse().join(' ').trim() || 'space');
+      b.dataset.vk = k.vk;
+      b.style.left = pct(k.x);
+      b.style.width = pct(k.w);
+      b.style.top = (k.y * TALL * 100 / height) + '%';
+      b.style.height = (22 * TALL * 100 / height) + '%';
+      b.tabIndex = -1;  // a picture of keys, not 59 stops for the Tab key
+      const latch = latchCodes.includes(k.vk) && k.label !== '';
+      if (latch) {
+        b.dataset.latch = '1';
+        b.setAttribute('aria-pressed', 'false');
+      }
+      b.addEventListener('pointerdown', (e) => {
+        e.preventDefault();
+        audioStart();
+        if (latch) return toggleLatch(k.vk);
+        b.classList.add('down');
+        b.setPointerCapture(e.pointerId);
+        screenKeyDown(k.vk);
+      });
+      const up = () => {
+        if (latch || !b.classList.contains('down')) return;
+        b.classList.remove('down');
+        screenKeyUp(k.vk);
+      };
+      b.addEventListener('pointerup', up);
+      b.addEventListener('pointercancel', up);
+      box.appendChild(b);
+    }
+  }
+
+  function toggleLatch(vk) {
+    if (latches.has(vk)) {
+      latches.delete(vk);
+      _web_key(vk, 0);
+    } else {
+      latches.add(vk);
+      _web_key(vk, 1);
+    }
+    showLatches();
+  }
+
+  function screenKeyDown(vk) {
+    page.touched = true;
+    _web_key(vk, 1);
+  }
+  // The latched shifts go up after the key, each once the ROM has seen it with them.
+  function screenKeyUp(vk) {
+    _web_key(vk, 0);
+    for (const l of latches) _web_key(l, 0);
+    latches.clear();
+    showLatches();
+  }
+
+  function showKeyboard(on) {
+    $('keyboard').classList.toggle('shown', on);
+    $('keys').setAttribute('aria-pressed', on ? 'true' : 'false');
+    fitCanvas();
+  }
+
+  // The phone's or tablet's own keyboard: a text field that takes its typing and hands
+  // it to the typing engine.
+  function wireSoftKeyboard() {
+    const soft = $('soft');
+    soft.addEventListener('beforeinput', (e) => {
+      if (e.inputType === 'deleteContentBackward') {
+        e.preventDefault();
+        tapKey(VK_BACK);
+      } else if (e.inputType === 'insertLineBreak' || e.inputType === 'insertParagraph') {
+        e.preventDefault();
+        typeText('\n');
+      }
+    });
+    const take = () => {
+      const text = soft.value;
+      soft.value = '';
+      if (text) typeText(text);
+    };
+    soft.addEventListener('input', (e) => { if (!e.isComposing) take(); });
+    soft.addEventListener('compositionend', take);
+    $('soft-open').onclick = () => {
+      audioStart();
+      soft.focus({ preventScroll: true });
+    };
+  }
+
+  function tapKey(vk) {
+    _web_key(vk, 1);
+    _web_key(vk, 0);
   }
 
   // ---- files ----
@@ -201,18 +380,22 @@
     return m ? m[0].toLowerCase() : '';
   }
 
-  // Opens the bytes as a file of that name; false when nothing was opened.
-  function openBytes(name, bytes) {
+  // Opens the bytes as a file of that name (its extension says how; `shown` is the name
+  // the status line gives); false when nothing was opened.
+  function openBytes(name, bytes, shown) {
     const path = '/be-' + (++page.fileCount) + extensionOf(name);
     FS.writeFile(path, bytes);
     const result = ccall('web_open', 'number', ['string'], [path]);
     // An attached tape keeps its file open; the name can go.
     FS.unlink(path);
     if (result === UNKNOWN_KIND) { error(T.unknownKind); return false; }
+    if (result === NOT_TAPE) { error(cString(_web_link_text(NOT_TAPE_TEXT))); return false; }
     if (result !== OPENED) { error(T.loadFailed); return false; }
+    page.touched = true;
     const ext = extensionOf(name);
-    status(ext === '.ztp' ? T.tapeAttached(name) : ext === '.wav' ? T.wavAttached(name)
-                                                 : T.snapshotLoaded(name));
+    shown = shown || name;
+    status(ext === '.ztp' ? T.tapeAttached(shown) : ext === '.wav' ? T.wavAttached(shown)
+                                                  : T.snapshotLoaded(shown));
     return true;
   }
 
@@ -222,7 +405,7 @@
       try { bytes = new Uint8Array(await f.arrayBuffer()); } catch (e) { error(T.loadFailed); continue; }
       openBytes(f.name, bytes);
     }
-    canvasFocus();
+    screenFocus();
   }
 
   function download(bytes, name) {
@@ -237,11 +420,17 @@
     setTimeout(() => URL.revokeObjectURL(url), 10000);
   }
 
-  function saveSnapshot() {
+  function snapshotBytes() {
     const path = '/ki.zvs';
-    if (!ccall('web_save_snapshot', 'number', ['string'], [path])) return error(T.saveFailed);
+    if (!ccall('web_save_snapshot', 'number', ['string'], [path])) return null;
     const bytes = FS.readFile(path);
     FS.unlink(path);
+    return bytes;
+  }
+
+  function saveSnapshot() {
+    const bytes = snapshotBytes();
+    if (!bytes) return error(T.saveFailed);
     download(bytes, 'zilvart.zvs');
   }
 
@@ -258,51 +447,284 @@
     return (name || 'felvetel') + '.ztp';
   }
 
+  // The bytes of a SAVE, null while it has not been stored (or was refused).
+  function recordingBytes(r) {
+    try {
+      const bytes = FS.readFile(r.path);
+      return bytes.length ? bytes : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  function latestRecording() {
+    for (let i = page.recordings.length - 1; i >= 0; i--) {
+      const bytes = recordingBytes(page.recordings[i]);
+      if (bytes) return bytes;
+    }
+    return null;
+  }
+
   function saveTape() {
-    const path = UTF8ToString(_web_recording());
-    let bytes = null;
-    try { bytes = path ? FS.readFile(path) : null; } catch (e) { bytes = null; }
-    if (!bytes || bytes.length === 0) return status(T.nothingRecorded);
+    const bytes = latestRecording();
+    if (!bytes) return status(T.nothingRecorded);
     download(bytes, tapeFileName(bytes));
+  }
+
+  // Every SAVE since the page opened, each to download.
+  function showRecordings() {
+    const list = $('recordings-list');
+    list.textContent = '';
+    page.recordings.forEach((r, i) => {
+      const bytes = recordingBytes(r);
+      if (!bytes) return;
+      const li = document.createElement('li');
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = (i + 1) + '. ' + tapeFileName(bytes) + ' (' + bytes.length + ' bájt)';
+      b.onclick = () => download(bytes, tapeFileName(bytes));
+      li.appendChild(b);
+      list.appendChild(li);
+    });
+    if (!list.children.length) list.textContent = T.recordingsEmpty;
+    $('recordings').showModal();
   }
 
   // ---- a program in the address ----
 
-  function base64Bytes(text) {
-    let s = decodeURIComponent(text).replace(/-/g, '+').replace(/_/g, '/').replace(/\s/g, '');
-    while (s.length % 4) s += '=';
-    const raw = atob(s);  // throws on anything but base64
-    const bytes = new Uint8Array(raw.length);
-    for (let i = 0; i < raw.length; i++) bytes[i] = raw.charCodeAt(i);
-    return bytes;
-  }
+  function linkString(getter) { return cString(getter()); }
 
   async function openFromAddress() {
-    const hash = /^#ztp=(.*)$/.exec(location.hash);
-    if (hash) {
-      let bytes = null;
-      try { bytes = base64Bytes(hash[1]); } catch (e) { bytes = null; }
-      if (!bytes || bytes.length === 0) return error(T.badLink);
-      return openBytes('link.ztp', bytes);
+    const action = ccall('web_link_parse', 'number', ['string', 'string'], [location.hash, location.search]);
+    if (action === LINK_REFUSE) return error(linkString(_web_link_message));
+    if (action === LINK_OPEN) {
+      const bytes = HEAPU8.slice(_web_link_bytes(), _web_link_bytes() + _web_link_size());
+      return openBytes(linkString(_web_link_name), bytes);
     }
-    const tape = new URLSearchParams(location.search).get('tape');
-    if (tape === null) return;
+    if (action === LINK_FETCH) return fetchTape(linkString(_web_link_address), linkString(_web_link_name));
+  }
+
+  // A file of the page's own site, checked where the fetch finally ended (a redirect
+  // must not bring another site's file), bounded in size and in time.
+  async function fetchTape(address, name) {
     let url;
-    try { url = new URL(tape, location.href); } catch (e) { return error(T.badLink); }
+    try { url = new URL(address, location.href); } catch (e) { return error(cString(_web_link_text(BAD_LINK_TEXT))); }
     if (url.origin !== location.origin) return error(T.otherSite);
+    const most = _web_fetch_most_bytes();
+    const controller = new AbortController();
+    let timedOut = false;
+    const timer = setTimeout(() => { timedOut = true; controller.abort(); }, FETCH_TIMEOUT_MS);
+    status(T.fetching(name, 0));
     let bytes;
     try {
-      const response = await fetch(url, { credentials: 'same-origin' });
-      if (!response.ok) throw new Error(response.status);
-      bytes = new Uint8Array(await response.arrayBuffer());
+      const response = await fetch(url, { mode: 'same-origin', credentials: 'same-origin',
+                                          redirect: 'follow', signal: controller.signal });
+      if (new URL(response.url).origin !== location.origin) throw new Error('other-site');
+      if (!response.ok) throw new Error('HTTP ' + response.status);
+      if (Number(response.headers.get('Content-Length')) > most) throw new Error('too-big');
+      const parts = [];
+      let size = 0;
+      const reader = response.body.getReader();
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        size += value.length;
+        if (size > most) { controller.abort(); throw new Error('too-big'); }
+        parts.push(value);
+        status(T.fetching(name, Math.round(size / 1024)));
+      }
+      bytes = new Uint8Array(size);
+      let at = 0;
+      for (const p of parts) { bytes.set(p, at); at += p.length; }
     } catch (e) {
-      return error(T.loadFailed);
+      clearTimeout(timer);
+      if (timedOut) return error(T.fetchTimeout(FETCH_TIMEOUT_MS / 1000));
+      if (e.message === 'too-big') return error(T.fetchTooBig(Math.round(most / 1048576)));
+      // A redirect to another site ends the same-origin fetch with a type error.
+      if (e.message === 'other-site' || e.name === 'TypeError') return error(T.otherSite + ' (' + name + ')');
+      return error(T.fetchFailed(name, e.message));
     }
-    const name = url.pathname.split('/').pop() || 'link.ztp';
-    openBytes(['.wav', '.zvs'].includes(extensionOf(name)) ? name : name + '.ztp', bytes);
+    clearTimeout(timer);
+    openBytes(ccall('web_link_open_as', 'string', ['string'], [address]), bytes, name);
+  }
+
+  function base64Url(bytes) {
+    let raw = '';
+    for (let i = 0; i < bytes.length; i += 0x8000)
+      raw += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(raw).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+  }
+
+  async function deflated(bytes) {
+    if (typeof CompressionStream === 'undefined') return null;
+    try {
+      const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // A tape image as the shortest #ztp= address: without its leader, compressed where
+  // that is shorter.
+  async function linkFor(tape) {
+    let lead = 0;
+    while (lead < tape.length && tape[lead] === 0) lead++;
+    const bare = tape.subarray(lead);
+    let text = base64Url(bare);
+    const packed = await deflated(bare);
+    if (packed) {
+      const z = 'z.' + base64Url(packed);
+      if (z.length < text.length) text = z;
+    }
+    return location.origin + location.pathname + '#ztp=' + text;
+  }
+
+  const until = (test, ms) => new Promise((resolve) => {
+    const end = performance.now() + ms;
+    (function poll() {
+      if (test()) return resolve(true);
+      if (performance.now() > end) return resolve(false);
+      setTimeout(poll, 50);
+    })();
+  });
+
+  // At BASIC's prompt the program in memory is saved (the machine's own SAVE) and put
+  // in the address; otherwise the latest SAVE is.
+  async function makeLink() {
+    let tape = null, words = T.linkReady;
+    if (_web_at_prompt() && !_web_typing_busy()) {
+      status(T.linkMaking);
+      const before = page.recordings.length;
+      typeText('SAVE "' + LINK_SAVE_NAME + '"\n');
+      const saved = await until(() => page.recordings.length > before && !_web_typing_busy() &&
+                                      _web_at_prompt(), 20000);
+      if (saved) tape = recordingBytes(page.recordings[page.recordings.length - 1]);
+    }
+    if (!tape) {
+      tape = latestRecording();
+      words = T.linkFromSave;
+    }
+    if (!tape) return error(T.linkNone);
+    const address = await linkFor(tape);
+    if (address.length > _web_link_most_chars()) return error(T.linkTooLong(2));
+    page.link = address;
+    // In the address bar too, without opening it again.
+    history.replaceState(null, '', address);
+    $('link-text').textContent = words;
+    $('link-address').value = address;
+    status(words + ' ' + address.length + ' karakter.');
+    $('link-dialog').showModal();
+  }
+
+  // ---- the machine kept in the browser ----
+
+  function keptDb() {
+    return new Promise((resolve, reject) => {
+      if (!window.indexedDB) return reject(new Error('no IndexedDB'));
+      const open = indexedDB.open(KEPT_DB, 1);
+      open.onupgradeneeded = () => open.result.createObjectStore(KEPT_STORE);
+      open.onsuccess = () => resolve(open.result);
+      open.onerror = () => reject(open.error);
+    });
+  }
+
+  async function keptDo(mode, work) {
+    const db = await keptDb();
+    try {
+      return await new Promise((resolve, reject) => {
+        const tx = db.transaction(KEPT_STORE, mode);
+        const store = tx.objectStore(KEPT_STORE);
+        const request = work(store);
+        tx.oncomplete = () => resolve(request ? request.result : undefined);
+        tx.onerror = tx.onabort = () => reject(tx.error);
+      });
+    } finally {
+      db.close();
+    }
+  }
+
+  let keptAtFrame = -1;
+  // The machine and every SAVE, when the page is hidden or closed. A machine nobody
+  // has used since the page opened is not kept: it would only push out the one kept
+  // before, still on offer.
+  function keepMachine() {
+    if (!runtimeReady || !page.touched || _web_frames() === keptAtFrame) return;
+    const snapshot = snapshotBytes();
+    if (!snapshot) return;
+    keptAtFrame = _web_frames();
+    const recordings = [];
+    for (const r of page.recordings) {
+      const bytes = recordingBytes(r);
+      if (bytes) recordings.push(bytes);
+    }
+    const record = { when: Date.now(), ram: _web_ram(), snapshot: snapshot, recordings: recordings };
+    keptDo('readwrite', (store) => store.put(record, KEPT_KEY))
+      .then(() => { page.kept = record.when; })
+      .catch(() => {});
+  }
+
+  async function offerKept() {
+    let record;
+    try { record = await keptDo('readonly', (store) => store.get(KEPT_KEY)); } catch (e) { return; }
+    if (!record || !record.snapshot) return;
+    $('offer-text').textContent = T.offer(new Date(record.when).toLocaleString('hu-HU'));
+    $('offer').classList.add('shown');
+    const done = (restore) => {
+      $('offer').classList.remove('shown');
+      if (restore) restoreKept(record);
+      else keptDo('readwrite', (store) => store.delete(KEPT_KEY)).catch(() => {});
+      screenFocus();
+    };
+    $('offer-yes').onclick = () => done(true);
+    $('offer-no').onclick = () => done(false);
+  }
+
+  function restoreKept(record) {
+    setRam(record.ram === 16 ? 16 : 64);
+    for (const bytes of record.recordings || []) {
+      const path = '/felvetel-megmaradt-' + (++page.fileCount) + '.ztp';
+      FS.writeFile(path, bytes);
+      page.recordings.push({ path: path, name: null });
+    }
+    if (page.recordings.length) {
+      $('save-ztp').disabled = false;
+      $('recordings-open').disabled = false;
+    }
+    if (openBytes('megmaradt.zvs', record.snapshot)) status(T.restored);
+  }
+
+  // ---- text for screen readers ----
+
+  let shownText = '';
+  // The whole screen as text beside the canvas, and its new lines read out.
+  function updateScreenText() {
+    const text = cString(_web_screen_text());
+    if (text === shownText) return;
+    const before = shownText.split('\n'), now = text.split('\n');
+    shownText = text;
+    $('screen-text').textContent = text;
+    // Lines scrolled up count as old: the new ones are those after the longest run of
+    // the old screen's last lines found again.
+    let from = 0;
+    for (let k = 0; k < before.length; k++) {
+      const tail = before.slice(k).join('\n');
+      if (tail.trim() !== '' && now.slice(0, before.length - k).join('\n') === tail) { from = before.length - k; break; }
+    }
+    if (from === 0) {
+      while (from < now.length && now[from] === before[from]) from++;
+    }
+    const news = now.slice(from).filter((l) => l.trim() !== '').slice(-8).join('\n');
+    if (news) $('screen-news').textContent = news;
   }
 
   // ---- commands ----
+
+  function setRam(k) {
+    _web_set_ram(k);
+    for (const r of document.querySelectorAll('input[name=ram]')) r.checked = Number(r.value) === k;
+    status(T.ram(k));
+  }
 
   function command(what) {
     switch (what) {
@@ -313,24 +735,50 @@
     }
   }
 
-  function canvasFocus() { $('screen').focus({ preventScroll: true }); }
+  function screenFocus() { $('screen').focus({ preventScroll: true }); }
+
+  function toggleFullScreen() {
+    if (document.fullscreenElement) return document.exitFullscreen().catch(() => {});
+    $('machine').requestFullscreen({ navigationUI: 'hide' }).then(screenFocus).catch(() => {});
+  }
+
+  async function copyScreenText() {
+    try {
+      await navigator.clipboard.writeText(cString(_web_screen_text()));
+      status(T.copied);
+    } catch (e) {
+      error(T.noCopy);
+    }
+  }
 
   function wire() {
-    document.addEventListener('keydown', onKeyDown);
-    document.addEventListener('keyup', onKeyUp);
+    const screen = $('screen');
+    // Keys reach the machine only while its screen has the focus.
+    screen.addEventListener('keydown', onKeyDown);
+    screen.addEventListener('keyup', onKeyUp);
+    screen.addEventListener('focusout', releaseKeys);
+    screen.addEventListener('pointerdown', () => screenFocus());
     window.addEventListener('blur', releaseKeys);
     window.addEventListener('focus', learnLayout);
-    document.addEventListener('paste', (e) => {
-      if ($('message').open) return;
+    screen.addEventListener('paste', (e) => {
       e.preventDefault();
       typeText((e.clipboardData || window.clipboardData).getData('text'));
     });
     document.addEventListener('visibilitychange', () => {
       releaseKeys();
+      if (document.hidden) keepMachine();
       _web_set_active(document.hidden ? 0 : 1);
     });
-    document.addEventListener('pointerdown', audioStart);
+    window.addEventListener('pagehide', keepMachine);
+    // Sound may start with any gesture; on a touch screen the tap's end is one.
+    for (const ev of ['pointerup', 'touchend', 'click', 'keydown'])
+      document.addEventListener(ev, audioStart, { capture: true, passive: true });
+    new ResizeObserver(fitCanvas).observe(screen);
     window.addEventListener('resize', fitCanvas);
+    document.addEventListener('fullscreenchange', () => {
+      $('full').setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
+      fitCanvas();
+    });
     window.addEventListener('hashchange', openFromAddress);
 
     document.addEventListener('dragover', (e) => {
@@ -353,29 +801,48 @@
     };
     $('save-zvs').onclick = saveSnapshot;
     $('save-ztp').onclick = saveTape;
+    $('recordings-open').onclick = showRecordings;
+    $('link').onclick = makeLink;
+    $('link-copy').onclick = async () => {
+      try {
+        await navigator.clipboard.writeText($('link-address').value);
+        status(T.linkCopied);
+      } catch (e) {
+        $('link-address').select();
+      }
+    };
     $('paste').onclick = async () => {
       let text;
       try { text = await navigator.clipboard.readText(); } catch (e) { return error(T.noClipboard); }
       typeText(text);
     };
+    $('copy').onclick = copyScreenText;
     $('play').onclick = () => command('play');
     $('rewind').onclick = () => command('rewind');
     $('reset').onclick = () => command('reset');
     $('cold').onclick = () => command('cold');
-    for (const r of document.querySelectorAll('input[name=ram]')) {
-      r.onchange = () => {
-        _web_set_ram(Number(r.value));
-        status(T.ram(r.value));
-      };
-    }
+    for (const r of document.querySelectorAll('input[name=ram]')) r.onchange = () => setRam(Number(r.value));
     $('sound').onchange = () => {
       audio.on = $('sound').checked;
       _web_sound(audio.on ? 1 : 0);
       if (!audio.on) Module.zvAudio.stop();
     };
-    $('message').addEventListener('close', canvasFocus);
-    // Keys belong to the machine again after a button: Space or Enter would press it.
-    $('bar').addEventListener('click', () => setTimeout(canvasFocus));
+    $('whole').onchange = fitCanvas;
+    $('by-place').onchange = () => {
+      held.clear();
+      _web_key_mode($('by-place').checked ? 1 : 0);
+    };
+    $('keys').onclick = () => showKeyboard(!$('keyboard').classList.contains('shown'));
+    if (document.fullscreenEnabled) $('full').onclick = toggleFullScreen;
+    else $('full').hidden = true;
+    $('full').setAttribute('aria-pressed', 'false');
+    for (const d of ['message', 'recordings', 'link-dialog']) $(d).addEventListener('close', screenFocus);
+    // After a click on a button the keys belong to the machine again; a button worked
+    // from the keyboard keeps the focus, so that the toolbar can be used without a mouse.
+    $('bar').addEventListener('click', (e) => {
+      if (e.detail > 0 && e.target.closest('button')) setTimeout(screenFocus);
+    });
+    wireSoftKeyboard();
   }
 
   function frameLoop() {
@@ -383,26 +850,40 @@
     requestAnimationFrame(frameLoop);
   }
 
+  let runtimeReady = false;
   function start() {
+    runtimeReady = true;
+    buildKeyboard();
     wire();
     fitCanvas();
     _web_start();
     learnLayout();
-    audioStart();
     status(T.ready);
-    canvasFocus();
+    screenFocus();
     requestAnimationFrame(frameLoop);
+    setInterval(updateScreenText, SCREEN_TEXT_MS);
+    offerKept();
     openFromAddress();
+    if ('serviceWorker' in navigator && /^https?:$/.test(location.protocol))
+      navigator.serviceWorker.register('sw.js').catch(() => {});
+    // Touch screens get the machine's keyboard at once.
+    if (window.matchMedia && matchMedia('(pointer: coarse)').matches) showKeyboard(true);
   }
+
+  Module.onAbort = function (what) {
+    status(location.protocol === 'file:' ? T.fromDisk : T.aborted(String(what)));
+  };
 
   // For the page's own test and anyone curious in the console.
   window.zilvart = {
     frames: () => _web_frames(),
-    screenText: () => UTF8ToString(_web_screen_text()),
+    screenText: () => cString(_web_screen_text()),
     atPrompt: () => !!_web_at_prompt(),
     typingBusy: () => !!_web_typing_busy(),
     setActive: (on) => _web_set_active(on ? 1 : 0),
     type: typeText,
+    keep: keepMachine,
+    audioState: () => (audio.ctx ? audio.ctx.state : 'none'),
     page: page,
   };
 

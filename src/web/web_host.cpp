@@ -12,9 +12,9 @@
 
 #include "frame.h"
 #include "host.h"
+#include "keys.h"
 #include "machine.h"
 #include "video.h"
-#include "web_keys.h"
 
 // clang-format off
 EM_JS(double, js_audio_now, (), { return Module.zvAudio.now(); });
@@ -80,14 +80,14 @@ const std::string& web_host_recording() {
 }
 
 bool host_key_is_down(unsigned vk) {
-    return web_keys_down(vk);
+    return keys_down(vk);
 }
 void host_key_set(unsigned vk, bool down) {
-    web_keys_type(vk, down);
+    keys_type(vk, down);
 }
 // The typing engine's keys stay down: it lets them go itself.
 void host_key_release_all() {
-    web_keys_release_all();
+    keys_release_all();
 }
 
 int64_t host_counter() {

@@ -3,9 +3,7 @@
 #include <array>
 
 #include "key_codes.h"
-#include "keyboard.h"
 #include "keys.h"
-#include "typing.h"
 
 namespace {
 
@@ -76,56 +74,27 @@ constexpr std::array<Position, 58> kPositions = {{
     {"Digit9", '9'},
 }};
 
-// The one character of a key's text, 0 when it is a name ("Shift") or empty.
+// The one character of a key's text (UTF-8), 0 when it is a name ("Shift") or empty.
 char32_t single_character(std::string_view key) {
-    if (key.size() == 1) return static_cast<unsigned char>(key[0]);
-    if (key.size() != 2) return 0;
-    const auto b0 = static_cast<unsigned char>(key[0]), b1 = static_cast<unsigned char>(key[1]);
-    if ((b0 & 0xE0) != 0xC0 || (b1 & 0xC0) != 0x80) return 0;
-    return static_cast<char32_t>((b0 & 0x1F) << 6 | (b1 & 0x3F));
+    if (key.empty()) return 0;
+    const auto b0 = static_cast<unsigned char>(key[0]);
+    const size_t length = b0 < 0x80             ? 1
+                          : (b0 & 0xE0) == 0xC0 ? 2
+                          : (b0 & 0xF0) == 0xE0 ? 3
+                          : (b0 & 0xF8) == 0xF0 ? 4
+                                                : 0;
+    if (length == 0 || key.size() != length) return 0;
+    char32_t c = length == 1 ? b0 : b0 & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) {
+        const auto b = static_cast<unsigned char>(key[i]);
+        if ((b & 0xC0) != 0x80) return 0;
+        c = c << 6 | (b & 0x3F);
+    }
+    return c;
 }
 
 unsigned by_layout(std::string_view key) {
     return keys_machine_letter(single_character(key));
-}
-
-// A held key is taken at the second scan that sees it; a scan count that has not moved
-// at all means nothing reads keys through the ROM, and one that moved once and then
-// stopped gives up after half a second.
-constexpr uint32_t kLongestHold = 25;
-constexpr size_t kMostWaiting = 32;
-
-struct Code {
-    uint8_t holders = 0;  // user keys holding it, those whose release waits included
-    uint8_t pressed_scan = 0;
-    uint32_t pressed_frame = 0;
-    bool typed = false;
-};
-// Releases take effect in the order they came, each once its key has been seen: the
-// Shift of a quick Shift+2 stays down until the 2 has been taken with it.
-struct Keys {
-    std::array<Code, 256> codes{};
-    std::array<uint8_t, kMostWaiting> waiting{};
-    size_t waiting_count = 0;
-};
-Keys keys;
-
-bool seen(const Code& c, uint32_t frame) {
-    const uint8_t scans = static_cast<uint8_t>(keyboard_scan_count() - c.pressed_scan);
-    const uint32_t frames = frame - c.pressed_frame;
-    if (scans >= kScansToTakeKey) return true;
-    return frames >= (scans == 0 ? kUnscannedTapFrames : kLongestHold);
-}
-
-size_t waiting_releases(unsigned vk) {
-    size_t n = 0;
-    for (size_t i = 0; i < keys.waiting_count; ++i) n += keys.waiting[i] == vk;
-    return n;
-}
-
-void drop_waiting(size_t at) {
-    for (size_t i = at + 1; i < keys.waiting_count; ++i) keys.waiting[i - 1] = keys.waiting[i];
-    --keys.waiting_count;
 }
 
 unsigned by_position(std::string_view code) {
@@ -146,12 +115,10 @@ constexpr std::array<std::string_view, 48> kCharacterKeys = {
     "Backquote", "Backslash",   "KeyZ",         "KeyX",   "KeyC",   "KeyV",          "KeyB",
     "KeyN",      "KeyM",        "Comma",        "Period", "Slash",  "IntlBackslash",
 };
-// Where the host's layout puts a letter on the key of a machine key, that machine key
-// moves to a key that carries nothing of the machine's: one whose symbol is no letter
-// or digit of the machine and whose place holds no machine key, or one the layout
-// gives elsewhere anyway.
+// The key code each character key gives while letters follow the layout, as the
+// browser told it; 0 where it told nothing, and the event's symbol decides.
 struct Layout {
-    std::array<unsigned, kCharacterKeys.size()> moved{};  // 0: the key's own place
+    std::array<unsigned, kCharacterKeys.size()> code{};
 };
 Layout layout;
 
@@ -161,17 +128,45 @@ int character_key_index(std::string_view code) {
     return -1;
 }
 
+// A key's identity, the same at its press and its release: its place in the tables,
+// or a hash of its name.
+uint32_t key_id(std::string_view code) {
+    if (const int i = character_key_index(code); i >= 0) return 0x100u + static_cast<uint32_t>(i);
+    for (size_t i = 0; i < kPositions.size(); ++i)
+        if (kPositions[i].code == code) return 0x200u + static_cast<uint32_t>(i);
+    uint32_t h = 2166136261u;
+    for (const char c : code) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h | 0x10000u;
+}
+
+constexpr uint32_t kMachineKeyIds = 0x1000u;
+
 }  // namespace
 
-unsigned web_vk_for_key(std::string_view key, std::string_view code) {
-    if (const unsigned vk = by_layout(key)) return vk;
-    const int i = character_key_index(code);
-    if (i >= 0 && layout.moved[i] != 0) return layout.moved[i];
+unsigned web_key_position(std::string_view code) {
     return by_position(code);
 }
 
+HostKey web_host_key(std::string_view key, std::string_view code, bool ctrl, bool repeat) {
+    HostKey k;
+    k.id = key_id(code);
+    k.position = by_position(code);
+    const int i = character_key_index(code);
+    k.layout = i >= 0 && layout.code[i] != 0 ? layout.code[i] : by_layout(key);
+    k.repeat = repeat;
+    k.dead = key == "Dead";
+    if (!ctrl && !k.dead) k.character = single_character(key);
+    return k;
+}
+
+HostKey web_machine_key(unsigned code) {
+    HostKey k;
+    k.id = kMachineKeyIds + code;
+    k.position = code;
+    return k;
+}
+
 void web_keys_use_layout(std::string_view lines) {
-    layout = Layout{};
     constexpr size_t n = kCharacterKeys.size();
     std::array<LayoutKey, n> keys{};
     for (size_t i = 0; i < n; ++i) keys[i] = {by_position(kCharacterKeys[i]), 0, false};
@@ -188,55 +183,10 @@ void web_keys_use_layout(std::string_view lines) {
     }
     std::array<unsigned, n> codes{};
     keys_layout(keys, codes);
-    // A letter's key follows the event's own symbol; only the machine keys moved are kept.
-    for (size_t i = 0; i < n; ++i)
-        if (keys[i].given == 0 && codes[i] != keys[i].own) layout.moved[i] = codes[i];
-}
-
-void web_keys_press(unsigned vk, uint32_t frame) {
-    if (vk == 0 || vk > 0xFF) return;
-    // Pressed again while its release waits: the key simply stays down.
-    for (size_t i = keys.waiting_count; i-- > 0;) {
-        if (keys.waiting[i] == vk) return drop_waiting(i);
-    }
-    Code& c = keys.codes[vk];
-    if (c.holders++ == 0) {
-        c.pressed_scan = keyboard_scan_count();
-        c.pressed_frame = frame;
-    }
-}
-
-void web_keys_release(unsigned vk, uint32_t frame) {
-    if (vk == 0 || vk > 0xFF) return;
-    Code& c = keys.codes[vk];
-    if (c.holders <= waiting_releases(vk)) return;  // not held
-    if ((keys.waiting_count == 0 && seen(c, frame)) || keys.waiting_count == kMostWaiting)
-        --c.holders;
-    else
-        keys.waiting[keys.waiting_count++] = static_cast<uint8_t>(vk);
-}
-
-void web_keys_frame(uint32_t frame) {
-    while (keys.waiting_count > 0 && seen(keys.codes[keys.waiting[0]], frame)) {
-        --keys.codes[keys.waiting[0]].holders;
-        drop_waiting(0);
-    }
-}
-
-void web_keys_release_all() {
-    for (Code& c : keys.codes) c.holders = 0;
-    keys.waiting_count = 0;
-}
-
-void web_keys_type(unsigned vk, bool down) {
-    if (vk < 256) keys.codes[vk].typed = down;
-}
-
-bool web_keys_down(unsigned vk) {
-    return vk < 256 && (keys.codes[vk].holders != 0 || keys.codes[vk].typed);
+    for (size_t i = 0; i < n; ++i) layout.code[i] = keys[i].known ? codes[i] : 0;
 }
 
 void web_keys_clear() {
-    keys = Keys{};
+    keys_clear();
     layout = Layout{};
 }

@@ -3,13 +3,19 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "controls.h"
 #include "cpu.h"
+#include "file_io.h"
 #include "frame.h"
 #include "history.h"
 #include "host.h"
+#include "key_picture.h"
+#include "keyboard.h"
+#include "keys.h"
 #include "machine.h"
 #include "memory.h"
 #include "snapshot.h"
@@ -18,6 +24,7 @@
 #include "typing.h"
 #include "web_host.h"
 #include "web_keys.h"
+#include "web_link.h"
 
 namespace {
 
@@ -25,13 +32,14 @@ namespace {
 // page stays responsive; the lag itself is made up, never forgiven.
 constexpr int kMostFramesPerCall = 8;
 
-enum OpenResult { kOpened = 0, kUnknownKind = 1, kLoadFailed = 2 };
+enum OpenResult { kOpened = 0, kUnknownKind = 1, kLoadFailed = 2, kNotTape = 3 };
 
 struct Page {
     bool active = true;             // the page is shown: its frames run
     bool autoload_waiting = false;  // a tape's LOAD waits for BASIC's prompt
     uint32_t frames = 0;
     std::string text;  // the last string handed to the script
+    LinkRequest link;  // what the address asked for, until the script has taken it
 };
 Page page;
 
@@ -41,11 +49,26 @@ void one_frame() {
         page.autoload_waiting = false;
         typing_begin_autoload();
     }
-    web_keys_frame(page.frames);
+    keys_frame();
     typing_frame();
     if (const std::string why = typing_take_failure(); !why.empty()) host_message_box(why, "Hiba!");
     frame_emulate();
     ++page.frames;
+}
+
+// The page attaches a tape image only to load from it: one without a recording would
+// only run the tape out ("Vége a kazettának").
+// How the file opened as a tape image is not one: empty (nothing to load) or without a
+// recording where the loader would find one.
+OpenResult tape_image_fault(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    if (const File f = open_file(path, "rb")) {
+        uint8_t block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, f.get())) > 0;)
+            bytes.insert(bytes.end(), block, block + n);
+    }
+    if (bytes.empty()) return kLoadFailed;
+    return link_holds_recording(bytes.data(), bytes.size()) ? kOpened : kNotTape;
 }
 
 }  // namespace
@@ -77,17 +100,34 @@ EMSCRIPTEN_KEEPALIVE void web_set_active(int active) {
     if (active) frame_clock_reset();
 }
 
-EMSCRIPTEN_KEEPALIVE unsigned web_vk(const char* key, const char* code) {
-    return web_vk_for_key(key, code);
+// A key event of the browser's: `key` and `code` as the event has them, `ctrl` the
+// Ctrl key held without AltGr.
+EMSCRIPTEN_KEEPALIVE void web_key_event(const char* key, const char* code, int ctrl, int repeat,
+                                        int down) {
+    const HostKey k = web_host_key(key, code, ctrl != 0, repeat != 0);
+    if (down)
+        keys_press(k, page.active);
+    else
+        keys_release(k, page.active);
+}
+// The machine key at a place of the keyboard: the page's own keys (F1, F5, Home) by it.
+EMSCRIPTEN_KEEPALIVE unsigned web_key_place(const char* code) {
+    return web_key_position(code);
+}
+// By character (0) or by position (1).
+EMSCRIPTEN_KEEPALIVE void web_key_mode(int by_position) {
+    keys_release_all();
+    keys_set_mode(by_position ? KeyMode::Position : KeyMode::Character);
 }
 EMSCRIPTEN_KEEPALIVE void web_use_layout(const char* lines) {
     web_keys_use_layout(lines);
 }
+// A key of the machine's own, from the on-screen keyboard.
 EMSCRIPTEN_KEEPALIVE void web_key(unsigned vk, int down) {
     if (down)
-        web_keys_press(vk, page.frames);
+        keys_press(web_machine_key(vk), page.active);
     else
-        web_keys_release(vk, page.frames);
+        keys_release(web_machine_key(vk), page.active);
 }
 EMSCRIPTEN_KEEPALIVE void web_release_keys() {
     host_key_release_all();
@@ -107,6 +147,11 @@ EMSCRIPTEN_KEEPALIVE int web_open(const char* path) {
     const std::string p(path);
     const OpenKind kind = controls_open_kind(p);
     if (kind == OpenKind::Unknown || kind == OpenKind::MemoryImage) return kUnknownKind;
+    // The page attaches a tape image only to load from it: one without a recording would
+    // only run the tape out ("Vége a kazettának").
+    if (kind == OpenKind::TapeImage) {
+        if (const OpenResult fault = tape_image_fault(p); fault != kOpened) return fault;
+    }
     const bool opened = controls_open(p, kind);
     if (opened) history_mark();
     if (opened && kind == OpenKind::TapeImage) page.autoload_waiting = true;
@@ -151,6 +196,60 @@ EMSCRIPTEN_KEEPALIVE void web_sound(int on) {
         sound_init();
     else
         sound_close();
+}
+
+// The address the page was opened with: what it asks for (a LinkAction), with its
+// tape image, the file to fetch, the name and the refusal's words read from below.
+EMSCRIPTEN_KEEPALIVE int web_link_parse(const char* fragment, const char* query) {
+    page.link = link_parse(fragment, query);
+    return static_cast<int>(page.link.action);
+}
+EMSCRIPTEN_KEEPALIVE const uint8_t* web_link_bytes() {
+    return page.link.bytes.data();
+}
+EMSCRIPTEN_KEEPALIVE size_t web_link_size() {
+    return page.link.bytes.size();
+}
+EMSCRIPTEN_KEEPALIVE const char* web_link_address() {
+    return page.link.address.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* web_link_name() {
+    return page.link.name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* web_link_message() {
+    return page.link.message.c_str();
+}
+// The name a fetched file opens as (its extension decides how).
+EMSCRIPTEN_KEEPALIVE const char* web_link_open_as(const char* address) {
+    link_file_name(address, &page.text);
+    return page.text.c_str();
+}
+// The refusals' words the script gives itself: 0 a broken address, 1 not a tape image.
+EMSCRIPTEN_KEEPALIVE const char* web_link_text(int which) {
+    page.text = which == 0 ? link_text::kBad : link_text::kNotTape;
+    return page.text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE double web_fetch_most_bytes() {
+    return static_cast<double>(kFetchMostBytes);
+}
+EMSCRIPTEN_KEEPALIVE double web_link_most_chars() {
+    return static_cast<double>(kLinkMostChars);
+}
+
+// The keyboard picture for the on-screen keyboard: a line per key, "host key, label,
+// x, y" with tabs between and the label's line break as "\n".
+EMSCRIPTEN_KEEPALIVE const char* web_key_picture() {
+    page.text.clear();
+    for (const PictureKey& k : kKeyPicture) {
+        std::string label(k.label);
+        for (size_t at; (at = label.find('\n')) != std::string::npos;) label.replace(at, 1, "\\n");
+        page.text += std::to_string(keyboard_key_named(k.name)) + '\t' + label + '\t' +
+                     std::to_string(k.x) + '\t' + std::to_string(k.y) + '\n';
+    }
+    return page.text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE unsigned web_key_named(const char* name) {
+    return keyboard_key_named(name);
 }
 
 // For the page's own test and its figures.
