@@ -84,14 +84,17 @@ TEST_F(FastLoadDesktop, AWavLoadIsFastAndGivesTheSameMemory) {
                            after[1].begin() + kProgram))
         << "the memory is the same either way: first difference at "
         << std::mismatch(after[0].begin() + kProgram, after[0].begin() + 0xF800,
-                         after[1].begin() + kProgram).first - after[0].begin();
+                         after[1].begin() + kProgram)
+                   .first -
+               after[0].begin();
     EXPECT_LT(wall[1] * 5, wall[0]) << wall[1] << " s fast, " << wall[0] << " s in real time";
 }
 
 TEST_F(FastLoadDesktop, APasteTypesAtFullSpeedThenRealTimeAgain) {
     run_until(ready, 10);
     std::string text;
-    for (int i = 1; i <= 20; ++i) text += std::to_string(i * 10) + " PRINT " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 20; ++i)
+        text += std::to_string(i * 10) + " PRINT " + std::to_string(i) + "\n";
     typing_begin(text, nullptr);
     const auto start = Clock::now();
     const double emulated = run_until([] { return !typing_busy(); });
