@@ -286,6 +286,18 @@ void breakpoint_seeds() {
     for (const char* t : texts) text_seed("breakpoint", ("b" + std::to_string(n++)).c_str(), t);
 }
 
+// A client's session as GDB or DeZog would begin it, each packet one piece.
+void gdb_seeds() {
+    Bytes b;
+    for (const char* p : {"qSupported:swbreak+", "qXfer:features:read:target.xml:0,ffff", "?", "g",
+                          "m0,10", "Z0,1f9,1", "s", "bs", "Z2,4002,1", "c", "bc", "D"}) {
+        const std::string packet = gdb_packet(p);
+        b.push_back(static_cast<uint8_t>(packet.size() - 1));
+        b.insert(b.end(), packet.begin(), packet.end());
+    }
+    write_file(seed("gdb", "session.bin"), b);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,6 +315,7 @@ int main(int argc, char** argv) {
     cpu_seeds();
     label_seeds();
     breakpoint_seeds();
+    gdb_seeds();
     link_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {

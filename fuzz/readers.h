@@ -24,6 +24,7 @@
 #include "debugger.h"
 #include "dis.h"
 #include "frame.h"
+#include "gdb_remote.h"
 #include "headless.h"
 #include "machine.h"
 #include "memory.h"
@@ -258,6 +259,26 @@ inline void read_breakpoint(const uint8_t* data, size_t size) {
     b.address = machine.z80_state.pc;
     debugger_add_breakpoint(b);
     for (int i = 0; i < 4; ++i) debugger_run(200);
+    debugger_power_on();
+}
+
+// Bytes from a debugging client, in pieces as a socket gives them; a continue runs a frame
+// between the pieces, as the runner's server does.
+inline void read_gdb_packets(const uint8_t* data, size_t size) {
+    start_machine();
+    GdbSession s;
+    std::string out;
+    Input in(data, size);
+    while (in.rest_size() > 0 && !s.closed) {
+        const size_t piece = std::min<size_t>(in.u8() + 1, in.rest_size());
+        gdb_receive(s, std::string_view(reinterpret_cast<const char*>(in.rest()), piece), out);
+        for (size_t i = 0; i < piece; ++i) in.u8();
+        if (s.running) {
+            run_frame();
+            gdb_machine_stopped(s, out);
+        }
+        out.clear();
+    }
     debugger_power_on();
 }
 

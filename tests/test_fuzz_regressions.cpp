@@ -31,6 +31,7 @@ const std::map<std::string, Reader> kReaders = {
     {"cpu", fuzz::run_processor},
     {"labels", fuzz::read_labels},
     {"breakpoint", fuzz::read_breakpoint},
+    {"gdb", fuzz::read_gdb_packets},
     {"link", fuzz::read_link},
 };
 

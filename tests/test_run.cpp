@@ -456,7 +456,13 @@ TEST_F(RunTest, DebuggerOptions) {
         {{"--break", "7FF0", "--frames", "5", "--screen"}, 0, "64 KB RAM", 1},
         {{"--watch", "CURX:w", "--type", "A"}, 0, "to 4002 (CURX) by the instruction at", 1},
         {{"--watch", "7FF0:w", "--frames", "10"}, 0, "write", 0},
-        {{"--until-pc", "key_scan", "--break", "key_scan", "--frames", "5"}, 0, "PC:", 1},
+        // Reaching the address prints the registers too.
+        {{"--until-pc", "key_scan", "--break", "key_scan", "--frames", "5"}, 0, "PC:", 2},
+        {{"--until-pc", "key_scan"}, 0, " (key_scan)\nAF:", 1},
+        // A stop ends the option running the machine; the script goes on after it.
+        {{"--break", "key_scan", "--frames", "5", "--screen"}, 0, "64 KB RAM", 1},
+        {{"--break", "key_scan", "--frames", "5", "--frames", "2"}, 0, "break at", 2},
+        {{"--trace", "0400-key_scan", path("t.txt")}, 2, "runs backwards (0400 after ", 1},
         {{"--limit", "5", "--until-pc", "7FF0"}, 1, "7FF0", 1},
         // A hit count and a condition: key_scan runs once a frame.
         {{"--break", "key_scan:3", "--frames", "2"}, 0, "break at", 0},

@@ -344,6 +344,10 @@ int until_pc(Runner& r, Values v) {
         }
         run_frames(r, 1);
     }
+    if (r.reached) {
+        std::printf("reached %s\n", runner_named(address).c_str());
+        print_registers();
+    }
     r.reached = false;
     return kGoOn;
 }
@@ -351,6 +355,10 @@ int until_pc(Runner& r, Values v) {
 int trace(Runner& r, Values v) {
     uint16_t first = 0, last = 0;
     if (!parse_range(v[0], first, last)) return bad("--trace: not an address range: " + v[0]);
+    // A range given backwards is a mistake, not the stretch between the two.
+    if (first > last)
+        return bad("--trace: " + v[0] + " runs backwards (" + runner_named(first) + " after " +
+                   runner_named(last) + "); give FROM-TO in rising order");
     if (r.tracing) return bad("--trace is given once");
     if (!save_begin(r.trace, v[1])) return failed_saves();
     r.tracing = true;
@@ -379,6 +387,10 @@ int paced(Runner& r, Values) {
 
 int unpaced(Runner& r, Values) {
     return pacing(r, false);
+}
+
+int gdb(Runner& r, Values v) {
+    return serve_gdb(r, v[0]);
 }
 
 // In the order --help lists them.
@@ -452,6 +464,12 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
       "write one line per instruction executed at FROM (to TO) into FILE: address, bytes, "
       "disassembly and the registers before it"},
      trace},
+    {{"--gdb", "[HOST:]PORT",
+      "serve one debugging client in the GDB remote protocol (MAME's Z80 registers, as DeZog "
+      "and GDB speak it) on PORT of HOST (default 127.0.0.1; PORT 0 takes a free one, named on "
+      "stderr); the machine waits for the client and the options after it follow once it "
+      "detaches"},
+     gdb},
     {{"--labels", "FILE", "a label file whose names may stand for addresses"}, labels},
     {{"--paced", "", "run in real time (50 frames a second)"}, paced},
     {{"--unpaced", "", "run as fast as possible (the default)"}, unpaced},

@@ -69,6 +69,24 @@ std::string named(uint16_t address) {
     return text;
 }
 
+}  // namespace
+
+void print_registers() {
+    const Z80State& r = machine.z80_state;
+    std::printf(
+        "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X I:%02X IFF:%d "
+        "T:%u\n",
+        r.af, r.bc, r.de, r.hl, r.ix, r.iy, r.sp, r.pc, r.i, r.iff1,
+        static_cast<unsigned>(r.t_states));
+    std::fflush(stdout);
+}
+
+std::string runner_named(uint16_t address) {
+    return named(address);
+}
+
+namespace {
+
 void print_stop(const DebugStop& s) {
     if (s.kind == StopKind::Breakpoint) {
         const Breakpoint& b = debugger_breakpoints()[static_cast<size_t>(s.index)];
@@ -82,13 +100,7 @@ void print_stop(const DebugStop& s) {
                     s.write ? "to" : "from", on_port ? port : named(s.address).c_str(),
                     named(s.instruction).c_str());
     }
-    const Z80State& r = machine.z80_state;
-    std::printf(
-        "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X I:%02X IFF:%d "
-        "T:%u\n",
-        r.af, r.bc, r.de, r.hl, r.ix, r.iy, r.sp, r.pc, r.i, r.iff1,
-        static_cast<unsigned>(r.t_states));
-    std::fflush(stdout);
+    print_registers();
 }
 
 void finish_trace(Runner& r) {
@@ -122,6 +134,16 @@ void run_frames(Runner& r, long n) {
     }
 }
 
+void runner_install_stop_handler(Runner& r) {
+    // Stops of the run target are the runner's own; the others are printed, and with
+    // --continue the run goes on past them.
+    debugger_set_stop_handler([&r](const DebugStop& s) {
+        if (s.kind == StopKind::Target) return false;
+        print_stop(s);
+        return r.go_on;
+    });
+}
+
 int failed_saves() {
     const std::vector<SaveFailure> failures = save_failures_take();
     for (const SaveFailure& f : failures) bad(save_failure_line(f));
@@ -141,6 +163,9 @@ std::string run_help() {
            "in the order given. An option's value follows it as the next argument or after\n"
            "an equals sign: --frames 10 or --frames=10.\n\n" +
            options_help(texts) +
+           "\nA stop at --break or --watch ends the option that was running the machine\n"
+           "(--frames, --until and the like); the options after it are carried out, and the\n"
+           "next one that runs the machine goes on from the stop.\n"
            "\nExit status: 0 on success or a stop at --break or --watch; 1 when --until,\n"
            "--until-pc or --wait-ready did not come true in time, typing stopped or an\n"
            "autoload failed; 2 on a bad argument or a file that cannot be read or written.\n"
@@ -163,17 +188,16 @@ int runner_main(const std::vector<std::string>& args, const RunLimits& limits) {
     frame_startup();
     g_Timer = 0;
     if (limits.boot) run_frames(r, kBootFrames);
-    // Stops of the run target are the runner's own; the others are printed, and with
-    // --continue the run goes on past them.
-    debugger_set_stop_handler([&r](const DebugStop& s) {
-        if (s.kind == StopKind::Target) return false;
-        print_stop(s);
-        return r.go_on;
-    });
+    runner_install_stop_handler(r);
 
     int status = kGoOn;
-    for (size_t i = 0; status == kGoOn && i < steps.size() && !stopping(r); ++i)
+    // A stop ends the option that ran the machine; the script goes on after it.
+    for (size_t i = 0;
+         status == kGoOn && i < steps.size() && stop_signal_caught() == 0 && r.frames_left > 0;
+         ++i) {
         status = steps[i].option->handler(r, steps[i].values);
+        r.stopped = false;
+    }
     // A recording takes its file's place only once it is closed. The saves the machine
     // made on its own (SAVE, a WAV recording) are reported at the end.
     finish_trace(r);

@@ -63,3 +63,10 @@ int bad(const std::string& message);  // one line on stderr, kExitBadArgument
 bool stopping(const Runner& r);       // a signal or a stop at a breakpoint ends the run
 void run_frames(Runner& r, long n);   // fewer when the run stops or its frames are spent
 int failed_saves();  // each save failed since the last look, one line; kExitBadArgument
+// The registers in one line, as a stop prints them; an address with its label.
+void print_registers();
+std::string runner_named(uint16_t address);
+// The debugger's stops printed, and the run going on after them with --continue.
+void runner_install_stop_handler(Runner& r);
+// --gdb [HOST:]PORT (gdb_serve.cpp).
+int serve_gdb(Runner& r, const std::string& where);

@@ -1064,6 +1064,11 @@ void z80_reset() {
     machine.z80_state.rand_next = 0;
 }
 
+uint8_t cpu_next_r() {
+    const uint32_t next = machine.z80_state.rand_next * 1103515245u + 12345u;
+    return static_cast<uint8_t>((((next >> 16) & 0x7FFF) >> 8) & 0xFF);
+}
+
 int z80_run(int32_t budget) {
     // Maskable interrupts are never accepted: nothing in the machine raises `int_request`.
     z80_run_starts();

@@ -12,6 +12,8 @@ void z80_reset();
 void z80_raise_nmi();
 // Runs whole instructions until at least `budget` T-states have passed (at least one).
 int z80_run(int32_t budget);
+// What LD A,R would read now, without reading it (the generator stays where it is).
+uint8_t cpu_next_r();
 
 // True when time stamp `a` lies before `b` (valid across the counter's wrap).
 constexpr bool t_before(int32_t a, int32_t b) {

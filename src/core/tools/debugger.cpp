@@ -445,6 +445,10 @@ const DebugStop& debugger_last_stop() {
     return dbg.stop;
 }
 
+void debugger_pass_here() {
+    dbg.resume_pc = machine.z80_state.pc;
+}
+
 void debugger_clear_stop() {
     dbg.stop = DebugStop{};
     dbg.halted = false;

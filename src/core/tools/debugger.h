@@ -95,6 +95,9 @@ bool debugger_run(int32_t budget);
 // follow (the frame steps through its slices this way).
 bool debugger_run_each(const std::function<bool()>& run_one);
 const DebugStop& debugger_last_stop();
+// The next run executes the instruction at the program counter without stopping there,
+// as after a stop (a client's continue from a breakpoint it stepped onto).
+void debugger_pass_here();
 void debugger_clear_stop();
 // True once after a run stopped the machine: the front end opens its monitor.
 bool debugger_take_halt();

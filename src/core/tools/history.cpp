@@ -16,6 +16,8 @@
 
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "cpu.h"
 #include "keyboard.h"
@@ -292,6 +294,30 @@ bool length_of(uint64_t n, uint32_t& length) {
     return true;
 }
 
+using Position = std::pair<uint64_t, uint32_t>;  // before run .first, .second instructions in
+
+// Run `n` again from its start, its first `limit` instructions at most, noting in `found`
+// each position before an instruction at which `wanted` holds.
+bool scan_run(uint64_t n, uint32_t limit, const std::function<bool()>& wanted,
+              std::optional<Position>& found) {
+    const Run& r = run_at(n);
+    if (!starts_as_recorded(r)) return false;
+    ReplayKeys keys(r);
+    if (r.kind == RunKind::Step) {
+        if (limit == 0) return true;
+        if (wanted()) found = Position{n, 0};
+        z80_run(0);
+        return true;
+    }
+    FrameStepper frame = r.from;
+    const uint32_t last = r.cut ? std::min(limit, r.length) : limit;
+    for (uint32_t i = 0; i < last && frame.slice < 2; ++i) {
+        if (wanted()) found = Position{n, i};
+        frame_step(frame);
+    }
+    return true;
+}
+
 // Going back from the present keeps it, so that stepping forward comes back to it
 // exactly and a failed replay can return to it.
 bool begin_going_back() {
@@ -393,6 +419,32 @@ HistoryOutcome history_back_instruction() {
         uint32_t length = 0;
         return length_of(previous, length) && replay_to(previous, length - 1);
     });
+}
+
+HistoryOutcome history_back_to(const std::function<bool()>& wanted) {
+    if (!begin_going_back()) return HistoryOutcome::Nothing;
+    const Position end{h.at, h.into};
+    const Position oldest{h.kept.front().run, 0};
+    if (end == oldest) return HistoryOutcome::Nothing;
+    std::optional<Position> found;
+    // Each stretch between two kept states replays once, the newest first.
+    const HistoryOutcome searched = attempt([&] {
+        for (size_t k = h.kept.size(); k-- > 0 && !found;) {
+            const uint64_t from = h.kept[k].run;
+            if (from > end.first) continue;
+            const uint64_t next = k + 1 < h.kept.size() ? h.kept[k + 1].run : UINT64_MAX;
+            machine_copy_put(*h.kept[k].state);
+            for (uint64_t n = from; n < next && n < end_run() && n <= end.first; ++n) {
+                const uint32_t limit = n == end.first ? end.second : UINT32_MAX;
+                if (!scan_run(n, limit, wanted, found)) return false;
+            }
+        }
+        return true;
+    });
+    if (searched != HistoryOutcome::Done) return searched;
+    const Position to = found.value_or(oldest);
+    const HistoryOutcome outcome = jump(to.first, to.second);
+    return outcome == HistoryOutcome::Done && !found ? HistoryOutcome::Partly : outcome;
 }
 
 HistoryOutcome history_forward_instruction() {

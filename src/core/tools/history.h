@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "machine.h"
 #include "slices.h"
@@ -52,6 +53,9 @@ void history_mark();
 HistoryOutcome history_back_seconds(uint32_t seconds, uint32_t* gone = nullptr);
 // Back to before the last instruction run.
 HistoryOutcome history_back_instruction();
+// Back to the latest moment before now, the start of an instruction, at which `wanted`
+// holds (it looks at the machine and changes nothing); Nothing when none is kept.
+HistoryOutcome history_back_to(const std::function<bool()>& wanted);
 // Forward again by one instruction of the past as it went.
 HistoryOutcome history_forward_instruction();
 
