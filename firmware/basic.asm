@@ -1184,3 +1184,4 @@ report:
         include "basic_edit.asm"
         include "basic_msg.asm"     ; its jump tables each within a page
         include "basic_tape.asm"
+        include "basic_float.asm"

@@ -12,7 +12,13 @@
 ;   MEMTOP .. RAM_LIMIT       longer names: kind, 8 characters, value (2): the
 ;                             number, the text's number or the array's
 
-BAS_STACK_LOW:  equ USER_RAM
+FAC:            equ USER_RAM            ; the floating accumulator (basic_float.asm)
+FAC_E:          equ FAC + 3
+FAC_S:          equ FAC + 4
+ARG:            equ FAC + 5             ; its operand, alike
+ARG_E:          equ ARG + 3
+ARG_S:          equ ARG + 4
+BAS_STACK_LOW:  equ USER_RAM + 16       ; the stack ends above them
 BAS_STACK:      equ USER_RAM + 0x200    ; BASIC's own stack grows down from here
 STACK_SPARE:    equ 0x60                ; kept free for the firmware's routines
 
