@@ -17,8 +17,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PACKAGES := cmake g++ make libgtest-dev z80asm qt6-base-dev qt6-multimedia-dev libz80ex-dev xvfb x11-apps x11-utils pulseaudio pulseaudio-utils xdotool qt6-translations-l10n openbox libxkbcommon-dev libxkbcommon-x11-dev
-# The tests read the PNG pictures back with the system's zlib.
-PACKAGES += zlib1g-dev
+# The tests read the PNG pictures back with the system's zlib. Videos are made with
+# FFmpeg's libraries, and their test reads them back with ffprobe.
+PACKAGES += zlib1g-dev libavcodec-dev libavformat-dev libavutil-dev ffmpeg
 ZEX_DIR ?= $(abspath ../shared/testdata)
 SAN_BUILD ?= build-asan
 PROFILE_BUILD ?= build-profile

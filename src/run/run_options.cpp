@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "capture.h"
 #include "controls.h"
 #include "cpu.h"
 #include "debugger.h"
@@ -21,6 +22,9 @@
 #include "symbols.h"
 #include "tape.h"
 #include "typing.h"
+#ifdef ZILVART_VIDEO
+#include "video_export.h"
+#endif
 
 namespace {
 
@@ -160,6 +164,22 @@ int record_wav(Runner&, Values v) {
     tape_create_wav(v[0], kWavRate);
     start_transport();
     return failed_saves();
+}
+
+int record_sound(Runner&, Values v) {
+    capture_sound_start(v[0]);
+    return failed_saves();
+}
+
+int record_video(Runner&, Values v) {
+#ifdef ZILVART_VIDEO
+    const VideoError error = video_start(v[0]);
+    if (error == VideoError::Write) return failed_saves();
+    if (error != VideoError::None) return bad(video_error_text(error, v[0]));
+    return kGoOn;
+#else
+    return bad("cannot record " + v[0] + ": this build has no video recording");
+#endif
 }
 
 int load_snapshot(Runner&, Values v) {
@@ -412,6 +432,14 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
     {{"--wav", "FILE", "attach a WAV tape and start the tape transport"}, wav},
     {{"--record-wav", "FILE", "record the cassette output into a new WAV file (transport on)"},
      record_wav},
+    {{"--record-sound", "FILE",
+      "record the loudspeaker into a new WAV file (16-bit mono, 44 100 Hz), from here to the "
+      "end of the run"},
+     record_sound},
+    {{"--video", "FILE",
+      "record the picture as shown and the sound into a video (.mp4 or .mkv: H.264 and AAC; "
+      ".webm: VP9 and Vorbis), from here to the end of the run"},
+     record_video},
     {{"--load-snapshot", "FILE", "load a snapshot (.zvs)"}, load_snapshot},
     {{"--save-snapshot", "FILE", "save a snapshot (.zvs)"}, save_snapshot},
     {{"--type", "TEXT",

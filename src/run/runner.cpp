@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "capture.h"
 #include "cpu.h"
 #include "debugger.h"
 #include "frame.h"
@@ -10,6 +11,9 @@
 #include "symbols.h"
 #include "tape.h"
 #include "typing.h"
+#ifdef ZILVART_VIDEO
+#include "video_export.h"
+#endif
 
 namespace {
 
@@ -201,6 +205,10 @@ int runner_main(const std::vector<std::string>& args, const RunLimits& limits) {
     // A recording takes its file's place only once it is closed. The saves the machine
     // made on its own (SAVE, a WAV recording) are reported at the end.
     finish_trace(r);
+#ifdef ZILVART_VIDEO
+    video_stop();
+#endif
+    capture_shutdown();
     tape_shutdown();
     debugger_set_stop_handler(nullptr);
     const int saves = failed_saves();

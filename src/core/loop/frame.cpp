@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "capture.h"
 #include "cpu.h"
 #include "debugger.h"
 #include "history.h"
@@ -47,6 +48,7 @@ void machine_power_on() {
     symbols_clear_user();
     tape_power_on();
     sound_power_on();
+    capture_power_on();
     video_power_on();
     memory_power_on();
     cpu_power_on();
@@ -114,7 +116,11 @@ void frame_emulate() {
         run_watched_frame(frame);
     else
         frame_run_machine();
-    if (g_bSound) sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
+    if (g_bSound)
+        sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
+    else
+        sound_render_silently(static_cast<uint32_t>(machine.z80_state.t_states));
+    capture_frame();
     tape_keep_wav_sizes();
 
     pacer_wait_for_slot(machine.z80_state.clock_hz);

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kFrameSamples = 882;
+constexpr int kFrameSamples = kSoundFrameSamples;
 constexpr int kFrameBytes = kFrameSamples * 2;
 constexpr int kSlots = 50;
 constexpr int kRingBytes = kSlots * kFrameBytes;
@@ -36,6 +36,8 @@ struct Sound {
     uint32_t last_cycle_count = 0;
     int32_t freq_per_frame = 0;
     int32_t freq_rounding = 0;
+    bool capture = false;
+    std::array<int16_t, kFrameSamples> captured{};
 };
 
 Sound snd;
@@ -134,7 +136,7 @@ void sound_set_freq(int clock_hz) {
 }
 
 void sound_update(uint8_t level, uint32_t now) {
-    if (!snd.hWaveOut) return;
+    if (!snd.hWaveOut && !snd.capture) return;
     const int32_t d = static_cast<int32_t>(now - snd.last_cycle_count);
     // Without a clock there is no time to fill; the level still takes effect.
     if (snd.freq_per_frame > 0) {
@@ -147,8 +149,26 @@ void sound_update(uint8_t level, uint32_t now) {
     snd.sound_level = level;
 }
 
+namespace {
+
+void complete_frame(uint32_t now) {
+    fill(kFrameSamples, snd.sound_level);
+    if (snd.capture) snd.captured = snd.sound_buffer;
+    snd.sound_update_pos = 0;
+    snd.last_cycle_count = now;
+}
+
+}  // namespace
+
+void sound_render_silently(uint32_t now) {
+    if (snd.capture) complete_frame(now);
+}
+
 void sound_render(uint32_t now) {
-    if (!snd.hWaveOut) return;
+    if (!snd.hWaveOut) {
+        sound_render_silently(now);
+        return;
+    }
     uint32_t played = 0;
     const int code = host_wave_get_position(&played);
     if (code != 0) {
@@ -161,8 +181,7 @@ void sound_render(uint32_t now) {
     fill(kFrameSamples, snd.sound_level);
     Write(snd.sound_buffer.data(), snd.sb_pos, kFrameBytes);
     snd.sb_pos = (snd.sb_pos + kFrameBytes) % kRingBytes;
-    snd.sound_update_pos = 0;
-    snd.last_cycle_count = now;
+    complete_frame(now);
 }
 
 void sound_reset() {
@@ -179,4 +198,16 @@ void sound_pause() {
 
 void sound_resume() {
     if (snd.hWaveOut) snd.worval = host_wave_restart();
+}
+
+void sound_set_capture(bool on) {
+    snd.capture = on;
+}
+
+bool sound_capturing() {
+    return snd.capture;
+}
+
+const int16_t* sound_frame_samples() {
+    return snd.captured.data();
 }
