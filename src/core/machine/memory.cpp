@@ -29,8 +29,7 @@
 
 #include "devices.h"
 #include "firmware.h"
-#include "tape.h"
-#include "video.h"
+#include "traps.h"
 
 MemoryPages memory_pages;
 
@@ -41,7 +40,6 @@ constexpr uint32_t kBank1 = 0x10000;
 constexpr uint16_t kRomMirror = 0x3000;
 constexpr uint16_t kVideoFold = 0x0800;
 
-constinit const uint8_t* active_rom = ZV4eprom.data();
 uint16_t watched_pages = 0;  // bit n: page n always out of line
 MemoryWatchHook watch_hook = nullptr;
 
@@ -307,14 +305,12 @@ uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction,
 }
 
 void memory_power_on() {
-    active_rom = ZV4eprom.data();
     watched_pages = 0;
     build_pages();
     mem_refresh_pages();
 }
 
 void memory_set_active_setup(int setup) {
-    active_rom = ZV4eprom.data();
     // Only the two machines exist; any other number keeps the current one.
     if (setup == kRamSetup16K)
         machine.ram_mask = kRamMask16K;
@@ -327,8 +323,7 @@ void memory_set_active_setup(int setup) {
 }
 
 void memory_reset() {
-    active_rom = ZV4eprom.data();
-    std::copy_n(active_rom, kRomSize, machine.memory.begin());
+    std::copy_n(ZV4eprom.begin(), kRomSize, machine.memory.begin());
     std::fill(machine.memory.begin() + kRomSize, machine.memory.end(), uint8_t{0});
     tape_place_traps();
 }
@@ -337,7 +332,7 @@ uint8_t* rom_pointer() {
     return machine.memory.data();
 }
 const uint8_t* source_rom_pointer() {
-    return active_rom;
+    return ZV4eprom.data();
 }
 uint8_t* memory_get_ram() {
     return machine.memory.data() + 0x4000;

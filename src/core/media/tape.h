@@ -7,6 +7,7 @@
 #include "cpu.h"      // the traps' tape_load_byte, tape_save_byte, tape_save_header,
                       // tape_save_end, and tape_load_wav
 #include "machine.h"  // machine.tape, machine.loading, machine.tape_read_in
+#include "traps.h"    // tape_place_traps, tape_remove_traps
 
 extern uint32_t tape_input_reads;  // the machine's reads of the cassette input, wrapping
 // Counts up while a tape moves under a program: bytes read from a tape image, the
@@ -18,8 +19,6 @@ uint32_t tape_ztp_motion();
 // Program-start state of the recorder: no tape image, no WAV tape (the transport and the
 // tapes' places are the machine record's).
 void tape_power_on();
-void tape_place_traps();
-void tape_remove_traps();
 void tape_attach_ztp(const std::string& path);
 void tape_detach_ztp();
 // Back to the image's first byte (part of tape_rewind).

@@ -1,18 +1,10 @@
-// Tape image files (.ztp) through traps planted in the ROM's cassette routines.
-//
-// The system ROM reads and writes the cassette a byte at a time. Each patch below lies
-// over one of its routines (the k...At addresses, checked against the ROM's labels):
-//   tape_read_byte   reads one byte: the bit sampling becomes the trap that calls
-//                    tape_load_byte()
-//   tape_header      starts a recording: the store of the output vector (tape_write_byte
-//                    into OUTVEC) becomes the trap that calls tape_save_header(), which
-//                    makes that store and asks for the image file
-//   tape_write_byte  writes one byte: the bit output loop becomes the trap that calls
-//                    tape_save_byte()
-//   tape_end         ends a recording: its first two bytes become the trap that calls
-//                    tape_save_end(), which stores the recording; carry set says it could not
-// The port writes to 0xFF before and 0x7F after each trap stay, so the memory paging
-// they cause happens as with the ROM's own routines.
+// Tape image files (.ztp) through the traps planted in the ROM's cassette routines
+// (traps.cpp): what each trap does.
+//   tape_load_byte   the next byte of the image
+//   tape_save_header starts a recording: makes the store of the output vector the trap
+//                    lies over, and asks for the image file
+//   tape_save_byte   one byte into the recording
+//   tape_save_end    stores the recording; carry set says it could not
 //
 // An image holds exactly the bytes the ROM exchanged, with no header of its own. A
 // recording goes into a new file beside the image and takes the image's place only
@@ -22,49 +14,16 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "file_io.h"
 #include "memory.h"
 #include "rom_symbols.h"
 #include "tape.h"
+#include "traps.h"
 #include "ui.h"
 
 namespace {
-
-constexpr std::array<uint8_t, 31> kReadBytePatch = {
-    0x00,        // NOP
-    0xD3, 0xFF,  // OUT (0xFF),A
-    0xED, 0x00,  // trap: load byte
-    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-};
-constexpr std::array<uint8_t, 6> kSaveHeaderPatch = {
-    0xED, 0x02,  // trap: save header
-    0,    0,    0, 0,
-};
-constexpr std::array<uint8_t, 22> kWriteBytePatch = {
-    0x00,        // NOP
-    0xD3, 0xFF,  // OUT (0xFF),A
-    0xED, 0x01,  // trap: save byte
-    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-};
-constexpr std::array<uint8_t, 2> kSaveEndPatch = {
-    0xED, 0x03,  // trap: end of recording
-};
-constexpr uint16_t kReadByteAt = 0x067C;
-constexpr uint16_t kSaveEndAt = 0x06A9;
-constexpr uint16_t kSaveHeaderAt = 0x06AD;
-constexpr uint16_t kWriteByteAt = 0x06CC;
-static_assert(kReadByteAt + kReadBytePatch.size() == 0x069B);
-static_assert(kSaveHeaderAt + kSaveHeaderPatch.size() == 0x06B3);
-static_assert(kWriteByteAt + kWriteBytePatch.size() == 0x06E2);
-// Image files hold what these routines exchange, so the ROM keeps them where the traps go.
-static_assert(rom_symbol::tape_read_byte == kReadByteAt);
-static_assert(rom_symbol::tape_end == kSaveEndAt);
-static_assert(rom_symbol::tape_header + 1 == kSaveHeaderAt);
-static_assert(rom_symbol::tape_write_byte + 3 == kWriteByteAt);
-constexpr size_t kRomSize = 0x4000;
 
 struct TapeImage {
     std::string ztpfile;
@@ -79,11 +38,6 @@ struct TapeImage {
 };
 
 TapeImage img;
-
-template <size_t N>
-void patch(uint16_t at, const std::array<uint8_t, N>& bytes) {
-    std::memcpy(rom_pointer() + at, bytes.data(), N);
-}
 
 // The recording left open takes its file's place.
 void finish_recording() {
@@ -115,17 +69,6 @@ void start_recording(const std::string& path, SaveStart start, bool onto_tape) {
 }
 
 }  // namespace
-
-void tape_place_traps() {
-    patch(kReadByteAt, kReadBytePatch);
-    patch(kSaveEndAt, kSaveEndPatch);
-    patch(kSaveHeaderAt, kSaveHeaderPatch);
-    patch(kWriteByteAt, kWriteBytePatch);
-}
-
-void tape_remove_traps() {
-    std::memcpy(rom_pointer(), source_rom_pointer(), kRomSize);
-}
 
 void tape_attach_ztp(const std::string& path) {
     tape_count_swap();
