@@ -80,6 +80,19 @@ constexpr const char* kExpectedMenu = R"([&File]
   122 &Play/Record	F5
   ----
   130 &Visszacsévélés	Home
+  [Fel&vételek a kazettán]
+    40060  grayed hidden
+    40061  grayed hidden
+    40062  grayed hidden
+    40063  grayed hidden
+    40064  grayed hidden
+    40065  grayed hidden
+    40066  grayed hidden
+    40067  grayed hidden
+    40068  grayed hidden
+    40069  grayed hidden
+    40070  grayed hidden
+    40071  grayed hidden
   ----
   40033 &Felvétel a csatolt ZTP-re
 [&Opciók]
