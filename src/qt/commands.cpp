@@ -132,9 +132,20 @@ void save_range() {
     note_save(memory_save_bin(name, start, count) != 0, name);
 }
 
+// Into the pictures' folder, made when it is not there yet (a fresh account's Pictures).
 void save_picture() {
-    const std::string name = save_bitmap();
+    const std::string folder = settings_pictures_folder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string name = save_bitmap(folder);
     status_note(name.empty() ? "A kép mentése sikertelen." : "Kép mentve: " + name);
+}
+
+void choose_pictures_folder() {
+    const std::string folder = choose_folder("Képek mappája", settings_pictures_folder());
+    if (folder.empty()) return;
+    settings_set_pictures_folder(folder);
+    status_note("A képek helye: " + folder);
 }
 
 void pause_toggle() {
@@ -397,6 +408,8 @@ constexpr MenuEntry kMenu[] = {
          .run = save_picture},
         // Without a command.
         {.id = cmd::SavePictureAs, .label = "Kép& mentése másként...", .grayed = true, .keeps_past = true},
+        {.id = cmd::PicturesFolder, .label = "Képek &mappája...", .keeps_past = true,
+         .run = choose_pictures_folder},
         kSeparator,
         popup("&Legutóbbi fájlok"),  // the window names the items after the files
             {.id = cmd::Recent + 0, .run = [] { open_recent(0); }},

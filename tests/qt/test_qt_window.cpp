@@ -47,6 +47,7 @@ constexpr const char* kExpectedMenu = R"([&File]
     140 ZVS betöltése
   112 &Kép mentése	F2
   129 Kép& mentése másként... grayed
+  40035 Képek &mappája...
   ----
   [&Legutóbbi fájlok]
     40040  grayed hidden
