@@ -161,6 +161,17 @@ class XkbDesktop : public ::testing::Test {
         ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
         ::setenv("DISPLAY", display->c_str(), 1);
         ASSERT_TRUE(wm.start({openbox}, p.root / "openbox.out", p.root / "openbox.err"));
+        // The window manager is up once the root window names its check window: a window
+        // mapped before that may be taken in half-way.
+        const std::string xprop = find_tool("xprop");
+        bool managed = xprop.empty();
+        for (const auto until = Clock::now() + 20s; !managed && Clock::now() < until;) {
+            managed = p.tool({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s)
+                          .value_or("")
+                          .find("window id") != std::string::npos;
+            if (!managed) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(managed) << "openbox did not take the display";
     }
 
     void TearDown() override {
@@ -316,4 +327,36 @@ TEST_F(XkbDesktop, AProgramSavedToANewTapeLoadsBack) {
     ASSERT_TRUE(p.tool({xdotool, "windowactivate", "--sync", window}));
     type(layout, after);
     EXPECT_EQ(differences(ref, 15s), 0) << "the screen after LOAD and LIST differs";
+}
+
+// A click on File and Escape close the menu; the keys typed next reach the machine, not
+// the menu bar.
+TEST_F(XkbDesktop, AfterAMenuIsClosedWithEscapeKeysGoToTheMachine) {
+    const XkbLayout layout("us");
+    if (!layout.valid()) GTEST_SKIP() << "no XKB layout us (Debian xkb-data)";
+    const std::string text = "PRINT 77\n";
+    const Reference ref = typed_screen(text);
+    ASSERT_TRUE(set_layout("us"));
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(p.tool({xdotool, "mousemove", "--window", window, "15", "8", "click", "1"}));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(p.tool({xdotool, "key", "Escape"}));
+    std::this_thread::sleep_for(500ms);
+    type(layout, text);
+    EXPECT_EQ(differences(ref, 10s), 0) << "the typed line did not reach the machine";
+    EXPECT_TRUE(wait_for_window("^Pillanatfelvétel$|^&File$", 1s).empty());
+}
+
+// With the 50 Hz timer off the machine runs many times faster than real time; a press of
+// Enter held for 90 ms is still one Enter, not a screen full of them.
+TEST_F(XkbDesktop, WithTheTimerOffAKeyPressIsOnePress) {
+    const Reference ref = typed_screen("\n");
+    ASSERT_TRUE(set_layout("us"));
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(p.tool({xdotool, "key", "alt+F3"}));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(p.tool({xdotool, "keydown", "36", "sleep", "0.09", "keyup", "36"}));
+    EXPECT_EQ(differences(ref, 10s), 0) << "not one Enter";
 }
