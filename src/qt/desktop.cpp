@@ -8,6 +8,8 @@
 #include <QSocketNotifier>
 #include <QTranslator>
 #include <cstdio>
+
+#include "recording.h"
 #if defined(_WIN32)
 #include <io.h>
 #define dup _dup
@@ -149,6 +151,7 @@ bool desktop_pass() {
         keys_frame();
         typing_frame();
         report_typing_failure();
+        recording_before_frame();
         frame_emulate();
         // A breakpoint or watchpoint stopped the machine: the monitor shows where.
         if (debugger_take_halt()) window_command(cmd::Monitor);
@@ -168,6 +171,7 @@ void desktop_shutdown() {
     settings_store();
     ReleaseAllObjects();
     // A recording still open gets its size fields and takes its file's place.
+    recording_shutdown();
     tape_shutdown();
     sound_close();
     window_destroy();
