@@ -158,10 +158,11 @@ std::string choose_file(FileKind kind, bool save, std::string_view title, std::s
     }
     if (!accepted || dialog.selectedFiles().isEmpty()) return {};
     QString chosen = dialog.selectedFiles().front();
-    // A name without an extension saved under a chosen kind of file gets that kind's.
+    // A name without an extension saved under a chosen kind of one extension gets it;
+    // otherwise the file kind's own is added (ui_select_file).
     if (save && !QFileInfo(chosen).fileName().contains(QLatin1Char('.'))) {
         for (const NameFilter& f : chosen_filters)
-            if (f.label == dialog.selectedNameFilter() && !f.patterns.isEmpty() &&
+            if (f.label == dialog.selectedNameFilter() && f.patterns.size() == 1 &&
                 f.patterns.front().startsWith(QLatin1String("*.")))
                 chosen += f.patterns.front().mid(1);
     }
