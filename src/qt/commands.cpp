@@ -294,12 +294,8 @@ void toggle_fast_load() {
 }
 
 void toggle_sound() {
-    g_bSound = !g_bSound;
+    controls_set_sound(!g_bSound);
     window_check(cmd::Sound, g_bSound != 0);
-    if (g_bSound)
-        sound_init();
-    else
-        sound_close();
 }
 
 void create_wav() {
@@ -310,13 +306,12 @@ void create_wav() {
 }
 
 void close_wav() {
-    tape_close_wav();
-    machine.z80_state.wav_next_sample = 0;
+    controls_close_wav();
+    window_check(cmd::PlayRecord, machine.loading != 0);
 }
 
 void play_record() {
-    machine.loading = tape_press_play();
-    window_check(cmd::PlayRecord, machine.loading != 0);
+    window_check(cmd::PlayRecord, controls_play_record());
 }
 
 void toggle_columns() {
@@ -416,7 +411,7 @@ constexpr MenuEntry kMenu[] = {
     popup("&Gép"),
         {.id = cmd::Pause, .label = "&Szünet", .checkable = true, .keeps_past = true,
          .setting = {"machine/pause"}, .run = pause_toggle},
-        {.id = cmd::Reset, .label = "&Reset", .key = reserved(vk::F1), .run = z80_raise_nmi},
+        {.id = cmd::Reset, .label = "&Reset", .key = reserved(vk::F1), .run = controls_reset},
         {.id = cmd::Restart, .label = "R&estart", .key = accelerator(vk::F1, true), .run = restart},
         {.id = cmd::ColdRestart, .label = "&Hideg Restart", .run = controls_cold_restart},
         kSeparator,
