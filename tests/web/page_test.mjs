@@ -347,6 +347,8 @@ async function pasted(page) {
   const lines = await page.lines();
   const at = lines.indexOf(' 7');
   expect(at >= 0 && lines[at + 1] === ' 14' && lines[at + 2] === ' 21', 'the output is not 7, 14, 21');
+  // Screen readers hear the new lines.
+  await page.waitFor("document.getElementById('screen-news').textContent.includes(' 21')", 'the new lines read out');
   // A longer paste for the figure: 60 lines of a program, at full speed.
   let long = '';
   for (let n = 1; n <= 60; n++) long += `${n * 10} PRINT "SOR ${n}";${n}*${n}\n`;
@@ -414,6 +416,13 @@ async function snapshotAndWav(page) {
   await page.waitFor("document.getElementById('status').textContent.includes('silence.wav')", 'the WAV tape');
   const now = await page.messages();
   expect(now.length === messages, 'a message: ' + now.slice(messages).join(' '));
+  // A WAV the reader cannot take is refused with its reason.
+  const cut = path.join(work, 'cut.wav');
+  fs.writeFileSync(cut, header.subarray(0, 30));
+  await page.send('DOM.setFileInputFiles', { nodeId: input.nodeId, files: [cut] });
+  await page.waitFor("zilvart.page.messages.some((m) => /^A megadott file betöltése sikertelen\\. \\(.+\\)$/.test(m.text))",
+                     'the reason a WAV is refused');
+  await page.eval("document.getElementById('message').close()");
 }
 
 // F1 is the machine's Break: a program that never ends stops, and BASIC is back.
