@@ -828,6 +828,7 @@
       if (!audio.on) Module.zvAudio.stop();
     };
     $('whole').onchange = fitCanvas;
+    $('fast').onchange = () => _web_fast_load($('fast').checked ? 1 : 0);
     $('by-place').onchange = () => {
       held.clear();
       _web_key_mode($('by-place').checked ? 1 : 0);
@@ -880,6 +881,7 @@
     screenText: () => cString(_web_screen_text()),
     atPrompt: () => !!_web_at_prompt(),
     typingBusy: () => !!_web_typing_busy(),
+    fast: () => !!_web_fast(),
     setActive: (on) => _web_set_active(on ? 1 : 0),
     type: typeText,
     keep: keepMachine,

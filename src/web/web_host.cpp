@@ -56,6 +56,7 @@ struct WebHost {
     std::array<uint32_t, kScreenWidth * kScreenHeight> rgba{};
     int recordings = 0;
     std::string recording;
+    bool fast = false;
 };
 WebHost web;
 
@@ -149,6 +150,11 @@ int host_wave_unprepare(WaveHeader* header) {
 int host_wave_write(WaveHeader* header) {
     if (!(header->flags & WAVE_PREPARED)) return kUnprepared;
     header->flags = (header->flags & ~WAVE_DONE) | WAVE_INQUEUE;
+    if (web.fast) {
+        web.queue.push_back(Queued{header, 0});
+        refresh_wave();
+        return 0;
+    }
     const double end = js_audio_play(reinterpret_cast<const int16_t*>(header->data),
                                      static_cast<int>(header->length / 2));
     web.queue.push_back(Queued{header, end});
@@ -180,6 +186,7 @@ void host_set_title(std::string_view title) {
 
 // Only a changed picture is drawn again: at the prompt most frames show the same screen.
 void host_present_frame(const uint8_t* frame_buffer) {
+    if (web.fast) return;
     bool same = web.shown_valid;
     for (int i = 0; same && i < kFrameBufferBytes; ++i) same = web.shown[i] == frame_buffer[i];
     if (same) return;
@@ -191,6 +198,11 @@ void host_present_frame(const uint8_t* frame_buffer) {
     }
     web.shown_valid = true;
     js_present(reinterpret_cast<const uint8_t*>(web.rgba.data()));
+}
+
+void web_host_set_fast(bool fast) {
+    web.fast = fast;
+    if (!fast) web_host_redraw();
 }
 
 void web_host_redraw() {

@@ -9,6 +9,7 @@
 
 #include "controls.h"
 #include "cpu.h"
+#include "fast_load.h"
 #include "file_io.h"
 #include "frame.h"
 #include "history.h"
@@ -31,12 +32,16 @@ namespace {
 // A burst that catches up after a stall is spread over several display frames, so the
 // page stays responsive; the lag itself is made up, never forgiven.
 constexpr int kMostFramesPerCall = 8;
+// At full speed the machine runs this long in each display frame, leaving the rest of
+// it to the browser.
+constexpr double kFastMsPerCall = 12.0;
 
 enum OpenResult { kOpened = 0, kUnknownKind = 1, kLoadFailed = 2, kNotTape = 3 };
 
 struct Page {
     bool active = true;             // the page is shown: its frames run
     bool autoload_waiting = false;  // a tape's LOAD waits for BASIC's prompt
+    bool fast = false;              // running unpaced: typed text waits or the tape loads
     uint32_t frames = 0;
     std::string text;  // the last string handed to the script
     LinkRequest link;  // what the address asked for, until the script has taken it
@@ -71,6 +76,22 @@ OpenResult tape_image_fault(const std::string& path) {
     return link_holds_recording(bytes.data(), bytes.size()) ? kOpened : kNotTape;
 }
 
+// Full speed starts and ends with a frame: the pacer waits for no slot meanwhile, and
+// real time starts afresh after it, with no burst to catch up.
+void set_fast(bool fast) {
+    if (fast == page.fast) return;
+    page.fast = fast;
+    g_Timer = fast ? 0 : 1;
+    web_host_set_fast(fast);
+    if (!fast) frame_clock_reset();
+}
+
+// A frame, and whether the ones after it may run unpaced.
+void frame_then_pace() {
+    one_frame();
+    set_fast(fast_load_wanted());
+}
+
 }  // namespace
 
 extern "C" {
@@ -79,16 +100,27 @@ EMSCRIPTEN_KEEPALIVE void web_start() {
     web_keys_clear();
     machine_power_on();
     frame_startup();
+    fast_load_power_on();
     web_host_redraw();
 }
 
 // Called for every frame of the display: runs the machine's frames that are due by the
-// frame loop's own 50 Hz rule.
+// frame loop's own 50 Hz rule, or at full speed as many as fit in its share of time.
 EMSCRIPTEN_KEEPALIVE int web_animation_frame() {
     int n = 0;
-    while (page.active && n < kMostFramesPerCall && frame_due(host_counter())) {
-        one_frame();
+    if (!page.active) return 0;
+    if (page.fast) {
+        const double until = emscripten_get_now() + kFastMsPerCall;
+        do {
+            frame_then_pace();
+            ++n;
+        } while (page.fast && page.active && emscripten_get_now() < until);
+        return n;
+    }
+    while (n < kMostFramesPerCall && frame_due(host_counter())) {
+        frame_then_pace();
         ++n;
+        if (page.fast) break;
     }
     return n;
 }
@@ -189,6 +221,13 @@ EMSCRIPTEN_KEEPALIVE int web_play_record() {
 }
 EMSCRIPTEN_KEEPALIVE void web_rewind() {
     tape_rewind();
+}
+// "Gyors betöltés": typed text and tape loads at full speed, or always real time.
+EMSCRIPTEN_KEEPALIVE void web_fast_load(int on) {
+    fast_load_set_enabled(on != 0);
+}
+EMSCRIPTEN_KEEPALIVE int web_fast() {
+    return page.fast ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void web_sound(int on) {
     g_bSound = on ? 1 : 0;

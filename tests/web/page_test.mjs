@@ -337,12 +337,27 @@ async function pasted(page) {
     data.setData('text/plain', ${JSON.stringify(text)});
     document.getElementById('screen').dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true }));
   })()`);
+  const started = Date.now();
   await paste(program);
   await page.waitFor('!zilvart.typingBusy()', 'the paste to be typed', 30000);
   await page.waitForLine(' 21', "the pasted program's output");
+  const seconds = (Date.now() - started) / 1000;
+  expect(!(await page.eval('zilvart.fast()')), 'still at full speed after the paste');
   const lines = await page.lines();
   const at = lines.indexOf(' 7');
   expect(at >= 0 && lines[at + 1] === ' 14' && lines[at + 2] === ' 21', 'the output is not 7, 14, 21');
+  // A longer paste for the figure: 60 lines of a program, at full speed.
+  let long = '';
+  for (let n = 1; n <= 60; n++) long += `${n * 10} PRINT "SOR ${n}";${n}*${n}\n`;
+  const t0 = Date.now(), f0 = await page.frames(), b0 = await page.eval('zilvart.page.audioBlocks');
+  await paste('NEW\n' + long + 'RUN\n');
+  await page.waitFor('!zilvart.typingBusy()', 'the long paste to be typed', 60000);
+  await page.waitForLine('SOR 60 3600', "the long paste's output");
+  const t1 = (Date.now() - t0) / 1000;
+  const frames = (await page.frames()) - f0, blocks = (await page.eval('zilvart.page.audioBlocks')) - b0;
+  expect(frames > 2000 && blocks < frames / 4, `${blocks} sound blocks played in ${frames} frames at full speed`);
+  console.log(`# paste: ${program.length} characters in ${seconds.toFixed(2)} s; ${long.length + 8} characters ` +
+              `(60 lines) in ${t1.toFixed(2)} s, ${((long.length + 8) / t1).toFixed(0)} characters a second`);
   // Text the keyboard cannot type is refused whole, with a message.
   await paste('PRINT 1€\n');
   const messages = await page.messages();
