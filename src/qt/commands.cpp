@@ -42,13 +42,6 @@ constexpr const char* kPausedTitle = "Zilvart - (Felfüggesztve)";
 constexpr const char* kBackgroundTitle = "Zilvart - (Háttérben megállítva)";
 constexpr const char* kMonitorTitle = "Zilvart - (Monitor)";
 
-// Commands that change nothing of the machine: the past goes on across them.
-constexpr std::array<int, 18> kLeaveMachine = {
-    cmd::Exit,           cmd::About,        cmd::Pause,         cmd::Timer,
-    cmd::Monitor,        cmd::SavePicture,  cmd::SavePictureAs, cmd::Sound,
-    cmd::PlainDisplay,   cmd::SaveSnapshot, cmd::SaveBin,       cmd::Keyboard,
-    cmd::KeysByPosition, cmd::FullScreen,   cmd::IntegerScale,  cmd::StatusLine,
-    cmd::RecordOntoTape, cmd::StepBack};
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kWheelNotch = 120;
 constexpr int kLinesPerNotch = 30;
@@ -377,86 +370,100 @@ constexpr MenuEntry popup(std::string_view label) {
 }
 constexpr MenuEntry kEnd{.kind = K::End};
 constexpr MenuEntry kSeparator{.kind = K::Separator};
-constexpr bool kCheck = true;  // the item carries a check mark
-constexpr bool kOn = true;     // ... which is set at start
-constexpr bool kGrayed = true;
 
 // clang-format off
 constexpr MenuEntry kMenu[] = {
     popup("&File"),
-        {K::Item, cmd::LoadBin, "&ROM/BIN betöltése", {}, {}, {}, {}, [] { open_chosen(FileKind::BinLoad); }},
-        {K::Item, cmd::SaveBin, "&ROM/BIN kimentése", {}, {}, {}, {}, save_range},
+        {.id = cmd::LoadBin, .label = "&ROM/BIN betöltése", .run = [] { open_chosen(FileKind::BinLoad); }},
+        {.id = cmd::SaveBin, .label = "&ROM/BIN kimentése", .keeps_past = true, .run = save_range},
         kSeparator,
         popup("&Karakterkészlet"),
-            {K::Item, cmd::LoadCharset, "&Saját betöltése ...", {}, {}, {}, {},
-             [] { open_chosen(FileKind::CharsetLoad); }},
-            {K::Item, cmd::RestoreCharset, "&Eredeti visszaállítása", {}, {}, {}, {}, video_reset},
+            {.id = cmd::LoadCharset, .label = "&Saját betöltése ...",
+             .run = [] { open_chosen(FileKind::CharsetLoad); }},
+            {.id = cmd::RestoreCharset, .label = "&Eredeti visszaállítása", .run = video_reset},
         kEnd,
         popup("&Pillanatfelvétel"),
-            {K::Item, cmd::SaveSnapshot, "ZVS mentése", {}, {}, {}, {}, [] { ui_save_pss(memory_get_ram()); }},
-            {K::Item, cmd::LoadSnapshot, "ZVS betöltése", {}, {}, {}, {}, [] { ui_load_pss(memory_get_ram()); }},
+            {.id = cmd::SaveSnapshot, .label = "ZVS mentése", .keeps_past = true,
+             .run = [] { ui_save_pss(memory_get_ram()); }},
+            {.id = cmd::LoadSnapshot, .label = "ZVS betöltése", .run = [] { ui_load_pss(memory_get_ram()); }},
         kEnd,
-        {K::Item, cmd::SavePicture, "&Kép mentése", reserved(vk::F2), {}, {}, {}, save_picture},
+        {.id = cmd::SavePicture, .label = "&Kép mentése", .key = reserved(vk::F2), .keeps_past = true,
+         .run = save_picture},
         // Without a command.
-        {K::Item, cmd::SavePictureAs, "Kép& mentése másként...", {}, {}, {}, kGrayed, nullptr},
+        {.id = cmd::SavePictureAs, .label = "Kép& mentése másként...", .grayed = true, .keeps_past = true},
         kSeparator,
         popup("&Legutóbbi fájlok"),  // the window names the items after the files
-            {K::Item, cmd::Recent + 0, "", {}, {}, {}, {}, [] { open_recent(0); }},
-            {K::Item, cmd::Recent + 1, "", {}, {}, {}, {}, [] { open_recent(1); }},
-            {K::Item, cmd::Recent + 2, "", {}, {}, {}, {}, [] { open_recent(2); }},
-            {K::Item, cmd::Recent + 3, "", {}, {}, {}, {}, [] { open_recent(3); }},
-            {K::Item, cmd::Recent + 4, "", {}, {}, {}, {}, [] { open_recent(4); }},
+            {.id = cmd::Recent + 0, .run = [] { open_recent(0); }},
+            {.id = cmd::Recent + 1, .run = [] { open_recent(1); }},
+            {.id = cmd::Recent + 2, .run = [] { open_recent(2); }},
+            {.id = cmd::Recent + 3, .run = [] { open_recent(3); }},
+            {.id = cmd::Recent + 4, .run = [] { open_recent(4); }},
         kEnd,
         kSeparator,
-        {K::Item, cmd::Exit, "E&xit", {}, {}, {}, {}, window_post_close},
+        {.id = cmd::Exit, .label = "E&xit", .keeps_past = true, .run = window_post_close},
     kEnd,
     popup("&Gép"),
-        {K::Item, cmd::Pause, "&Szünet", {}, kCheck, {}, {}, pause_toggle},
-        {K::Item, cmd::Reset, "&Reset", reserved(vk::F1), {}, {}, {}, z80_raise_nmi},
-        {K::Item, cmd::Restart, "R&estart", accelerator(vk::F1, true), {}, {}, {}, restart},
-        {K::Item, cmd::ColdRestart, "&Hideg Restart", {}, {}, {}, {}, controls_cold_restart},
+        {.id = cmd::Pause, .label = "&Szünet", .checkable = true, .keeps_past = true,
+         .setting = {"machine/pause"}, .run = pause_toggle},
+        {.id = cmd::Reset, .label = "&Reset", .key = reserved(vk::F1), .run = z80_raise_nmi},
+        {.id = cmd::Restart, .label = "R&estart", .key = accelerator(vk::F1, true), .run = restart},
+        {.id = cmd::ColdRestart, .label = "&Hideg Restart", .run = controls_cold_restart},
         kSeparator,
-        {K::Item, cmd::Monitor, "&Monitor", {}, kCheck, {}, {}, monitor_toggle},
-        {K::Item, cmd::StepBack, "&Vissza 1 másodpercet", accelerator(vk::Back, true), {}, {}, {}, back_a_second},
-        {K::Item, cmd::Breakpoints, "&Töréspontok...", {}, {}, {}, {}, show_breakpoints},
-        {K::Item, cmd::LoadLabels, "&Címkefájl betöltése...", {}, {}, {}, {}, load_labels},
+        {.id = cmd::Monitor, .label = "&Monitor", .checkable = true, .keeps_past = true,
+         .setting = {"machine/monitor", true}, .run = monitor_toggle},
+        {.id = cmd::StepBack, .label = "&Vissza 1 másodpercet", .key = accelerator(vk::Back, true),
+         .keeps_past = true, .run = back_a_second},
+        {.id = cmd::Breakpoints, .label = "&Töréspontok...", .run = show_breakpoints},
+        {.id = cmd::LoadLabels, .label = "&Címkefájl betöltése...", .run = load_labels},
         kSeparator,
         popup("Memória"),
-            {K::Item, cmd::Ram16, "&16 kb RAM", {}, kCheck, {}, {}, [] { set_ram(cmd::Ram16, kRamSetup16K); }},
-            {K::Item, cmd::Ram64, "&64 kb RAM", {}, kCheck, kOn, {}, [] { set_ram(cmd::Ram64, kRamSetup64K); }},
+            {.id = cmd::Ram16, .label = "&16 kb RAM", .checkable = true,
+             .setting = {"machine/ram16", false, cmd::Ram64}, .run = [] { set_ram(cmd::Ram16, kRamSetup16K); }},
+            {.id = cmd::Ram64, .label = "&64 kb RAM", .checkable = true, .checked = true,
+             .run = [] { set_ram(cmd::Ram64, kRamSetup64K); }},
         kEnd,
     kEnd,
     popup("&Magnó"),
-        {K::Item, cmd::AttachZtp, "&ZTP csatolása", accelerator('D', true), {}, {}, {},
-         [] { open_chosen(FileKind::TapeAttach); }},
-        {K::Item, cmd::DetachZtp, "Z&TP lezárása", {}, {}, {}, {}, tape_detach_ztp},
+        {.id = cmd::AttachZtp, .label = "&ZTP csatolása", .key = accelerator('D', true),
+         .run = [] { open_chosen(FileKind::TapeAttach); }},
+        {.id = cmd::DetachZtp, .label = "Z&TP lezárása", .run = tape_detach_ztp},
         kSeparator,
-        {K::Item, cmd::AttachWav, "WAV &csatolása", accelerator('C', true), {}, {}, {},
-         [] { open_chosen(FileKind::WavAttach); }},
-        {K::Item, cmd::CreateWav, "&WAV készítés", {}, {}, {}, {}, create_wav},
-        {K::Item, cmd::CloseWav, "WAV l&ezárása", {}, {}, {}, {}, close_wav},
-        {K::Item, cmd::PlayRecord, "&Play/Record", accelerator(vk::F5, false), kCheck, {}, {}, play_record},
+        {.id = cmd::AttachWav, .label = "WAV &csatolása", .key = accelerator('C', true),
+         .run = [] { open_chosen(FileKind::WavAttach); }},
+        {.id = cmd::CreateWav, .label = "&WAV készítés", .run = create_wav},
+        {.id = cmd::CloseWav, .label = "WAV l&ezárása", .run = close_wav},
+        {.id = cmd::PlayRecord, .label = "&Play/Record", .key = accelerator(vk::F5, false), .checkable = true,
+         .run = play_record},
         kSeparator,
-        {K::Item, cmd::Rewind, "&Visszacsévélés", accelerator(vk::Home, false), {}, {}, {}, tape_rewind},
+        {.id = cmd::Rewind, .label = "&Visszacsévélés", .key = accelerator(vk::Home, false), .run = tape_rewind},
         kSeparator,
-        {K::Item, cmd::RecordOntoTape, "&Felvétel a csatolt ZTP-re", {}, kCheck, {}, {}, toggle_record_onto_tape},
+        {.id = cmd::RecordOntoTape, .label = "&Felvétel a csatolt ZTP-re", .checkable = true, .keeps_past = true,
+         .run = toggle_record_onto_tape},
     kEnd,
     popup("&Opciók"),
         // The text names no key, but ALT+F3 runs it.
-        {K::Item, cmd::Timer, "&50 Hz timer", accelerator(vk::F3, true, false), kCheck, kOn, {}, toggle_timer},
-        {K::Item, cmd::Sound, "&Hang", {}, kCheck, kOn, {}, toggle_sound},
-        {K::Item, cmd::PlainDisplay, "&DDraw ki", {}, kCheck, {}, {}, switch_display_path},
-        {K::Item, cmd::Columns32, "&32 oszlopos mód", {}, kCheck, {}, {}, toggle_columns},
-        {K::Item, cmd::KeysByPosition, "&Billentyűk helyük szerint", {}, kCheck, {}, {}, toggle_keys_by_position},
+        {.id = cmd::Timer, .label = "&50 Hz timer", .key = accelerator(vk::F3, true, false), .checkable = true,
+         .checked = true, .keeps_past = true, .setting = {"options/timer"}, .run = toggle_timer},
+        {.id = cmd::Sound, .label = "&Hang", .checkable = true, .checked = true, .keeps_past = true,
+         .setting = {"options/sound"}, .run = toggle_sound},
+        {.id = cmd::PlainDisplay, .label = "&DDraw ki", .checkable = true, .keeps_past = true,
+         .setting = {"options/plain_display"}, .run = switch_display_path},
+        {.id = cmd::Columns32, .label = "&32 oszlopos mód", .checkable = true,
+         .setting = {"options/columns32"}, .run = toggle_columns},
+        {.id = cmd::KeysByPosition, .label = "&Billentyűk helyük szerint", .checkable = true, .keeps_past = true,
+         .setting = {"options/keys_by_position"}, .run = toggle_keys_by_position},
         kSeparator,
-        {K::Item, cmd::FullScreen, "&Teljes képernyő", reserved(vk::F11), kCheck, {}, {},
-         [] { window_set_full_screen(!window_full_screen()); }},
-        {K::Item, cmd::IntegerScale, "&Egész számú nagyítás", {}, kCheck, {}, {}, toggle_integer_scale},
-        {K::Item, cmd::StatusLine, "&Állapotsor", {}, kCheck, {}, {}, toggle_status_line},
+        {.id = cmd::FullScreen, .label = "&Teljes képernyő", .key = reserved(vk::F11), .checkable = true,
+         .keeps_past = true, .setting = {"options/full_screen", true},
+         .run = [] { window_set_full_screen(!window_full_screen()); }},
+        {.id = cmd::IntegerScale, .label = "&Egész számú nagyítás", .checkable = true, .keeps_past = true,
+         .setting = {"options/integer_scale"}, .run = toggle_integer_scale},
+        {.id = cmd::StatusLine, .label = "&Állapotsor", .checkable = true, .keeps_past = true,
+         .setting = {"options/status_line"}, .run = toggle_status_line},
     kEnd,
     popup("&Segítség"),
-        {K::Item, cmd::Keyboard, "&Tasztatúra", {}, {}, {}, {}, ui_show_keyboard},
-        {K::Item, cmd::About, "&A programról", {}, {}, {}, {}, ui_about_dialog},
+        {.id = cmd::Keyboard, .label = "&Tasztatúra", .keeps_past = true, .run = ui_show_keyboard},
+        {.id = cmd::About, .label = "&A programról", .keeps_past = true, .run = ui_about_dialog},
     kEnd,
 };
 // clang-format on
@@ -499,8 +506,7 @@ void report_failed_saves() {
 
 void window_command(int id) {
     command(id);
-    if (std::find(kLeaveMachine.begin(), kLeaveMachine.end(), id) == kLeaveMachine.end())
-        history_mark();
+    if (const MenuEntry* e = menu_item(id); !e || !e->keeps_past) history_mark();
     window_refresh_status();
     if (id != cmd::Exit) frame_clock_reset();
 }

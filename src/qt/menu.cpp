@@ -16,9 +16,15 @@ constexpr KeyName kKeyNames[] = {
 }  // namespace
 
 const MenuEntry* menu_item(int id) {
-    for (const MenuEntry& e : menu_table())
-        if (e.kind == MenuKind::Item && e.id == id) return &e;
-    return nullptr;
+    const int row = menu_row(id);
+    return row < 0 ? nullptr : &menu_table()[static_cast<size_t>(row)];
+}
+
+int menu_row(int id) {
+    const std::span<const MenuEntry> rows = menu_table();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].kind == MenuKind::Item && rows[i].id == id) return static_cast<int>(i);
+    return -1;
 }
 
 const MenuEntry* menu_item_for_key(KeyRole role, unsigned vk, bool alt) {

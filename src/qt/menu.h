@@ -1,7 +1,8 @@
 // The main window's menu as data, one row for each command: its place among the popups,
-// its text, the key that runs it, its check mark and grayed state, and what it does. The
-// rows live beside the commands (commands.cpp); the accelerators, the check list and the
-// key hints in the texts all come from them.
+// its text, the key that runs it, its check mark and grayed state, whether it leaves the
+// machine as it was, how its mark is remembered, and what it does. The rows live beside
+// the commands (commands.cpp); the accelerators, the check marks, the settings kept and
+// the key hints in the texts all come from them.
 #pragma once
 
 #include <span>
@@ -36,6 +37,15 @@ struct MenuKey {
     bool hinted = true;  // the item's text names the key
 };
 
+// Where a check item's mark is kept between runs.
+struct MenuSetting {
+    std::string_view key{};      // the settings key; empty: not kept
+    bool after_placing = false;  // needs the window in its place: full screen, the monitor
+    int off = 0;                 // the command that clears it, when not its own
+};
+
+// One menu command with all its facts; rows name their fields, so that a row says what
+// it is and a new field changes no other row.
 struct MenuEntry {
     MenuKind kind = MenuKind::Item;
     int id = 0;
@@ -44,12 +54,18 @@ struct MenuEntry {
     bool checkable = false;
     bool checked = false;  // at start
     bool grayed = false;
+    // Changes nothing of the machine, so the past goes on across it; every other command
+    // marks the history once it has run.
+    bool keeps_past = false;
+    MenuSetting setting{};
     void (*run)() = nullptr;
 };
 
 std::span<const MenuEntry> menu_table();
 // The item of a command, or of a key in a role; null when there is none.
 const MenuEntry* menu_item(int id);
+// The item's row in menu_table(); -1 when there is none.
+int menu_row(int id);
 const MenuEntry* menu_item_for_key(KeyRole role, unsigned vk, bool alt);
 // The key as its hint names it: "F1", "ALT+D", "Home".
 std::string menu_key_name(const MenuKey& key);

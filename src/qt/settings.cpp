@@ -14,27 +14,6 @@
 
 namespace {
 
-struct Remembered {
-    int id;
-    const char* key;
-    bool after_placing;  // needs the window in its place: full screen, the monitor's page
-    int off = 0;         // the command that clears it, when not its own
-};
-// The check items kept, in the order they are applied.
-constexpr std::array<Remembered, 11> kRemembered = {{
-    {cmd::Timer, "options/timer", false},
-    {cmd::Sound, "options/sound", false},
-    {cmd::PlainDisplay, "options/plain_display", false},
-    {cmd::Columns32, "options/columns32", false},
-    {cmd::KeysByPosition, "options/keys_by_position", false},
-    {cmd::IntegerScale, "options/integer_scale", false},
-    {cmd::StatusLine, "options/status_line", false},
-    {cmd::Ram16, "machine/ram16", false, cmd::Ram64},
-    {cmd::Pause, "machine/pause", false},
-    {cmd::FullScreen, "options/full_screen", true},
-    {cmd::Monitor, "machine/monitor", true},
-}};
-
 std::unique_ptr<QSettings> open_settings() {
     const QByteArray file = qgetenv(kSettingsFileVariable);
     if (!file.isEmpty())
@@ -50,6 +29,12 @@ void write_out(QSettings& s) {
         host_log("cannot save the settings: " + s.fileName().toStdString());
 }
 
+// The settings key of a check item kept between runs; empty for the others.
+QString setting_key(const MenuEntry& e) {
+    if (e.kind != MenuKind::Item || e.setting.key.empty()) return {};
+    return QString::fromLatin1(e.setting.key.data(), static_cast<qsizetype>(e.setting.key.size()));
+}
+
 QString folder_key(FileKind kind) {
     return QStringLiteral("folders/%1").arg(static_cast<int>(kind));
 }
@@ -57,12 +42,14 @@ QString folder_key(FileKind kind) {
 // A check item is set by its own command, so that everything it changes changes; an
 // item that cannot be chosen now (a grayed one) stays as it is.
 void apply_checks(QSettings& s, bool after_placing) {
-    for (const Remembered& r : kRemembered) {
-        if (r.after_placing != after_placing || !s.contains(QLatin1String(r.key))) continue;
-        const QAction* a = window_action(r.id);
+    for (const MenuEntry& e : menu_table()) {
+        const QString key = setting_key(e);
+        if (key.isEmpty() || e.setting.after_placing != after_placing || !s.contains(key)) continue;
+        const QAction* a = window_action(e.id);
         if (!a || !a->isEnabled()) continue;
-        const bool on = s.value(QLatin1String(r.key)).toBool();
-        if (on != window_checked(r.id)) window_command(on || r.off == 0 ? r.id : r.off);
+        const bool on = s.value(key).toBool();
+        if (on != window_checked(e.id))
+            window_command(on || e.setting.off == 0 ? e.id : e.setting.off);
     }
 }
 
@@ -103,7 +90,9 @@ void settings_store() {
     const auto s = open_settings();
     const WinRect r = window_normal_rect();
     s->setValue(QStringLiteral("window/geometry"), QRect(r.left, r.top, r.width(), r.height()));
-    for (const Remembered& m : kRemembered) s->setValue(QLatin1String(m.key), window_checked(m.id));
+    for (const MenuEntry& e : menu_table())
+        if (const QString key = setting_key(e); !key.isEmpty())
+            s->setValue(key, window_checked(e.id));
     write_out(*s);
 }
 

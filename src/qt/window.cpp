@@ -164,8 +164,7 @@ struct Window {
     WinRect before_full;            // the window's place when it went full screen
     int line_change = 0;            // what the window owes the line after full screen
     std::vector<QAction*> actions;  // one per menu item
-    std::array<int, 24> checked_ids{};
-    int checked_count = 0;
+    std::vector<bool> checks;       // the commands' check marks, by menu row
 };
 // The status line follows the tape and the speed this often.
 constexpr int kStatusRefreshMs = 250;
@@ -176,20 +175,15 @@ QString qs(std::string_view s) {
 }
 
 bool recorded_check(int id) {
-    for (int i = 0; i < win.checked_count; ++i)
-        if (win.checked_ids[i] == id) return true;
-    return false;
+    const int row = menu_row(id);
+    return row >= 0 && static_cast<size_t>(row) < win.checks.size() && win.checks[row];
 }
 
 void record_check(int id, bool on) {
-    for (int i = 0; i < win.checked_count; ++i) {
-        if (win.checked_ids[i] == id) {
-            if (!on) win.checked_ids[i] = win.checked_ids[--win.checked_count];
-            return;
-        }
-    }
-    if (on && win.checked_count < static_cast<int>(win.checked_ids.size()))
-        win.checked_ids[win.checked_count++] = id;
+    const int row = menu_row(id);
+    if (row < 0) return;
+    if (win.checks.size() != menu_table().size()) win.checks.resize(menu_table().size());
+    win.checks[static_cast<size_t>(row)] = on;
 }
 
 // Qt flips a checkable item when it is chosen; the commands alone decide the marks.
