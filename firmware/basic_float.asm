@@ -84,6 +84,7 @@ fac_of_int:
         and 0x80
         ld (FAC_S),a
         call abs_raw                ; -32768 stays 0x8000, which is its size
+.fac_of_int_size:
         ld c,h
         ld d,l
         xor a
@@ -91,6 +92,130 @@ fac_of_int:
         ld b,a
         ld hl,128 + 16
         jr fnorm
+
+; FAC = the whole number HL, 0 to 65535.
+fac_of_uint:
+        xor a
+        ld (FAC_S),a
+        jr .fac_of_int_size
+
+; FAC = the decimal number at DE: digits, a point among them or none, then E
+; and a whole number with its sign, or none. DE past it; carry when no digit
+; came. Up to 4 digits are gathered as a whole number, further ones with
+; floating point; then one scaling by a power of ten. Destroys ARG.
+fin:
+        ld hl,0
+        ld bc,0                     ; B: the power of ten; C: bit 0 the point
+.fin_ch:                            ; came, 1 a digit, 2 floating point
+        ld a,(de)
+        cp '.'
+        jr nz,.fin_digit
+        bit 0,c
+        jr nz,.fin_end
+        set 0,c
+        inc de
+        jr .fin_ch
+.fin_digit:
+        sub '0'
+        cp 10
+        jr nc,.fin_end
+        set 1,c
+        bit 0,c
+        jr z,.fin_whole
+        dec b                       ; a place after the point
+.fin_whole:
+        bit 2,c
+        jr nz,.fin_float
+        push de
+        ld d,h
+        ld e,l
+        add hl,hl
+        add hl,hl
+        add hl,de
+        add hl,hl
+        ld e,a
+        ld d,0
+        add hl,de
+        pop de
+        ld a,l
+        sub 6553 & 0xFF             ; 6553 and more: ten times it may not fit
+        ld a,h
+        sbc a,6553 >> 8
+        jr c,.fin_next
+        set 2,c
+        push bc
+        push de
+        call fac_of_uint
+        jr .fin_floated
+.fin_float:
+        push bc
+        push de
+        push af
+        call fac_times10
+        call arg_of_fac
+        pop af
+        ld l,a
+        ld h,0
+        call fac_of_uint
+        call fadd
+.fin_floated:
+        pop de
+        pop bc
+.fin_next:
+        inc de
+        jr .fin_ch
+.fin_end:
+        bit 1,c
+        scf
+        ret z
+        bit 2,c
+        jr nz,.fin_exp
+        push bc
+        push de
+        call fac_of_uint
+        pop de
+        pop bc
+.fin_exp:
+        ld a,(de)
+        and 0xDF                    ; e as E
+        cp 'E'
+        jr nz,.fin_scale
+        inc de
+        ld a,(de)
+        ld c,0
+        cp '+'
+        jr z,.fin_exp_sign
+        cp '-'
+        jr nz,.fin_exp_digits
+        dec c
+.fin_exp_sign:
+        inc de
+.fin_exp_digits:
+        ex de,hl
+        call parse_dec
+        ex de,hl                    ; HL = the exponent
+        ld a,h
+        or a
+        jr nz,.fin_exp_big
+        ld a,l
+        cp 100
+        jr c,.fin_exp_add
+.fin_exp_big:
+        ld a,99                     ; enough to overflow, or to come to 0
+.fin_exp_add:
+        inc c
+        jr nz,.fin_exp_plus
+        neg
+.fin_exp_plus:
+        add a,b
+        ld b,a
+.fin_scale:
+        ld a,b
+        push de
+        call fac_scale10
+        pop de
+        or a
+        ret
 
 ; FAC = FAC - ARG. Falls through into fadd.
 fsub:
@@ -590,3 +715,317 @@ fac_pack:
         inc hl
         ld (hl),a
         ret
+
+; ARG = the constant of FAC_SIZE bytes at HL, unpacked as FAC is.
+arg_const:
+        ld de,ARG
+        jp .arg_copy
+
+k_ten:          db 0x00, 0x00, 0xA0, 0x84, 0x00
+k_half:         db 0x00, 0x00, 0x80, 0x80, 0x00
+k_six_digits:   db 0x00, 0x24, 0xF4, 0x94, 0x00    ; 1000000
+k_ten10:        db 0xF9, 0x02, 0x95, 0xA2, 0x00    ; 10^10, the largest exact power
+k_seven_digits: db 0x80, 0x96, 0x98, 0x98, 0x00    ; 10000000
+
+; FAC = FAC * 10.
+fac_times10:
+        ld hl,k_ten
+        call arg_const
+        jp fmul
+
+; FAC = FAC / 10.
+fac_div10:
+        ld hl,k_ten
+        call arg_const
+        jp fdiv
+
+; Compares FAC with the constant at HL, as fcmp.
+fac_cmp_const:
+        call arg_const
+        jp fcmp
+
+; FAC = FAC * 10 ^ A (A from -128 to 127), by one exact power of ten or a few:
+; 10 ^ 10 at a time, then 10 ^ n made by tens. Destroys ARG.
+fac_scale10:
+        ld b,0                      ; 0: multiply, 1: divide
+        or a
+        ret z
+        jp p,.fac_scale10_tens
+        neg
+        inc b
+.fac_scale10_tens:
+        ld c,a
+        cp 11
+        jr c,.fac_scale10_power
+        sub 10
+        ld c,a
+        push bc
+        ld hl,k_ten10
+        call arg_const
+        pop bc
+        push bc
+        call .fac_scale10_op
+        pop bc
+        ld a,c
+        jr .fac_scale10_tens
+.fac_scale10_power:
+        ld hl,(FAC)                 ; FAC aside while ARG = 10 ^ C
+        push hl
+        ld hl,(FAC + 2)
+        push hl
+        ld a,(FAC_S)
+        push af
+        push bc
+        ld hl,1
+        call fac_of_int
+        pop bc
+.fac_scale10_make:
+        push bc
+        call fac_times10
+        pop bc
+        dec c
+        jr nz,.fac_scale10_make
+        push bc
+        call arg_of_fac
+        pop bc
+        pop af
+        ld (FAC_S),a
+        pop hl
+        ld (FAC + 2),hl
+        pop hl
+        ld (FAC),hl
+.fac_scale10_op:
+        bit 0,b
+        jp z,fmul
+        jp fdiv
+
+; Prints FAC as the period's Microsoft BASICs do, without the space after it: a
+; space or a minus, then at most 7 digits, rounded, without the zeros at the end
+; and without a 0 before the point; past 7 places before or after the point, in
+; E notation (1.5E+07, 1E-10). Destroys FAC, ARG and the alternate BC, DE.
+print_float:
+        ld a,(FAC_S)
+        or a
+        ld a,' '
+        jp p,.print_float_sign
+        ld a,'-'
+.print_float_sign:
+        rst 8
+        xor a
+        ld (FAC_S),a
+        ld a,(FAC_E)
+        or a
+        ld a,'0'
+        jr nz,.print_float_scale
+        rst 8
+        ret
+.print_float_scale:
+        ld a,(FAC_E)                ; the places before the point, nearly:
+        sub 129                     ; log10 of 2 ^ (exponent - 129) + 1, with
+        ld e,a                      ; 77 / 256 for log10 2
+        sbc a,a
+        ld d,a
+        ld hl,0
+        ld b,77
+.print_float_log:
+        add hl,de
+        djnz .print_float_log
+        inc h
+        push hl
+        ld a,7
+        sub h
+        call fac_scale10            ; about 7 places before the point
+        pop hl
+        ld c,h                      ; the places before the point, once scaled
+.print_float_up:
+        push bc
+        ld hl,k_six_digits
+        call fac_cmp_const
+        pop bc
+        jr nc,.print_float_down
+        dec c
+        push bc
+        call fac_times10
+        pop bc
+        jr .print_float_up
+.print_float_down:
+        push bc
+        ld hl,k_seven_digits
+        call fac_cmp_const
+        pop bc
+        jr c,.print_float_digits
+        inc c
+        push bc
+        call fac_div10
+        pop bc
+        jr .print_float_down
+.print_float_digits:
+        push bc
+        ld a,(FAC_E)
+        cp 128 + 23
+        jr nc,.print_float_whole    ; 2^23 and more: whole already
+        ld hl,k_half
+        call arg_const
+        call fadd
+        call fac_trunc
+.print_float_whole:
+        ld a,(FAC_E)                ; the 7 digits as a 24-bit number in C:D:E
+        sub 128 + 24
+        ld b,a
+        ld de,(FAC)
+        ld a,(FAC + 2)
+        ld c,a
+        jr z,.print_float_split
+.print_float_shift:
+        srl c
+        rr d
+        rr e
+        inc b
+        jr nz,.print_float_shift
+.print_float_split:
+        ld hl,FOUT_BUF
+        push hl
+        ld hl,k_powers
+.print_float_place:
+        ld b,'0' - 1
+.print_float_count:
+        inc b
+        ld a,e
+        sub (hl)
+        ld e,a
+        inc hl
+        ld a,d
+        sbc a,(hl)
+        ld d,a
+        inc hl
+        ld a,c
+        sbc a,(hl)
+        ld c,a
+        dec hl
+        dec hl
+        jr nc,.print_float_count
+        ld a,e
+        add a,(hl)
+        ld e,a
+        inc hl
+        ld a,d
+        adc a,(hl)
+        ld d,a
+        inc hl
+        ld a,c
+        adc a,(hl)
+        ld c,a
+        inc hl
+        ld a,b
+        ex (sp),hl
+        ld (hl),a
+        inc hl
+        ex (sp),hl
+        ld a,l
+        cp k_powers_end & 0xFF      ; no low byte comes twice in 21
+        jr nz,.print_float_place
+        pop hl                      ; past the last digit
+.print_float_trim:
+        dec hl
+        ld a,(hl)
+        cp '0'
+        jr z,.print_float_trim
+        ld de,-FOUT_BUF + 1
+        add hl,de
+        ld b,l                      ; B = the digits that count, 1 to 7
+        pop de                      ; E = the places before the point
+        ld a,e
+        sub 8
+        jp p,.print_float_e         ; 8 or more before the point
+        ld a,b
+        sub e                       ; the places after the point
+        jp m,.print_float_fixed     ; none: a whole number
+        cp 8
+        jr nc,.print_float_e
+.print_float_fixed:
+        ld hl,FOUT_BUF
+        ld a,e
+        dec a
+        jp p,.print_float_int
+        ld a,'.'                    ; below 1: the point and its zeros
+        rst 8
+.print_float_lead:
+        ld a,e
+        or a
+        jr z,.print_float_rest
+        ld a,'0'
+        rst 8
+        inc e
+        jr .print_float_lead
+.print_float_int:
+        ld a,'0'                    ; the places before the point, zeros past
+        inc b                       ; the digits
+        dec b
+        jr z,.print_float_zero
+        ld a,(hl)
+        inc hl
+        dec b
+.print_float_zero:
+        rst 8
+        dec e
+        jr nz,.print_float_int
+        inc b
+        dec b
+        ret z
+        ld a,'.'
+        rst 8
+.print_float_rest:
+        ld a,(hl)
+        rst 8
+        inc hl
+        djnz .print_float_rest
+        ret
+.print_float_e:
+        ld hl,FOUT_BUF
+        ld a,(hl)
+        rst 8
+        dec b
+        jr z,.print_float_exp
+        ld a,'.'
+        rst 8
+.print_float_frac:
+        inc hl
+        ld a,(hl)
+        rst 8
+        djnz .print_float_frac
+.print_float_exp:
+        ld a,'E'
+        rst 8
+        ld a,e
+        dec a                       ; the power of ten
+        ld c,'+'
+        jp p,.print_float_esign
+        neg
+        ld c,'-'
+.print_float_esign:
+        ld l,a
+        ld a,c
+        rst 8
+        ld a,l
+        ld b,'0' - 1
+.print_float_tens:
+        inc b
+        sub 10
+        jr nc,.print_float_tens
+        add a,'0' + 10
+        ld c,a
+        ld a,b
+        rst 8
+        ld a,c
+        rst 8
+        ret
+
+k_powers:
+        db 0x40, 0x42, 0x0F        ; 1000000
+        db 0xA0, 0x86, 0x01        ; 100000
+        db 0x10, 0x27, 0x00        ; 10000
+        db 0xE8, 0x03, 0x00
+        db 0x64, 0x00, 0x00
+        db 0x0A, 0x00, 0x00
+        db 0x01, 0x00, 0x00
+k_powers_end:

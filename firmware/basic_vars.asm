@@ -18,7 +18,8 @@ FAC_S:          equ FAC + 4
 ARG:            equ FAC + 5             ; its operand, alike
 ARG_E:          equ ARG + 3
 ARG_S:          equ ARG + 4
-BAS_STACK_LOW:  equ USER_RAM + 16       ; the stack ends above them
+FOUT_BUF:       equ ARG + 5                 ; 7 digits being printed
+BAS_STACK_LOW:  equ USER_RAM + 18       ; the stack ends above them
 BAS_STACK:      equ USER_RAM + 0x200    ; BASIC's own stack grows down from here
 STACK_SPARE:    equ 0x60                ; kept free for the firmware's routines
 

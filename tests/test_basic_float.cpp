@@ -4,6 +4,7 @@
 // last of its 24 bits.
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "test_basic.h"
 
@@ -77,7 +78,7 @@ class Float : public Basic {
         machine.z80_state.hl = hl;
         machine.z80_state.de = de;
         const uint16_t report = rom::sym("report");
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             z80_run(100);
             if (machine.z80_state.pc == kDone) return true;
             if (machine.z80_state.pc == report) return false;
@@ -248,6 +249,105 @@ TEST_F(Float, CellsHoldFloatsAndWholeNumbers) {
         else
             EXPECT_EQ(static_cast<int16_t>(machine.z80_state.hl), c.v);
     }
+}
+
+// Numbers print as PC-BASIC, a reimplementation of GW-BASIC, prints the same single
+// precision values (checked against it), without the space after them. (Past 10 powers
+// of ten from 1 the scaling rounds more than once, and 1E-30 may print as 9.999999E-31.)
+TEST_F(Float, PrintsAsMicrosoftBasic) {
+    const std::pair<float, const char*> cases[] = {
+        {1.5f, " 1.5"},
+        {-1.5f, "-1.5"},
+        {0.5f, " .5"},
+        {-0.5f, "-.5"},
+        {100.25f, " 100.25"},
+        {1e7f, " 1E+07"},
+        {1e6f, " 1000000"},
+        {16777216.0f, " 1.677722E+07"},
+        {0.0001f, " .0001"},
+        {0.00001f, " .00001"},
+        {0.00001234f, " 1.234E-05"},
+        {0.0001234f, " .0001234"},
+        {1e-10f, " 1E-10"},
+        {1.5e20f, " 1.5E+20"},
+        {123456.7f, " 123456.7"},
+        {-0.001234567f, "-1.234567E-03"},
+        {3.141593f, " 3.141593"},
+        {6.666667e-21f, " 6.666667E-21"},
+        {99999.99f, " 99999.99"},
+        {1234.5f, " 1234.5"},
+        {0.1f, " .1"},
+        {0.7f, " .7"},
+        {9999999.0f, " 9999999"},
+        {8388608.0f, " 8388608"},
+        {12345678.0f, " 1.234568E+07"},
+        {1e30f, " 1E+30"},
+        {1.0f / 3, " .3333334"},
+        {2.0f / 3, " .6666667"},
+        {1.0f / 7, " .1428572"},
+        {22.0f / 7, " 3.142857"},
+        {40000.0f, " 40000"},
+        {0.0f, " 0"},
+    };
+    const uint16_t text = 0x5200;
+    for (const auto& [v, shown] : cases) {
+        put(rom::sym("FAC"), v);
+        machine.memory[text] = 0;
+        machine.memory[rom::sym("W4")] = text & 0xFF;
+        machine.memory[rom::sym("W4") + 1] = text >> 8;
+        const uint16_t sink = rom::sym("str_sink");
+        machine.memory[rom::sym("OUTVEC")] = sink & 0xFF;
+        machine.memory[rom::sym("OUTVEC") + 1] = sink >> 8;
+        ASSERT_TRUE(call("print_float")) << v;
+        const std::string got(reinterpret_cast<const char*>(&machine.memory[text + 1]),
+                              machine.memory[text]);
+        EXPECT_EQ(got, shown) << v;
+    }
+}
+
+// Decimal numbers are read to within one unit of the last bit of the nearest float;
+// the text after them stays.
+TEST_F(Float, ReadsDecimalNumbers) {
+    const std::pair<const char*, double> cases[] = {
+        {"0", 0},
+        {"7", 7},
+        {"12345", 12345},
+        {"65535", 65535},
+        {"3.5", 3.5},
+        {".5", 0.5},
+        {"1.", 1},
+        {"3.14159", 3.14159},
+        {"3.14159265", 3.14159265},
+        {"0.1", 0.1},
+        {"1E3", 1e3},
+        {"1e-3", 1e-3},
+        {"2.5E+20", 2.5e20},
+        {"1E-38", 1e-38},
+        {"123456789", 123456789},
+        {"0.000123", 0.000123},
+        {"1.5E", 1.5},
+        {"9.9", 9.9},
+    };
+    const uint16_t text = 0x5300;
+    for (const auto& [typed, v] : cases) {
+        const std::string with_tail = std::string(typed) + ":";
+        for (size_t i = 0; i <= with_tail.size(); ++i)
+            machine.memory[text + i] = i < with_tail.size() ? with_tail[i] : 0;
+        put(rom::sym("FAC"), 99);
+        ASSERT_TRUE(call("fin", 0, text)) << typed;
+        EXPECT_FALSE(carry_flag()) << typed;
+        EXPECT_EQ(machine.z80_state.de, text + std::strlen(typed)) << typed;
+        EXPECT_LE(std::fabs(fac() - v), v == 0 ? 0 : ulp(v)) << typed << " read as " << fac();
+    }
+    machine.memory[text] = 'X';
+    ASSERT_TRUE(call("fin", 0, text));
+    EXPECT_TRUE(carry_flag()) << "no digit";
+    machine.memory[text] = '1';
+    machine.memory[text + 1] = 'E';
+    machine.memory[text + 2] = '9';
+    machine.memory[text + 3] = '9';
+    machine.memory[text + 4] = 0;
+    EXPECT_FALSE(call("fin", 0, text)) << "1E99 is past the largest number";
 }
 
 }  // namespace
