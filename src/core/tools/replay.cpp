@@ -378,6 +378,7 @@ uint64_t replay_record_bytes() {
 bool replay_play_start(const std::string& path, std::string& why) {
     replay_play_stop();
     play.problem.clear();
+    why.clear();
     std::string text;
     switch (read_whole_file(path, kReplayLimit, text)) {
         case ReadResult::Done: break;
