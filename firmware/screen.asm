@@ -1,7 +1,8 @@
 ; The screen: 64 x 32 characters at 0xF800, reached in the I/O map. scr_out is
 ; what the output vector normally holds.
 ; Offers: scr_out, cls, cur_addr, cell_addr, newline and the cursor moves,
-; print_str, print_dec, print_hex16/8/4, print_space, print_cr.
+; print_str, print_dec, print_hex16/8/4 (print_space and print_cr are in
+; start.asm's gaps).
 ; Uses: dispatch, bell.
 
 ; Prints A or obeys it as a control code. Keeps every register; leaves the RAM map.
@@ -237,14 +238,3 @@ print_hex4:
         pop af
         ret
 
-; Prints a space. Keeps every register but A.
-print_space:
-        ld a,' '
-        rst 8
-        ret
-
-; A new line. Keeps every register but A.
-print_cr:
-        ld a,CTL_CR
-        rst 8
-        ret

@@ -1,7 +1,8 @@
 ; Reset, the restart vectors, the NMI, cold and warm start.
 ; Offers: the entry points RST 08-38 and 0x0066, cold_start, warm_start,
 ; dispatch; BASIC's text pointer (peekc, skip_next, getc, advance) and RST 30's
-; expect, where RST 38 and RST 30 reach them.
+; expect, where RST 38 and RST 30 reach them; print_space, print_cr and
+; BASIC's num_result in the gaps between the restarts.
 ; Uses: screen (cls, print_str, print_dec), keyboard (getkey, key_poll,
 ; cursor_off), the monitor, BASIC (basic_start, basic_warm, alt_held,
 ; basic_nmi, expect, TXT).
@@ -24,15 +25,34 @@ rst_out:
 rst_key:
         jp getkey
 
+; The short routines fill the restarts' gaps.
+; Prints a space. Keeps every register but A.
+print_space:
+        ld a,' '
+        rst 8
+        ret
+
         ds 0x0018 - $, 0xFF
 ; RST 18: one keyboard poll without waiting; A = a key code or 0.
 rst_poll:
         jp key_poll
 
+; A new line. Keeps every register but A.
+print_cr:
+        ld a,CTL_CR
+        rst 8
+        ret
+
         ds 0x0020 - $, 0xFF
 ; RST 20: print the text at HL up to its zero; HL ends after the zero.
 rst_print:
         jp print_str
+
+; BASIC's number results: VTYPE 0. Keeps every register but A.
+num_result:
+        xor a
+        ld (VTYPE),a
+        ret
 
         ds 0x0028 - $, 0xFF
 ; RST 28: back to the monitor prompt (resets the stack).
