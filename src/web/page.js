@@ -51,6 +51,7 @@
     ram: (k) => k + ' kb RAM',
     offer: (when) => 'Az előző munka megvan (' + when + ').',
     restored: 'Az előző munka visszaállítva.',
+    keepFailed: (why) => 'A gép nem menthető a böngészőbe (' + why + '): a munka a ZVS mentése gombbal tartható meg.',
     linkMaking: 'Hivatkozás: a program mentése (SAVE)…',
     linkReady: 'Ez a cím a memóriában lévő programot tölti be és indítja:',
     linkFromSave: 'Ez a cím a legutóbbi SAVE felvételét tölti be és indítja:',
@@ -645,6 +646,7 @@
   }
 
   let keptAtFrame = -1;
+  let keptFailure = null;
   // The machine and every SAVE, when the page is hidden or closed. A machine nobody
   // has used since the page opened is not kept: it would only push out the one kept
   // before, still on offer.
@@ -659,9 +661,10 @@
       if (bytes) recordings.push(bytes);
     }
     const record = { when: Date.now(), ram: _web_ram(), snapshot: snapshot, recordings: recordings };
+    // Nobody sees a hidden page: a failure is told when it is shown again.
     keptDo('readwrite', (store) => store.put(record, KEPT_KEY))
-      .then(() => { page.kept = record.when; })
-      .catch(() => {});
+      .then(() => { page.kept = record.when; keptFailure = null; })
+      .catch((e) => { keptFailure = e && e.message ? e.message : String(e); });
   }
 
   async function offerKept() {
@@ -767,6 +770,7 @@
     document.addEventListener('visibilitychange', () => {
       releaseKeys();
       if (document.hidden) keepMachine();
+      else if (keptFailure) status(T.keepFailed(keptFailure));
       _web_set_active(document.hidden ? 0 : 1);
     });
     window.addEventListener('pagehide', keepMachine);

@@ -689,6 +689,12 @@ async function phone(page, base) {
       await page.waitFor(`zilvart.screenText() !== ${JSON.stringify(before)}`, 'the tap on ' + label, 5000);
     }
     await page.waitForLine(' 42', 'PRINT 6*7 typed on the screen keys');
+    // The device's own keyboard: its text goes to the machine as typed text.
+    await page.touch('#soft-open');
+    await page.waitFor("document.activeElement && document.activeElement.id === 'soft'", 'the text field focused');
+    await page.send('Input.insertText', { text: 'print 5+8' });
+    await page.browserKey('Enter', 'Enter', 13, 0, '\r');
+    await page.waitForLine(' 13', 'PRINT 5+8 typed on the soft keyboard');
     for (const width of [390, 360]) {
       await page.send('Emulation.setDeviceMetricsOverride', { width, height: 740, deviceScaleFactor: 3, mobile: true });
       await page.waitFrames(2);
@@ -751,6 +757,13 @@ async function keptOverReload(page, base) {
                      'the SAVE back in the list');
   await page.eval(`zilvart.type('RUN\\n')`);
   await page.waitForLine('KEPT OVER A RELOAD', 'the kept program run');
+}
+
+// Opened from the disk, the page says why it cannot start.
+async function fromDisk(page) {
+  await page.send('Page.navigate', { url: 'about:blank' });
+  await page.send('Page.navigate', { url: 'file://' + path.join(site, 'index.html') });
+  await page.waitFor("document.getElementById('status').textContent.includes('webszerverről')", 'the file:// message');
 }
 
 // Through the server of `make web-serve`: what a first visit transfers, the first frame
@@ -863,6 +876,7 @@ await check('keys only on the focused screen; the toolbar from the keyboard', ()
 await check('a phone types on the on-screen keyboard', () => phone(page, base));
 await check('the picture fills the window; full screen', () => picture(page, base));
 await check('the machine kept over a reload', () => keptOverReload(page, base));
+await check('opened from the disk, the page says why it does not start', () => fromDisk(page));
 await check('figures; offline once visited', () => figuresAndOffline(page, cdp));
 for (const res of hanging) res.destroy();
 server.closeAllConnections();
