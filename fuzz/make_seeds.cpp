@@ -15,7 +15,9 @@
 
 #include "firmware.h"
 #include "machine.h"
+#include "pacer.h"
 #include "readers.h"
+#include "typing.h"
 
 namespace {
 
@@ -298,6 +300,21 @@ void gdb_seeds() {
     write_file(seed("gdb", "session.bin"), b);
 }
 
+// A short replay of typing, made as the runner records one.
+void replay_seeds() {
+    machine_power_on();
+    frame_startup();
+    g_Timer = 0;
+    const auto path = seed("replay", "typing.zrp");
+    replay_record_start(path.string());
+    typing_begin("10 PRINT 1\nRUN\n", nullptr);
+    for (int frame = 0; frame < 120; ++frame) {
+        typing_frame();
+        frame_emulate();
+    }
+    replay_record_stop();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,6 +334,7 @@ int main(int argc, char** argv) {
     breakpoint_seeds();
     gdb_seeds();
     link_seeds();
+    replay_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {
         size_t count = 0;

@@ -29,6 +29,7 @@
 #include "machine.h"
 #include "memory.h"
 #include "monitor.h"
+#include "replay.h"
 #include "snapshot.h"
 #include "sound.h"
 #include "symbols.h"
@@ -280,6 +281,18 @@ inline void read_gdb_packets(const uint8_t* data, size_t size) {
         out.clear();
     }
     debugger_power_on();
+}
+
+// A replay played as --play plays it, at most 100 frames of it (a replay can hold hours).
+inline void read_replay(const uint8_t* data, size_t size) {
+    write_scratch(data, size);
+    start_machine();
+    std::string why;
+    if (replay_play_start(scratch_path(), why)) {
+        for (int frame = 0; frame < 100 && replay_play_next() == PlayState::Playing; ++frame)
+            run_frame();
+    }
+    replay_play_stop();
 }
 
 // Header: configuration byte, frames to run (1-4), the processor record's registers

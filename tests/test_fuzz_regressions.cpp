@@ -33,6 +33,7 @@ const std::map<std::string, Reader> kReaders = {
     {"breakpoint", fuzz::read_breakpoint},
     {"gdb", fuzz::read_gdb_packets},
     {"link", fuzz::read_link},
+    {"replay", fuzz::read_replay},
 };
 
 const fs::path kInputs = fs::path(__FILE__).parent_path() / "fuzz_regressions";

@@ -16,6 +16,7 @@
 #include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
+#include "replay.h"
 #include "runner.h"
 #include "screenshot.h"
 #include "snapshot.h"
@@ -180,6 +181,29 @@ int record_video(Runner&, Values v) {
 #else
     return bad("cannot record " + v[0] + ": this build has no video recording");
 #endif
+}
+
+int record_replay(Runner&, Values v) {
+    replay_record_start(v[0]);
+    return failed_saves();
+}
+
+// Plays the whole replay; the options after it go on from the machine it ended in.
+int play(Runner& r, Values v) {
+    std::string why;
+    if (!replay_play_start(v[0], why)) return bad("cannot play " + v[0] + ": " + why);
+    PlayState state;
+    while ((state = replay_play_next()) == PlayState::Playing && !stopping(r)) {
+        --r.frames_left;
+        frame_emulate();
+    }
+    replay_play_stop();
+    if (state == PlayState::Diverged || state == PlayState::Broken) {
+        std::fprintf(stderr, "zilvart-run: --play %s: %s\n", v[0].c_str(),
+                     replay_play_problem().c_str());
+        return kExitNotDone;
+    }
+    return kGoOn;
 }
 
 int load_snapshot(Runner&, Values v) {
@@ -440,6 +464,14 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
       "record the picture as shown and the sound into a video (.mp4 or .mkv: H.264 and AAC; "
       ".webm: VP9 and Vorbis), from here to the end of the run"},
      record_video},
+    {{"--record-replay", "FILE",
+      "record a replay (.zrp) from here to the end of the run: the machine, its tapes and "
+      "every frame's keys, to be played back exactly"},
+     record_replay},
+    {{"--play", "FILE",
+      "play a replay back to its end, unpaced unless --paced came before; exit 1 with where "
+      "when the machine does not follow it"},
+     play},
     {{"--load-snapshot", "FILE", "load a snapshot (.zvs)"}, load_snapshot},
     {{"--save-snapshot", "FILE", "save a snapshot (.zvs)"}, save_snapshot},
     {{"--type", "TEXT",

@@ -7,6 +7,7 @@
 #include "debugger.h"
 #include "frame.h"
 #include "headless.h"
+#include "replay.h"
 #include "stop_signal.h"
 #include "symbols.h"
 #include "tape.h"
@@ -209,6 +210,7 @@ int runner_main(const std::vector<std::string>& args, const RunLimits& limits) {
     video_stop();
 #endif
     capture_shutdown();
+    replay_record_stop();
     tape_shutdown();
     debugger_set_stop_handler(nullptr);
     const int saves = failed_saves();

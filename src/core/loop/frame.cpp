@@ -12,6 +12,7 @@
 #include "machine.h"
 #include "memory.h"
 #include "monitor.h"
+#include "replay.h"
 #include "sound.h"
 #include "symbols.h"
 #include "tape.h"
@@ -49,6 +50,7 @@ void machine_power_on() {
     tape_power_on();
     sound_power_on();
     capture_power_on();
+    replay_power_on();
     video_power_on();
     memory_power_on();
     cpu_power_on();

@@ -33,6 +33,7 @@ void tape_set_record_onto_attached(bool on);
 bool tape_record_onto_attached();
 // The file every save records into without asking (empty: ask the user).
 void tape_set_save_file(const std::string& path);
+std::string tape_save_file();
 
 // At exit: a WAV recording gets its sizes and takes its file's place; a tape image
 // recording the ROM has not ended is dropped and leaves the old file as it was.
@@ -80,3 +81,14 @@ struct TapeChanges {
 };
 TapeChanges tape_changes();
 void tape_count_swap();
+
+// The files the machine reads its tapes from, for a replay to carry: the attached tape
+// image and the WAV tape being played; empty where there is none.
+struct TapeMedia {
+    std::string image;
+    std::string wav;
+    bool operator==(const TapeMedia&) const = default;
+};
+TapeMedia tape_media();
+// The tape image's part of it.
+std::string tape_ztp_media();

@@ -378,3 +378,7 @@ TapeChanges tape_changes() {
 void tape_count_swap() {
     ++changes.swaps;
 }
+
+TapeMedia tape_media() {
+    return {tape_ztp_media(), tape.wav ? tape.path : std::string{}};
+}

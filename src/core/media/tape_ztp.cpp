@@ -111,6 +111,10 @@ void tape_set_save_file(const std::string& path) {
     img.save_file = path;
 }
 
+std::string tape_save_file() {
+    return img.save_file;
+}
+
 void tape_ztp_power_on() {
     finish_recording();
     img = TapeImage{};
@@ -202,4 +206,8 @@ int tape_save_end() {
             machine.tape.ztp_position = std::ftell(img.ztp.get());
     }
     return img.stored ? 1 : 0;
+}
+
+std::string tape_ztp_media() {
+    return img.ztp ? img.ztpfile : std::string{};
 }

@@ -77,6 +77,11 @@ struct History {
 };
 
 History h;
+const HistoryListener* listener = nullptr;  // outside the past: power-on keeps it
+
+void tell_changed() {
+    if (listener) listener->changed();
+}
 
 uint64_t end_run() {
     return h.first_run + h.runs.size();
@@ -258,6 +263,7 @@ bool replay_to(uint64_t n, uint32_t into) {
 void settle() {
     video_forget_drawn();
     sound_reset();
+    tell_changed();
 }
 
 // A replay that went astray brings the machine back to where it was and forgets the
@@ -344,13 +350,24 @@ bool history_enabled() {
     return h.enabled;
 }
 
+void history_set_listener(const HistoryListener* l) {
+    listener = l;
+}
+
 void history_frame_starts(const FrameStepper& from) {
+    if (listener) {
+        if (frame_fresh(from))
+            listener->frame_starts(keyboard_host_keys());
+        else
+            listener->changed();
+    }
     if (!h.enabled) return;
     record(RunKind::Frame, from);
     h.at = end_run();
 }
 
 void history_frame_cut(uint32_t instructions) {
+    tell_changed();
     if (!h.enabled || h.runs.empty()) return;
     Run& r = h.runs.back();
     if (r.kind != RunKind::Frame) return;
@@ -365,6 +382,7 @@ void history_frame_cut(uint32_t instructions) {
 }
 
 void history_step() {
+    tell_changed();
     if (h.enabled) {
         if (history_forward_instruction() == HistoryOutcome::Done) return;
         record(RunKind::Step);
@@ -374,6 +392,7 @@ void history_step() {
 }
 
 void history_mark() {
+    tell_changed();
     if (!h.enabled) return;
     notice_tapes();
     keep_now();
@@ -478,6 +497,7 @@ HistoryOutcome history_forward_instruction() {
         const Kept* k = newest_kept_before(h.at);
         if (k && k->run == h.at) machine_copy_put(*k->state);
     }
+    tell_changed();
     return HistoryOutcome::Done;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "keyboard.h"
 #include "machine.h"
 #include "slices.h"
 
@@ -28,6 +29,17 @@ enum class HistoryOutcome {
     Failed,   // the runs did not replay as recorded: the machine is as it was, the past
               // forgotten
 };
+
+// Told of what the past records, for a replay being made.
+struct HistoryListener {
+    // A whole frame begins at its start, with the keys held for it.
+    void (*frame_starts)(const HostKeys& keys);
+    // The machine changed by anything but whole frames: a change from outside, a going
+    // back or forward, a monitor step, a frame a stop cut short or the rest of one.
+    void (*changed)();
+};
+// nullptr for none; the listener stays until taken away, power-on too.
+void history_set_listener(const HistoryListener* listener);
 
 // Program-start state: recording, nothing kept.
 void history_power_on();
