@@ -31,13 +31,18 @@ double cpu_seconds() {
 
 void measure(const char* what, double seconds) {
     const double cpu0 = cpu_seconds();
-    const int32_t t0 = machine.z80_state.t_states;
     const auto start = Clock::now();
-    // The title shows the speed of each two-second interval; the last one counts.
-    while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) desktop_pass();
+    // The title shows the speed of each two-second interval; the last one counts. The
+    // T-states are added up a pass at a time, since the count wraps every 2^32.
+    uint64_t t_states = 0;
+    while (std::chrono::duration<double>(Clock::now() - start).count() < seconds) {
+        const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
+        desktop_pass();
+        t_states += static_cast<uint32_t>(machine.z80_state.t_states) - before;
+    }
     const double wall = std::chrono::duration<double>(Clock::now() - start).count();
     const double cpu = cpu_seconds() - cpu0;
-    const double emulated = double(static_cast<uint32_t>(machine.z80_state.t_states - t0)) / 3e6;
+    const double emulated = static_cast<double>(t_states) / 3e6;
     std::printf(
         "%s: %.2f s emulated in %.2f s; host CPU %.3f s per emulated second (%.1f %% of one core); "
         "title \"%s\"\n",

@@ -282,8 +282,15 @@ void label_seeds() {
 }
 
 void breakpoint_seeds() {
-    const char* const texts[] = {"key_scan",        "6003,B<3",       "6003:5",
-                                 "6003,(HL)>=A9:5", "0753,(E883)=FE", "4000,A<>0"};
+    const char* const texts[] = {"key_scan",
+                                 "6003,B<3",
+                                 "6003:5",
+                                 "6003,(HL)>=A9:5",
+                                 "0753,(E883)=FE",
+                                 "4000,A<>0",
+                                 "key_scan,Z && !(C || (HL+1)&0F=3) || W(SP)-2>=key_scan:2",
+                                 "4000-4FFF:w,VALUE=0 && ADDRESS<>4002:3",
+                                 "CURX:r,NZ && PO || -A=FF"};
     int n = 0;
     for (const char* t : texts) text_seed("breakpoint", ("b" + std::to_string(n++)).c_str(), t);
 }

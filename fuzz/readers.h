@@ -249,16 +249,23 @@ inline void read_labels(const uint8_t* data, size_t size) {
     symbols_clear_user();
 }
 
-// A breakpoint as --break and the dialog take it, then a few hundred instructions of the
-// ROM with it set, its condition read at every one.
+// A breakpoint as --break and the dialog take it, and the same text as a watchpoint (a
+// condition there may name the access), then a few hundred instructions of the ROM with
+// them set, the conditions looked at every instruction and access.
 inline void read_breakpoint(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     Breakpoint b;
+    Watchpoint w;
     std::string error;
-    if (!breakpoint_parse(text, b, error)) return;
+    const bool is_break = breakpoint_parse(text, b, error);
+    const bool is_watch = watchpoint_parse(text, WatchSpace::Memory, w, error);
+    if (!is_break && !is_watch) return;
     start_machine();
-    b.address = machine.z80_state.pc;
-    debugger_add_breakpoint(b);
+    if (is_break) {
+        b.address = machine.z80_state.pc;
+        debugger_add_breakpoint(b);
+    }
+    if (is_watch) debugger_add_watchpoint(w);
     for (int i = 0; i < 4; ++i) debugger_run(200);
     debugger_power_on();
 }

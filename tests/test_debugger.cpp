@@ -205,7 +205,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
         // 6000 ld a,5Ah / 6002 ld (7002h),a / 6005 nop
         {"write",
          {0x3E, 0x5A, 0x32, 0x02, 0x70, 0x00, 0x18, 0xFE},
-         {WatchSpace::Memory, 0x7000, 0x70FF, false, true, true},
+         watch_range(WatchSpace::Memory, 0x7000, 0x70FF, false, true),
          true,
          0x6005,
          0x6002,
@@ -215,7 +215,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
          "Írás: 7002h=5Ah, 6002h"},
         {"a read is no write",
          {0x3A, 0x02, 0x70, 0x18, 0xFE},
-         {WatchSpace::Memory, 0x7000, 0x70FF, false, true, true},
+         watch_range(WatchSpace::Memory, 0x7000, 0x70FF, false, true),
          false,
          0,
          0,
@@ -225,7 +225,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
          ""},
         {"read",
          {0x00, 0x3A, 0x02, 0x70, 0x18, 0xFE},
-         {WatchSpace::Memory, 0x7002, 0x7002, true, false, true},
+         watch_range(WatchSpace::Memory, 0x7002, 0x7002, true, false),
          true,
          0x6004,
          0x6001,
@@ -235,7 +235,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
          "Olvasás: 7002h=99h, 6001h"},
         {"fetching the code is no read",
          {0x00, 0x00, 0x18, 0xFE},
-         {WatchSpace::Memory, 0x6000, 0x60FF, true, false, true},
+         watch_range(WatchSpace::Memory, 0x6000, 0x60FF, true, false),
          false,
          0,
          0,
@@ -245,7 +245,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
          ""},
         {"a push writes the stack",
          {0x01, 0x34, 0x12, 0xC5, 0x18, 0xFE},
-         {WatchSpace::Memory, 0x7EFF, 0x7EFF, false, true, true},
+         watch_range(WatchSpace::Memory, 0x7EFF, 0x7EFF, false, true),
          true,
          0x6004,
          0x6003,
@@ -256,7 +256,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
         // 6000 ld hl,7100h / ld de,7002h / ld bc,4 / ldir: stops once the copy is done
         {"a block copy",
          {0x21, 0x00, 0x71, 0x11, 0x02, 0x70, 0x01, 0x04, 0x00, 0xED, 0xB0, 0x18, 0xFE},
-         {WatchSpace::Memory, 0x7003, 0x7003, false, true, true},
+         watch_range(WatchSpace::Memory, 0x7003, 0x7003, false, true),
          true,
          0x600B,
          0x6009,
@@ -267,7 +267,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
         // 6000 ld a,1 / out (81h),a
         {"port write",
          {0x3E, 0x01, 0xD3, 0x81, 0x18, 0xFE},
-         {WatchSpace::Port, 0x81, 0x81, false, true, true},
+         watch_range(WatchSpace::Port, 0x81, 0x81, false, true),
          true,
          0x6004,
          0x6002,
@@ -277,7 +277,7 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
          "Port írás: 81h=01h, 6002h"},
         {"another port",
          {0x3E, 0x01, 0xD3, 0x81, 0x18, 0xFE},
-         {WatchSpace::Port, 0x82, 0xFF, true, true, true},
+         watch_range(WatchSpace::Port, 0x82, 0xFF, true, true),
          false,
          0,
          0,
@@ -309,9 +309,101 @@ TEST_F(DebuggerTest, WatchpointsStopAfterTheAccessingInstruction) {
     }
 }
 
+// "Stop when 5100 becomes 0": a watchpoint's condition sees each access's value, and its
+// hit count counts the accesses for which it holds.
+TEST_F(DebuggerTest, ConditionalWatchpointsFilterByTheValue) {
+    // 6000 ld a,3 / 6002 ld (5100h),a / 6005 dec a / 6006 jr nz,6002 / 6008 ld (5100h),a /
+    // 600B jr 600B: writes 3, 2, 1, then 0.
+    const std::vector<uint8_t> countdown = {0x3E, 0x03, 0x32, 0x00, 0x51, 0x3D, 0x20,
+                                            0xFA, 0x32, 0x00, 0x51, 0x18, 0xFE};
+    struct Case {
+        const char* text;
+        bool stops;
+        uint16_t pc;
+        uint8_t value;
+        uint32_t hits;
+    };
+    const Case cases[] = {
+        {"5100:w,VALUE=0", true, 0x600B, 0x00, 1}, {"5100:w,VALUE<3:2", true, 0x6005, 0x01, 2},
+        {"5100:w:2", true, 0x6005, 0x02, 2},       {"5100,VALUE=0 && A=0", true, 0x600B, 0x00, 1},
+        {"5100:r,VALUE=0", false, 0, 0, 0},        {"5000-51FF:w,ADDRESS=5101", false, 0, 0, 0},
+        {"5100:w,VALUE>3", false, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        debugger_power_on();
+        load(countdown);
+        Watchpoint w;
+        std::string error;
+        ASSERT_TRUE(watchpoint_parse(c.text, WatchSpace::Memory, w, error)) << error;
+        debugger_add_watchpoint(w);
+        ASSERT_EQ(debugger_run(kBudget), c.stops);
+        EXPECT_EQ(debugger_watchpoints()[0].hits, c.hits);
+        if (!c.stops) continue;
+        EXPECT_EQ(machine.z80_state.pc, c.pc);
+        EXPECT_EQ(debugger_last_stop().value, c.value);
+    }
+}
+
+TEST_F(DebuggerTest, WatchpointsWrittenAsOneText) {
+    struct Case {
+        const char* text;
+        WatchSpace space;
+        uint16_t first, last;
+        bool on_read, on_write;
+        const char* condition;
+        uint32_t hit_count;
+    };
+    const Case good[] = {
+        {"5100", WatchSpace::Memory, 0x5100, 0x5100, true, true, "", 0},
+        {"5100-51FF:w", WatchSpace::Memory, 0x5100, 0x51FF, false, true, "", 0},
+        {"5100:r:3", WatchSpace::Memory, 0x5100, 0x5100, true, false, "", 3},
+        {"5100:4", WatchSpace::Memory, 0x5100, 0x5100, true, true, "", 4},
+        {"CURX:w,VALUE=0", WatchSpace::Memory, 0x4002, 0x4002, false, true, "VALUE=0", 0},
+        {" 5100 , VALUE = 0 : 2 ", WatchSpace::Memory, 0x5100, 0x5100, true, true, "VALUE = 0", 2},
+        {"80-81,VALUE=1", WatchSpace::Port, 0x80, 0x81, true, true, "VALUE=1", 0},
+    };
+    for (const Case& c : good) {
+        SCOPED_TRACE(c.text);
+        Watchpoint w;
+        std::string error;
+        ASSERT_TRUE(watchpoint_parse(c.text, c.space, w, error)) << error;
+        EXPECT_EQ(w.space, c.space);
+        EXPECT_EQ(w.first, c.first);
+        EXPECT_EQ(w.last, c.last);
+        EXPECT_EQ(w.on_read, c.on_read);
+        EXPECT_EQ(w.on_write, c.on_write);
+        EXPECT_EQ(w.condition.text, c.condition);
+        EXPECT_EQ(w.hit_count, c.hit_count);
+    }
+    const struct {
+        const char* text;
+        WatchSpace space;
+        const char* error;
+    } bad[] = {
+        {"", WatchSpace::Memory, "not an address or FIRST-LAST: "},
+        {"5100:x", WatchSpace::Memory, "not r, w or a hit count: x (in 5100:x)"},
+        {"5100:w:3:r", WatchSpace::Memory, "not r, w or a hit count: 3 (in 5100:w:3:r)"},
+        {"7F:w,VALUE&1", WatchSpace::Port,
+         "a sum or a mask is a number, not a condition: compare it (in \"VALUE&1\")"},
+        {"5100:3,A=0", WatchSpace::Memory, "not r, w or a hit count: 3 (in 5100:3,A=0)"},
+        {"5100,A=0:x", WatchSpace::Memory, "not a hit count: x (a whole number, 0-4294967295)"},
+        {"5100,", WatchSpace::Memory, "an empty condition"},
+        {"100", WatchSpace::Port, "a port is 00-FF, not 100"},
+        {"nowhere:w", WatchSpace::Memory, "not an address or FIRST-LAST: nowhere"},
+    };
+    for (const auto& b : bad) {
+        SCOPED_TRACE(b.text);
+        Watchpoint w;
+        std::string error;
+        EXPECT_FALSE(watchpoint_parse(b.text, b.space, w, error));
+        EXPECT_EQ(error, b.error);
+    }
+}
+
 TEST_F(DebuggerTest, AWatchedPageStillReadsAndWritesAsMemory) {
     // The device page and video RAM behave as without the watch.
-    debugger_add_watchpoint({WatchSpace::Memory, 0xE000, 0xFFFF, true, true, true});
+    debugger_add_watchpoint(watch_range(WatchSpace::Memory, 0xE000, 0xFFFF, true, true));
     mem_write(0xF900, 0x41);
     EXPECT_EQ(mem_read(0xF900), 0x41);
     EXPECT_EQ(machine.memory[0xF900], 0x41);
@@ -355,6 +447,37 @@ TEST_F(DebuggerTest, StepOverStopsAtABreakpointInsideTheRoutineAndIsThenOver) {
     // The step over was given up: running on passes 6003 into the closing loop.
     EXPECT_FALSE(debugger_run(kBudget));
     EXPECT_EQ(machine.z80_state.pc, 0x6004);
+}
+
+// A step over that ends on a breakpoint's address reaches the breakpoint: the hit counts,
+// and when the breakpoint stops the machine the stop is its own.
+TEST_F(DebuggerTest, StepOverOntoABreakpointedReturnAddress) {
+    struct Case {
+        uint32_t hit_count;
+        StopKind kind;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {0, StopKind::Breakpoint, "Töréspont: 6003h"},
+        {2, StopKind::Target, "Megállt: 6003h"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        debugger_power_on();
+        load(kCalls);
+        Breakpoint b = breakpoint_at(0x6003);
+        b.hit_count = c.hit_count;
+        debugger_add_breakpoint(b);
+        ASSERT_TRUE(debugger_step_over());
+        ASSERT_TRUE(debugger_run(kBudget));
+        EXPECT_EQ(machine.z80_state.pc, 0x6003);
+        EXPECT_EQ(debugger_last_stop().kind, c.kind);
+        EXPECT_EQ(debugger_breakpoints()[0].hits, 1u);
+        EXPECT_EQ(monitor_stop_text(), c.shown);
+        // Either way the step over is over and the next run passes the address.
+        EXPECT_FALSE(debugger_run(kBudget));
+        EXPECT_EQ(machine.z80_state.pc, 0x6004);
+    }
 }
 
 TEST_F(DebuggerTest, StepOverALoopAndABlockInstruction) {

@@ -169,6 +169,46 @@ TEST_F(GdbTest, BreakStepAndWatch) {
     EXPECT_EQ(ask("z4,6100,1"), "OK");
 }
 
+// The debugger's own conditions and hit counts through "monitor ..." (qRcmd).
+TEST_F(GdbTest, MonitorCommandsSetConditionalBreakpointsAndWatchpoints) {
+    const auto monitor = [this](std::string_view command) {
+        std::string hex;
+        for (const char c : command) {
+            char d[3];
+            std::snprintf(d, sizeof d, "%02x", static_cast<uint8_t>(c));
+            hex += d;
+        }
+        const std::string reply = ask("qRcmd," + hex);
+        if (reply == "OK" || reply.starts_with("E")) return reply;
+        std::string text;
+        for (size_t i = 0; i + 1 < reply.size(); i += 2)
+            text += static_cast<char>(std::stoi(reply.substr(i, 2), nullptr, 16));
+        return text;
+    };
+    // 6000 ld a,3 / 6002 ld (5100h),a / 6005 dec a / 6006 jr nz,6002 / 6008 jr 6008
+    const uint8_t code[] = {0x3E, 0x03, 0x32, 0x00, 0x51, 0x3D, 0x20, 0xFA, 0x18, 0xFE};
+    for (size_t i = 0; i < sizeof code; ++i) machine.memory[0x6000 + i] = code[i];
+    machine.z80_state.pc = 0x6000;
+    EXPECT_EQ(monitor("watch 5100:w,VALUE<3"), "watch 1: 5100:w,VALUE<3\n");
+    EXPECT_EQ(monitor("break 6005,A=1:2"), "break 1: 6005,A=1:2\n");
+    EXPECT_EQ(run_until_stop(),
+              "T05watch:5100;0a:" + le(machine.z80_state.sp) + ";0b:" + le(0x6005) + ";");
+    EXPECT_EQ(machine.z80_state.af >> 8, 2);
+    EXPECT_EQ(monitor("delete"), "OK");
+    EXPECT_EQ(monitor("break 6005,A<3:2"), "break 1: 6005,A<3:2\n");
+    machine.z80_state.pc = 0x6000;
+    EXPECT_EQ(run_until_stop().substr(0, 3), "T05");
+    EXPECT_EQ(machine.z80_state.pc, 0x6005);
+    EXPECT_EQ(machine.z80_state.af >> 8, 1);
+    EXPECT_EQ(monitor("list"), "break 1: 6005,A<3:2, 2 hits\n");
+    EXPECT_EQ(monitor("break 6005,Q=1"),
+              "break: Q is no register, flag, label or hexadecimal number (0-FFFF) (in "
+              "\"Q=1\")\n");
+    EXPECT_EQ(monitor("frobnicate"), "unknown command: frobnicate (monitor help lists them)\n");
+    EXPECT_NE(monitor("help").find("watch RANGE"), std::string::npos);
+    EXPECT_EQ(ask("qRcmd,6"), "E01");
+}
+
 TEST_F(GdbTest, ReverseStepAndContinueFromTheHistory) {
     const uint8_t code[] = {0x3C, 0x3C, 0x3C, 0x18, 0xFB};  // 6000 inc a x3 / jr 6000
     std::copy(std::begin(code), std::end(code), machine.memory.begin() + 0x6000);

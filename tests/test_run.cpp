@@ -471,7 +471,17 @@ TEST_F(RunTest, DebuggerOptions) {
         {{"--break", "key_scan,SP=0", "--frames", "3"}, 0, "break at", 0},
         {{"--break", "key_scan,(key_scan)<>21:2", "--frames", "5"}, 0, "break at", 0},
         {{"--break", "key_scan,(key_scan)=21:2", "--frames", "5"}, 0, "hit 2", 1},
-        {{"--break", "key_scan,Q=1"}, 2, "Q", 1},
+        {{"--break", "key_scan,Q=1"}, 2, "Q is no register", 1},
+        // Conditions as expressions, and on watchpoints, with the access's value.
+        {{"--break", "key_scan,SP>0 && (PC=key_scan || Z):2", "--frames", "3"}, 0, "hit 2", 1},
+        {{"--break", "key_scan,!(SP>0)", "--frames", "3"}, 0, "break at", 0},
+        {{"--break", "key_scan,W(SP)<>0", "--frames", "3"}, 0, "hit 1", 1},
+        {{"--break", "key_scan,A=(4002"}, 2, "has no \")\"", 1},
+        {{"--watch", "CURX:w,VALUE=5", "--type", "AB"}, 0, "write 05 to 4002 (CURX)", 1},
+        {{"--watch", "CURX:w,VALUE=9", "--type", "A"}, 0, "write", 0},
+        {{"--watch", "CURX:w:2", "--type", "ABC"}, 0, "write 04 to 4002 (CURX)", 1},
+        {{"--watch", "CURX:w,VALUE=7:"}, 2, "hit count", 1},
+        {{"--break", "key_scan,VALUE=1"}, 2, "only to a watchpoint", 1},
         {{"--break", "key_scan:x"}, 2, "hit count: x", 1},
         {{"--break", "key_scan,A=0:"}, 2, "hit count", 1},
         // The ROM writes its memory map to port 7F once it has a key.

@@ -91,6 +91,25 @@ struct Fields {
     QLineEdit* count;
 };
 
+// The condition and hit count fields, as a breakpoint and a watchpoint both take them;
+// false (and the box shown, with the reason the runner gives) when one is wrong.
+bool read_condition_fields(const Fields& f, ConditionFor use, Condition& condition,
+                           uint32_t& hit_count) {
+    if (const std::string text = field(f.condition); !text.empty()) {
+        std::string why;
+        if (!condition_parse(text, condition, why, use)) {
+            show_error("Hibás feltétel: " + text + "\n" + why);
+            return false;
+        }
+    }
+    if (const std::string count = field(f.count);
+        !count.empty() && !hit_count_parse(count, hit_count)) {
+        show_error("Hibás szám: " + count);
+        return false;
+    }
+    return true;
+}
+
 // The fields as a new entry; false (and the box shown) when one of them is wrong.
 bool add_entry(const Fields& f) {
     const Kind& kind = kKinds[static_cast<size_t>(std::max(0, f.kind->currentIndex()))];
@@ -102,22 +121,14 @@ bool add_entry(const Fields& f) {
         return false;
     }
     if (kind.watch) {
-        debugger_add_watchpoint({kind.space, first, last, kind.on_read, kind.on_write, true});
+        Watchpoint w = watch_range(kind.space, first, last, kind.on_read, kind.on_write);
+        if (!read_condition_fields(f, ConditionFor::Watchpoint, w.condition, w.hit_count))
+            return false;
+        debugger_add_watchpoint(w);
         return true;
     }
     Breakpoint b = breakpoint_at(first);
-    if (const std::string condition = field(f.condition); !condition.empty()) {
-        std::string why;
-        if (!condition_parse(condition, b.condition, why)) {
-            show_error("Hibás feltétel: " + condition);
-            return false;
-        }
-    }
-    if (const std::string count = field(f.count);
-        !count.empty() && !hit_count_parse(count, b.hit_count)) {
-        show_error("Hibás szám: " + count);
-        return false;
-    }
+    if (!read_condition_fields(f, ConditionFor::Breakpoint, b.condition, b.hit_count)) return false;
     debugger_add_breakpoint(b);
     return true;
 }
@@ -137,12 +148,22 @@ void add_field(QGridLayout* grid, int row, int column, const char* label, QWidge
 
 }  // namespace
 
-std::string breakpoint_row(const Breakpoint& b) {
-    std::string text = "Töréspont " + with_name(b.address, "%04Xh");
-    if (!b.condition.text.empty()) text += ", ha " + b.condition.text;
-    if (b.hit_count > 1) text += ", " + std::to_string(b.hit_count) + ". elérésétől";
-    if (b.hits > 0) text += " [" + std::to_string(b.hits) + " elérés]";
+namespace {
+
+// What a breakpoint and a watchpoint both show after their place.
+std::string condition_and_hits(const Condition& c, uint32_t hit_count, uint32_t hits) {
+    std::string text;
+    if (!c.text.empty()) text += ", ha " + c.text;
+    if (hit_count > 1) text += ", " + std::to_string(hit_count) + ". elérésétől";
+    if (hits > 0) text += " [" + std::to_string(hits) + " elérés]";
     return text;
+}
+
+}  // namespace
+
+std::string breakpoint_row(const Breakpoint& b) {
+    return "Töréspont " + with_name(b.address, "%04Xh") +
+           condition_and_hits(b.condition, b.hit_count, b.hits);
 }
 
 std::string watchpoint_row(const Watchpoint& w) {
@@ -152,7 +173,7 @@ std::string watchpoint_row(const Watchpoint& w) {
     };
     std::string text = std::string(watch_kind_text(w)) + " " + shown(w.first);
     if (w.last != w.first) text += " - " + shown(w.last);
-    return text;
+    return text + condition_and_hits(w.condition, w.hit_count, w.hits);
 }
 
 void breakpoints_dialog() {
@@ -169,7 +190,7 @@ void breakpoints_dialog() {
     f.kind->setObjectName(QString::fromLatin1(kBreakKindName));
     for (const Kind& k : kKinds) f.kind->addItem(QString::fromUtf8(k.text));
     f.address->setPlaceholderText(QString::fromUtf8("0123, címke vagy 4000-40FF"));
-    f.condition->setPlaceholderText(QString::fromUtf8("pl. A=0 vagy (4002)>10"));
+    f.condition->setPlaceholderText(QString::fromUtf8("pl. A=0, (4002)>10 && !Z, VALUE=0"));
     add_field(grid, 0, 0, "&Cím:", f.address);
     add_field(grid, 0, 2, "&Fajta:", f.kind);
     add_field(grid, 1, 0, "F&eltétel:", f.condition);

@@ -32,22 +32,6 @@ namespace {
 constexpr uint32_t kWavRate = 44'100;
 constexpr int kBootFrames = kFramesPerSecond;
 
-// --watch RANGE[:r|w] and --watch-port PORT[-PORT][:r|w]
-bool parse_watch(const std::string& text, WatchSpace space, Watchpoint& w) {
-    std::string range = text;
-    w.space = space;
-    w.on_read = w.on_write = true;
-    if (const size_t colon = text.rfind(':'); colon != std::string::npos) {
-        const std::string kind = text.substr(colon + 1);
-        if (kind != "r" && kind != "w") return false;
-        w.on_read = kind == "r";
-        w.on_write = kind == "w";
-        range = text.substr(0, colon);
-    }
-    if (!parse_range(range, w.first, w.last)) return false;
-    return space == WatchSpace::Memory || (w.first <= 0xFF && w.last <= 0xFF);
-}
-
 // Exit 1 with the reason when the typing stopped short.
 int finish_typing(Runner& r, const std::string& option) {
     while (typing_busy() && !stopping(r)) run_frames(r, 1);
@@ -350,12 +334,10 @@ int break_at(Runner&, Values v) {
 }
 
 int watch_in(WatchSpace space, const std::string& value) {
-    const bool port = space == WatchSpace::Port;
     Watchpoint w;
-    if (!parse_watch(value, space, w))
-        return bad(std::string(port ? "--watch-port takes PORT (00-FF) or FIRST-LAST"
-                                    : "--watch takes RANGE") +
-                   ", with :r or :w after it if only reads or writes count, not " + value);
+    std::string why;
+    if (!watchpoint_parse(value, space, w, why))
+        return bad(std::string(space == WatchSpace::Port ? "--watch-port: " : "--watch: ") + why);
     debugger_add_watchpoint(w);
     return kGoOn;
 }
@@ -508,14 +490,17 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
     {{"--screen", "", "print the screen as text (UTF-8)"}, screen},
     {{"--break", "ADDR[,COND][:N]",
       "stop before the instruction at ADDR, print the registers and exit with 0 (ADDR: "
-      "hexadecimal or a label of the ROM or of --labels); with COND only while it holds (A=0, "
-      "(4002)>10, (HL)<>FF, BC>=4000), with N from its Nth hit on"},
+      "hexadecimal or a label of the ROM or of --labels); with COND only while it holds, with N "
+      "from its Nth hit on. COND: registers, flags (Z, C, NZ ...), (ADDR) bytes, W(ADDR) words, "
+      "+ - & |, comparisons, !, && and || with brackets: A=0, (HL)<>FF, Z && (4002)>10"},
      break_at},
-    {{"--watch", "RANGE[:r|w]",
+    {{"--watch", "RANGE[:r|w][,COND][:N]",
       "stop after an instruction that reads (r) or writes (w) memory in RANGE (ADDR or "
-      "FIRST-LAST; both kinds without a suffix)"},
+      "FIRST-LAST; both kinds without a suffix); COND as for --break, where VALUE is the byte "
+      "read or written and ADDRESS its address (5100:w,VALUE=0), and N counts its hits"},
      watch},
-    {{"--watch-port", "PORT[-PORT][:r|w]", "the same for the ports 00-FF: IN (r) and OUT (w)"},
+    {{"--watch-port", "PORT[-PORT][:r|w][,COND][:N]",
+      "the same for the ports 00-FF: IN (r) and OUT (w)"},
      watch_port},
     {{"--continue", "", "after --break and --watch: print each stop and run on"}, go_on},
     {{"--until-pc", "ADDR", "run until the program counter reaches ADDR, at most the frame limit"},

@@ -50,6 +50,7 @@ TEST_F(DesktopTest, BreakpointsAreAddedListedSwitchedOffAndDeletedInTheDialog) {
         fill_in(d, "cold_start", 0, "A=0", "3");
         fill_in(d, "4000-40FF", 1);
         fill_in(d, "81", 4);
+        fill_in(d, "5100", 1, "VALUE=0", "2");
         shown = listed(d);
         auto* list = d.findChild<QListWidget*>(kBreakListName);
         list->item(1)->setCheckState(Qt::Unchecked);
@@ -69,14 +70,17 @@ TEST_F(DesktopTest, BreakpointsAreAddedListedSwitchedOffAndDeletedInTheDialog) {
         "[x] Töréspont " + std::string(cold_text) + " (cold_start), ha A=0, 3. elérésétől",
         "[x] Memória írása 4000h (RAMTOP) - 40FFh",
         "[x] Port írása 81h",
+        "[x] Memória írása 5100h, ha VALUE=0, 2. elérésétől",
     };
     EXPECT_EQ(shown, expected);
     // The first deleted, the second (now first) switched off.
     ASSERT_EQ(debugger_breakpoints().size(), 1u);
     EXPECT_EQ(debugger_breakpoints()[0].address, cold);
     EXPECT_FALSE(debugger_breakpoints()[0].enabled);
-    ASSERT_EQ(debugger_watchpoints().size(), 2u);
+    ASSERT_EQ(debugger_watchpoints().size(), 3u);
     EXPECT_EQ(debugger_watchpoints()[1].space, WatchSpace::Port);
+    EXPECT_EQ(debugger_watchpoints()[2].condition.text, "VALUE=0");
+    EXPECT_EQ(debugger_watchpoints()[2].hit_count, 2u);
 
     // Wrong fields: a box, and nothing added.
     struct Bad {
@@ -88,8 +92,18 @@ TEST_F(DesktopTest, BreakpointsAreAddedListedSwitchedOffAndDeletedInTheDialog) {
     };
     const Bad bad[] = {
         {"nowhere", 0, "", "", "Hibás cím: nowhere"},
-        {"6000", 0, "A==", "", "Hibás feltétel: A=="},
+        // The reason is the one the runner gives.
+        {"6000", 0, "A==", "",
+         "Hibás feltétel: A==\nthe condition ends where a value is wanted (in \"A==\")"},
         {"6000", 0, "", "x", "Hibás szám: x"},
+        // A watchpoint's fields are read too.
+        {"5100", 1, "VALUE=", "",
+         "Hibás feltétel: VALUE=\nthe condition ends where a value is "
+         "wanted (in \"VALUE=\")"},
+        {"5100", 3, "", "-1", "Hibás szám: -1"},
+        {"5100", 1, "A", "",
+         "Hibás feltétel: A\nA is a number, not a condition: compare it, as "
+         "A=0 (in \"A\")"},
         {"100", 4, "", "", "Hibás cím: 100"},
     };
     for (const Bad& b : bad) {
@@ -104,7 +118,7 @@ TEST_F(DesktopTest, BreakpointsAreAddedListedSwitchedOffAndDeletedInTheDialog) {
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[1].text, b.box);
         EXPECT_EQ(debugger_breakpoints().size(), 1u);
-        EXPECT_EQ(debugger_watchpoints().size(), 2u);
+        EXPECT_EQ(debugger_watchpoints().size(), 3u);
     }
 }
 

@@ -54,52 +54,6 @@ DebuggerModule dbg;
 // A run of instructions that take no time would never use up a budget.
 constexpr int kStallLimit = 0x10000;
 
-struct RegisterName {
-    std::string_view name;
-    bool wide;
-};
-constexpr std::array<RegisterName, 17> kRegisters = {{
-    {"A", false},
-    {"F", false},
-    {"B", false},
-    {"C", false},
-    {"D", false},
-    {"E", false},
-    {"H", false},
-    {"L", false},
-    {"I", false},
-    {"AF", true},
-    {"BC", true},
-    {"DE", true},
-    {"HL", true},
-    {"IX", true},
-    {"IY", true},
-    {"SP", true},
-    {"PC", true},
-}};
-
-uint16_t register_value(int index) {
-    const Z80State& s = machine.z80_state;
-    constexpr int kPairs = 9;
-    const std::array<uint16_t, 8> pairs = {s.af, s.bc, s.de, s.hl, s.ix, s.iy, s.sp, s.pc};
-    if (index == 8) return s.i;
-    if (index >= kPairs) return pairs[index - kPairs];
-    const uint16_t pair = pairs[index / 2];
-    return index % 2 == 0 ? pair >> 8 : pair & 0xFF;
-}
-
-int register_index(std::string_view name) {
-    for (size_t i = 0; i < kRegisters.size(); ++i) {
-        const std::string_view r = kRegisters[i].name;
-        if (r.size() == name.size() &&
-            std::equal(r.begin(), r.end(), name.begin(), [](char a, char b) {
-                return a == std::toupper(static_cast<unsigned char>(b));
-            }))
-            return static_cast<int>(i);
-    }
-    return -1;
-}
-
 // Bytes read for the debugger's own decisions change nothing.
 uint8_t peek(uint16_t address) {
     return mem_peek(address);
@@ -132,35 +86,6 @@ void refresh() {
     ports_set_hook(dbg.ports_watched ? port_access : nullptr);
     dbg.active = any || dbg.target.kind != Target::Kind::None || dbg.trace.sink != nullptr;
 }
-
-bool compare(uint16_t left, Compare op, uint16_t right) {
-    switch (op) {
-        case Compare::Equal: return left == right;
-        case Compare::NotEqual: return left != right;
-        case Compare::Less: return left < right;
-        case Compare::Greater: return left > right;
-        case Compare::LessEqual: return left <= right;
-        case Compare::GreaterEqual: return left >= right;
-    }
-    return false;
-}
-
-// The comparisons a condition may use; where two start at the same place the longer one
-// counts, so that "<=" is not read as "<".
-struct OperatorText {
-    std::string_view text;
-    Compare op;
-};
-constexpr std::array<OperatorText, 8> kOperators = {{
-    {"==", Compare::Equal},
-    {"!=", Compare::NotEqual},
-    {"<>", Compare::NotEqual},
-    {"<=", Compare::LessEqual},
-    {">=", Compare::GreaterEqual},
-    {"=", Compare::Equal},
-    {"<", Compare::Less},
-    {">", Compare::Greater},
-}};
 
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -203,17 +128,19 @@ bool halt(const DebugStop& s) {
 
 // Whether the instruction at `pc` is not to be executed now.
 bool stops_before(uint16_t pc) {
+    // A breakpoint where a step over or a run to ends is reached all the same: its hit
+    // counts, and when it stops the machine the stop is its own.
+    if (dbg.break_at.test(pc)) {
+        for (size_t i = 0; i < dbg.breakpoints.size(); ++i) {
+            Breakpoint& b = dbg.breakpoints[i];
+            if (!b.enabled || b.address != pc || !condition_holds(b.condition)) continue;
+            if (++b.hits >= b.hit_count)
+                return halt({StopKind::Breakpoint, static_cast<int>(i), pc, pc});
+        }
+    }
     if (dbg.target.kind == Target::Kind::Address && pc == dbg.target.address &&
         (!dbg.target.sp_floor || stack_at_or_above(dbg.target.sp)))
         return halt({StopKind::Target, -1, pc, pc});
-    if (!dbg.break_at.test(pc)) return false;
-    for (size_t i = 0; i < dbg.breakpoints.size(); ++i) {
-        Breakpoint& b = dbg.breakpoints[i];
-        if (!b.enabled || b.address != pc) continue;
-        if (!b.condition.text.empty() && !condition_holds(b.condition)) continue;
-        if (++b.hits >= b.hit_count)
-            return halt({StopKind::Breakpoint, static_cast<int>(i), pc, pc});
-    }
     return false;
 }
 
@@ -242,9 +169,10 @@ bool execute(uint16_t pc, const std::function<bool()>& run_one, bool& more) {
 void note_access(WatchSpace space, uint16_t address, uint8_t value, bool write) {
     if (dbg.pending.kind != StopKind::None) return;  // the first access of a step is shown
     for (size_t i = 0; i < dbg.watchpoints.size(); ++i) {
-        const Watchpoint& w = dbg.watchpoints[i];
+        Watchpoint& w = dbg.watchpoints[i];
         if (!w.enabled || w.space != space || address < w.first || address > w.last) continue;
         if (!(write ? w.on_write : w.on_read)) continue;
+        if (!condition_holds(w.condition, {address, value}) || ++w.hits < w.hit_count) continue;
         dbg.pending = {
             StopKind::Watch, static_cast<int>(i), 0, dbg.step_pc, space, write, address, value};
         return;
@@ -252,55 +180,6 @@ void note_access(WatchSpace space, uint16_t address, uint8_t value, bool write) 
 }
 
 }  // namespace
-
-bool condition_parse(std::string_view text, Condition& out, std::string& error) {
-    const std::string_view whole = trimmed(text);
-    size_t at = std::string_view::npos;
-    const OperatorText* found = nullptr;
-    for (const OperatorText& o : kOperators) {
-        const size_t p = whole.find(o.text);
-        if (p != std::string_view::npos && (at == std::string_view::npos || p < at ||
-                                            (p == at && o.text.size() > found->text.size()))) {
-            at = p;
-            found = &o;
-        }
-    }
-    if (!found) {
-        error = "no comparison (=, <>, <, >, <=, >=) in \"" + std::string(whole) + "\"";
-        return false;
-    }
-    Condition c;
-    c.compare = found->op;
-    const std::string_view left = trimmed(whole.substr(0, at));
-    const std::string_view right = trimmed(whole.substr(at + found->text.size()));
-    if (left.size() >= 2 && left.front() == '(' && left.back() == ')') {
-        const std::string_view inner = trimmed(left.substr(1, left.size() - 2));
-        c.is_byte = true;
-        c.reg = register_index(inner);
-        if (c.reg >= 0 && !kRegisters[c.reg].wide) {
-            error = "(" + std::string(inner) + "): only a register pair holds an address";
-            return false;
-        }
-        if (c.reg < 0 && !parse_address(inner, c.address)) {
-            error = "not an address: " + std::string(inner);
-            return false;
-        }
-    } else {
-        c.reg = register_index(left);
-        if (c.reg < 0) {
-            error = "not a register or (address): " + std::string(left);
-            return false;
-        }
-    }
-    const bool wide = !c.is_byte && kRegisters[c.reg].wide;
-    if (!parse_address(right, c.value) || (!wide && c.value > 0xFF)) {
-        error = "not a " + std::string(wide ? "16" : "8") + "-bit number: " + std::string(right);
-        return false;
-    }
-    c.text = std::string(whole);
-    out = std::move(c);
-    return true;
-}
 
 bool hit_count_parse(std::string_view text, uint32_t& out) {
     const std::string_view digits = trimmed(text);
@@ -312,37 +191,122 @@ bool hit_count_parse(std::string_view text, uint32_t& out) {
     return true;
 }
 
+namespace {
+
+// The ":COUNT" at the end of a breakpoint's or watchpoint's text; neither an address, a
+// range nor a condition has a colon in it.
+bool take_count(std::string_view& rest, uint32_t& count, std::string& error) {
+    const size_t colon = rest.rfind(':');
+    if (colon == std::string_view::npos) return true;
+    const std::string_view digits = rest.substr(colon + 1);
+    if (!hit_count_parse(digits, count)) {
+        error =
+            "not a hit count: " + std::string(trimmed(digits)) + " (a whole number, 0-4294967295)";
+        return false;
+    }
+    rest = rest.substr(0, colon);
+    return true;
+}
+
+// ",CONDITION" after the address or range; nothing after it but the count.
+bool take_condition(std::string_view& rest, Condition& condition, ConditionFor use,
+                    std::string& error) {
+    const size_t comma = rest.find(',');
+    if (comma == std::string_view::npos) return true;
+    if (!condition_parse(rest.substr(comma + 1), condition, error, use)) return false;
+    rest = rest.substr(0, comma);
+    return true;
+}
+
+}  // namespace
+
 bool breakpoint_parse(std::string_view text, Breakpoint& out, std::string& error) {
     std::string_view rest = trimmed(text);
     Breakpoint b;
-    // Neither an address nor a condition has a colon in it, nor an address a comma.
-    if (const size_t colon = rest.rfind(':'); colon != std::string_view::npos) {
-        const std::string_view count = rest.substr(colon + 1);
-        if (!hit_count_parse(count, b.hit_count)) {
-            error = "not a hit count: " + std::string(count);
-            return false;
-        }
-        rest = rest.substr(0, colon);
-    }
-    if (const size_t comma = rest.find(','); comma != std::string_view::npos) {
-        if (!condition_parse(rest.substr(comma + 1), b.condition, error)) return false;
-        rest = rest.substr(0, comma);
-    }
-    if (!parse_address(trimmed(rest), b.address)) {
-        error = "not an address: " + std::string(trimmed(rest));
+    const size_t comma = rest.find(',');
+    std::string_view head = rest.substr(0, comma);
+    std::string_view tail =
+        comma == std::string_view::npos ? std::string_view{} : rest.substr(comma);
+    if (!take_count(comma == std::string_view::npos ? head : tail, b.hit_count, error) ||
+        !take_condition(tail, b.condition, ConditionFor::Breakpoint, error))
+        return false;
+    if (!parse_address(trimmed(head), b.address)) {
+        error = "not an address: " + std::string(trimmed(head));
         return false;
     }
     out = std::move(b);
     return true;
 }
 
-bool condition_holds(const Condition& c) {
-    uint16_t left = 0;
-    if (!c.is_byte)
-        left = register_value(c.reg);
-    else
-        left = peek(c.reg >= 0 ? register_value(c.reg) : c.address);
-    return compare(left, c.compare, c.value);
+bool watchpoint_parse(std::string_view text, WatchSpace space, Watchpoint& out,
+                      std::string& error) {
+    std::string_view rest = trimmed(text);
+    Watchpoint w;
+    w.space = space;
+    const size_t comma = rest.find(',');
+    std::string_view head = rest.substr(0, comma);
+    std::string_view tail =
+        comma == std::string_view::npos ? std::string_view{} : rest.substr(comma);
+    if (comma != std::string_view::npos &&
+        (!take_count(tail, w.hit_count, error) ||
+         !take_condition(tail, w.condition, ConditionFor::Watchpoint, error)))
+        return false;
+    // Without a condition the range may be followed by its kind, its count or both.
+    for (int parts = 0; parts < 2; ++parts) {
+        const size_t colon = head.rfind(':');
+        if (colon == std::string_view::npos) break;
+        const std::string_view last = trimmed(head.substr(colon + 1));
+        if ((last == "r" || last == "w") && w.on_read && w.on_write) {
+            w.on_read = last == "r";
+            w.on_write = last == "w";
+        } else if (comma != std::string_view::npos || parts > 0 ||
+                   !hit_count_parse(last, w.hit_count)) {
+            error = "not r, w or a hit count: " + std::string(last) + " (in " +
+                    std::string(trimmed(text)) + ")";
+            return false;
+        }
+        head = head.substr(0, colon);
+    }
+    const std::string_view range = trimmed(head);
+    if (!parse_range(range, w.first, w.last)) {
+        error = "not an address or FIRST-LAST: " + std::string(range);
+        return false;
+    }
+    if (space == WatchSpace::Port && (w.first > 0xFF || w.last > 0xFF)) {
+        error = "a port is 00-FF, not " + std::string(range);
+        return false;
+    }
+    out = std::move(w);
+    return true;
+}
+
+namespace {
+
+std::string condition_and_count(const Condition& c, uint32_t hit_count) {
+    std::string text;
+    if (!c.text.empty()) text += "," + c.text;
+    if (hit_count > 1) text += ":" + std::to_string(hit_count);
+    return text;
+}
+
+std::string hex_of(const char* format, unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+}  // namespace
+
+std::string breakpoint_text(const Breakpoint& b) {
+    return hex_of("%04X", b.address) + condition_and_count(b.condition, b.hit_count);
+}
+
+std::string watchpoint_text(const Watchpoint& w) {
+    const char* format = w.space == WatchSpace::Port ? "%02X" : "%04X";
+    std::string text = hex_of(format, w.first);
+    if (w.last != w.first) text += "-" + hex_of(format, w.last);
+    if (w.on_read != w.on_write) text += w.on_read ? ":r" : ":w";
+    return text + condition_and_count(w.condition, w.hit_count);
 }
 
 void debugger_power_on() {

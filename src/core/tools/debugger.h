@@ -13,21 +13,7 @@
 #include <string>
 #include <string_view>
 
-enum class Compare : uint8_t { Equal, NotEqual, Less, Greater, LessEqual, GreaterEqual };
-
-// A register or a byte of memory compared with a number: "A=0", "(4002)>10", "(HL)<>FF".
-// Numbers and addresses are hexadecimal; an address may be a label or a register pair.
-struct Condition {
-    bool is_byte = false;  // the byte at an address rather than a register
-    int reg = -1;          // the register read, or the pair that holds the address
-    uint16_t address = 0;  // the byte's address when no pair holds it
-    Compare compare = Compare::Equal;
-    uint16_t value = 0;
-    std::string text;  // as typed; empty: no condition
-};
-// False with a reason in `error` for a text that is not a condition.
-bool condition_parse(std::string_view text, Condition& out, std::string& error);
-bool condition_holds(const Condition& c);
+#include "condition.h"
 
 struct Breakpoint {
     uint16_t address = 0;
@@ -56,7 +42,28 @@ struct Watchpoint {
     uint16_t first = 0, last = 0;  // inclusive; ports 0-FF
     bool on_read = true, on_write = true;
     bool enabled = true;
+    Condition condition;     // looked at with each access, which it may name (VALUE)
+    uint32_t hit_count = 0;  // stops from this hit on (0 and 1: the first)
+    uint32_t hits = 0;       // accesses with the condition true
 };
+// A watchpoint without a condition: each access of its kinds in the range stops.
+inline Watchpoint watch_range(WatchSpace space, uint16_t first, uint16_t last, bool on_read,
+                              bool on_write) {
+    Watchpoint w;
+    w.space = space;
+    w.first = first;
+    w.last = last;
+    w.on_read = on_read;
+    w.on_write = on_write;
+    return w;
+}
+// A watchpoint in one text, RANGE[:r|w][,CONDITION][:COUNT]: "5100:w,VALUE=0",
+// "E0-E7:r:3"; for ports the range lies within 00-FF. False with a reason in `error`.
+bool watchpoint_parse(std::string_view text, WatchSpace space, Watchpoint& out, std::string& error);
+
+// The texts breakpoint_parse and watchpoint_parse read back: "6003,B<3:2", "5100:w,VALUE=0".
+std::string breakpoint_text(const Breakpoint& b);
+std::string watchpoint_text(const Watchpoint& w);
 
 enum class StopKind : uint8_t { None, Breakpoint, Watch, Target };
 struct DebugStop {

@@ -241,7 +241,7 @@ Watchpoint watch_of(const PointPacket& p) {
 int breakpoint_index(uint16_t address) {
     const auto list = debugger_breakpoints();
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].address == address && list[i].condition.text.empty())
+        if (list[i].address == address && list[i].condition.text.empty() && list[i].hit_count <= 1)
             return static_cast<int>(i);
     return -1;
 }
@@ -251,7 +251,8 @@ int watchpoint_index(const Watchpoint& w) {
     for (size_t i = 0; i < list.size(); ++i) {
         const Watchpoint& o = list[i];
         if (o.space == WatchSpace::Memory && o.first == w.first && o.last == w.last &&
-            o.on_read == w.on_read && o.on_write == w.on_write)
+            o.on_read == w.on_read && o.on_write == w.on_write && o.condition.text.empty() &&
+            o.hit_count <= 1)
             return static_cast<int>(i);
     }
     return -1;
@@ -288,7 +289,32 @@ std::string target_xml_part(std::string_view args) {
     return (*offset + part.size() < kTargetXml.size() ? "m" : "l") + std::string(part);
 }
 
+std::string hex_text(std::string_view text) {
+    std::string r;
+    for (const char c : text) append_hex8(r, static_cast<uint8_t>(c));
+    return r;
+}
+
+// The text of "qRcmd,HEX": what the client's "monitor ..." says; nullopt when it is no
+// hexadecimal text.
+std::optional<std::string> command_text(std::string_view hex) {
+    if (hex.size() % 2 != 0) return std::nullopt;
+    std::string text;
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int hi = hex_digit(hex[i]), lo = hex_digit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        text += static_cast<char>(hi << 4 | lo);
+    }
+    return text;
+}
+
 std::string query(GdbSession& s, std::string_view p) {
+    if (p.starts_with("qRcmd,")) {
+        const std::optional<std::string> text = command_text(p.substr(6));
+        if (!text) return "E01";
+        const std::string said = gdb_monitor_command(*text);
+        return said.empty() ? "OK" : hex_text(said);
+    }
     if (p.starts_with("qSupported"))
         return "PacketSize=4000;qXfer:features:read+;QStartNoAckMode+;ReverseStep+;"
                "ReverseContinue+";
@@ -485,4 +511,61 @@ void gdb_machine_stopped(GdbSession& s, std::string& out) {
     if (!s.running) return;
     s.running = false;
     send(s, stop_reply_for(debugger_last_stop()), out);
+}
+
+namespace {
+
+std::string point_line(const char* what, size_t index, const std::string& row, uint32_t hits) {
+    return std::string(what) + " " + std::to_string(index + 1) + ": " + row +
+           (hits > 0 ? ", " + std::to_string(hits) + " hits" : "") + "\n";
+}
+
+std::string list_points() {
+    std::string out;
+    const auto breaks = debugger_breakpoints();
+    for (size_t i = 0; i < breaks.size(); ++i)
+        out += point_line("break", i, breakpoint_text(breaks[i]), breaks[i].hits);
+    const auto watches = debugger_watchpoints();
+    for (size_t i = 0; i < watches.size(); ++i)
+        out += point_line("watch", i, watchpoint_text(watches[i]), watches[i].hits);
+    return out.empty() ? "no breakpoints or watchpoints\n" : out;
+}
+
+constexpr std::string_view kMonitorHelp =
+    "break ADDR[,COND][:N]             a breakpoint, with a condition and a hit count\n"
+    "watch RANGE[:r|w][,COND][:N]      a memory watchpoint (VALUE, ADDRESS: the access)\n"
+    "watch-port PORT[-PORT][:r|w][,COND][:N]  the same for the ports 00-FF\n"
+    "list                              the breakpoints and watchpoints, with their hits\n"
+    "delete                            removes them all\n";
+
+}  // namespace
+
+std::string gdb_monitor_command(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    const size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    const std::string_view rest = space == std::string_view::npos ? "" : text.substr(space + 1);
+    std::string why;
+    if (word == "break") {
+        Breakpoint b;
+        if (!breakpoint_parse(rest, b, why)) return "break: " + why + "\n";
+        const int at = debugger_add_breakpoint(b);
+        return point_line("break", static_cast<size_t>(at), breakpoint_text(b), 0);
+    }
+    if (word == "watch" || word == "watch-port") {
+        Watchpoint w;
+        const WatchSpace space_of = word == "watch" ? WatchSpace::Memory : WatchSpace::Port;
+        if (!watchpoint_parse(rest, space_of, w, why)) return std::string(word) + ": " + why + "\n";
+        const int at = debugger_add_watchpoint(w);
+        return point_line("watch", static_cast<size_t>(at),
+                          watchpoint_text(debugger_watchpoints()[static_cast<size_t>(at)]), 0);
+    }
+    if (word == "list") return list_points();
+    if (word == "delete") {
+        while (!debugger_breakpoints().empty()) debugger_remove_breakpoint(0);
+        while (!debugger_watchpoints().empty()) debugger_remove_watchpoint(0);
+        return "";
+    }
+    if (word.empty() || word == "help") return std::string(kMonitorHelp);
+    return "unknown command: " + std::string(word) + " (monitor help lists them)\n";
 }

@@ -33,6 +33,11 @@ void gdb_receive(GdbSession& s, std::string_view bytes, std::string& out);
 // breakpoint, a watchpoint); the stop reply goes to `out` and the run is over.
 void gdb_machine_stopped(GdbSession& s, std::string& out);
 
+// A "monitor ..." command of the client (qRcmd): breakpoints and watchpoints with the
+// debugger's own conditions and hit counts ("monitor break 6003,B<3:2"), and what the
+// debugger shows besides; returns the text to show the client's user.
+std::string gdb_monitor_command(std::string_view text);
+
 // The target description sent for qXfer:features:read:target.xml.
 std::string_view gdb_target_xml();
 // One packet as sent on the wire: $data#checksum, with '#', '$' and '}' escaped.
