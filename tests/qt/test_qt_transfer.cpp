@@ -450,6 +450,7 @@ TEST_F(TransferTest, AnUntypablePasteShowsWhyAndTypesNothing) {
 }
 
 TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
+    trigger(cmd::FastLoad);  // a frame per pass, so each key can be watched
     trigger(cmd::Pause);
     paste("PRINT 1\n");
     key(false, Qt::Key_Shift, kLeftShiftX);
@@ -473,4 +474,5 @@ TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
     run_until_typed();
     EXPECT_NE(typing_screen_text().find("] PRINT 1\n 1\n"), std::string::npos)
         << typing_screen_text();
+    trigger(cmd::FastLoad);
 }
