@@ -8,6 +8,7 @@
 ; basic_nmi, expect, TXT).
 
         org 0x0000
+; Never returns: the cold start.
 reset:  di
         ld sp,STACK_TOP
         jp cold_start
@@ -21,7 +22,8 @@ rst_out:
         ret
 
         ds 0x0010 - $, 0xFF
-; RST 10: wait for a key, with the cursor blinking; A = its code.
+; RST 10: wait for a key, with the cursor blinking. Out: A = its code. Keeps
+; BC, DE, HL.
 rst_key:
         jp getkey
 
@@ -33,7 +35,8 @@ print_space:
         ret
 
         ds 0x0018 - $, 0xFF
-; RST 18: one keyboard poll without waiting; A = a key code or 0.
+; RST 18: one keyboard poll without waiting. Out: A = a key code, or 0 and Z.
+; Keeps BC, DE, HL.
 rst_poll:
         jp key_poll
 
@@ -44,7 +47,8 @@ print_cr:
         ret
 
         ds 0x0020 - $, 0xFF
-; RST 20: print the text at HL up to its zero; HL ends after the zero.
+; RST 20: print the text at HL up to its zero. In: HL. Out: HL after the
+; zero. Keeps BC, DE.
 rst_print:
         jp print_str
 
@@ -55,7 +59,7 @@ num_result:
         ret
 
         ds 0x0028 - $, 0xFF
-; RST 28: back to the monitor prompt (resets the stack).
+; RST 28: back to the monitor prompt (resets the stack). Never returns.
 rst_monitor:
         jp monitor
 
@@ -113,8 +117,11 @@ advance:
 
         ds 0x0066 - $, 0xFF
 ; NMI, raised by the emulator's Reset command: stop whatever runs, keep memory.
+; Keeps every register when it only asks BASIC to stop, else never returns.
 nmi:    jp basic_nmi                ; BASIC decides how hard the stop is
 
+; The cold start: clears the system variables, shows the banner, starts BASIC
+; or the monitor. Never returns.
 cold_start:
         out (PORT_IO_MAP),a         ; the bank selection survives resets
         ld hl,SYSVARS
@@ -148,6 +155,7 @@ cold_start:
         jp basic_start              ; ALT held: the monitor instead
 
 ; After an NMI the variables may hold anything a wild program left there.
+; Never returns.
 warm_start:
         di
         ld sp,STACK_TOP
@@ -160,7 +168,8 @@ warm_start:
         call print_str
         jp basic_warm               ; ALT held: the monitor instead
 
-; The parts of the system state that every start sets afresh.
+; The parts of the system state that every start sets afresh. Destroys AF,
+; B, HL.
 sys_init:
         ld hl,scr_out
         ld (OUTVEC),hl
@@ -181,7 +190,8 @@ sys_init:
 
 ; RAMTOP = 0x8000 with 16 KB, 0 (top of the address space) with 64 KB. With 16 KB
 ; 0x8000 reads 0xFF whatever is written; with 64 KB the RAM map shows RAM there.
-; The byte found there is put back.
+; The byte found there is put back. Out: RAMTOP. Destroys AF, B, HL; leaves the
+; RAM map.
 detect_ram:
         out (PORT_RAM_MAP),a
         ld hl,0x8000
