@@ -292,8 +292,8 @@ TEST_F(Basic, NumbersListAsTypedAndRunByTheirValues) {
 TEST_F(Basic, LaterKeywordsAreTokenizedAndListed) {
     boot_basic(2);
     enter("10 edit 20: auto 30,5: print using \"##\";time\n20 a=int(sqr (9))");
-    EXPECT_EQ(cmd("LIST"), (Lines{"10 EDIT 20: AUTO 30,5: PRINT USING \"##\";TIME",
-                                  "20 A=INT(SQR (9))"}));
+    EXPECT_EQ(cmd("LIST"),
+              (Lines{"10 EDIT 20: AUTO 30,5: PRINT USING \"##\";TIME", "20 A=INT(SQR (9))"}));
     EXPECT_EQ(cmd("TIME"), Lines{"Szintaktikai hiba"}) << "TIME is no statement";
 }
 
