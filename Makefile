@@ -129,10 +129,13 @@ $(PROFILE_BUILD)/CMakeCache.txt: | deps
 profile: deps $(PROFILE_BUILD)/CMakeCache.txt
 	@$(MAKE) --no-print-directory deps PACKAGES=valgrind
 	cmake --build $(PROFILE_BUILD) -j $(JOBS) --target cpu_speed frame_speed
-	valgrind --tool=callgrind --callgrind-out-file=$(PROFILE_BUILD)/callgrind.out \
-	  --toggle-collect='z80_run*' $(PROFILE_BUILD)/bench/cpu_speed $(ZEX_DIR)/zexdoc.com 100000000 ours
-	@awk '/^(summary|totals):/ { printf "host instructions per T-state: %.3f\n", $$2 / 1e8; exit }' \
-	  $(PROFILE_BUILD)/callgrind.out
+	@cg() { valgrind --tool=callgrind --callgrind-out-file=$(PROFILE_BUILD)/callgrind.$$1.out \
+	    --toggle-collect='*z80_run*' $(PROFILE_BUILD)/bench/cpu_speed $$2 37000000 $$3 >/dev/null 2>&1; \
+	  awk '/^(summary|totals):/ { print $$2; exit }' $(PROFILE_BUILD)/callgrind.$$1.out; }; \
+	machine=$$(cg machine - machine); flat=$$(cg flat - flat); zex=$$(cg zexdoc $(ZEX_DIR)/zexdoc.com flat); \
+	awk -v m=$$machine -v f=$$flat -v z=$$zex 'BEGIN { \
+	  printf "host instructions per T-state, the loop: machine %.3f, flat copy %.3f\n", m / 37e6, f / 37e6; \
+	  printf "host instructions per T-state, ZEXDOC on the flat copy: %.3f\n", (z - f) / 37e6 }'
 
 # The processor with its portable dispatch: its own tests and ZEXDOC.
 $(PORTABLE_BUILD)/CMakeCache.txt: | deps

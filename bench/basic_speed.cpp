@@ -1,8 +1,10 @@
 // BASIC's speed: the eight Rugg/Feldman benchmarks of 1977 and the byte sieve (8191
 // flags, one pass), each typed in at BASIC's prompt of the 64 KB machine and run on
 // the headless host. Prints the emulated seconds of each run, from the release of the
-// Enter that starts it to the prompt after it; never fails on them.
+// Enter that starts it to the prompt after it, and the host's seconds for it unpaced;
+// never fails on them.
 //
+// `basic_speed --times N` runs each N times and prints the mean of the host's seconds.
 // `basic_speed --profile NAME [LABEL]` runs one of them (BM1 ... Sieve) with every ROM
 // instruction's T-states added to the ROM label it lies under, and prints the labels
 // that took the most, with their share of the run, the places LABEL was called from,
@@ -12,6 +14,7 @@
 // original) keeps only the power, as K*(K/32), which stays below 32768 for K up to
 // 1000; BM3 and the others are as published.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -204,20 +207,27 @@ void profile_print() {
                     static_cast<unsigned long long>(g_profile.entered[by_pc[i].second]));
 }
 
-// Seconds from the Enter of RUN to the prompt, or a negative figure on a failure.
-double run_seconds(const Benchmark& b) {
+struct RunTime {
+    double emulated = -1;  // negative: the run failed
+    double wall = 0;       // the host's seconds for it, unpaced
+};
+
+// Seconds from the Enter of RUN to the prompt.
+RunTime run_seconds(const Benchmark& b) {
     if (!type("NEW\n") || !bench_wait_prompt(100) || !type(b.program) || !bench_wait_prompt(100) ||
         !type("RUN"))
-        return -1;
+        return {};
     headless_key_press(kEnterKey);
     bench_frames(3);
     headless_key_release(kEnterKey);
     const uint32_t start = machine.z80_state.t_states;
     if (g_profiling) profile_begin();
+    const auto wall_start = std::chrono::steady_clock::now();
     constexpr long kLongest = 600 * 50;
     for (long i = 0; i < kLongest && !typing_at_prompt(); ++i) frame_emulate();
-    if (!typing_at_prompt()) return -1;
-    return static_cast<uint32_t>(machine.z80_state.t_states - start) / kClockHz;
+    const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
+    if (!typing_at_prompt()) return {};
+    return {static_cast<uint32_t>(machine.z80_state.t_states - start) / kClockHz, wall.count()};
 }
 
 }  // namespace
@@ -225,8 +235,11 @@ double run_seconds(const Benchmark& b) {
 int main(int argc, char** argv) {
     const char* profile_name =
         (argc == 3 || argc == 4) && std::strcmp(argv[1], "--profile") == 0 ? argv[2] : nullptr;
-    if ((argc > 1 && !profile_name) || (argc == 4 && !symbol_value(argv[3], g_profile.callee))) {
-        std::fprintf(stderr, "usage: basic_speed [--profile BM1|...|Sieve [LABEL]]\n");
+    const long times =
+        argc == 3 && std::strcmp(argv[1], "--times") == 0 ? std::strtol(argv[2], nullptr, 10) : 1;
+    if ((argc > 1 && !profile_name && times == 1) || times < 1 ||
+        (argc == 4 && !symbol_value(argv[3], g_profile.callee))) {
+        std::fprintf(stderr, "usage: basic_speed [--times N | --profile BM1|...|Sieve [LABEL]]\n");
         return 2;
     }
     g_profiling = profile_name != nullptr;
@@ -235,14 +248,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "basic_speed: no BASIC prompt after start-up\n");
         return 1;
     }
-    std::printf("%-6s %10s  %s\n", "", "seconds", "last line printed");
+    std::printf("%-6s %10s %10s  %s\n", "", "seconds", "wall", "last line printed");
     for (const Benchmark& b : kBenchmarks) {
         if (profile_name && std::strcmp(profile_name, b.name) != 0) continue;
-        const double s = run_seconds(b);
-        if (s < 0)
+        RunTime run;
+        double wall = 0;
+        for (long i = 0; i < times; ++i) {
+            run = run_seconds(b);
+            if (run.emulated < 0) break;
+            wall += run.wall;
+        }
+        if (run.emulated < 0)
             std::printf("%-6s %10s\n", b.name, "failed");
         else
-            std::printf("%-6s %10.2f  %s\n", b.name, s, last_output_row().c_str());
+            std::printf("%-6s %10.2f %10.4f  %s\n", b.name, run.emulated, wall / times,
+                        last_output_row().c_str());
         std::fflush(stdout);
     }
     if (profile_name) profile_print();

@@ -60,15 +60,19 @@ int main(int argc, char** argv) {
     if (watching)
         debugger_add_watchpoint(watch_range(WatchSpace::Memory, kUnused, kUnused, false, true));
 
-    const int32_t t0 = machine.z80_state.t_states;
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpu_start = std::clock();
-    for (long i = 0; i < frames; ++i) frame_emulate();
+    // Added up a frame at a time: the count itself wraps every 2^32 T-states.
+    uint64_t t_states = 0;
+    for (long i = 0; i < frames; ++i) {
+        const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
+        frame_emulate();
+        t_states += static_cast<uint32_t>(machine.z80_state.t_states) - before;
+    }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     // Processor time holds steady while other programs share the machine.
     const double cpu_seconds = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    const double t_states = static_cast<uint32_t>(machine.z80_state.t_states - t0);
 
     std::printf("BASIC: %s\n", busy ? "running a program" : "idle at its prompt");
     std::printf("debugger: %s\n", breaking ? "a breakpoint" : watching ? "a watchpoint" : "off");
@@ -81,6 +85,6 @@ int main(int argc, char** argv) {
     std::printf("processor seconds: %.3f\n", cpu_seconds);
     std::printf("frames per processor second: %.0f\n", frames / cpu_seconds);
     std::printf("speed: %.0f%% of real time\n", frames / seconds / 50.0 * 100.0);
-    std::printf("emulated MHz: %.1f\n", t_states / seconds / 1e6);
+    std::printf("emulated MHz: %.1f\n", static_cast<double>(t_states) / seconds / 1e6);
     return 0;
 }

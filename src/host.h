@@ -15,7 +15,9 @@ void host_key_release_all();
 // Monotonic counter in ticks of host_counter_frequency() per second.
 int64_t host_counter();
 int64_t host_counter_frequency();
-void host_sleep_1ms();
+// Sleeps until host_counter() has reached `counter` (or a little later); at once when it
+// has already.
+void host_sleep_until(int64_t counter);
 
 // Wave output: one 44 100 Hz, 16-bit, mono PCM device driven without callbacks, in the
 // manner of waveOut. Every call returns 0 on success or a non-zero error code.

@@ -125,7 +125,7 @@ TEST(Deflate, ABrokenOrOversizedStreamIsRefused) {
     }
     // Noise never makes it read outside what it was given (the sanitizers watch).
     for (uint32_t seed = 0; seed < 300; ++seed) {
-        Bytes n = noise(1 + seed % 200, seed);
+        Bytes n = noise(2 + seed % 200, seed);
         n[0] = 0x78;
         n[1] = 0x01;
         zlib_unpack(n.data(), n.size(), 1 << 16);

@@ -55,7 +55,8 @@ TEST_F(FastLoad, TypedTextRunsFastUntilItIsTyped) {
     ASSERT_TRUE(typing_begin("10 PRINT 1\n20 PRINT 2\n", nullptr));
     int fast = 0, frames = 0;
     for (; typing_busy() && frames < 1000; ++frames) fast += frame() ? 1 : 0;
-    EXPECT_EQ(fast, frames - 1) << "all but the frame that typed the last key";
+    EXPECT_GE(fast, frames - 4) << "all but the frames that typed the last key";
+    EXPECT_LT(fast, frames);
     EXPECT_EQ(frames_until(true, 20), -1) << "the prompt reads keys: real time again";
 }
 

@@ -246,7 +246,8 @@ TEST_F(Firmware, BellSoundsForShiftedUp) {
             last = s;
         }
     EXPECT_GT(edges, 100) << "about 0.1 s of a 1 kHz tone";
-    EXPECT_GT(machine.z80_state.t_states - before, 5 * 60'000);
+    // Five frames at least; each ends within an instruction of its time.
+    EXPECT_GT(machine.z80_state.t_states - before, 5 * 60'000 - 100);
 }
 
 TEST_F(Firmware, ScreenScrollsAtTheBottom) {

@@ -2,6 +2,9 @@
 // manual clock so that pacing is exact and takes no time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <vector>
 
 #include "cpu.h"
@@ -44,7 +47,8 @@ class FrameTest : public MachineTest {
 
 TEST_F(FrameTest, SlicesFollowTheClock) {
     EXPECT_EQ(frame_blanking_budget(3'000'000), 10'769u);
-    EXPECT_EQ(frame_visible_budget(3'000'000), 49'230u);
+    // The visible slice is the rest of a fiftieth of a second.
+    EXPECT_EQ(frame_visible_budget(3'000'000), 49'231u);
 }
 
 TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
@@ -54,9 +58,10 @@ TEST_F(FrameTest, FrameRunsBothSlicesAndPresents) {
     const int32_t before = machine.z80_state.t_states;
     frame_emulate();
     const int32_t used = machine.z80_state.t_states - before;
-    // Each slice may overrun by part of one instruction.
-    EXPECT_GE(used, 10'769 + 49'230);
-    EXPECT_LT(used, 10'769 + 49'230 + 2 * 12);
+    // The frame may overrun by part of one instruction, charged to the next.
+    EXPECT_GE(used, 60'000);
+    EXPECT_LT(used, 60'000 + 12);
+    EXPECT_EQ(machine.overrun, used - 60'000);
     EXPECT_EQ(machine.vblank, 1);
     EXPECT_EQ(headless_frames_presented(), 1);
 }
@@ -76,13 +81,87 @@ TEST_F(FrameTest, BlankingSliceSeesTheFlagThePreviousFrameLeft) {
     EXPECT_EQ(machine.memory[second_frame + kPassesPerBlanking + 2] & 1, 0);
 }
 
+// A program that scrolls the screen with LDIR (41 659 T-states, so that slices end inside
+// it), sounds the speaker after each scroll, up and down in turn, counts its passes at
+// 0x5000 and shows the count at the bottom left of the screen.
+void run_scroller() {
+    const uint8_t scroll[] = {0x21, 0x40, 0xF8, 0x11, 0x00, 0xF8, 0x01, 0xC0, 0x07, 0xED, 0xB0};
+    std::vector<uint8_t> program(scroll, scroll + sizeof scroll);
+    const uint8_t count[] = {
+        0x3A, 0x80, 0xE8,  // LD A,(0xE880): speaker up
+        0x2A, 0x00, 0x50,  // LD HL,(0x5000)
+        0x23,              // INC HL
+        0x22, 0x00, 0x50,  // LD (0x5000),HL
+        0x7D,              // LD A,L
+        0x32, 0xC0, 0xFF,  // LD (0xFFC0),A
+    };
+    program.insert(program.end(), count, count + sizeof count);
+    program.insert(program.end(), scroll, scroll + sizeof scroll);
+    const uint8_t down[] = {0x3A, 0x00, 0xE8, 0xC3, 0x00, 0x40};  // LD A,(0xE800); JP 0x4000
+    program.insert(program.end(), down, down + sizeof down);
+    std::copy(program.begin(), program.end(), machine.memory.begin() + 0x4000);
+    machine.z80_state.pc = 0x4000;
+}
+
+uint16_t scroller_passes() {
+    return static_cast<uint16_t>(machine.memory[0x5000] | machine.memory[0x5001] << 8);
+}
+
+// Where the frame just run ended on the frame grid, which its last instruction ran past.
+uint32_t frame_end() {
+    return static_cast<uint32_t>(machine.z80_state.t_states) -
+           static_cast<uint32_t>(machine.overrun);
+}
+
+// However far block instructions run past the slices' ends, fifty frames are one second
+// of 3 000 000 T-states; every frame's 882 samples carry all the speaker's changes of its
+// time, and its picture is the screen as the frame ended.
+TEST_F(FrameTest, ASecondOfAScrollingProgramHoldsThreeMillionTStates) {
+    run_scroller();
+    for (int i = 0; i < 5; ++i) frame_emulate();
+    headless_wave_record(true);
+    headless_wave_clear_blocks();
+    const uint32_t start = frame_end();
+    const uint32_t start_count = static_cast<uint32_t>(machine.z80_state.t_states);
+    const uint16_t passes = scroller_passes();
+    const int presented = headless_frames_presented();
+    std::array<uint8_t, kFrameBufferBytes> picture{};
+    int overran = 0;
+    for (int i = 0; i < 50; ++i) {
+        frame_emulate();
+        overran += machine.overrun > 0 ? 1 : 0;
+        video_render(picture.data(), memory_get_video_ram());
+        ASSERT_EQ(picture, machine.screenptr) << "frame " << i;
+    }
+    EXPECT_GT(overran, 10) << "the program makes frames end inside an instruction";
+    EXPECT_EQ(frame_end() - start, 3'000'000u);
+    const uint32_t counted = static_cast<uint32_t>(machine.z80_state.t_states) - start_count;
+    EXPECT_LT(counted > 3'000'000u ? counted - 3'000'000u : 3'000'000u - counted, 41'659u);
+    EXPECT_EQ(headless_frames_presented() - presented, 50);
+
+    const auto& blocks = headless_wave_blocks();
+    ASSERT_EQ(blocks.size(), 50u);
+    int changes = 0;
+    int16_t level = blocks.front().front();
+    for (const auto& block : blocks) {
+        ASSERT_EQ(block.size(), 882u);
+        for (const int16_t sample : block) {
+            if (sample != level) ++changes;
+            level = sample;
+        }
+    }
+    const int toggles = 2 * (scroller_passes() - passes);
+    EXPECT_GT(toggles, 50);
+    EXPECT_LE(std::abs(changes - toggles), 2) << changes << " changes, " << toggles << " toggles";
+}
+
 TEST_F(FrameTest, PacedFramesWaitForTheirSlot) {
     frame_emulate();  // the first frame starts at its deadline and never waits
     EXPECT_EQ(headless_sleep_count(), 0);
     for (int i = 0; i < 10; ++i) frame_emulate();
-    // Emulation takes no manual time, so every later frame waits one period in 1 ms steps,
-    // until less than one period remains before its deadline.
-    EXPECT_EQ(headless_sleep_count(), 10 * 20 - 19);
+    // Emulation takes no manual time, so every later frame waits, in one sleep, until less
+    // than one period remains before its deadline.
+    EXPECT_EQ(headless_sleep_count(), 10);
 }
 
 TEST_F(FrameTest, LagIsCaughtUpWithoutSkippingFrames) {

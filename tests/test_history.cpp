@@ -43,7 +43,8 @@ std::string difference(const Machine& a, const Machine& b) {
         out << "memory at " << (m.first - a.memory.begin());
     else if (a.ram_mask != b.ram_mask || a.ram_page != b.ram_page)
         out << "memory map";
-    else if (a.sound_bit != b.sound_bit || a.vblank != b.vblank || a.loading != b.loading)
+    else if (a.sound_bit != b.sound_bit || a.vblank != b.vblank || a.loading != b.loading ||
+             a.overrun != b.overrun)
         out << "devices: sound " << int{a.sound_bit} << "/" << int{b.sound_bit} << " blank "
             << a.vblank << "/" << b.vblank;
     else if (a.single_dotclk != b.single_dotclk || a.own_charset != b.own_charset ||
@@ -269,6 +270,58 @@ TEST_F(History, FramesGoOnFromAStopAsIfThereWasNone) {
         while (history_forward_instruction() == HistoryOutcome::Done) {
         }
         EXPECT_EQ(difference(*now(), *present), "");
+    }
+}
+
+// Running on after going back in the monitor goes on with the frame the machine stands in
+// (or before), as the past went: the frames after it end in the states of a run that never
+// stopped, whether the steps back went into the steps, into the frame the stop cut, or on
+// into the frame before it.
+TEST_F(History, RunningOnAfterAStepBackFollowsThePast) {
+    constexpr int kFrames = 4;
+    uint16_t scan = 0;
+    ASSERT_TRUE(symbol_value("key_scan", scan));
+    hit(rom::kF2);
+    frames(1);
+    const State start = now();
+    std::vector<State> unstopped;
+    for (int i = 0; i < kFrames; ++i) {
+        frame_emulate();
+        unstopped.push_back(now());
+    }
+    struct Case {
+        const char* what;
+        int steps;
+        int back;   // instructions back, or -1: on into the frame before the stop's
+        int first;  // the frame of `unstopped` the first frame run on ends
+    };
+    for (const Case& c :
+         {Case{"into the steps", 6, 4, 1}, Case{"to the stop", 6, 6, 1},
+          Case{"into the stopped frame", 6, 26, 1}, Case{"into the frame before", 6, -1, 0}}) {
+        SCOPED_TRACE(c.what);
+        machine_copy_put(*start);
+        history_set_enabled(false);  // the past begins here
+        history_set_enabled(true);
+        history_mark();
+        frame_emulate();
+        const auto stopped_frame_start = static_cast<uint32_t>(machine.z80_state.t_states);
+        debugger_add_breakpoint(breakpoint_at(scan));
+        frame_emulate();
+        ASSERT_EQ(debugger_last_stop().kind, StopKind::Breakpoint);
+        for (int i = 0; i < c.steps; ++i) debugger_step();
+        debugger_remove_breakpoint(0);
+        if (c.back >= 0) {
+            for (int i = 0; i < c.back; ++i)
+                ASSERT_EQ(history_back_instruction(), HistoryOutcome::Done) << i;
+        } else {
+            while (static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) -
+                                        stopped_frame_start) > -100)
+                ASSERT_EQ(history_back_instruction(), HistoryOutcome::Done);
+        }
+        for (int i = c.first; i < kFrames; ++i) {
+            frame_emulate();
+            ASSERT_EQ(difference(*now(), *unstopped[i]), "") << "frame " << i + 1;
+        }
     }
 }
 

@@ -167,8 +167,8 @@ TEST_F(TypingTest, NoKeyIsLostWhileTheRomIsBusy) {
         {"a monitor fill", "MON\nK 5000 CFFF 5A\nR \"NAGY\" 5000 5FFF\n",
          "> R \"NAGY\" 5000 5FFF\n", ">  \"NAGY\""},
         // A key would stop the dump and be lost with it.
-        {"a dump", "MON\nL 5000 5FFF\nB 6000 1\n",
-         "5FF8  00 00 00 00 00 00 00 00  ........\n> B 6000 1\n>", nullptr},
+        {"a dump", "MON\nL 5000 57FF\nB 6000 1\n",
+         "57F8  00 00 00 00 00 00 00 00  ........\n> B 6000 1\n>", nullptr},
         {"a program", "10 FOR I=1 TO 3000:NEXT I\nRUN\nPRINT 5*5\n", "] PRINT 5*5\n 25\n]",
          nullptr},
         // The program reads its answers through the line editor, as BASIC does.

@@ -1,6 +1,7 @@
 // host.h without a window.
 #include "headless.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <optional>
@@ -189,12 +190,13 @@ int64_t host_counter() {
 int64_t host_counter_frequency() {
     return state().manual_clock ? state().manual_frequency : 1'000'000'000;
 }
-void host_sleep_1ms() {
+void host_sleep_until(int64_t counter) {
     ++state().sleeps;
     if (state().manual_clock)
-        state().manual_now += state().manual_frequency / 1000;
+        state().manual_now = std::max(state().manual_now, counter);
     else
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_until(
+            std::chrono::steady_clock::time_point(std::chrono::nanoseconds(counter)));
 }
 
 int host_wave_open() {

@@ -17,7 +17,7 @@ void headless_key_press(unsigned vk);
 void headless_key_release(unsigned vk);
 
 // A manual clock: host_counter() only moves by headless_clock_advance() and by the
-// 1 ms sleeps, so pacing runs in no time and exactly.
+// sleeps, so pacing runs in no time and exactly.
 void headless_use_manual_clock(int64_t frequency);
 void headless_clock_advance(int64_t ticks);
 int headless_sleep_count();

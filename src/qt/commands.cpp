@@ -13,6 +13,7 @@
 #include "desktop.h"
 #include "dialogs.h"
 #include "display.h"
+#include "fast_load.h"
 #include "file_io.h"
 #include "frame.h"
 #include "history.h"
@@ -282,6 +283,11 @@ void restart() {
     sound_reset();
 }
 
+void toggle_fast_load() {
+    fast_load_set_enabled(!fast_load_enabled());
+    window_check(cmd::FastLoad, fast_load_enabled());
+}
+
 void toggle_sound() {
     g_bSound = !g_bSound;
     window_check(cmd::Sound, g_bSound != 0);
@@ -446,6 +452,8 @@ constexpr MenuEntry kMenu[] = {
          .checked = true, .keeps_past = true, .setting = {"options/timer"}, .run = toggle_timer},
         {.id = cmd::Sound, .label = "&Hang", .checkable = true, .checked = true, .keeps_past = true,
          .setting = {"options/sound"}, .run = toggle_sound},
+        {.id = cmd::FastLoad, .label = "&Gyors betöltés", .checkable = true, .checked = true, .keeps_past = true,
+         .setting = {"options/fast_load"}, .run = toggle_fast_load},
         {.id = cmd::PlainDisplay, .label = "&DDraw ki", .checkable = true, .keeps_past = true,
          .setting = {"options/plain_display"}, .run = switch_display_path},
         {.id = cmd::Columns32, .label = "&32 oszlopos mód", .checkable = true,

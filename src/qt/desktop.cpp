@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QSocketNotifier>
 #include <QTranslator>
+#include <chrono>
 #include <cstdio>
 #if defined(_WIN32)
 #include <io.h>
@@ -20,6 +21,7 @@
 #include "commands.h"
 #include "debugger.h"
 #include "display.h"
+#include "fast_load.h"
 #include "frame.h"
 #include "host.h"
 #include "icon.h"
@@ -67,6 +69,39 @@ void speak_hungarian() {
 
 bool running() {
     return g_bActive && !in_menu_loop();
+}
+
+// A tape loading or typed text waiting: frames back to back, unpaced and silent, for
+// this long before the window's events are looked at again.
+constexpr auto kFastBurst = std::chrono::milliseconds(15);
+bool fast_loading = false;
+
+void run_frame() {
+    keys_frame();
+    typing_frame();
+    report_typing_failure();
+    frame_emulate();
+}
+
+// The frames of a burst: the pacing and the sound are off only around them, so every
+// command and setting sees them as the user left them.
+void run_fast_frames() {
+    const int timer = g_Timer, sound = g_bSound;
+    g_Timer = 0;
+    g_bSound = 0;
+    const auto until = std::chrono::steady_clock::now() + kFastBurst;
+    do {
+        run_frame();
+        fast_loading = fast_load_wanted();
+    } while (fast_loading && running() && !debugger_active() &&
+             std::chrono::steady_clock::now() < until);
+    g_Timer = timer;
+    g_bSound = sound;
+    if (!fast_loading) {
+        // Back to real time: a fresh deadline, and no sound queued from before.
+        sound_reset();
+        frame_clock_reset();
+    }
 }
 
 // A stop signal (once main has installed them) closes whatever dialog is up and ends
@@ -146,10 +181,12 @@ bool desktop_pass() {
     // An event may have paused the machine or shown the monitor: then no frame, so the
     // monitor shows the state it was entered with.
     if (running()) {
-        keys_frame();
-        typing_frame();
-        report_typing_failure();
-        frame_emulate();
+        if (fast_loading) {
+            run_fast_frames();
+        } else {
+            run_frame();
+            fast_loading = fast_load_wanted();
+        }
         // A breakpoint or watchpoint stopped the machine: the monitor shows where.
         if (debugger_take_halt()) window_command(cmd::Monitor);
         report_failed_saves();

@@ -28,8 +28,9 @@ int64_t host_counter() {
 int64_t host_counter_frequency() {
     return 1'000'000'000;
 }
-void host_sleep_1ms() {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+void host_sleep_until(int64_t counter) {
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::nanoseconds(counter)));
 }
 
 void host_log(std::string_view text) {

@@ -73,7 +73,6 @@ struct Recording {
     std::unique_ptr<AVFrame, FrameFree> picture;
     std::unique_ptr<AVFrame, FrameFree> sound;
     std::unique_ptr<AVPacket, PacketFree> packet;
-    std::vector<uint8_t> luma = std::vector<uint8_t>(size_t{kWidth} * kHeight);
     std::vector<float> pending;  // samples waiting to fill an audio frame
     int64_t frames = 0;
     int64_t samples = 0;
@@ -173,14 +172,10 @@ bool encode(Recording& r, AVCodecContext* c, AVStream* stream, AVFrame* frame) {
 }
 
 bool add_picture(Recording& r) {
-    picture_as_shown(r.luma.data(), kWidth, kScaleX, kScaleY);
     AVFrame* f = r.picture.get();
     if (av_frame_make_writable(f) < 0) return false;
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* in = r.luma.data() + static_cast<size_t>(y) * kWidth;
-        uint8_t* out = f->data[0] + static_cast<ptrdiff_t>(y) * f->linesize[0];
-        for (int x = 0; x < kWidth; ++x) out[x] = in[x] ? 235 : 16;  // video's black and white
-    }
+    picture_as_shown(f->data[0], f->linesize[0], kScaleX, kScaleY, 16,
+                     235);  // video's black and white
     for (int plane = 1; plane < 3; ++plane)
         for (int y = 0; y < kHeight / 2; ++y)
             std::fill_n(f->data[plane] + static_cast<ptrdiff_t>(y) * f->linesize[plane], kWidth / 2,

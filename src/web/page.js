@@ -308,6 +308,8 @@
         b.classList.remove('down');
         screenKeyUp(k.vk);
       };
+      // The focus stays where it was: the screen, or the soft keyboard's field.
+      b.addEventListener('mousedown', (e) => e.preventDefault());
       b.addEventListener('pointerup', up);
       b.addEventListener('pointercancel', up);
       box.appendChild(b);

@@ -99,7 +99,7 @@ int64_t host_counter_frequency() {
 }
 // Never reached: the page starts a frame only when it is due (frame_due), so the frame
 // loop finds nothing to wait for, and a page must not block its thread anyway.
-void host_sleep_1ms() {}
+void host_sleep_until(int64_t) {}
 
 int host_wave_open() {
     web.wave_open = true;

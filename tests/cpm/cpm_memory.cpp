@@ -8,6 +8,8 @@ constexpr bool kRecordable = kShellRecordable;
 
 }  // namespace
 
+namespace ZILVART_CPU_NAMESPACE {
+
 void z80_run_starts() {}
 
 uint8_t mem_read(uint16_t address) {
@@ -44,3 +46,5 @@ uint8_t mem_block_transfer(uint16_t destination, uint16_t source, int direction,
     }
     return v;
 }
+
+}  // namespace ZILVART_CPU_NAMESPACE

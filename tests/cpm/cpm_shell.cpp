@@ -36,6 +36,9 @@ constexpr std::array<uint8_t, 21> kBdosStub = {
 
 }  // namespace
 
+// What the processor calls outward, in the processor's namespace.
+namespace ZILVART_CPU_NAMESPACE {
+
 uint8_t z80_in(uint8_t port) {
     if (shell.trace) shell_record('i', port, shell.in_value);
     return shell.in_value;
@@ -73,6 +76,8 @@ void tape_load_wav() {
         static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.wav_next_sample) +
                              static_cast<uint32_t>(shell.wav_period));
 }
+
+}  // namespace ZILVART_CPU_NAMESPACE
 
 void shell_reset() {
     shell_ram.fill(0);

@@ -70,7 +70,9 @@ class TransferTest : public DesktopTest {
     static void run_until_typed(int limit = 5000) {
         for (int i = 0; i < limit && typing_busy(); ++i) run_frames(1);
         ASSERT_FALSE(typing_busy());
-        run_frames(20);
+        // Then what the last line set off (a listing that scrolls) runs to BASIC's prompt.
+        for (int i = 0; i < limit && !typing_at_prompt(); ++i) run_frames(1);
+        run_frames(2);
     }
 
     static void drop(const std::vector<QUrl>& urls) {
@@ -448,6 +450,7 @@ TEST_F(TransferTest, AnUntypablePasteShowsWhyAndTypesNothing) {
 }
 
 TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
+    trigger(cmd::FastLoad);  // a frame per pass, so each key can be watched
     trigger(cmd::Pause);
     paste("PRINT 1\n");
     key(false, Qt::Key_Shift, kLeftShiftX);
@@ -471,4 +474,5 @@ TEST_F(TransferTest, PasteWaitsForTheMachineToRun) {
     run_until_typed();
     EXPECT_NE(typing_screen_text().find("] PRINT 1\n 1\n"), std::string::npos)
         << typing_screen_text();
+    trigger(cmd::FastLoad);
 }

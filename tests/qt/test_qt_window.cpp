@@ -85,6 +85,7 @@ constexpr const char* kExpectedMenu = R"([&File]
 [&Opciók]
   106 &50 Hz timer checked
   118 &Hang checked
+  40034 &Gyors betöltés checked
   132 &DDraw ki
   40004 &32 oszlopos mód
   40020 &Billentyűk helyük szerint

@@ -36,7 +36,8 @@ bool fast_load_wanted() {
     fast.scans = scans;
     fast.motion = motion;
     if (!fast.enabled) return false;
-    return typing_busy() || (tape_moved && !keys_scanned);
+    // The last key of a text is typed in real time: what it starts (RUN) may play.
+    return typing_waiting() || (tape_moved && !keys_scanned);
 }
 
 void fast_load_power_on() {

@@ -9,7 +9,8 @@ void fast_load_set_enabled(bool on);
 bool fast_load_enabled();
 
 // Asked once after every frame: whether the next frames may run unpaced. The frame just
-// run counts: typing waits, or the tape moved and was read while the ROM scanned no key.
+// run counts: typed keys wait (the last key of a text is typed in real time, as what it
+// starts may be heard), or the tape moved and was read while the ROM scanned no key.
 bool fast_load_wanted();
 
 // Forgets what the frames before now did (a cold start, a tape put in).

@@ -9,6 +9,7 @@
 #include "debugger.h"
 #include "history.h"
 #include "host.h"
+#include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
 #include "monitor.h"
@@ -75,18 +76,21 @@ void frame_startup() {
 
 namespace {
 
-// Where the next frame begins: the rest of one a stop ended, less the processor time
-// the monitor's steps took since (at least one instruction of the slice is left), or a
-// fresh frame when there is none or the machine was taken back to before the stop.
+uint32_t t_now() {
+    return static_cast<uint32_t>(machine.z80_state.t_states);
+}
+
+// Where the next frame begins: where the machine stands in the recorded past after going
+// back, the rest of one a stop ended (the monitor's steps since charged to it), or a
+// fresh frame.
 FrameStepper next_frame() {
-    if (!stopped_frame.inside) return {};
+    FrameStepper frame;
+    const bool inside = stopped_frame.inside;
     stopped_frame.inside = false;
-    const auto since =
-        static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) - stopped_frame.at);
-    if (since < 0) return {};
-    FrameStepper frame = stopped_frame.rest;
-    if (frame.left < 0) frame.left = std::max(frame_slice_budget(frame.slice), 0);
-    frame.left = std::max(frame.left - since, 0);
+    if (history_frame_ahead(frame)) return frame;
+    if (!inside) return {};
+    frame = stopped_frame.rest;
+    frame.spent += static_cast<int32_t>(t_now() - stopped_frame.at);
     return frame;
 }
 
@@ -94,6 +98,7 @@ FrameStepper next_frame() {
 // stop ends the frame's run there: the picture so far is drawn, the past keeps the frame
 // as the part of it that ran, and the next frame runs the rest.
 void run_watched_frame(FrameStepper frame) {
+    if (!frame_settle(frame)) return;  // the last frame's last instruction took all its time
     uint32_t ran = 0;
     const bool stopped = debugger_run_each([&] {
         frame_step(frame);
@@ -103,7 +108,7 @@ void run_watched_frame(FrameStepper frame) {
     if (!stopped) return;
     history_frame_cut(ran);
     if (frame.slice < 2) {
-        stopped_frame = {true, frame, static_cast<uint32_t>(machine.z80_state.t_states)};
+        stopped_frame = {true, frame, t_now()};
         video_render_changes(machine.screenptr.data(), video_ram_start);
     }
     history_mark();
@@ -112,16 +117,21 @@ void run_watched_frame(FrameStepper frame) {
 }  // namespace
 
 void frame_emulate() {
+    // Hosts without a word about key changes are caught up with once a frame, not at every
+    // run of the processor: a debugger's single steps would rebuild the rows each time.
+    keyboard_keys_changed();
     const FrameStepper frame = next_frame();
     history_frame_starts(frame);
     if (debugger_active() || !frame_fresh(frame))
         run_watched_frame(frame);
     else
         frame_run_machine();
+    // The frame's sound ends where its time does, not where its last instruction did.
+    const uint32_t frame_end = t_now() - static_cast<uint32_t>(machine.overrun);
     if (g_bSound)
-        sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
+        sound_render(frame_end);
     else
-        sound_render_silently(static_cast<uint32_t>(machine.z80_state.t_states));
+        sound_render_silently(frame_end);
     capture_frame();
     tape_keep_wav_sizes();
 

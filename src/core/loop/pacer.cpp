@@ -35,9 +35,11 @@ bool frame_due(int64_t now) {
 
 void pacer_wait_for_slot(uint32_t clock_hz) {
     pacer.g_ElapsedCounter = host_counter();
+    // One sleep until the frame is due (the host may wake a little early: then another),
+    // not a wake-up every millisecond.
     if (g_Timer) {
         while (!frame_due(pacer.g_ElapsedCounter)) {
-            host_sleep_1ms();
+            host_sleep_until(pacer.g_ElapsedTemp - pacer.g_50HzFreq + 1);
             pacer.g_ElapsedCounter = host_counter();
         }
     }

@@ -295,6 +295,10 @@ bool typing_busy() {
     return typing.next < typing.queue.size();
 }
 
+bool typing_waiting() {
+    return typing.next + (typing.held ? 1 : 0) < typing.queue.size();
+}
+
 void typing_frame() {
     if (!typing_busy()) return;
     const Entry& e = typing.queue[typing.next];

@@ -39,6 +39,8 @@ void typing_begin_autoload();
 // Keys are left to type or one is still down. The last key of a text counts as typed
 // once it is up: the ROM may be busy with it for long (RUN).
 bool typing_busy();
+// Keys are left to type besides the one down now: the text still waits for the machine.
+bool typing_waiting();
 // Once before every frame: presses and releases the keys of the queued text.
 void typing_frame();
 // Why typing stopped before the end (the machine took no key for too long, or the

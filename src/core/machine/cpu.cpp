@@ -2,10 +2,12 @@
 //
 // Execution keeps the registers in a local record (`Core`) for the length of one z80_run call,
 // so that stores into machine memory (bytes, which may alias anything) force no reloads; the record
-// `machine.z80_state` is loaded at the start of the call and written back at the end, and around
-// every call outward (the device page reads `t_states`, the tape traps change registers): memory
-// accesses that the map's inline fast path serves call nothing. IX and IY, which the ROM seldom
-// uses, stay in the record, so that the host has registers enough for all the others.
+// `machine.z80_state` is loaded at the start of the call and written back at the end and around
+// the calls that read or change registers (the tape traps, the WAV hook). Memory and ports out of
+// line are given only the time (the device page places sound edges by it), so that no register
+// has to be stored for them: memory accesses that the map's inline fast path serves call nothing.
+// IX and IY, which the ROM seldom uses, stay in the record, so that the host has registers enough
+// for all the others.
 //
 // Decoding: every opcode of every prefix is a template instance on the opcode value, decoded at
 // compile time by its x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3) fields. The unprefixed
@@ -39,6 +41,10 @@
 #include ZILVART_CPU_MEMORY
 #else
 #include "memory_pages.h"
+#endif
+
+#ifdef ZILVART_CPU_NAMESPACE
+namespace ZILVART_CPU_NAMESPACE {
 #endif
 
 namespace {
@@ -114,13 +120,48 @@ ZV_INLINE void store_core(const Core& c) {
     s.t_states = static_cast<int32_t>(now(c));
 }
 
-// Every call outward finds the registers in the record and takes them back from it, so that
-// none of them is live across a call: the fast path keeps them in host registers and only the
-// rare out-of-line access pays for the stores. Outward calls see the count at the start of the
-// current instruction (or repetition): every instruction makes all its accesses before adding
-// its cost. (No lambdas here: one left out of line would put the whole record in memory.)
+// Memory and ports out of line read the time alone (the device page places sound edges by
+// it) and leave the registers be: the calls are given the address and the count, and the
+// registers stay where the fast path keeps them. Where the build allows it (GCC on x86-64,
+// with the processor compiled for general registers only) the calls keep every register, so
+// that the run's registers, all live across them, need not wait in memory. Outward calls see
+// the count at the start of the current instruction (or repetition): every instruction makes
+// all its accesses before adding its cost.
+#ifdef ZILVART_CPU_CALLS_KEEP_REGISTERS
+#define ZV_OUT_OF_LINE [[gnu::noinline, gnu::no_caller_saved_registers]]
+#else
+#define ZV_OUT_OF_LINE [[gnu::noinline]]
+#endif
 
-// Calls into the tape code may change the registers in the record; they end the fast path.
+ZV_OUT_OF_LINE uint8_t read_slow(uint16_t address, uint32_t now) {
+    machine.z80_state.t_states = static_cast<int32_t>(now);
+    return mem_read(address);
+}
+
+ZV_OUT_OF_LINE void write_slow(uint16_t address, uint8_t value, uint32_t now) {
+    machine.z80_state.t_states = static_cast<int32_t>(now);
+    mem_write(address, value);
+}
+
+ZV_OUT_OF_LINE uint8_t block_slow(uint16_t destination, uint16_t source, int direction,
+                                  uint16_t count, uint32_t now) {
+    machine.z80_state.t_states = static_cast<int32_t>(now);
+    return mem_block_transfer(destination, source, direction, count);
+}
+
+ZV_OUT_OF_LINE uint8_t in_slow(uint8_t port, uint32_t now) {
+    machine.z80_state.t_states = static_cast<int32_t>(now);
+    return z80_in(port);
+}
+
+ZV_OUT_OF_LINE void out_slow(uint8_t port, uint8_t value, uint32_t now) {
+    machine.z80_state.t_states = static_cast<int32_t>(now);
+    z80_out(port, value);
+}
+
+// The tape traps read and change the registers: they find them in the record and the run
+// takes them back from it. (No lambdas here: one left out of line would put the whole record
+// in memory.)
 template <typename F>
 ZV_INLINE void call_out(Core& c, F&& f) {
     store_core(c);
@@ -135,18 +176,13 @@ ZV_INLINE uint8_t read_byte(Core& c, uint16_t address) {
     uint8_t value;
     if (mem_fast_read(address, value)) [[likely]]
         return value;
-    store_core(c);
-    value = mem_read(address);
-    load_core(c);
-    return value;
+    return read_slow(address, now(c));
 }
 
 ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
     if (mem_fast_write(address, value)) [[likely]]
         return;
-    store_core(c);
-    mem_write(address, value);
-    load_core(c);
+    write_slow(address, value, now(c));
 }
 
 ZV_INLINE uint16_t read_word(Core& c, uint16_t address) {
@@ -165,23 +201,15 @@ ZV_INLINE void write_word(Core& c, uint16_t address, uint16_t value) {
 
 ZV_INLINE uint8_t block_transfer(Core& c, uint16_t destination, uint16_t source, int direction,
                                  uint16_t count) {
-    store_core(c);
-    const uint8_t last = mem_block_transfer(destination, source, direction, count);
-    load_core(c);
-    return last;
+    return block_slow(destination, source, direction, count, now(c));
 }
 
 ZV_INLINE uint8_t port_in(Core& c, uint8_t port) {
-    store_core(c);
-    const uint8_t value = z80_in(port);
-    load_core(c);
-    return value;
+    return in_slow(port, now(c));
 }
 
 ZV_INLINE void port_out(Core& c, uint8_t port, uint8_t value) {
-    store_core(c);
-    z80_out(port, value);
-    load_core(c);
+    out_slow(port, value, now(c));
 }
 
 // ---- operands ----
@@ -1134,3 +1162,7 @@ run_end:
     store_core(c);
     return 0;
 }
+
+#ifdef ZILVART_CPU_NAMESPACE
+}  // namespace ZILVART_CPU_NAMESPACE
+#endif

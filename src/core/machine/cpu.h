@@ -5,6 +5,11 @@
 
 #include "machine.h"
 
+// In the namespace of the record's copy, when it has one (machine.h).
+#ifdef ZILVART_CPU_NAMESPACE
+namespace ZILVART_CPU_NAMESPACE {
+#endif
+
 // Program-start state of what the processor keeps besides its registers.
 void cpu_power_on();
 void z80_reset();
@@ -25,7 +30,9 @@ constexpr bool t_before(int32_t a, int32_t b) {
 // path, mem_fast_read and mem_fast_write (and their _word forms for a word within one
 // page), comes from a header the processor is compiled with (memory_pages.h for the
 // machine): they make the access and return true, or return false where mem_read and
-// mem_write must serve it.
+// mem_write must serve it. During a run, memory and ports find only `t_states` current in
+// the record (the count at the start of the instruction), not the registers; the tape
+// functions find everything current and may change the registers.
 // As a run starts: the machine brings what the processor reads during the run up to date
 // with what changed since the last one.
 void z80_run_starts();
@@ -41,3 +48,7 @@ void tape_save_byte(uint8_t value);
 void tape_save_header();
 int tape_save_end();  // 1 when the recording was stored
 void tape_load_wav();
+
+#ifdef ZILVART_CPU_NAMESPACE
+}  // namespace ZILVART_CPU_NAMESPACE
+#endif

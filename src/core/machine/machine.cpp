@@ -2,6 +2,10 @@
 
 #include <memory>
 
+#ifdef ZILVART_CPU_NAMESPACE
+namespace ZILVART_CPU_NAMESPACE {
+#endif
+
 Machine machine;
 
 // Built in place: the record is too large for a temporary on a small stack.
@@ -9,3 +13,7 @@ void machine_clear() {
     std::destroy_at(&machine);
     std::construct_at(&machine);
 }
+
+#ifdef ZILVART_CPU_NAMESPACE
+}  // namespace ZILVART_CPU_NAMESPACE
+#endif

@@ -8,6 +8,12 @@
 #include <array>
 #include <cstdint>
 
+// The CP/M shell's copy of the processor (tests/cpm) may be built with its record in a
+// namespace of its own, so that one program holds it beside the machine's.
+#ifdef ZILVART_CPU_NAMESPACE
+namespace ZILVART_CPU_NAMESPACE {
+#endif
+
 inline constexpr uint32_t kMemorySize = 0x20000;
 inline constexpr int kRamMask16K = 0x77FF;  // the values of ram_mask
 inline constexpr int kRamMask64K = 0xF7FF;
@@ -66,6 +72,7 @@ struct Machine {
     int ram_page = kIoMap;     // kIoMap or kRamMap
     uint8_t sound_bit = 0;     // output level of the last device page read, 0x00 or 0x80
     int vblank = 0;            // 1 during a frame's blanking slice, 0 during its visible slice
+    int32_t overrun = 0;       // what the last slice's last instruction ran past its end
     int single_dotclk = 0;     // 1: 32-column mode
     bool own_charset = false;  // the loadable character set is selected (port 0x81)
     std::array<uint8_t, 0x800> custom_charset{};  // the loadable character set
@@ -79,3 +86,8 @@ extern Machine machine;
 
 // The record back to its values at program start, in place.
 void machine_clear();
+
+#ifdef ZILVART_CPU_NAMESPACE
+}  // namespace ZILVART_CPU_NAMESPACE
+using namespace ZILVART_CPU_NAMESPACE;
+#endif

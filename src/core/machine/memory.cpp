@@ -147,6 +147,23 @@ uintptr_t page_bias(const uint8_t* host, uint32_t base) {
     return host ? reinterpret_cast<uintptr_t>(host) - base : 0;
 }
 
+// The stretch below 0x8000 that both maps read (from kLowWriteStart: write) at its own
+// address in `memory`, up to the first watched page.
+void set_low_ends(MemoryPages& p) {
+    constexpr uint32_t kLowEnd = 0x8000;
+    uint32_t end = kLowEnd;
+    for (uint32_t page = 0; page < (kLowEnd >> 12); ++page)
+        if ((watched_pages >> page) & 1) {
+            end = page << 12;
+            break;
+        }
+    const uint32_t span = end > kLowWriteStart ? end - kLowWriteStart : 0;
+    p.low_read_end = static_cast<uint16_t>(end);
+    p.low_word_read_end = static_cast<uint16_t>(end > 0 ? end - 1 : 0);
+    p.low_write_span = static_cast<uint16_t>(span);
+    p.low_word_write_span = static_cast<uint16_t>(span > 0 ? span - 1 : 0);
+}
+
 // The processor's table for the I/O map or the RAM map.
 MemoryPages map_pages(bool io) {
     MemoryPages p;
@@ -182,6 +199,7 @@ MemoryPages map_pages(bool io) {
         p.read[piece] = watched ? 0 : page_bias(read, base);
         p.write[piece] = watched ? 0 : page_bias(write, base);
     }
+    set_low_ends(p);
     return p;
 }
 

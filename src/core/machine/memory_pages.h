@@ -1,13 +1,17 @@
-// The memory map's fast path, inlined into the processor. Pieces that are plain memory for
-// the current map are read and written through a table with one entry per 2 KB (half a
-// page, so that the two halves of the video page, folded onto one 2 KB, each have theirs);
-// a zero entry sends the access out of line to mem_read / mem_write, which know the whole
-// map.
+// The memory map's fast path, inlined into the processor. Reads below 0x8000 and writes
+// from 0x4000 to 0x7FFF are the same in both maps (the ROM copy and bank 0 at their own
+// addresses), so they are made in `machine.memory` after one comparison. The pieces above that
+// which are plain memory for the current map are read and written through a table with one entry
+// per 2 KB (half a page, so that the two halves of the video page, folded onto one 2 KB, each
+// have theirs); a zero entry sends the access out of line to mem_read / mem_write, which know
+// the whole map. A watched page is taken out of both.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "machine.h"
 
 // An entry is the host address of its piece's first byte less the piece's own address, so
 // that the whole 16-bit address is added: the address is loaded as the 16 bits it was
@@ -15,20 +19,36 @@
 inline constexpr int kPieceShift = 11;
 inline constexpr uint16_t kPieceLast = (1u << kPieceShift) - 1;
 inline constexpr size_t kPieces = 0x10000 >> kPieceShift;
+inline constexpr uint16_t kLowWriteStart = 0x4000;
 struct MemoryPages {
     std::array<uintptr_t, kPieces> read{};
     std::array<uintptr_t, kPieces> write{};
+    // Below these ends (0x8000, lower when a watched page lies there) reads are made in
+    // `machine.memory` at their own address; `low_write_span` bytes from kLowWriteStart on likewise
+    // for writes. The _word forms leave room for the second byte.
+    uint16_t low_read_end = 0;
+    uint16_t low_word_read_end = 0;
+    uint16_t low_write_span = 0;
+    uint16_t low_word_write_span = 0;
 };
 extern MemoryPages memory_pages;
 
-// True when the piece of `address` is plain memory; then the byte is read (written) here.
+// True when `address` is plain memory; then the byte is read (written) here.
 inline bool mem_fast_read(uint16_t address, uint8_t& value) {
+    if (address < memory_pages.low_read_end) [[likely]] {
+        value = machine.memory[address];
+        return true;
+    }
     const uintptr_t bias = memory_pages.read[address >> kPieceShift];
     if (bias == 0) return false;
     value = *reinterpret_cast<const uint8_t*>(bias + address);
     return true;
 }
 inline bool mem_fast_write(uint16_t address, uint8_t value) {
+    if (static_cast<uint16_t>(address - kLowWriteStart) < memory_pages.low_write_span) [[likely]] {
+        machine.memory[address] = value;
+        return true;
+    }
     const uintptr_t bias = memory_pages.write[address >> kPieceShift];
     if (bias == 0) return false;
     *reinterpret_cast<uint8_t*>(bias + address) = value;
@@ -37,6 +57,10 @@ inline bool mem_fast_write(uint16_t address, uint8_t value) {
 
 // The same for a little-endian word, both bytes in one plain piece: one look in the table.
 inline bool mem_fast_read_word(uint16_t address, uint16_t& value) {
+    if (address < memory_pages.low_word_read_end) [[likely]] {
+        value = static_cast<uint16_t>(machine.memory[address] | machine.memory[address + 1u] << 8);
+        return true;
+    }
     const uintptr_t bias = memory_pages.read[address >> kPieceShift];
     if (bias == 0 || (address & kPieceLast) == kPieceLast) return false;
     const auto* p = reinterpret_cast<const uint8_t*>(bias + address);
@@ -44,6 +68,12 @@ inline bool mem_fast_read_word(uint16_t address, uint16_t& value) {
     return true;
 }
 inline bool mem_fast_write_word(uint16_t address, uint16_t value) {
+    if (static_cast<uint16_t>(address - kLowWriteStart) < memory_pages.low_word_write_span)
+        [[likely]] {
+        machine.memory[address] = static_cast<uint8_t>(value);
+        machine.memory[address + 1u] = static_cast<uint8_t>(value >> 8);
+        return true;
+    }
     const uintptr_t bias = memory_pages.write[address >> kPieceShift];
     if (bias == 0 || (address & kPieceLast) == kPieceLast) return false;
     auto* p = reinterpret_cast<uint8_t*>(bias + address);

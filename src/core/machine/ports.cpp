@@ -4,7 +4,6 @@
 #include "ports.h"
 
 #include "cpu.h"
-#include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
 #include "video.h"
@@ -25,11 +24,8 @@ void ports_set_hook(PortWatchHook hook) {
     port_hook = hook;
 }
 
-// Hosts without a word about key changes are caught up with here; between runs they
-// report their keys through keyboard_keys_changed.
 void z80_run_starts() {
     mem_refresh_pages();
-    keyboard_keys_changed();
 }
 
 void z80_out(uint8_t port, uint8_t value) {

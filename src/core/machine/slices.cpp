@@ -13,9 +13,13 @@ const uint8_t* video_ram_start = nullptr;
 
 namespace {
 
+constexpr uint32_t kFramesPerSecond = 50;
 constexpr uint32_t kLinesPerSecond = 15'600;  // 50 frames of 312 lines
 constexpr uint32_t kBlankingLines = 56;
-constexpr uint32_t kVisibleLines = 256;
+
+uint32_t t_now() {
+    return static_cast<uint32_t>(machine.z80_state.t_states);
+}
 
 }  // namespace
 
@@ -23,7 +27,9 @@ uint32_t frame_blanking_budget(uint32_t clock_hz) {
     return clock_hz * kBlankingLines / kLinesPerSecond;
 }
 uint32_t frame_visible_budget(uint32_t clock_hz) {
-    return clock_hz * kVisibleLines / kLinesPerSecond;
+    // The rest of the frame, not the visible lines' share rounded down: a frame is a
+    // fiftieth of a second exactly.
+    return clock_hz / kFramesPerSecond - frame_blanking_budget(clock_hz);
 }
 
 int32_t frame_slice_budget(int slice) {
@@ -44,23 +50,40 @@ void end_slice(int slice) {
 
 }  // namespace
 
+// Each slice passes what its last instruction ran over on to the next (one instruction, a
+// block copy, can outlast several) and the next begins.
+bool frame_settle(FrameStepper& f) {
+    while (f.slice < 2) {
+        if (!f.begun) {
+            f.left = frame_slice_budget(f.slice) - machine.overrun;
+            machine.overrun = 0;
+            f.begun = true;
+        }
+        f.left -= f.spent;
+        f.spent = 0;
+        if (f.left > 0) return true;
+        machine.overrun = -f.left;
+        end_slice(f.slice);
+        f = {f.slice + 1};
+    }
+    return false;
+}
+
 void frame_run_machine() {
-    for (int slice = 0; slice < 2; ++slice) {
-        z80_run(frame_slice_budget(slice));
-        end_slice(slice);
+    FrameStepper f;
+    while (frame_settle(f)) {
+        const uint32_t before = t_now();
+        z80_run(f.left);
+        // A run that stopped short (instructions that take no time) ends its slice.
+        f.left = std::min(f.left - static_cast<int32_t>(t_now() - before), 0);
     }
 }
 
 bool frame_step(FrameStepper& frame) {
-    if (frame.slice >= 2) return false;
-    if (frame.left < 0) frame.left = std::max(frame_slice_budget(frame.slice), 0);
-    const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
+    if (!frame_settle(frame)) return false;
+    const uint32_t before = t_now();
     z80_run(0);
-    frame.left -= static_cast<int32_t>(static_cast<uint32_t>(machine.z80_state.t_states) - before);
-    if (frame.left <= 0) {
-        end_slice(frame.slice);
-        ++frame.slice;
-        frame.left = -1;
-    }
+    frame.left -= static_cast<int32_t>(t_now() - before);
+    frame_settle(frame);  // a slice ends with its last instruction
     return true;
 }

@@ -6,7 +6,7 @@
 
 // A field added to the record must be added here too: the size below then fails.
 #if UINTPTR_MAX == UINT64_MAX
-static_assert(sizeof(Machine) == 149'632,
+static_assert(sizeof(Machine) == 149'640,
               "a field of the machine record is missing from its bytes");
 #endif
 
@@ -54,6 +54,7 @@ void write_fields(Writer& w, const Machine& m) {
     w.u(static_cast<uint32_t>(m.ram_page), 4);
     w.u(m.sound_bit, 1);
     w.u(static_cast<uint32_t>(m.vblank), 4);
+    w.u(static_cast<uint32_t>(m.overrun), 4);
     w.u(static_cast<uint32_t>(m.single_dotclk), 4);
     w.u(m.own_charset ? 1 : 0, 1);
     w.block(m.custom_charset);
@@ -84,6 +85,7 @@ void read_fields(Reader& r, Machine& m) {
     m.ram_page = static_cast<int32_t>(r.u(4));
     m.sound_bit = static_cast<uint8_t>(r.u(1));
     m.vblank = static_cast<int32_t>(r.u(4));
+    m.overrun = static_cast<int32_t>(r.u(4));
     m.single_dotclk = static_cast<int32_t>(r.u(4));
     m.own_charset = r.u(1) != 0;
     r.block(m.custom_charset);

@@ -8,8 +8,9 @@
 
 #include "machine.h"
 
-inline constexpr size_t kMachineBytes = 12 * 2 + 4 + 7 * 4 + kMemorySize + 4 + 4 + 1 + 4 + 4 + 1 +
-                                        0x800 + 4 + 1 + 8 + 4 + 8 + 8 + 4 + 4 + kFrameBufferBytes;
+inline constexpr size_t kMachineBytes = 12 * 2 + 4 + 7 * 4 + kMemorySize + 4 + 4 + 1 + 4 + 4 + 4 +
+                                        1 + 0x800 + 4 + 1 + 8 + 4 + 8 + 8 + 4 + 4 +
+                                        kFrameBufferBytes;
 
 std::vector<uint8_t> machine_to_bytes(const Machine& m);
 // False, `m` untouched, when `bytes` is not kMachineBytes long.

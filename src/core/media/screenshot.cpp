@@ -198,12 +198,13 @@ int save_picture_to(const std::string& path) {
     return picture_is_png(path) ? save_png_to(path) : save_bitmap_to(path);
 }
 
-void picture_as_shown(uint8_t* pixels, int stride, int scale_x, int scale_y) {
+void picture_as_shown(uint8_t* pixels, int stride, int scale_x, int scale_y, uint8_t dark,
+                      uint8_t lit) {
     for (int row = 0; row < kScreenHeight; ++row) {
         const auto line = row_as_shown(machine.screenptr.data() + row * kRowBytes);
         uint8_t* out = pixels + static_cast<ptrdiff_t>(row) * scale_y * stride;
         for (int x = 0; x < kScreenWidth; ++x) {
-            const uint8_t value = (line[x / 8] & (0x80 >> (x % 8))) ? 255 : 0;
+            const uint8_t value = (line[x / 8] & (0x80 >> (x % 8))) ? lit : dark;
             std::fill_n(out + x * scale_x, scale_x, value);
         }
         for (int copy = 1; copy < scale_y; ++copy)

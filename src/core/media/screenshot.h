@@ -18,9 +18,10 @@ int save_bitmap_to(const std::string& path);
 // number of pixels wide and high (1024 x 768) so that it stays sharp; a one-bit PNG.
 // 1 when it was written whole.
 int save_png_to(const std::string& path);
-// The picture as shown into `pixels`, one byte a pixel (0 dark, 255 lit), each of the
+// The picture as shown into `pixels`, one byte a pixel (`dark` or `lit`), each of the
 // screen's pixels `scale_x` wide and `scale_y` high, `stride` bytes a row.
-void picture_as_shown(uint8_t* pixels, int stride, int scale_x, int scale_y);
+void picture_as_shown(uint8_t* pixels, int stride, int scale_x, int scale_y, uint8_t dark,
+                      uint8_t lit);
 
 // PNG when the name ends in .png (in any case), the bitmap otherwise.
 int save_picture_to(const std::string& path);

@@ -366,6 +366,25 @@ void history_frame_starts(const FrameStepper& from) {
     h.at = end_run();
 }
 
+bool history_frame_ahead(FrameStepper& frame) {
+    if (!h.enabled || at_present()) return false;
+    if (h.into > 0) {
+        frame = h.frame;
+        return true;
+    }
+    // Before a run: the next frame's start, less the monitor's steps before it, which
+    // running on gives to the frame instead.
+    const auto now = static_cast<uint32_t>(machine.z80_state.t_states);
+    for (uint64_t n = h.at; n < end_run(); ++n) {
+        const Run& r = run_at(n);
+        if (r.kind != RunKind::Frame) continue;
+        frame = r.from;
+        if (!frame_fresh(frame)) frame.spent -= static_cast<int32_t>(r.t_start - now);
+        return true;
+    }
+    return false;
+}
+
 void history_frame_cut(uint32_t instructions) {
     tell_changed();
     if (!h.enabled || h.runs.empty()) return;

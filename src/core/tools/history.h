@@ -50,6 +50,10 @@ bool history_enabled();
 // Before each frame's machine part runs (frame_emulate), with where it begins: fresh, or
 // the rest of a frame a stop ended.
 void history_frame_starts(const FrameStepper& from);
+// Where the next frame begins when the machine stands in the recorded past (after going
+// back): the frame it stands in or before goes on as it went, so that running on from
+// here meets the same vertical blanks. False at the present.
+bool history_frame_ahead(FrameStepper& frame);
 // The frame just begun ended after `instructions` (a debugger stop).
 void history_frame_cut(uint32_t instructions);
 // The monitor's single step: one instruction. After a step back it is the next
