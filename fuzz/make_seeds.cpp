@@ -237,8 +237,8 @@ void cpu_seeds() {
     write_file(seed("cpu", "beeper-rammap.bin"), ram_map.bytes());
 }
 
-// Addresses as the page gets them: the tape image recorded above in both alphabets,
-// one compressed (fixed codes), a query, and a raw deflate stream with dynamic codes.
+// Addresses as the page gets them: the tape image recorded above without its leader,
+// compressed ones (fixed and dynamic codes), a query.
 void link_seeds() {
     static constexpr char kAlphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -255,18 +255,14 @@ void link_seeds() {
     }
     const auto as_bytes = [](std::string_view s) { return Bytes(s.begin(), s.end()); };
     write_file(seed("link", "program.txt"), as_bytes(text));
-    write_file(seed("link", "compressed.txt"), as_bytes("#ztp=z.WxrAwJDAyuDh6uPjX8LAAAA"));
+    write_file(seed("link", "compressed.txt"), as_bytes("#ztp=z.eNpbGsDAkMDK4OHq4-NfwsAAABxrA0M"));
     write_file(seed("link", "query.txt"), as_bytes("\n?lang=hu&tape=tapes%2Fx.ztp"));
-    // Nineteen BASIC lines as zlib packs them, with dynamic codes.
-    const Bytes dynamic = {0x3d, 0x8e, 0xc1, 0x0d, 0xc0, 0x30, 0x08, 0x03, 0x27, 0xf0, 0x0e, 0x1d,
-                           0x21, 0x26, 0x84, 0x86, 0x11, 0xfa, 0xa9, 0xaa, 0xaa, 0xfb, 0xcf, 0x52,
-                           0x1e, 0xc0, 0xef, 0x90, 0x65, 0x1f, 0x3c, 0x9e, 0xf7, 0xba, 0xbf, 0x83,
-                           0x90, 0x24, 0xc5, 0x4c, 0x72, 0x68, 0xa5, 0x86, 0x95, 0x28, 0x0b, 0x96,
-                           0x38, 0x0d, 0x67, 0x95, 0x1c, 0x3b, 0xd1, 0x14, 0x9e, 0xb8, 0x09, 0x8e,
-                           0x9a, 0x18, 0x03, 0x64, 0x1d, 0x12, 0x49, 0x09, 0xa9, 0x0a, 0xce, 0x36,
-                           0x39, 0xd8, 0x5a, 0x37, 0xb0, 0xc5, 0x61, 0xa6, 0xf5, 0x17, 0x91, 0x94,
-                           0x5c, 0x76, 0x74, 0x4a, 0x3f, 0x25, 0xd6, 0xbc, 0x3f, 0x24, 0x7e};
-    write_file(seed("link", "dynamic.bin"), dynamic);
+    // Nineteen BASIC lines in a zlib stream with dynamic codes.
+    write_file(
+        seed("link", "dynamic.txt"),
+        as_bytes("#ztp=z.eNo9jtENAjEMQ7OAdzg2qNNeaCZAJ6EDIQZgORZjEvqR5O9Jlv38vT_Om8jnJ9yer-N8b4QG"
+                 "DfQgx8jUsAfqDgvshmuWHDPQBjxwEmw50RpYNl1JCjkG2MvkYGndwBIvM61erCTlOlcn9V3XmtdD4iLy"
+                 "B9iUNVo"));
 }
 
 void text_seed(const char* target, const char* name, std::string_view text) {

@@ -333,8 +333,7 @@ inline void run_processor(const uint8_t* data, size_t size) {
 }
 
 // An address as the page reads it: up to the first newline the fragment, after it the
-// query. A tape image it opens must hold a recording; the input is also taken whole as
-// a raw deflate stream, bounded as the page bounds it.
+// query. A tape image it opens must hold a recording, and a refusal has its words.
 inline void read_link(const uint8_t* data, size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const size_t cut = text.find('\n');
@@ -344,8 +343,6 @@ inline void read_link(const uint8_t* data, size_t size) {
     if (r.action == LinkAction::Open && !link_holds_recording(r.bytes.data(), r.bytes.size()))
         std::abort();
     if (r.action == LinkAction::Refuse && r.message.empty()) std::abort();
-    std::vector<uint8_t> out;
-    if (link_inflate(data, size, 1 << 20, out) && out.size() > (1 << 20)) std::abort();
 }
 
 }  // namespace fuzz

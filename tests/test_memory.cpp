@@ -1,5 +1,6 @@
 // The processor's view of memory: both machines, both maps, 32-column mode.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "devices.h"
@@ -154,6 +155,44 @@ TEST_F(MemoryTest, TheProcessorDecodesAsTheMemoryMap) {
             EXPECT_EQ(changed, c.index == kNone ? std::vector<int>{} : std::vector<int>{c.index});
         }
     }
+}
+
+// One watched page among plain ones, in either map: the processor's accesses to it reach
+// the watch, those to the pages around it do not.
+TEST_F(MemoryTest, AWatchedPageIsSeenWhereverItLies) {
+    static int seen = 0;
+    mem_set_watch_hook([](uint16_t, uint8_t, bool) { ++seen; });
+    constexpr uint16_t kCode = 0x7000;
+    const auto access = [](uint8_t opcode, uint16_t address) {
+        machine.memory[kCode] = opcode;  // LD A,(nn) or LD (nn),A
+        machine.memory[kCode + 1] = static_cast<uint8_t>(address);
+        machine.memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
+        machine.z80_state.pc = kCode;
+        seen = 0;
+        z80_run(0);
+        return seen;
+    };
+    memory_set_active_setup(k64K);
+    for (const int map : {kIoMap, kRamMap}) {
+        for (const int page : {0x4, 0x5, 0x9, 0xD}) {
+            if (map == kIoMap && page > 0x7) continue;  // not plain there
+            SCOPED_TRACE("map " + std::to_string(map) + ", page " + std::to_string(page));
+            machine.ram_page = map;
+            mem_set_page_watched(page, true);
+            mem_refresh_pages();
+            const auto inside = static_cast<uint16_t>(page << 12 | 0x123);
+            EXPECT_EQ(access(0x3A, inside), 1);
+            EXPECT_EQ(access(0x32, inside), 1);
+            for (const int other : {page - 1, page + 1}) {
+                if (other == 7) continue;  // the code's own page
+                const auto outside = static_cast<uint16_t>(other << 12 | 0x123);
+                EXPECT_EQ(access(0x3A, outside), 0);
+                EXPECT_EQ(access(0x32, outside), 0);
+            }
+            mem_set_page_watched(page, false);
+        }
+    }
+    mem_set_watch_hook(nullptr);
 }
 
 // The processor reads and writes a word inline when both bytes lie in one plain piece of

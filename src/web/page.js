@@ -497,8 +497,10 @@
 
   function linkString(getter) { return cString(getter()); }
 
-  async function openFromAddress() {
-    const action = ccall('web_link_parse', 'number', ['string', 'string'], [location.hash, location.search]);
+  // `fragmentOnly`: the fragment changed (a #ztp= link followed), not the query.
+  async function openFromAddress(fragmentOnly) {
+    const query = fragmentOnly === true ? '' : location.search;
+    const action = ccall('web_link_parse', 'number', ['string', 'string'], [location.hash, query]);
     if (action === LINK_REFUSE) return error(linkString(_web_link_message));
     if (action === LINK_OPEN) {
       const bytes = HEAPU8.slice(_web_link_bytes(), _web_link_bytes() + _web_link_size());
@@ -558,10 +560,12 @@
     return btoa(raw).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
   }
 
+  // A zlib stream: deflate with its check sum, so that a link damaged on its way is
+  // refused rather than loaded wrong.
   async function deflated(bytes) {
     if (typeof CompressionStream === 'undefined') return null;
     try {
-      const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate-raw'));
+      const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream('deflate'));
       return new Uint8Array(await new Response(stream).arrayBuffer());
     } catch (e) {
       return null;
@@ -785,7 +789,7 @@
       $('full').setAttribute('aria-pressed', document.fullscreenElement ? 'true' : 'false');
       fitCanvas();
     });
-    window.addEventListener('hashchange', openFromAddress);
+    window.addEventListener('hashchange', () => openFromAddress(true));
 
     document.addEventListener('dragover', (e) => {
       e.preventDefault();

@@ -1,7 +1,8 @@
 #include "web_link.h"
 
-#include <array>
 #include <optional>
+
+#include "deflate.h"
 
 namespace {
 
@@ -106,186 +107,7 @@ LinkRequest refuse(std::string_view message) {
     return r;
 }
 
-// ---- raw deflate ----
-
-struct Bits {
-    const uint8_t* in;
-    size_t size;
-    size_t pos = 0;
-    uint32_t buffer = 0;
-    int count = 0;
-    bool past_end = false;
-
-    uint32_t take(int n) {
-        while (count < n) {
-            uint32_t byte = 0;
-            if (pos < size)
-                byte = in[pos++];
-            else
-                past_end = true;
-            buffer |= byte << count;
-            count += 8;
-        }
-        const uint32_t v = buffer & ((1u << n) - 1);
-        buffer >>= n;
-        count -= n;
-        return v;
-    }
-    void to_byte() {
-        buffer >>= count % 8;
-        count -= count % 8;
-    }
-};
-
-constexpr int kMostCodeBits = 15;
-
-// A canonical code: how many codes of each length, and the symbols in code order.
-struct Code {
-    std::array<uint16_t, kMostCodeBits + 1> per_length{};
-    std::array<uint16_t, 288> symbols{};
-};
-
-// False for lengths that promise more codes than the bits allow.
-bool make_code(Code& code, const uint8_t* lengths, int n) {
-    code.per_length.fill(0);
-    for (int i = 0; i < n; ++i) ++code.per_length[lengths[i]];
-    code.per_length[0] = 0;
-    int room = 1;
-    for (int len = 1; len <= kMostCodeBits; ++len) {
-        room = room * 2 - code.per_length[len];
-        if (room < 0) return false;
-    }
-    std::array<uint16_t, kMostCodeBits + 2> first{};
-    for (int len = 1; len <= kMostCodeBits; ++len)
-        first[len + 1] = static_cast<uint16_t>(first[len] + code.per_length[len]);
-    for (int i = 0; i < n; ++i)
-        if (lengths[i] != 0) code.symbols[first[lengths[i]]++] = static_cast<uint16_t>(i);
-    return true;
-}
-
-// The next symbol, -1 for a code the table does not hold.
-int next_symbol(Bits& bits, const Code& code) {
-    int value = 0, first = 0, index = 0;
-    for (int len = 1; len <= kMostCodeBits; ++len) {
-        value |= static_cast<int>(bits.take(1));
-        const int n = code.per_length[len];
-        if (value - first < n) return code.symbols[index + value - first];
-        index += n;
-        first = (first + n) << 1;
-        value <<= 1;
-    }
-    return -1;
-}
-
-constexpr std::array<uint16_t, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
-                                                  15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
-                                                  67, 83, 99, 115, 131, 163, 195, 227, 258};
-constexpr std::array<uint8_t, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
-                                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
-constexpr std::array<uint16_t, 30> kDistanceBase = {
-    1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
-    193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::array<uint8_t, 30> kDistanceExtra = {0, 0, 0,  0,  1,  1,  2,  2,  3,  3,
-                                                    4, 4, 5,  5,  6,  6,  7,  7,  8,  8,
-                                                    9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
-constexpr std::array<uint8_t, 19> kLengthCodeOrder = {16, 17, 18, 0, 8,  7, 9,  6, 10, 5,
-                                                      11, 4,  12, 3, 13, 2, 14, 1, 15};
-
-bool inflate_block(Bits& bits, const Code& literals, const Code& distances, size_t most,
-                   std::vector<uint8_t>& out) {
-    for (;;) {
-        const int symbol = next_symbol(bits, literals);
-        if (symbol < 0 || bits.past_end) return false;
-        if (symbol < 256) {
-            if (out.size() >= most) return false;
-            out.push_back(static_cast<uint8_t>(symbol));
-            continue;
-        }
-        if (symbol == 256) return true;
-        const int l = symbol - 257;
-        if (l >= static_cast<int>(kLengthBase.size())) return false;
-        const size_t length = kLengthBase[l] + bits.take(kLengthExtra[l]);
-        const int d = next_symbol(bits, distances);
-        if (d < 0 || d >= static_cast<int>(kDistanceBase.size())) return false;
-        const size_t distance = kDistanceBase[d] + bits.take(kDistanceExtra[d]);
-        if (bits.past_end || distance > out.size() || out.size() + length > most) return false;
-        for (size_t i = 0; i < length; ++i) out.push_back(out[out.size() - distance]);
-    }
-}
-
-bool fixed_codes(Code& literals, Code& distances) {
-    std::array<uint8_t, 288> lengths{};
-    for (int i = 0; i < 288; ++i) lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
-    std::array<uint8_t, 30> five{};
-    five.fill(5);
-    return make_code(literals, lengths.data(), 288) && make_code(distances, five.data(), 30);
-}
-
-bool dynamic_codes(Bits& bits, Code& literals, Code& distances) {
-    const int n_literals = static_cast<int>(bits.take(5)) + 257;
-    const int n_distances = static_cast<int>(bits.take(5)) + 1;
-    const int n_length_codes = static_cast<int>(bits.take(4)) + 4;
-    if (n_literals > 286 || n_distances > 30) return false;
-    std::array<uint8_t, 19> code_lengths{};
-    for (int i = 0; i < n_length_codes; ++i)
-        code_lengths[kLengthCodeOrder[i]] = static_cast<uint8_t>(bits.take(3));
-    Code length_code;
-    if (!make_code(length_code, code_lengths.data(), 19)) return false;
-    std::array<uint8_t, 286 + 30> lengths{};
-    int at = 0;
-    while (at < n_literals + n_distances) {
-        const int symbol = next_symbol(bits, length_code);
-        if (symbol < 0 || bits.past_end) return false;
-        if (symbol < 16) {
-            lengths[at++] = static_cast<uint8_t>(symbol);
-            continue;
-        }
-        uint8_t value = 0;
-        int repeat = 0;
-        if (symbol == 16) {
-            if (at == 0) return false;
-            value = lengths[at - 1];
-            repeat = 3 + static_cast<int>(bits.take(2));
-        } else if (symbol == 17) {
-            repeat = 3 + static_cast<int>(bits.take(3));
-        } else {
-            repeat = 11 + static_cast<int>(bits.take(7));
-        }
-        if (at + repeat > n_literals + n_distances) return false;
-        while (repeat-- > 0) lengths[at++] = value;
-    }
-    if (lengths[256] == 0) return false;  // a block must be able to end
-    return make_code(literals, lengths.data(), n_literals) &&
-           make_code(distances, lengths.data() + n_literals, n_distances);
-}
-
 }  // namespace
-
-bool link_inflate(const uint8_t* in, size_t size, size_t most, std::vector<uint8_t>& out) {
-    out.clear();
-    Bits bits{in, size};
-    bool last = false;
-    while (!last) {
-        last = bits.take(1) != 0;
-        const uint32_t type = bits.take(2);
-        if (type == 0) {
-            bits.to_byte();
-            const uint32_t length = bits.take(16);
-            const uint32_t check = bits.take(16);
-            if (bits.past_end || (length ^ check) != 0xFFFF || out.size() + length > most)
-                return false;
-            for (uint32_t i = 0; i < length; ++i) out.push_back(static_cast<uint8_t>(bits.take(8)));
-            if (bits.past_end) return false;
-            continue;
-        }
-        Code literals, distances;
-        if (type == 1 ? !fixed_codes(literals, distances)
-                      : type != 2 || !dynamic_codes(bits, literals, distances))
-            return false;
-        if (!inflate_block(bits, literals, distances, most, out)) return false;
-    }
-    return !bits.past_end;
-}
 
 bool link_holds_recording(const uint8_t* bytes, size_t size) {
     size_t zeros = 0;
@@ -329,9 +151,9 @@ LinkRequest link_parse(std::string_view fragment, std::string_view query) {
         if (!bytes || bytes->empty()) return refuse(link_text::kBad);
         LinkRequest r;
         if (compressed) {
-            if (!link_inflate(bytes->data(), bytes->size(), kLinkTapeMostBytes, r.bytes) ||
-                r.bytes.empty())
-                return refuse(link_text::kBad);
+            auto unpacked = zlib_unpack(bytes->data(), bytes->size(), kLinkTapeMostBytes);
+            if (!unpacked || unpacked->empty()) return refuse(link_text::kBad);
+            r.bytes = std::move(*unpacked);
         } else {
             r.bytes = std::move(*bytes);
         }

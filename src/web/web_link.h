@@ -2,9 +2,10 @@
 // file named in the query (?tape=). Plain C++, so that the native tests and the fuzz
 // target read addresses exactly as the page does.
 //
-// A carried tape image is base64 (either alphabet, padding optional) of the image
-// without its leading zeros, or "z." and base64 of that compressed with raw deflate.
-// A leader is put back before a first recording that lacks one.
+// A carried tape image is base64 (either alphabet, padding optional) of the image,
+// whole or without its leading zeros, or "z." and base64 of that as a zlib stream
+// (deflate with its check sum). A leader is put back before a first recording that
+// lacks one.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +16,7 @@
 
 // Browsers refuse to open longer addresses (Chromium's limit, 2 MB).
 inline constexpr size_t kLinkMostChars = 2 * 1024 * 1024;
-// Bounds on what a link may bring: the decompressed tape image of a #ztp= link, and
+// Bounds on what a link may bring: the unpacked tape image of a #ztp= link, and
 // the answer fetched for ?tape= (a WAV tape of some minutes).
 inline constexpr size_t kLinkTapeMostBytes = 16 * 1024 * 1024;
 inline constexpr size_t kFetchMostBytes = 64 * 1024 * 1024;
@@ -52,10 +53,6 @@ std::string link_file_name(std::string_view address, std::string* open_as);
 // A tape image holds a recording where the loader would find one: a leader heard
 // whole and the sync byte after it. Anything else would only run the tape out.
 bool link_holds_recording(const uint8_t* bytes, size_t size);
-
-// Raw deflate (RFC 1951) into `out`, at most `most` bytes; false on a stream that is
-// broken, cut short or larger.
-bool link_inflate(const uint8_t* in, size_t size, size_t most, std::vector<uint8_t>& out);
 
 // The texts of the refusals.
 namespace link_text {

@@ -13,6 +13,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
+import zlib from 'node:zlib';
 
 const SKIP = 77;
 const FPS = 50;
@@ -453,6 +454,12 @@ async function links(page, base, tape, otherTape) {
   const ztp = fs.readFileSync(otherTape).toString('base64url');
   await page.open(base + 'index.html#ztp=' + ztp);
   await page.waitForLine('FROM A LINK', "the linked program's output", 30000);
+  // Packed as the link button packs it: no leader, a zlib stream.
+  const raw = fs.readFileSync(otherTape);
+  let lead = 0;
+  while (raw[lead] === 0) lead++;
+  await page.open(base + 'index.html#ztp=z.' + zlib.deflateSync(raw.subarray(lead)).toString('base64url'));
+  await page.waitForLine('FROM A LINK', "the packed link's program output", 30000);
   await page.open(base + 'index.html?tape=tapes/' + path.basename(tape));
   await page.waitForLine('FROM TAPE', "the fetched tape's output", 30000);
   // Another origin (localhost is not 127.0.0.1) and a broken link: a message each.

@@ -147,17 +147,18 @@ uintptr_t page_bias(const uint8_t* host, uint32_t base) {
     return host ? reinterpret_cast<uintptr_t>(host) - base : 0;
 }
 
-// The stretch below 0x8000 that both maps read (from kLowWriteStart: write) at its own
-// address in `memory`, up to the first watched page.
+// The stretch from 0 (for writes from kLowWriteStart) over which the map's pieces are
+// `machine.memory` at their own addresses: below 0x8000 in the I/O map, up to the device
+// page in the RAM map, up to the first watched page in either.
 void set_low_ends(MemoryPages& p) {
-    constexpr uint32_t kLowEnd = 0x8000;
-    uint32_t end = kLowEnd;
-    for (uint32_t page = 0; page < (kLowEnd >> 12); ++page)
-        if ((watched_pages >> page) & 1) {
-            end = page << 12;
-            break;
-        }
-    const uint32_t span = end > kLowWriteStart ? end - kLowWriteStart : 0;
+    const auto identity = reinterpret_cast<uintptr_t>(machine.memory.data());
+    constexpr uint32_t kPiece = 1u << kPieceShift;
+    constexpr uint32_t kLast = 0xF000;  // the top page is never at its own address
+    uint32_t end = 0;
+    while (end < kLast && p.read[end >> kPieceShift] == identity) end += kPiece;
+    uint32_t write_end = kLowWriteStart;
+    while (write_end < kLast && p.write[write_end >> kPieceShift] == identity) write_end += kPiece;
+    const uint32_t span = write_end - kLowWriteStart;
     p.low_read_end = static_cast<uint16_t>(end);
     p.low_word_read_end = static_cast<uint16_t>(end > 0 ? end - 1 : 0);
     p.low_write_span = static_cast<uint16_t>(span);

@@ -1,10 +1,11 @@
-// The memory map's fast path, inlined into the processor. Reads below 0x8000 and writes
-// from 0x4000 to 0x7FFF are the same in both maps (the ROM copy and bank 0 at their own
-// addresses), so they are made in `machine.memory` after one comparison. The pieces above that
-// which are plain memory for the current map are read and written through a table with one entry
-// per 2 KB (half a page, so that the two halves of the video page, folded onto one 2 KB, each
-// have theirs); a zero entry sends the access out of line to mem_read / mem_write, which know
-// the whole map. A watched page is taken out of both.
+// The memory map's fast path, inlined into the processor. Where the map has the memory at
+// its own addresses from the bottom up (below 0x8000 in the I/O map, up to the device page
+// in the RAM map; writes from 0x4000 on), an access is made in `machine.memory` after one
+// comparison. Above that, the pieces that are plain memory for the current map are read and
+// written through a table with one entry per 2 KB (half a page, so that the two halves of
+// the video page, folded onto one 2 KB, each have theirs); a zero entry sends the access out
+// of line to mem_read / mem_write, which know the whole map. A watched page is taken out of
+// both.
 #pragma once
 
 #include <array>
@@ -23,9 +24,9 @@ inline constexpr uint16_t kLowWriteStart = 0x4000;
 struct MemoryPages {
     std::array<uintptr_t, kPieces> read{};
     std::array<uintptr_t, kPieces> write{};
-    // Below these ends (0x8000, lower when a watched page lies there) reads are made in
-    // `machine.memory` at their own address; `low_write_span` bytes from kLowWriteStart on likewise
-    // for writes. The _word forms leave room for the second byte.
+    // Below this end reads are made in `machine.memory` at their own address;
+    // `low_write_span` bytes from kLowWriteStart on likewise for writes. The _word forms
+    // leave room for the second byte.
     uint16_t low_read_end = 0;
     uint16_t low_word_read_end = 0;
     uint16_t low_write_span = 0;
