@@ -92,10 +92,11 @@ TEST_F(SymbolsTest, RomLabelsOnDisassemblyLines) {
         std::string plain;
         disassemble_line(0x6000, plain);
         EXPECT_EQ(line.substr(0, plain.size()), plain);
-        if (*c.names == '\0')
+        if (*c.names == '\0') {
             EXPECT_EQ(line, plain);
-        else
+        } else {
             EXPECT_EQ(line.substr(line.size() - std::string(c.names).size()), c.names);
+        }
     }
     // An address's own label, and a relative jump's target.
     EXPECT_NE(line_at(cold).find("; cold_start:"), std::string::npos);

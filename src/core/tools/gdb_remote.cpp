@@ -9,7 +9,9 @@
 #include "cpu.h"
 #include "debugger.h"
 #include "history.h"
+#include "inspect.h"
 #include "memory.h"
+#include "symbols.h"
 
 namespace {
 
@@ -536,7 +538,18 @@ constexpr std::string_view kMonitorHelp =
     "watch RANGE[:r|w][,COND][:N]      a memory watchpoint (VALUE, ADDRESS: the access)\n"
     "watch-port PORT[-PORT][:r|w][,COND][:N]  the same for the ports 00-FF\n"
     "list                              the breakpoints and watchpoints, with their hits\n"
-    "delete                            removes them all\n";
+    "delete                            removes them all\n"
+    "registers                         every register, the T-states and the flags\n"
+    "stack                             the calls the machine is in, from the kept past\n"
+    "find BYTES|\"TEXT\"                 where in memory they stand\n"
+    "who ADDR                          which instruction last wrote the byte\n"
+    "profile                           T-states per routine over the kept past\n";
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
 
 }  // namespace
 
@@ -561,6 +574,16 @@ std::string gdb_monitor_command(std::string_view text) {
                           watchpoint_text(debugger_watchpoints()[static_cast<size_t>(at)]), 0);
     }
     if (word == "list") return list_points();
+    if (word == "registers") return joined(inspect_registers());
+    if (word == "stack") return joined(inspect_call_stack_lines());
+    if (word == "find") return joined(inspect_find_lines(rest));
+    if (word == "profile") return joined(inspect_profile_lines());
+    if (word == "who") {
+        uint16_t address = 0;
+        if (!parse_address(rest, address))
+            return "who: not an address: " + std::string(rest) + "\n";
+        return joined(inspect_who_wrote_lines(address));
+    }
     if (word == "delete") {
         while (!debugger_breakpoints().empty()) debugger_remove_breakpoint(0);
         while (!debugger_watchpoints().empty()) debugger_remove_watchpoint(0);
