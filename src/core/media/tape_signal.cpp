@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -62,4 +63,213 @@ TapeLevels tape_condition(const WavSound& sound) {
         if (level) out.bits[i >> 6] |= uint64_t{1} << (i & 63);
     }
     return out;
+}
+
+namespace {
+
+// The ROM's reader counts a pulse in steps of this many T-states.
+constexpr double kStepT = 35;
+constexpr double kClockHz = 3'000'000;
+constexpr int kFrameNominal = 44;
+constexpr int kFrameLeast = 28;
+constexpr int kFrameSeek = 12;
+
+struct Pulse {
+    uint64_t sample;
+    int steps;
+};
+
+std::vector<Pulse> pulses_on(const TapeLevels& levels, bool level) {
+    std::vector<Pulse> out;
+    const double steps_per_sample = kClockHz / kStepT / levels.rate;
+    for (uint64_t i = 0; i < levels.count;) {
+        const uint64_t next = levels.next_change(i);
+        if (levels.at(i) == level) {
+            const double steps = static_cast<double>(next - i) * steps_per_sample;
+            out.push_back({i, static_cast<int>(std::min(steps, 255.0))});
+        }
+        i = next;
+    }
+    return out;
+}
+
+// The loader's rule (firmware/tape.asm, tape_byte_in), on whole pulses.
+std::vector<TapeByte> bytes_of(const std::vector<Pulse>& pulses) {
+    std::vector<TapeByte> out;
+    int r = kFrameNominal;
+    size_t i = 0;
+    while (i < pulses.size()) {
+        r &= ~1;  // the ROM keeps it even
+        const int half = r / 2;
+        const int h = half + (half >> 1) + (half >> 2);  // 7/8 R, as the shifts give it
+        int longest = 0;
+        size_t seen = 0;
+        while (i < pulses.size() && seen < static_cast<size_t>(kFrameSeek) && pulses[i].steps < h) {
+            longest = std::max(longest, pulses[i].steps);
+            ++i;
+            ++seen;
+        }
+        if (i >= pulses.size()) break;
+        if (pulses[i].steps < h) {
+            r = longest >= kFrameLeast ? longest : kFrameNominal;
+            continue;
+        }
+        const Pulse frame = pulses[i++];
+        if (i + 8 > pulses.size()) break;
+        uint8_t value = 0;
+        for (int b = 0; b < 8; ++b)
+            value = static_cast<uint8_t>(value << 1 | (pulses[i++].steps >= half));
+        if (value == 0 || value == 0xFF) r = frame.steps / 2 + half;
+        out.push_back({value, frame.sample});
+    }
+    return out;
+}
+
+std::vector<uint8_t> values(const std::vector<TapeByte>& bytes) {
+    std::vector<uint8_t> v;
+    v.reserve(bytes.size());
+    for (const TapeByte& b : bytes) v.push_back(b.value);
+    return v;
+}
+
+}  // namespace
+
+std::vector<TapeByte> tape_decode(const TapeLevels& levels) {
+    if (levels.rate == 0) return {};
+    // The machine's own recordings carry the pulses as the low level; a deck may turn
+    // them over.
+    std::vector<TapeByte> low = bytes_of(pulses_on(levels, false));
+    std::vector<TapeByte> high = bytes_of(pulses_on(levels, true));
+    return tape_recordings(values(high)).size() > tape_recordings(values(low)).size() ? high : low;
+}
+
+std::vector<TapeRecording> tape_recordings(const std::vector<uint8_t>& bytes) {
+    constexpr size_t kLeaderSeen = 128;
+    constexpr uint8_t kSync = 0xA5;
+    std::vector<TapeRecording> out;
+    size_t zeros = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (zeros < kLeaderSeen) {
+            zeros = bytes[i] == 0 ? zeros + 1 : 0;
+            continue;
+        }
+        if (bytes[i] != kSync) continue;
+        TapeRecording rec;
+        rec.first = i;
+        size_t at = i + 1;
+        while (at < bytes.size() && bytes[at] != 0 && rec.name.size() < 255)
+            rec.name += static_cast<char>(bytes[at++]);
+        zeros = 0;
+        if (at >= bytes.size() || bytes[at] != 0) continue;  // no header: search on
+        ++at;
+        if (at + 4 > bytes.size()) {
+            rec.end = bytes.size();
+            out.push_back(rec);
+            break;
+        }
+        rec.start = static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+        rec.length = static_cast<uint16_t>(bytes[at + 2] | bytes[at + 3] << 8);
+        at += 4;
+        uint8_t sum = 0;
+        size_t n = 0;
+        for (; n < rec.length && at < bytes.size(); ++n)
+            sum = static_cast<uint8_t>(sum + bytes[at++]);
+        rec.complete = n == rec.length && at < bytes.size();
+        rec.sum_ok = rec.complete && bytes[at] == sum;
+        rec.end = rec.complete ? at + 1 : at;
+        out.push_back(rec);
+        i = rec.end - 1;
+    }
+    return out;
+}
+
+namespace {
+
+// The signal's timing as the ROM's writer makes it, in T-states.
+constexpr uint64_t kFrameHigh = 1'538;
+constexpr uint64_t kOneHigh = 1'028;
+constexpr uint64_t kZeroHigh = 518;
+constexpr uint64_t kBitGap = 541;
+constexpr uint64_t kByteGap = 1'350;
+constexpr uint64_t kHeaderPause = 300'000;  // 0.1 s between a header and its data
+
+uint64_t byte_time(uint8_t b) {
+    uint64_t t = kByteGap + kFrameHigh;
+    for (int i = 0; i < 8; ++i) t += kBitGap + ((b >> i) & 1 ? kOneHigh : kZeroHigh);
+    return t;
+}
+
+// Indexes of the bytes that follow a header's length: the pause comes before them.
+std::vector<bool> pauses_before(const std::vector<uint8_t>& bytes) {
+    std::vector<bool> pause(bytes.size() + 1, false);
+    for (const TapeRecording& r : tape_recordings(bytes)) {
+        const size_t data = r.first + 1 + r.name.size() + 1 + 4;
+        if (data <= bytes.size()) pause[data] = true;
+    }
+    return pause;
+}
+
+}  // namespace
+
+std::vector<uint64_t> tape_image_times(const std::vector<uint8_t>& bytes) {
+    const std::vector<bool> pause = pauses_before(bytes);
+    std::vector<uint64_t> times;
+    uint64_t t = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (pause[i]) t += kHeaderPause;
+        times.push_back(t);
+        t += byte_time(bytes[i]);
+    }
+    times.push_back(t);
+    return times;
+}
+
+std::string tape_encode(const std::vector<uint8_t>& bytes, uint32_t rate, int bits) {
+    const std::vector<bool> pause = pauses_before(bytes);
+    // The output level's stretches: a low one (the gap) then a high one (the pulse).
+    std::vector<std::pair<bool, uint64_t>> stretches;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        stretches.push_back({false, kByteGap + (pause[i] ? kHeaderPause : 0)});
+        stretches.push_back({true, kFrameHigh});
+        for (int b = 7; b >= 0; --b) {
+            stretches.push_back({false, kBitGap});
+            stretches.push_back({true, (bytes[i] >> b) & 1 ? kOneHigh : kZeroHigh});
+        }
+    }
+    stretches.push_back({false, kByteGap});
+    const int width = bits / 8;
+    std::string data;
+    uint64_t t = 0, written = 0;
+    for (const auto& [high, length] : stretches) {
+        t += length;
+        const uint64_t until = t * rate / static_cast<uint64_t>(kClockHz);
+        // As the machine records it: a high output is a low sample.
+        const double v = high ? -0.9375 : 0.9375;
+        for (; written < until; ++written) {
+            if (width == 1) {
+                data += static_cast<char>(high ? 0x08 : 0xF8);
+                continue;
+            }
+            const auto full = static_cast<int64_t>((uint64_t{1} << (bits - 1)) - 1);
+            const auto s =
+                static_cast<uint32_t>(static_cast<int64_t>(v * static_cast<double>(full)));
+            for (int k = 0; k < width; ++k) data += static_cast<char>(s >> (8 * k));
+        }
+    }
+    std::string out = "RIFF";
+    const auto put = [&out](uint32_t v, int n) {
+        for (int k = 0; k < n; ++k) out += static_cast<char>(v >> (8 * k));
+    };
+    put(static_cast<uint32_t>(36 + data.size()), 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(1, 2);
+    put(rate, 4);
+    put(rate * static_cast<uint32_t>(width), 4);
+    put(static_cast<uint32_t>(width), 2);
+    put(static_cast<uint32_t>(bits), 2);
+    out += "data";
+    put(static_cast<uint32_t>(data.size()), 4);
+    return out + data;
 }

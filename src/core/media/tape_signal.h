@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "wav_file.h"
@@ -23,3 +24,36 @@ struct TapeLevels {
 // whose threshold and hysteresis follow the signal's own level: so a recording through
 // an AC-coupled input, a quiet one, a noisy one or one with an offset gives clean edges.
 TapeLevels tape_condition(const WavSound& sound);
+
+// --- Bytes and recordings, as the ROM's loader and saver make and read them --------
+
+// A byte read from the signal, with the sample where its framing pulse began.
+struct TapeByte {
+    uint8_t value = 0;
+    uint64_t sample = 0;
+};
+// The bytes of the signal, timed as the ROM's loader times them: each pulse against
+// the framing pulses heard before. The pulses are taken on the level that gives the
+// more recordings, as the loader turns to the level that frames.
+std::vector<TapeByte> tape_decode(const TapeLevels& levels);
+
+// A recording in the ROM's layout: 128 zeros at least, 0xA5, the name, 0, start and
+// length, the data, their sum.
+struct TapeRecording {
+    std::string name;
+    uint16_t start = 0;
+    uint16_t length = 0;
+    bool complete = false;  // the tape holds all its data and the sum
+    bool sum_ok = false;
+    size_t first = 0;  // the index of its sync byte among the bytes
+    size_t end = 0;    // one past its sum byte (or the last byte there was)
+};
+std::vector<TapeRecording> tape_recordings(const std::vector<uint8_t>& bytes);
+
+// Where in the tape each byte of a tape image starts, in T-states at 3 MHz, as the ROM
+// would record them (the pause after each recording's header included); one more entry
+// for the end.
+std::vector<uint64_t> tape_image_times(const std::vector<uint8_t>& bytes);
+// A WAV file of the signal the ROM would record for these bytes: mono PCM of `bits`
+// (8, 16, 24 or 32) at `rate` Hz, the levels as the machine's own recordings have them.
+std::string tape_encode(const std::vector<uint8_t>& bytes, uint32_t rate, int bits);

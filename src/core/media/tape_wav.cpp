@@ -82,10 +82,6 @@ void put_le16(uint8_t* at, uint16_t value) {
     at[0] = static_cast<uint8_t>(value);
     at[1] = static_cast<uint8_t>(value >> 8);
 }
-uint32_t get_le32(const uint8_t* at) {
-    return at[0] | at[1] << 8 | at[2] << 16 | static_cast<uint32_t>(at[3]) << 24;
-}
-
 // 8-bit mono PCM with both size fields 0; closing the recording fills them in.
 std::array<uint8_t, kHeaderSize> header_bytes(const WaveFormat& format) {
     std::array<uint8_t, kHeaderSize> h{};
