@@ -89,7 +89,8 @@ TEST_F(TapeTool, TheMachinesRecordingDecodesToItsTapeImage) {
 }
 
 TEST_F(TapeTool, AnEncodedTapeDecodesBackAndLoads) {
-    for (const auto& [rate, bits] : {std::pair{44'100u, 8}, {48'000u, 16}, {22'050u, 24}, {96'000u, 32}}) {
+    for (const auto& [rate, bits] :
+         {std::pair{44'100u, 8}, {48'000u, 16}, {22'050u, 24}, {96'000u, 32}}) {
         SCOPED_TRACE(rate);
         const std::string wav = tape_encode(image_, rate, bits);
         const std::vector<TapeRecording> recs = tape_recordings(decoded(wav));
@@ -138,7 +139,8 @@ TEST_F(TapeTool, TheToolListsDecodesAndEncodes) {
     EXPECT_EQ(decode.status, 0) << decode.out;
     EXPECT_EQ(TempDir::read_file(file("d.ztp")), image_);
 
-    const Result encode = tool({"encode", file("d.ztp"), file("e.wav"), "--rate", "22050", "--bits", "16"});
+    const Result encode =
+        tool({"encode", file("d.ztp"), file("e.wav"), "--rate", "22050", "--bits", "16"});
     EXPECT_EQ(encode.status, 0) << encode.out;
     EXPECT_EQ(tool({"list", file("e.wav")}).status, 0);
     EXPECT_EQ(tool({"list", file("d.ztp")}).status, 0);

@@ -81,7 +81,8 @@ std::string shown_name(const std::string& name) {
 }
 
 double seconds_at(const Tape& tape, size_t i) {
-    return i < tape.seconds.size() ? tape.seconds[i] : (tape.seconds.empty() ? 0 : tape.seconds.back());
+    return i < tape.seconds.size() ? tape.seconds[i]
+                                   : (tape.seconds.empty() ? 0 : tape.seconds.back());
 }
 
 // "sum right", "sum WRONG" or "cut short".
@@ -177,7 +178,8 @@ int main(int argc, char** argv) {
             else if (args[i] == "--bits" && (v == 8 || v == 16 || v == 24 || v == 32))
                 bits = static_cast<int>(v);
             else
-                return bad(args[i] + " " + args[i + 1] + ": --rate 8000-384000, --bits 8, 16, 24 or 32");
+                return bad(args[i] + " " + args[i + 1] +
+                           ": --rate 8000-384000, --bits 8, 16, 24 or 32");
         }
         return encode(args[1], args[2], rate, bits);
     }
