@@ -16,6 +16,7 @@
 #include "fast_load.h"
 #include "file_io.h"
 #include "frame.h"
+#include "gdb_server.h"
 #include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
@@ -433,6 +434,8 @@ constexpr MenuEntry kMenu[] = {
          .keeps_past = true, .run = back_a_second},
         {.id = cmd::Breakpoints, .label = "&Töréspontok...", .run = show_breakpoints},
         {.id = cmd::LoadLabels, .label = "&Címkefájl betöltése...", .run = load_labels},
+        {.id = cmd::GdbServer, .label = "&Hibakereső szerver", .checkable = true, .keeps_past = true,
+         .run = gdb_server_toggle},
         kSeparator,
         popup("Memória"),
             {.id = cmd::Ram16, .label = "&16 kb RAM", .checkable = true,

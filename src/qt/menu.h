@@ -19,7 +19,7 @@ inline constexpr int Exit = 102, About = 103, Pause = 104, Reset = 105, Timer = 
                      AttachZtp = 40011, DetachZtp = 40012, KeysByPosition = 40020,
                      FullScreen = 40030, IntegerScale = 40031, StatusLine = 40032,
                      RecordOntoTape = 40033, FastLoad = 40034, Recent = 40040, StepBack = 40050,
-                     Breakpoints = 40051, LoadLabels = 40052;
+                     Breakpoints = 40051, LoadLabels = 40052, GdbServer = 40053;
 // The recent files' items: Recent, Recent + 1, ... newest first.
 inline constexpr int kRecentCount = 5;
 }  // namespace cmd

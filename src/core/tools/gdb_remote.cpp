@@ -82,6 +82,14 @@ int hex_digit(char c) {
     return -1;
 }
 
+// A number in `base` that fills `text`.
+std::optional<uint32_t> hex_number_of(std::string_view text, int base) {
+    uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
+}
+
 // A hexadecimal number that fills `text`, at most `most`.
 std::optional<uint32_t> hex_number(std::string_view text, uint32_t most) {
     uint32_t v = 0;
@@ -436,6 +444,22 @@ void interrupt(GdbSession& s, std::string& out) {
 }
 
 }  // namespace
+
+bool gdb_parse_place(std::string_view where, std::string& host, uint16_t& port,
+                     std::string& error) {
+    const size_t colon = where.rfind(':');
+    host = colon == std::string_view::npos ? "" : std::string(where.substr(0, colon));
+    if (host.empty()) host = "127.0.0.1";
+    const std::string_view digits =
+        colon == std::string_view::npos ? where : where.substr(colon + 1);
+    const auto number = digits.size() <= 5 ? hex_number_of(digits, 10) : std::nullopt;
+    if (!number || *number > 0xFFFF) {
+        error = "--gdb takes [HOST:]PORT (PORT 0-65535), not " + std::string(where);
+        return false;
+    }
+    port = static_cast<uint16_t>(*number);
+    return true;
+}
 
 std::string_view gdb_target_xml() {
     return kTargetXml;
