@@ -4,8 +4,10 @@
 // commands, as a tape image and as a WAV recording. The first half starts just below
 // the count's sign change (0x7FFFFFFF to 0x80000000), the second, after a power-on,
 // just below its wrap to 0, so both pass under every module that keeps time.
-// Resident memory is sampled after the warm-up and to the end. Prints figures; never
-// fails on them.
+// Resident memory is sampled after the warm-up and to the end. The warm-up ends once
+// every path has run and the past kept has grown back to its full span after the tape
+// round trip, which empties it: sampled sooner, the refilling past reads as growth.
+// Prints figures; never fails on them.
 //
 //   soak [SECONDS]   emulated seconds, 600 by default
 #include <unistd.h>
@@ -27,6 +29,7 @@
 #include "devices.h"
 #include "frame.h"
 #include "headless.h"
+#include "history.h"
 #include "machine.h"
 #include "memory.h"
 #include "tape.h"
@@ -58,8 +61,13 @@ long resident_bytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+// From the end of a tape round trip until the past kept is full again: its span and a
+// copy's second more, with some to spare.
+constexpr long kPastRefillFrames = (kHistorySeconds + 10) * kFramesPerSecond;
+
 struct Figures {
     long frames = 0;
+    long round_trip_end = -1;  // the frame the first tape round trip ended at
     long warm_resident = 0;
     long peak_resident = 0;
     long final_resident = 0;
@@ -70,9 +78,17 @@ struct Figures {
 };
 Figures figures;
 
+void warm_up_done() {
+    figures.warm = true;
+    figures.warm_resident = figures.peak_resident = resident_bytes();
+}
+
 void frame() {
     bench_frame();
     ++figures.frames;
+    if (!figures.warm && figures.round_trip_end >= 0 &&
+        figures.frames - figures.round_trip_end >= kPastRefillFrames)
+        warm_up_done();
     if (figures.warm && figures.frames % 250 == 0)
         figures.peak_resident = std::max(figures.peak_resident, resident_bytes());
 }
@@ -195,11 +211,10 @@ void half(int32_t t0, long length, const fs::path& dir) {
     type(kProgram);
     run_program_until(middle);
     tape_round_trip(dir);
-    if (!figures.warm) {
-        figures.warm = true;  // every path has run once
-        figures.warm_resident = figures.peak_resident = resident_bytes();
-    }
+    if (figures.round_trip_end < 0) figures.round_trip_end = figures.frames;
     run_program_until(end);
+    // A run too short for the past to fill again within its first half.
+    if (!figures.warm) warm_up_done();
     figures.sound_blocks += headless_wave_call_count(WaveCall::Write);
     std::printf("  count from 0x%08X to 0x%08X\n", static_cast<uint32_t>(t0),
                 static_cast<uint32_t>(machine.z80_state.t_states));

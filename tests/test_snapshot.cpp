@@ -103,16 +103,25 @@ TEST_F(SnapshotTest, LoadingRestoresRegistersAndRamButNothingElse) {
     EXPECT_EQ(machine.memory[0x0100], rom_byte);
 }
 
-TEST_F(SnapshotTest, AnyLongEnoughFileLoadsWhateverItsMagic) {
+// The mark, not the size, makes a snapshot: garbage as long as one is refused; bytes
+// after a real one are ignored.
+TEST_F(SnapshotTest, OnlyAFileWithTheMarkLoads) {
     fill_machine(0x0101);
     ASSERT_EQ(snapshot_save(path("s.zvs"), machine), 1);
     Bytes file = read_file(path("s.zvs"));
+    file.insert(file.end(), 100, 0xEE);
+    write_file(path("longer.zvs"), file);
     file[0] = 'X';
-    file.insert(file.end(), 100, 0xEE);  // trailing bytes are ignored
     write_file(path("other.zvs"), file);
+    write_file(path("garbage.zvs"), Bytes(kSnapshotSize + 7, 0x5A));
     const Bytes saved_ram = ram();
+
     fill_machine(0x0202);
-    EXPECT_EQ(snapshot_load(path("other.zvs"), machine), 1);
+    const Bytes before_ram = ram();
+    EXPECT_EQ(snapshot_load(path("other.zvs"), machine), 0);
+    EXPECT_EQ(snapshot_load(path("garbage.zvs"), machine), 0);
+    EXPECT_EQ(ram(), before_ram);
+    EXPECT_EQ(snapshot_load(path("longer.zvs"), machine), 1);
     EXPECT_EQ(ram(), saved_ram);
 }
 

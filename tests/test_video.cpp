@@ -183,7 +183,7 @@ TEST_F(VideoTest, LoadingASetFileReplacesWhatTheFileHolds) {
         size_t size;
         size_t replaced;
     };
-    for (const Case& c : {Case{0, 0}, Case{1024, 1024}, Case{2048, 2048}, Case{3000, 2048}}) {
+    for (const Case& c : {Case{256, 256}, Case{1024, 1024}, Case{2048, 2048}}) {
         SCOPED_TRACE(c.size);
         fill_loadable_set();
         video_flip_charset(0);
@@ -203,8 +203,11 @@ TEST_F(VideoTest, ASetThatCannotBeLoadedChangesNothing) {
     std::filesystem::create_directory(files_.path("folder"));
     const std::string locked = file_of("locked", 2048, 0x22);
     chmod(locked.c_str(), 0);
-    std::vector<std::string> paths = {files_.path("missing"), files_.path("folder"),
-                                      files_.dir().string(), ""};
+    // Not whole planes, or more than a set holds: no character set.
+    std::vector<std::string> paths = {files_.path("missing"),        files_.path("folder"),
+                                      files_.dir().string(),         "",
+                                      file_of("empty", 0, 0x33),     file_of("odd", 1000, 0x33),
+                                      file_of("longer", 2049, 0x33), file_of("wav", 3000, 0x33)};
     if (geteuid() != 0) paths.push_back(locked);  // root reads it regardless
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);

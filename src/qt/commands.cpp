@@ -296,18 +296,19 @@ void restart() {
     sound_reset();
 }
 
+void wind_to_recording(int index) {
+    if (tape_wind_to(static_cast<size_t>(index)))
+        status_note("Csévélve: \"" + tape_contents()[static_cast<size_t>(index)].name + "\"");
+}
+
 void toggle_fast_load() {
     fast_load_set_enabled(!fast_load_enabled());
     window_check(cmd::FastLoad, fast_load_enabled());
 }
 
 void toggle_sound() {
-    g_bSound = !g_bSound;
+    controls_set_sound(!g_bSound);
     window_check(cmd::Sound, g_bSound != 0);
-    if (g_bSound)
-        sound_init();
-    else
-        sound_close();
 }
 
 void create_wav() {
@@ -318,13 +319,12 @@ void create_wav() {
 }
 
 void close_wav() {
-    tape_close_wav();
-    machine.z80_state.wav_next_sample = 0;
+    controls_close_wav();
+    window_check(cmd::PlayRecord, machine.loading != 0);
 }
 
 void play_record() {
-    machine.loading = tape_press_play();
-    window_check(cmd::PlayRecord, machine.loading != 0);
+    window_check(cmd::PlayRecord, controls_play_record());
 }
 
 void toggle_columns() {
@@ -424,7 +424,7 @@ constexpr MenuEntry kMenu[] = {
     popup("&Gép"),
         {.id = cmd::Pause, .label = "&Szünet", .checkable = true, .keeps_past = true,
          .setting = {"machine/pause"}, .run = pause_toggle},
-        {.id = cmd::Reset, .label = "&Reset", .key = reserved(vk::F1), .run = z80_raise_nmi},
+        {.id = cmd::Reset, .label = "&Reset", .key = reserved(vk::F1), .run = controls_reset},
         {.id = cmd::Restart, .label = "R&estart", .key = accelerator(vk::F1, true), .run = restart},
         {.id = cmd::ColdRestart, .label = "&Hideg Restart", .run = controls_cold_restart},
         kSeparator,
@@ -457,6 +457,20 @@ constexpr MenuEntry kMenu[] = {
          .run = play_record},
         kSeparator,
         {.id = cmd::Rewind, .label = "&Visszacsévélés", .key = accelerator(vk::Home, false), .run = tape_rewind},
+        popup("Fel&vételek a kazettán"),  // the window names the items after the recordings
+            {.id = cmd::Recording + 0, .run = [] { wind_to_recording(0); }},
+            {.id = cmd::Recording + 1, .run = [] { wind_to_recording(1); }},
+            {.id = cmd::Recording + 2, .run = [] { wind_to_recording(2); }},
+            {.id = cmd::Recording + 3, .run = [] { wind_to_recording(3); }},
+            {.id = cmd::Recording + 4, .run = [] { wind_to_recording(4); }},
+            {.id = cmd::Recording + 5, .run = [] { wind_to_recording(5); }},
+            {.id = cmd::Recording + 6, .run = [] { wind_to_recording(6); }},
+            {.id = cmd::Recording + 7, .run = [] { wind_to_recording(7); }},
+            {.id = cmd::Recording + 8, .run = [] { wind_to_recording(8); }},
+            {.id = cmd::Recording + 9, .run = [] { wind_to_recording(9); }},
+            {.id = cmd::Recording + 10, .run = [] { wind_to_recording(10); }},
+            {.id = cmd::Recording + 11, .run = [] { wind_to_recording(11); }},
+        kEnd,
         kSeparator,
         {.id = cmd::RecordOntoTape, .label = "&Felvétel a csatolt ZTP-re", .checkable = true, .keeps_past = true,
          .run = toggle_record_onto_tape},
@@ -534,6 +548,20 @@ void window_command(int id) {
     if (id != cmd::Exit) frame_clock_reset();
 }
 
+// "1  NAME  4900, 162 bájt, 1,4 mp" for each recording of the tape; a wrong sum is said.
+void show_tape_contents() {
+    std::vector<std::string> labels;
+    for (const TapeEntry& e : tape_contents()) {
+        char text[96];
+        const auto tenths = static_cast<long>(e.seconds * 10);
+        std::snprintf(text, sizeof text, "\"%s\"  %04X, %u bájt, %ld,%ld mp%s", e.name.c_str(),
+                      e.start, e.length, tenths / 10, tenths % 10,
+                      e.sum_ok ? "" : ", hibás ellenőrző összeg");
+        labels.emplace_back(text);
+    }
+    window_set_items(cmd::Recording, cmd::kRecordingCount, labels);
+}
+
 void show_recent_files() {
     std::vector<std::string> labels;
     for (const RecentFile& f : settings_recent()) {
@@ -604,6 +632,7 @@ void mouse_wheel(int delta) {
 
 void menu_loop_entered() {
     menu_loop = true;
+    show_tape_contents();
     sound_pause();
 }
 

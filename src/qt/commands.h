@@ -35,6 +35,8 @@ RangeFields default_range();
 bool load_bin_in_range(const std::string& name, const RangeFields& range);
 // The recent files' items after the remembered list.
 void show_recent_files();
+// The Magnó menu's list of the recordings on the attached tape.
+void show_tape_contents();
 
 // A "Hiba!" box for each save that failed or was refused since the last look, also
 // those made by the machine itself (a tape save, a WAV recording).

@@ -165,6 +165,7 @@ bool desktop_startup() {
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, window_widget(), [] { quit = true; });
     watch_stop_signals();
     show_recent_files();
+    show_tape_contents();
     settings_restore();
     return true;
 }

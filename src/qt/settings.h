@@ -1,9 +1,12 @@
 // What the program remembers between runs: the window's place and size, the options of
 // the Opciók and Gép menus with the RAM size, the last folder of each file kind and the
-// recently opened files. Kept in Qt's settings; the environment variable named by
-// kSettingsFileVariable names an INI file to use instead (tests, a portable copy).
+// recently opened files. Kept in an INI file (settings_file.h), ~/.config/Zilvart/
+// zilvart.conf; the environment variable named by kSettingsFileVariable names another
+// (tests, a portable copy). Written as every file the program saves; a failure is logged.
 #pragma once
 
+#include <QPoint>
+#include <QRect>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,12 @@ inline constexpr const char* kSettingsFileVariable = "ZILVART_SETTINGS";
 void settings_restore();
 // Keeps the window's place and size and the options, before the window goes.
 void settings_store();
+
+// A window's place and size as restored: no larger than the screen it would stand on
+// (the largest, when none shows it) and wholly on it; a place no screen shows gives way
+// to `now`.
+QRect geometry_on_screens(const QRect& wanted, const std::vector<QRect>& screens,
+                          const QPoint& now);
 
 // The folder a file dialog of `kind` opens in; empty when none is remembered.
 std::string settings_folder(FileKind kind);

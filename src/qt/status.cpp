@@ -27,7 +27,9 @@ std::string tape_part(const TapeStatus& t) {
         out += at;
     }
     std::snprintf(at, sizeof at, ", %llu. bájt", static_cast<unsigned long long>(t.byte));
-    return out + at;
+    out += at;
+    if (!t.playing.empty()) out += ", \"" + t.playing + "\"";
+    return out;
 }
 
 const char* state_part(MachineState s) {

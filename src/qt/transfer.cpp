@@ -37,8 +37,7 @@ bool open_dropped(const std::string& path) {
     if (path.empty()) return refuse(kFileLoadFailed);
     const OpenKind kind = controls_open_kind(path);
     if (kind == OpenKind::Unknown) return refuse(kUnknownType);
-    if (!controls_open(path, kind)) return refuse(kFileLoadFailed);
-    if (kind == OpenKind::TapeImage) typing_begin_autoload();
+    if (!controls_open_and_run(path, kind)) return refuse(kFileLoadFailed);
     if (kind == OpenKind::MemoryImage) return open_memory_image(path);
     return true;
 }

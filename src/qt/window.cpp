@@ -477,15 +477,19 @@ std::string window_status_text() {
 }
 
 void window_set_recent(const std::vector<std::string>& labels) {
+    window_set_items(cmd::Recent, cmd::kRecentCount, labels);
+}
+
+void window_set_items(int first, int count, const std::vector<std::string>& labels) {
     bool any = false;
-    for (int i = 0; i < cmd::kRecentCount; ++i) {
-        QAction* a = window_action(cmd::Recent + i);
+    for (int i = 0; i < count; ++i) {
+        QAction* a = window_action(first + i);
         if (!a) continue;
         const bool shown = i < static_cast<int>(labels.size());
         if (shown) a->setText(QStringLiteral("&%1 %2").arg(i + 1).arg(qs(labels[i])));
         a->setVisible(shown);
         any = any || shown;
     }
-    if (QAction* first = window_action(cmd::Recent))
-        if (auto* menu = qobject_cast<QMenu*>(first->parent())) menu->menuAction()->setEnabled(any);
+    if (QAction* a = window_action(first))
+        if (auto* menu = qobject_cast<QMenu*>(a->parent())) menu->menuAction()->setEnabled(any);
 }

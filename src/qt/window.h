@@ -55,3 +55,6 @@ std::string window_status_text();
 
 // The recent files' items, newest first; items beyond `labels` are hidden.
 void window_set_recent(const std::vector<std::string>& labels);
+// The items first .. first + count - 1 named &1 label, &2 label, ...; those without a
+// label hidden, and their popup grayed when none has one.
+void window_set_items(int first, int count, const std::vector<std::string>& labels);

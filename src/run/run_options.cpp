@@ -95,7 +95,6 @@ int version(Runner&, Values) {
 int ram(Runner& r, Values v) {
     if (v[0] != "16" && v[0] != "64") return bad("--ram takes 16 or 64, not " + v[0]);
     controls_set_ram(v[0] == "16" ? kRamSetup16K : kRamSetup64K);
-    history_mark();
     run_frames(r, kBootFrames);
     return kGoOn;
 }
@@ -133,22 +132,18 @@ int autoload(Runner& r, Values) {
     return finish_typing(r, "--autoload");
 }
 
-void start_transport() {
-    if (!machine.loading) machine.loading = tape_press_play();
-}
-
 int wav(Runner&, Values v) {
     if (!controls_open(v[0], OpenKind::WavTape)) {
         const std::string why = tape_wav_failure();
         return bad("cannot read the WAV tape " + v[0] + (why.empty() ? "" : ": " + why));
     }
-    start_transport();
+    controls_start_tape();
     return kGoOn;
 }
 
 int record_wav(Runner&, Values v) {
     tape_create_wav(v[0], kWavRate);
-    start_transport();
+    controls_start_tape();
     return failed_saves();
 }
 
@@ -193,7 +188,6 @@ int play(Runner& r, Values v) {
 
 int load_snapshot(Runner&, Values v) {
     if (!controls_open(v[0], OpenKind::Snapshot)) return bad("cannot load the snapshot " + v[0]);
-    history_mark();
     return kGoOn;
 }
 
@@ -233,14 +227,12 @@ int key(Runner& r, Values v) {
 }
 
 int reset(Runner&, Values) {
-    z80_raise_nmi();
-    history_mark();
+    controls_reset();
     return kGoOn;
 }
 
 int cold_reset(Runner&, Values) {
     controls_cold_restart();
-    history_mark();
     return kGoOn;
 }
 

@@ -39,9 +39,8 @@ constexpr double kFastMsPerCall = 12.0;
 enum OpenResult { kOpened = 0, kUnknownKind = 1, kLoadFailed = 2, kNotTape = 3 };
 
 struct Page {
-    bool active = true;             // the page is shown: its frames run
-    bool autoload_waiting = false;  // a tape's LOAD waits for BASIC's prompt
-    bool fast = false;              // running unpaced: typed text waits or the tape loads
+    bool active = true;  // the page is shown: its frames run
+    bool fast = false;   // running unpaced: typed text waits or the tape loads
     uint32_t frames = 0;
     std::string text;  // the last string handed to the script
     LinkRequest link;  // what the address asked for, until the script has taken it
@@ -49,11 +48,6 @@ struct Page {
 Page page;
 
 void one_frame() {
-    // Keys typed before the ROM scans its keyboard would be lost.
-    if (page.autoload_waiting && typing_at_prompt()) {
-        page.autoload_waiting = false;
-        typing_begin_autoload();
-    }
     keys_frame();
     typing_frame();
     if (const std::string why = typing_take_failure(); !why.empty()) host_message_box(why, "Hiba!");
@@ -184,10 +178,7 @@ EMSCRIPTEN_KEEPALIVE int web_open(const char* path) {
     if (kind == OpenKind::TapeImage) {
         if (const OpenResult fault = tape_image_fault(p); fault != kOpened) return fault;
     }
-    const bool opened = controls_open(p, kind);
-    if (opened) history_mark();
-    if (opened && kind == OpenKind::TapeImage) page.autoload_waiting = true;
-    return opened ? kOpened : kLoadFailed;
+    return controls_open_and_run(p, kind) ? kOpened : kLoadFailed;
 }
 
 EMSCRIPTEN_KEEPALIVE int web_save_snapshot(const char* path) {
@@ -199,25 +190,19 @@ EMSCRIPTEN_KEEPALIVE const char* web_recording() {
 
 // Reset: the machine's Break, a non-maskable interrupt.
 EMSCRIPTEN_KEEPALIVE void web_reset() {
-    machine.z80_state.nmi_request = 1;
-    machine.z80_state.nmi_taken = 0;
-    history_mark();
+    controls_reset();
 }
 EMSCRIPTEN_KEEPALIVE void web_cold_start() {
     controls_cold_restart();
-    page.autoload_waiting = false;
-    history_mark();
 }
 EMSCRIPTEN_KEEPALIVE void web_set_ram(int kilobytes) {
     controls_set_ram(kilobytes == 16 ? kRamSetup16K : kRamSetup64K);
-    history_mark();
 }
 EMSCRIPTEN_KEEPALIVE int web_ram() {
     return machine.ram_mask == kRamMask16K ? 16 : 64;
 }
 EMSCRIPTEN_KEEPALIVE int web_play_record() {
-    machine.loading = tape_press_play();
-    return machine.loading;
+    return controls_play_record() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void web_rewind() {
     tape_rewind();
@@ -230,11 +215,7 @@ EMSCRIPTEN_KEEPALIVE int web_fast() {
     return page.fast ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE void web_sound(int on) {
-    g_bSound = on ? 1 : 0;
-    if (g_bSound)
-        sound_init();
-    else
-        sound_close();
+    controls_set_sound(on != 0);
 }
 
 // The address the page was opened with: what it asks for (a LinkAction), with its
@@ -299,7 +280,7 @@ EMSCRIPTEN_KEEPALIVE int web_at_prompt() {
     return typing_at_prompt() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE int web_typing_busy() {
-    return typing_busy() || page.autoload_waiting ? 1 : 0;
+    return typing_busy() ? 1 : 0;
 }
 EMSCRIPTEN_KEEPALIVE const char* web_screen_text() {
     page.text = typing_screen_text();

@@ -12,6 +12,7 @@
 #include "qt_fixture.h"
 #include "tape.h"
 #include "typing.h"
+#include "window.h"
 
 namespace {
 
@@ -88,6 +89,39 @@ TEST_F(FastLoadDesktop, AWavLoadIsFastAndGivesTheSameMemory) {
                    .first -
                after[0].begin();
     EXPECT_LT(wall[1] * 5, wall[0]) << wall[1] << " s fast, " << wall[0] << " s in real time";
+}
+
+// Two programs on one WAV tape: the Magnó menu lists both, winds to the second, and
+// the status line names the recording under the head.
+TEST_F(FastLoadDesktop, TheMagnoMenuListsTheRecordingsAndWindsToOne) {
+    run_until(ready, 10);
+    tape_create_wav("two.wav", 44'100);
+    trigger(cmd::PlayRecord);
+    for (const char* save : {"10 REM EGY\nSAVE \"EGY\"\n", "NEW\n10 REM KETTO\nSAVE \"KETTO\"\n"}) {
+        typing_begin(save, nullptr);
+        run_until([] { return ready() && !fast_load_wanted(); });
+    }
+    trigger(cmd::PlayRecord);
+    tape_close_wav();
+    ASSERT_TRUE(tape_open_wav("two.wav"));
+    show_tape_contents();
+    ASSERT_EQ(tape_contents().size(), 2u);
+    EXPECT_TRUE(window_action(cmd::Recording)->isVisible());
+    EXPECT_NE(window_action(cmd::Recording + 1)->text().toStdString().find("\"KETTO\""),
+              std::string::npos);
+    EXPECT_FALSE(window_action(cmd::Recording + 2)->isVisible());
+
+    trigger(cmd::Recording + 1);
+    EXPECT_NE(tape_status().playing, "EGY");
+    EXPECT_EQ(tape_status().playing, "KETTO");
+    typing_begin("LOAD\n", nullptr);
+    run_until([] { return !typing_busy(); });
+    trigger(cmd::PlayRecord);
+    run_until(ready);
+    EXPECT_NE(typing_screen_text().find("Betöltés: \"KETTO\""), std::string::npos)
+        << typing_screen_text();
+    EXPECT_NE(window_status_text().find("\"KETTO\""), std::string::npos) << window_status_text();
+    trigger(cmd::PlayRecord);
 }
 
 TEST_F(FastLoadDesktop, APasteTypesAtFullSpeedThenRealTimeAgain) {

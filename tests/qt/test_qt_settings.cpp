@@ -1,5 +1,8 @@
 // What the window remembers between runs, its recent files, the status line, full
 // screen and the whole-multiple scale.
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <QLabel>
 #include <QMenuBar>
 #include <QSettings>
@@ -23,6 +26,28 @@ void restart() {
     machine_power_on();
     ASSERT_TRUE(desktop_startup());
     for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+std::string read_text(const std::filesystem::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
+}
+
+std::vector<uint8_t> read_file(const std::filesystem::path& p) {
+    const std::string text = read_text(p);
+    return {text.begin(), text.end()};
+}
+
+// The log's lines about the settings.
+std::string settings_lines(const std::string& log) {
+    std::string out;
+    for (size_t start = 0; start < log.size();) {
+        const size_t end = std::min(log.find('\n', start), log.size());
+        const std::string line = log.substr(start, end + 1 - start);
+        if (line.find("settings") != std::string::npos) out += line;
+        start = end + 1;
+    }
+    return out;
 }
 
 std::string recent_label(int i) {
@@ -307,13 +332,122 @@ TEST_F(DesktopTest, FullScreenShowsThePictureAloneInItsShape) {
     EXPECT_EQ(window_outer_rect(), windowed);
 }
 
-TEST_F(DesktopTest, SettingsThatCannotBeWrittenAreLoggedAndTheProgramGoesOn) {
-    std::filesystem::create_directories(file("blocked.ini"));  // a folder: no file there
-    qputenv(kSettingsFileVariable, QByteArray::fromStdString(file("blocked.ini").string()));
+// Each kind of settings file that is not one, or cannot be written: the program goes
+// on, the log says why once, and what stands there is not replaced.
+TEST_F(DesktopTest, SettingsFilesThatCannotBeUsedAreLeftAndLogged) {
+    const std::vector<uint8_t> garbage = {'Z', 'V', 0, 1, 0xFF, '\n'};
+    write_file("garbage.bin", garbage);
+    write_file("prose.txt", {'h', 'e', 'l', 'l', 'o', '\n'});
+    write_file("plain", {'x'});
+    std::filesystem::create_directories(file("folder.ini"));
+    ASSERT_EQ(::mkfifo(file("fifo.ini").c_str(), 0600), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::mknod(file("null.ini").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    struct Case {
+        const char* name;
+        std::string log;
+    };
+    const auto not_read = [this](const char* name, const char* why) {
+        return "the settings in " + file(name).string() + " are not read (" + why +
+               ") and are left as they are\n";
+    };
+    std::vector<Case> cases = {
+        {"folder.ini", not_read("folder.ini", "not a regular file")},
+        {"fifo.ini", not_read("fifo.ini", "not a regular file")},  // never waits for a writer
+        {"garbage.bin", not_read("garbage.bin", "it holds a NUL byte: not text")},
+        {"prose.txt", not_read("prose.txt", "line 1: neither a section nor name=value")},
+        {"plain/settings.ini", "cannot save the settings: cannot save " +
+                                   file("plain/settings.ini").string() + ": Not a directory\n"},
+    };
+    if (root) cases.push_back({"null.ini", not_read("null.ini", "not a regular file")});
     write_file("t.ztp", {1});
-    then_choose(file("t.ztp"));
-    trigger(cmd::AttachZtp);
-    EXPECT_EQ(tape_status().medium, TapeMedium::Image);
-    EXPECT_NE(log().find("cannot save the settings: "), std::string::npos) << log();
-    EXPECT_EQ(recent_label(0), "");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop_shutdown();
+        qputenv(kSettingsFileVariable, QByteArray::fromStdString(file(c.name).string()));
+        machine_power_on();
+        ASSERT_TRUE(desktop_startup());
+        settle();
+        then_choose(file("t.ztp"));
+        trigger(cmd::AttachZtp);  // writes the folder and the recent files
+        EXPECT_EQ(tape_status().medium, TapeMedium::Image);
+        EXPECT_EQ(recent_label(0), "");
+        desktop_shutdown();  // writes the options and the window
+        EXPECT_EQ(settings_lines(log()), c.log);
+        machine_power_on();
+        ASSERT_TRUE(desktop_startup());
+    }
+    EXPECT_EQ(read_file(file("garbage.bin")), garbage);
+    EXPECT_TRUE(std::filesystem::is_fifo(file("fifo.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(file("folder.ini")));
+    if (root) EXPECT_TRUE(std::filesystem::is_character_file(file("null.ini")));
+    EXPECT_EQ(std::filesystem::directory_iterator(file("folder.ini")),
+              std::filesystem::directory_iterator());
+}
+
+// A file Qt's settings wrote before is read as it stands; written again, it keeps what
+// this program does not know, and a good write logs nothing.
+TEST_F(DesktopTest, AnOlderSettingsFileCarriesOver) {
+    desktop_shutdown();
+    {
+        std::ofstream f(file("settings.ini"));
+        f << "[General]\nsomeone_else=kept\n\n[options]\ncolumns32=true\n\n"
+             "[recent]\n1\\kind=11\n1\\path=/nowhere/\"odd, name\".ztp\nsize=1\n";
+    }
+    machine_power_on();
+    ASSERT_TRUE(desktop_startup());
+    settle();
+    EXPECT_TRUE(checked(cmd::Columns32));
+    EXPECT_EQ(settings_recent(),
+              (std::vector<RecentFile>{{FileKind::TapeAttach, "/nowhere/\"odd, name\".ztp"}}));
+    desktop_shutdown();
+    EXPECT_EQ(log().find("settings"), std::string::npos) << log();
+    const std::string text = read_text(file("settings.ini"));
+    EXPECT_NE(text.find("someone_else=kept\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("columns32=true\n"), std::string::npos) << text;
+    machine_power_on();
+    ASSERT_TRUE(desktop_startup());
+}
+
+// A stored window larger than the screen comes back as large as the screen, on it.
+TEST_F(DesktopTest, ARestoredWindowFitsTheScreen) {
+    desktop_shutdown();
+    {
+        std::ofstream f(file("settings.ini"));
+        f << "[window]\ngeometry=@Rect(0 0 20000 20000)\n";
+    }
+    machine_power_on();
+    ASSERT_TRUE(desktop_startup());
+    settle();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const WinRect r = window_outer_rect();
+    EXPECT_LE(r.width(), screen.width());
+    EXPECT_LE(r.height(), screen.height());
+    desktop_shutdown();
+    EXPECT_EQ(read_text(file("settings.ini")).find("20000"), std::string::npos);
+    machine_power_on();
+    ASSERT_TRUE(desktop_startup());
+}
+
+void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+TEST(WindowGeometry, FittedToTheScreens) {
+    const std::vector<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
+    const QPoint now(50, 60);
+    struct Case {
+        QRect wanted, fitted;
+    };
+    const Case cases[] = {
+        {QRect(100, 100, 640, 480), QRect(100, 100, 640, 480)},      // as it was
+        {QRect(0, 0, 20000, 20000), QRect(0, 0, 1920, 1080)},        // the whole screen
+        {QRect(1500, 800, 640, 480), QRect(1280, 600, 640, 480)},    // pulled onto it
+        {QRect(2000, 100, 1600, 1200), QRect(1920, 0, 1280, 1024)},  // the second screen
+        {QRect(-5000, -5000, 640, 480), QRect(50, 60, 640, 480)},    // on none: size only
+        {QRect(-90000, 0, 90000, 9000), QRect(50, 60, 1920, 1080)},  // ... bounded too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(geometry_on_screens(c.wanted, screens, now), c.fitted) << c.wanted.x();
+    EXPECT_EQ(geometry_on_screens(QRect(5, 5, 700, 500), {}, now), QRect(50, 60, 700, 500));
 }

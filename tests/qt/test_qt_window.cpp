@@ -80,6 +80,19 @@ constexpr const char* kExpectedMenu = R"([&File]
   122 &Play/Record	F5
   ----
   130 &Visszacsévélés	Home
+  [Fel&vételek a kazettán]
+    40060  grayed hidden
+    40061  grayed hidden
+    40062  grayed hidden
+    40063  grayed hidden
+    40064  grayed hidden
+    40065  grayed hidden
+    40066  grayed hidden
+    40067  grayed hidden
+    40068  grayed hidden
+    40069  grayed hidden
+    40070  grayed hidden
+    40071  grayed hidden
   ----
   40033 &Felvétel a csatolt ZTP-re
 [&Opciók]
@@ -574,6 +587,34 @@ TEST_F(DesktopTest, GoingBackInTheMonitorAndWhileRunning) {
     EXPECT_EQ(machine.z80_state.t_states, t);
     EXPECT_EQ(title(), "Zilvart - (Nincs korábbi állapot)");
     history_set_enabled(true);
+}
+
+// Reset (F1) marks the past as every other change from outside does: going back across
+// it, also after a run the monitor stepped out of, replays the past as it went.
+TEST_F(DesktopTest, GoingBackAcrossAStepOutAndAResetReplaysThePast) {
+    run_frames(120);
+    typing_begin("10 PRINT 1;\n20 GOTO 10\nRUN\n", nullptr);
+    for (int i = 0; i < 500 && typing_busy(); ++i) run_frames(1);
+    run_frames(20);
+    tap(Qt::Key_Escape);
+    ASSERT_EQ(g_bDebug, 1);
+    tap(Qt::Key_F8);
+    for (int i = 0; i < 50 && !g_bDebug; ++i) run_frames(1);
+    if (g_bDebug) tap(Qt::Key_Escape);
+    ASSERT_EQ(g_bDebug, 0);
+    run_frames(20);
+    tap(Qt::Key_F1);  // Break
+    run_frames(5);
+    // A step back replays from the state kept last: at the Reset, not before it.
+    tap(Qt::Key_Escape);
+    const auto before = static_cast<uint32_t>(machine.z80_state.t_states);
+    tap(Qt::Key_Backspace);
+    EXPECT_EQ(title(), "Zilvart - (Monitor)");
+    EXPECT_NE(static_cast<uint32_t>(machine.z80_state.t_states), before);
+    tap(Qt::Key_Escape);
+    run_frames(60);
+    trigger(cmd::StepBack);
+    EXPECT_NE(title(), "Zilvart - (A múlt nem játszható vissza)");
 }
 
 TEST_F(DesktopTest, MonitorIsDrawnInTheWindowColours) {

@@ -347,6 +347,8 @@ async function pasted(page) {
   const lines = await page.lines();
   const at = lines.indexOf(' 7');
   expect(at >= 0 && lines[at + 1] === ' 14' && lines[at + 2] === ' 21', 'the output is not 7, 14, 21');
+  // Screen readers hear the new lines.
+  await page.waitFor("document.getElementById('screen-news').textContent.includes(' 21')", 'the new lines read out');
   // A longer paste for the figure: 60 lines of a program, at full speed.
   let long = '';
   for (let n = 1; n <= 60; n++) long += `${n * 10} PRINT "SOR ${n}";${n}*${n}\n`;

@@ -8,10 +8,13 @@
 
 #include "cpu.h"
 #include "file_io.h"
+#include "frame.h"
+#include "history.h"
 #include "memory.h"
 #include "snapshot.h"
 #include "sound.h"
 #include "tape.h"
+#include "typing.h"
 #include "video.h"
 
 namespace {
@@ -35,17 +38,50 @@ bool has_a_byte(const std::string& path) {
 
 }  // namespace
 
+void controls_reset() {
+    z80_raise_nmi();
+    history_mark();
+}
+
 void controls_cold_restart() {
+    typing_stop();
     memory_reset();
     z80_reset();
     sound_reset();
     video_reset();
+    history_mark();
 }
 
 void controls_set_ram(int setup) {
     memory_set_active_setup(setup);
     memory_reset();
     z80_reset();
+    history_mark();
+}
+
+bool controls_play_record() {
+    tape_press_play();
+    history_mark();
+    return machine.loading != 0;
+}
+
+void controls_start_tape() {
+    if (!machine.loading) controls_play_record();
+}
+
+void controls_close_wav() {
+    tape_close_wav();
+    machine.z80_state.wav_next_sample = 0;
+    if (machine.loading) tape_press_play();
+    history_mark();
+}
+
+void controls_set_sound(bool on) {
+    g_bSound = on ? 1 : 0;
+    if (g_bSound)
+        sound_init();
+    else
+        sound_close();
 }
 
 OpenKind controls_open_kind(const std::string& path) {
@@ -56,7 +92,9 @@ OpenKind controls_open_kind(const std::string& path) {
     return OpenKind::Unknown;
 }
 
-bool controls_open(const std::string& path, OpenKind kind) {
+namespace {
+
+bool open_by_kind(const std::string& path, OpenKind kind) {
     if (kind == OpenKind::Unknown) return false;
     if (kind == OpenKind::TapeImage ? !has_a_byte(path) : !file_readable(path)) return false;
     switch (kind) {
@@ -67,4 +105,19 @@ bool controls_open(const std::string& path, OpenKind kind) {
         case OpenKind::Unknown: break;
     }
     return false;
+}
+
+}  // namespace
+
+bool controls_open(const std::string& path, OpenKind kind) {
+    if (!open_by_kind(path, kind)) return false;
+    // A memory image changes the machine only once its range is known.
+    if (kind != OpenKind::MemoryImage) history_mark();
+    return true;
+}
+
+bool controls_open_and_run(const std::string& path, OpenKind kind) {
+    if (!controls_open(path, kind)) return false;
+    if (kind == OpenKind::TapeImage) typing_begin_autoload();
+    return true;
 }

@@ -65,11 +65,18 @@ constexpr std::string_view kLoaded = "Betöltés: ";  // what BASIC prints for t
 constexpr uint8_t kTab = 0x09;
 constexpr int kFramesPerSecond = 50;
 
-// One key to type, or (`c` 0) the autoload's look at how the load went.
+// What a queued entry does: type a key, or one of the autoload's looks at the screen.
+enum class Step : uint8_t {
+    Key,
+    AwaitPrompt,  // BASIC's prompt shows: LOAD may be typed
+    CheckLoad,    // the load went well: RUN may be typed
+};
+
 struct Entry {
     KeyStroke stroke;
     char32_t c;
     size_t position;  // in its text, counted in characters from 1
+    Step step = Step::Key;
 };
 
 struct Typing {
@@ -210,8 +217,10 @@ bool typing_begin(std::string_view utf8, std::string* error) {
 }
 
 void typing_begin_autoload() {
+    if (!typing_busy()) typing.waited = 0;
+    typing.queue.push_back({KeyStroke{}, 0, 0, Step::AwaitPrompt});
     typing_begin(kLoadCommand, nullptr);
-    typing.queue.push_back({KeyStroke{}, 0, 0});
+    typing.queue.push_back({KeyStroke{}, 0, 0, Step::CheckLoad});
     typing_begin(kRunCommand, nullptr);
 }
 
@@ -256,7 +265,10 @@ void stop(std::string why) {
 
 void give_up(const Entry& e) {
     const std::string seconds = std::to_string(patience() / kFramesPerSecond);
-    if (e.c == 0)
+    if (e.step == Step::AwaitPrompt)
+        return stop("A BASIC " + seconds +
+                    " másodpercig nem várt parancsra; a LOAD nem íródott be.");
+    if (e.step == Step::CheckLoad)
         return stop("A betöltés után a gép " + seconds +
                     " másodpercig nem várt billentyűre; a RUN nem íródott be.");
     stop("A gép " + seconds + " másodpercig nem vette át a szöveg " + std::to_string(e.position) +
@@ -308,8 +320,14 @@ void typing_frame() {
         typing.mark = keyboard_scan_count();
         return step_done();
     }
-    if (!typing.held && typing_key_seen_up(typing.mark)) {
-        if (e.c == 0) return check_load();
+    // Keys typed before BASIC reads them (the machine still starting, a program running)
+    // would be lost or go to the program.
+    if (e.step == Step::AwaitPrompt && typing_at_prompt()) {
+        typing.mark = keyboard_scan_count();
+        return step_done();
+    }
+    if (!typing.held && e.step != Step::AwaitPrompt && typing_key_seen_up(typing.mark)) {
+        if (e.step == Step::CheckLoad) return check_load();
         set_keys(e.stroke, true);
         typing.held = true;
         typing.mark = keyboard_scan_count();
@@ -317,6 +335,10 @@ void typing_frame() {
         return;
     }
     if (++typing.waited >= patience()) give_up(e);
+}
+
+void typing_stop() {
+    stop({});
 }
 
 std::string typing_take_failure() {

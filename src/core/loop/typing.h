@@ -33,8 +33,9 @@ std::optional<KeyStroke> typing_stroke(char32_t c);
 // Queues UTF-8 text. On a character the keyboard cannot type nothing is queued and
 // `error` says which character it was.
 bool typing_begin(std::string_view utf8, std::string* error);
-// Types the command that loads the first program from the tape; once BASIC reads
-// keys again, types RUN if the load went well, or stops with the machine's message.
+// Types the command that loads the first program from the tape once BASIC's prompt
+// shows; once BASIC reads keys again, types RUN if the load went well, or stops with the
+// machine's message.
 void typing_begin_autoload();
 // Keys are left to type or one is still down. The last key of a text counts as typed
 // once it is up: the ROM may be busy with it for long (RUN).
@@ -46,6 +47,8 @@ void typing_frame();
 // Why typing stopped before the end (the machine took no key for too long, or the
 // autoload's load failed), once; empty when nothing went wrong.
 std::string typing_take_failure();
+// The text still queued dropped, its keys let go; no failure is told.
+void typing_stop();
 void typing_power_on();
 
 // The last line on the screen is BASIC's prompt alone, with or without the cursor.

@@ -6,6 +6,8 @@
 // has the same bit order, so drawing a cell line is a single byte copy.
 #include "video.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -114,12 +116,21 @@ void video_flip_charset(int selector) {
     machine.own_charset = (selector & 1) != 0;
 }
 
+// A set is whole planes of 256 bytes, up to the eight of a full one (a file of four
+// replaces the top four pixel lines). Any other size is no character set, a file
+// chosen by mistake, and a read that fails is no load: nothing changes then.
 int video_set_charset(const std::string& path) {
     File file = open_file(path, "rb");
     if (!file) return 0;
+    struct stat st {};
+    if (::fstat(::fileno(file.get()), &st) != 0) return 0;
+    const auto size = static_cast<unsigned long long>(st.st_size);
+    constexpr unsigned long long kPlane = 0x100;
+    if (size == 0 || size > machine.custom_charset.size() || size % kPlane != 0) return 0;
     // Read aside first, so that a failing read cannot leave half-written garbage.
     std::array<uint8_t, 0x800> loaded;
-    const size_t got = std::fread(loaded.data(), 1, loaded.size(), file.get());
+    const size_t got = std::fread(loaded.data(), 1, static_cast<size_t>(size), file.get());
+    if (got != size || std::ferror(file.get())) return 0;
     std::copy_n(loaded.begin(), got, machine.custom_charset.begin());
     machine.own_charset = true;
     return 1;

@@ -228,7 +228,7 @@ SettingsRead settings_read(const std::string& path, Settings& out, std::string& 
     out.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        if (errno == ENOENT) return SettingsRead::Missing;
+        if (errno == ENOENT || errno == ENOTDIR) return SettingsRead::Missing;
         why = std::strerror(errno);
         return SettingsRead::Refused;
     }

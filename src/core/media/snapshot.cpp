@@ -5,9 +5,11 @@
 //  20 PC      22 SP  24 0    26 IX  28 IY  30 eight zero bytes
 //  38 memory 0x4000-0x1FFFF (0x1C000 bytes)   0x1C026 512 zero bytes
 //
-// Nothing else of the machine is stored. The magic is written but not checked.
+// Nothing else of the machine is stored. A file without the mark is no snapshot,
+// whatever its size.
 #include "snapshot.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 
 namespace {
 
+constexpr std::array<char, 4> kMark = {'Z', 'V', '0', '1'};
 constexpr size_t kRamStart = 0x4000;
 constexpr size_t kRamBytes = 0x1C000;
 constexpr size_t kRamOffset = 38;
@@ -47,7 +50,7 @@ constexpr std::array<RegisterSlot, 12> kRegisters = {{
 
 int snapshot_save(const std::string& path, const Machine& from) {
     std::vector<uint8_t> record(kSnapshotSize, 0);
-    std::memcpy(record.data(), "ZV01", 4);
+    std::copy(kMark.begin(), kMark.end(), record.begin());
     for (const auto& slot : kRegisters) {
         const uint16_t value = from.z80_state.*slot.reg;
         record[slot.offset] = static_cast<uint8_t>(value);
@@ -64,6 +67,7 @@ int snapshot_load(const std::string& path, Machine& into) {
     // The whole record first, so that a short file changes nothing.
     std::vector<uint8_t> record(kSnapshotSize);
     if (std::fread(record.data(), 1, record.size(), pssfile.get()) != record.size()) return 0;
+    if (!std::equal(kMark.begin(), kMark.end(), record.begin())) return 0;
 
     for (const auto& slot : kRegisters)
         into.z80_state.*slot.reg =

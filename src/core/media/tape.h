@@ -3,11 +3,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "cpu.h"      // the traps' tape_load_byte, tape_save_byte, tape_save_header,
-                      // tape_save_end, and tape_load_wav
-#include "machine.h"  // machine.tape, machine.loading, machine.tape_read_in
-#include "traps.h"    // tape_place_traps, tape_remove_traps
+#include "cpu.h"          // the traps' tape_load_byte, tape_save_byte, tape_save_header,
+                          // tape_save_end, and tape_load_wav
+#include "machine.h"      // machine.tape, machine.loading, machine.tape_read_in
+#include "tape_signal.h"  // TapeEntry
+#include "traps.h"        // tape_place_traps, tape_remove_traps
 
 extern uint32_t tape_input_reads;  // the machine's reads of the cassette input, wrapping
 // Counts up while a tape moves under a program: bytes read from a tape image, the
@@ -49,6 +51,7 @@ struct TapeStatus {
     uint64_t byte = 0;         // position in the file; a WAV tape's is the sample it plays
     uint32_t sample_rate = 0;  // a WAV tape's
     bool at_end = false;       // a WAV tape being played has nothing more to play
+    std::string playing;       // the name of the recording under the head, if any
 };
 TapeStatus tape_status();
 // The tape image's part of it (the WAV tape, when one is attached, goes before it).
@@ -71,6 +74,17 @@ void tape_keep_wav_sizes();
 void tape_follow_machine();
 // The tape image's part of it.
 void tape_ztp_follow_machine();
+
+// The recordings on the tape being read (the WAV tape when one plays, else the tape
+// image), as `zilvart-tape list` shows them, read when the tape is put in.
+const std::vector<TapeEntry>& tape_contents();
+const std::vector<TapeEntry>& tape_ztp_contents();
+// Winds the tape to the leader of a recording of tape_contents(); false when there is
+// no such recording.
+bool tape_wind_to(size_t index);
+bool tape_ztp_wind_to(size_t index);
+// The recording under the head: the last one whose leader it has reached, or -1.
+int tape_ztp_playing();
 
 // What was done to the tapes, as counts. A swap (a tape put in or taken out, anything
 // written to one) cannot be taken back; a move (Play, rewind) is a change from outside.

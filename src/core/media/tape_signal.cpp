@@ -10,6 +10,8 @@
 #include <cmath>
 #include <string>
 
+#include "file_io.h"
+
 namespace {
 
 constexpr double kPeakDecaySeconds = 0.5;
@@ -272,4 +274,46 @@ std::string tape_encode(const std::vector<uint8_t>& bytes, uint32_t rate, int bi
     out += "data";
     put(static_cast<uint32_t>(data.size()), 4);
     return out + data;
+}
+
+namespace {
+
+constexpr size_t kImageLimit = size_t{16} << 20;
+constexpr size_t kLeaderBytes = 256;
+
+// Each recording's entry; `place_of(i)` and `seconds_of(i)` say where byte i lies.
+template <typename Place, typename Seconds>
+std::vector<TapeEntry> entries(const std::vector<uint8_t>& bytes, Place place_of,
+                               Seconds seconds_of) {
+    std::vector<TapeEntry> out;
+    size_t after = 0;
+    for (const TapeRecording& r : tape_recordings(bytes)) {
+        // Its leader: up to 256 zeros before the sync byte, after the recording before.
+        const size_t lead = std::max(after, r.first >= kLeaderBytes ? r.first - kLeaderBytes : 0);
+        out.push_back({r.name, r.start, r.length, r.sum_ok, seconds_of(lead), place_of(lead)});
+        after = r.end;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<TapeEntry> tape_entries_of_image(const std::string& path) {
+    std::string file;
+    if (read_whole_file(path, kImageLimit, file) != ReadResult::Done) return {};
+    const std::vector<uint8_t> bytes(file.begin(), file.end());
+    const std::vector<uint64_t> times = tape_image_times(bytes);
+    return entries(
+        bytes, [](size_t i) { return uint64_t{i}; },
+        [&times](size_t i) { return static_cast<double>(times[i]) / kClockHz; });
+}
+
+std::vector<TapeEntry> tape_entries_of_levels(const TapeLevels& levels) {
+    const std::vector<TapeByte> decoded = tape_decode(levels);
+    const std::vector<uint8_t> bytes = values(decoded);
+    return entries(
+        bytes, [&decoded](size_t i) { return decoded[i].sample; },
+        [&decoded, &levels](size_t i) {
+            return static_cast<double>(decoded[i].sample) / levels.rate;
+        });
 }

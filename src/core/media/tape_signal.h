@@ -57,3 +57,18 @@ std::vector<uint64_t> tape_image_times(const std::vector<uint8_t>& bytes);
 // A WAV file of the signal the ROM would record for these bytes: mono PCM of `bits`
 // (8, 16, 24 or 32) at `rate` Hz, the levels as the machine's own recordings have them.
 std::string tape_encode(const std::vector<uint8_t>& bytes, uint32_t rate, int bits);
+
+// A recording on a tape, as `zilvart-tape list` shows it.
+struct TapeEntry {
+    std::string name;
+    uint16_t start = 0;
+    uint16_t length = 0;
+    bool sum_ok = false;  // read whole, with the right sum
+    double seconds = 0;   // where its leader begins
+    uint64_t place = 0;   // there: a WAV tape's sample, a tape image's byte
+};
+// The recordings of a tape image file (at most 16 MB is read), with where each leader
+// begins: a byte and the seconds of signal before it.
+std::vector<TapeEntry> tape_entries_of_image(const std::string& path);
+// The same for the bytes decoded from a WAV tape's levels.
+std::vector<TapeEntry> tape_entries_of_levels(const TapeLevels& levels);

@@ -61,12 +61,13 @@ struct WaveFormat {
 };
 
 struct WavTape {
-    File wav;                       // the tape being played, held open while attached
-    std::string path;               // its name
-    TapeLevels levels;              // its sound as the cassette input sees it
-    std::string failure;            // why the last WAV tape could not be attached
-    Saving record;                  // the tape being recorded
-    uint32_t sizes_written_at = 0;  // t_states when the size fields were last brought up
+    File wav;                         // the tape being played, held open while attached
+    std::string path;                 // its name
+    TapeLevels levels;                // its sound as the cassette input sees it
+    std::vector<TapeEntry> contents;  // its recordings
+    std::string failure;              // why the last WAV tape could not be attached
+    Saving record;                    // the tape being recorded
+    uint32_t sizes_written_at = 0;    // t_states when the size fields were last brought up
     long tape_start_pos = 0;
     WaveFormat wave;
     uint32_t samples_recorded = 0;  // wrapping
@@ -147,6 +148,7 @@ void close_stream() {
     tape.wav.reset();
     tape.path.clear();
     tape.levels = TapeLevels{};
+    tape.contents.clear();
     machine.tape.wav_position = -1;
     file_io_reading(ReadSlot::WavTape, nullptr, {});
 }
@@ -208,6 +210,16 @@ void wind_to(uint64_t sample) {
     machine.tape.wav_fraction = 0;
     look_now();
 }
+// The recording whose leader the head has reached last, or -1.
+int wav_playing() {
+    int playing = -1;
+    for (size_t i = 0; i < tape.contents.size(); ++i)
+        if (machine.tape.wav_position >= 0 &&
+            tape.contents[i].place <= static_cast<uint64_t>(machine.tape.wav_position))
+            playing = static_cast<int>(i);
+    return playing;
+}
+
 }  // namespace
 
 void tape_power_on() {
@@ -243,6 +255,7 @@ bool tape_open_wav(const std::string& path) {
     tape_remove_traps();
     tape.wave.sample_rate = sound.format.rate;
     tape.levels = tape_condition(sound);
+    tape.contents = tape_entries_of_levels(tape.levels);
     machine.tape.wav_position = 0;
     machine.tape.wav_fraction = 0;
     machine.tape.wav_clock = static_cast<uint32_t>(machine.z80_state.t_states);
@@ -311,6 +324,9 @@ TapeStatus tape_status() {
     TapeStatus s;
     if (!recording() && !tape.wav) {
         tape_ztp_status(s);
+        const int playing = tape_ztp_playing();
+        if (playing >= 0 && !s.recording)
+            s.playing = tape_ztp_contents()[static_cast<size_t>(playing)].name;
         return s;
     }
     s.medium = TapeMedium::Wav;
@@ -325,6 +341,8 @@ TapeStatus tape_status() {
         settle();
         s.byte = static_cast<uint64_t>(machine.tape.wav_position);
         s.at_end = s.byte >= tape.levels.count;
+        const int playing = wav_playing();
+        if (playing >= 0) s.playing = tape.contents[static_cast<size_t>(playing)].name;
     }
     return s;
 }
@@ -359,6 +377,18 @@ void tape_save_wav(uint32_t now, int bit) {
 void tape_follow_machine() {
     // The WAV tape's place is all in the record, the sampling mark with the registers.
     tape_ztp_follow_machine();
+}
+
+const std::vector<TapeEntry>& tape_contents() {
+    return tape.wav ? tape.contents : tape_ztp_contents();
+}
+
+bool tape_wind_to(size_t index) {
+    if (!tape.wav) return tape_ztp_wind_to(index);
+    if (index >= tape.contents.size()) return false;
+    ++changes.moves;
+    wind_to(tape.contents[index].place);
+    return true;
 }
 
 uint32_t tape_motion() {

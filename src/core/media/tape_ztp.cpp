@@ -20,6 +20,7 @@
 #include "memory.h"
 #include "rom_symbols.h"
 #include "tape.h"
+#include "tape_signal.h"
 #include "traps.h"
 #include "ui.h"
 
@@ -35,6 +36,7 @@ struct TapeImage {
     bool dropped = false;         // this recording could not start: its bytes go nowhere
     std::string save_file;        // the file every save goes into, without asking
     uint32_t bytes_read = 0;      // by the ROM, wrapping
+    std::vector<TapeEntry> contents;
 };
 
 TapeImage img;
@@ -79,6 +81,7 @@ void tape_attach_ztp(const std::string& path) {
     img.ztpfile = path;
     set_stream(open_file(path, "rb"));
     if (img.ztp) machine.tape.ztp_ready = 1;
+    img.contents = tape_entries_of_image(path);
 }
 
 void tape_detach_ztp() {
@@ -86,6 +89,7 @@ void tape_detach_ztp() {
     finish_recording();
     machine.tape.ztp_ready = 0;
     img.ztpfile.clear();
+    img.contents.clear();
     set_stream(nullptr);
 }
 
@@ -133,6 +137,28 @@ void tape_ztp_status(TapeStatus& status) {
     status.recording = static_cast<bool>(img.recording.file);
     const long at = f ? std::ftell(f) : 0;
     status.byte = at > 0 ? static_cast<uint64_t>(at) : 0;
+}
+
+const std::vector<TapeEntry>& tape_ztp_contents() {
+    return img.contents;
+}
+
+bool tape_ztp_wind_to(size_t index) {
+    if (index >= img.contents.size() || !img.ztp) return false;
+    ++img.bytes_read;  // a wind moves the tape
+    const auto at = static_cast<long>(img.contents[index].place);
+    if (std::fseek(img.ztp.get(), at, SEEK_SET) != 0) return false;
+    machine.tape.ztp_position = at;
+    return true;
+}
+
+int tape_ztp_playing() {
+    int playing = -1;
+    const long at = machine.tape.ztp_position;
+    for (size_t i = 0; i < img.contents.size(); ++i)
+        if (at >= 0 && img.contents[i].place <= static_cast<uint64_t>(at))
+            playing = static_cast<int>(i);
+    return playing;
 }
 
 uint32_t tape_ztp_motion() {
