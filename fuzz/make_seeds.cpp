@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -161,6 +162,38 @@ void wav_seeds() {
     no_rate[24] = no_rate[25] = no_rate[26] = no_rate[27] = 0;
     write_file(seed("wav", "rate0.wav"), no_rate);
     write_file(seed("wav", "short.wav"), Bytes(samples.begin(), samples.begin() + 27));
+
+    // The same recording as float stereo in an extensible header, an odd chunk first.
+    const auto put = [](Bytes& b, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    Bytes data;
+    for (size_t i = 44; i < samples.size(); ++i) {
+        const float x = (samples[i] - 128) / 128.0f;
+        uint32_t u;
+        std::memcpy(&u, &x, 4);
+        put(data, u, 4);
+        put(data, 0, 4);  // the other channel silent
+    }
+    Bytes ext = {'R', 'I', 'F', 'F'};
+    put(ext, static_cast<uint32_t>(4 + 12 + 8 + 40 + 8 + data.size()), 4);
+    ext.insert(ext.end(), {'W', 'A', 'V', 'E', 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'x', 'y', 'z', 0});
+    ext.insert(ext.end(), {'f', 'm', 't', ' ', 40, 0, 0, 0});
+    put(ext, 0xFFFE, 2);
+    put(ext, 2, 2);
+    put(ext, 44'100, 4);
+    put(ext, 44'100 * 8, 4);
+    put(ext, 8, 2);
+    put(ext, 32, 2);
+    put(ext, 22, 2);
+    put(ext, 32, 2);
+    put(ext, 3, 4);
+    put(ext, 3, 2);  // IEEE float
+    ext.insert(ext.end(), {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71});
+    ext.insert(ext.end(), {'d', 'a', 't', 'a'});
+    put(ext, static_cast<uint32_t>(data.size()), 4);
+    ext.insert(ext.end(), data.begin(), data.end());
+    write_file(seed("wav", "float_extensible.wav"), ext);
 }
 
 void charset_seeds() {

@@ -393,7 +393,11 @@
     FS.unlink(path);
     if (result === UNKNOWN_KIND) { error(T.unknownKind); return false; }
     if (result === NOT_TAPE) { error(cString(_web_link_text(NOT_TAPE_TEXT))); return false; }
-    if (result !== OPENED) { error(T.loadFailed); return false; }
+    if (result !== OPENED) {
+      const why = extensionOf(name) === '.wav' ? cString(_web_wav_failure()) : '';
+      error(why ? T.loadFailed + ' (' + why + ')' : T.loadFailed);
+      return false;
+    }
     page.touched = true;
     const ext = extensionOf(name);
     shown = shown || name;

@@ -244,6 +244,11 @@ EMSCRIPTEN_KEEPALIVE const char* web_link_open_as(const char* address) {
     link_file_name(address, &page.text);
     return page.text.c_str();
 }
+// Why the last WAV tape could not be read, in the reader's words; empty when it could.
+EMSCRIPTEN_KEEPALIVE const char* web_wav_failure() {
+    page.text = tape_wav_failure();
+    return page.text.c_str();
+}
 // The refusals' words the script gives itself: 0 a broken address, 1 not a tape image.
 EMSCRIPTEN_KEEPALIVE const char* web_link_text(int which) {
     page.text = which == 0 ? link_text::kBad : link_text::kNotTape;

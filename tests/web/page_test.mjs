@@ -416,6 +416,13 @@ async function snapshotAndWav(page) {
   await page.waitFor("document.getElementById('status').textContent.includes('silence.wav')", 'the WAV tape');
   const now = await page.messages();
   expect(now.length === messages, 'a message: ' + now.slice(messages).join(' '));
+  // A WAV the reader cannot take is refused with its reason.
+  const cut = path.join(work, 'cut.wav');
+  fs.writeFileSync(cut, header.subarray(0, 30));
+  await page.send('DOM.setFileInputFiles', { nodeId: input.nodeId, files: [cut] });
+  await page.waitFor("zilvart.page.messages.some((m) => /^A megadott file betöltése sikertelen\\. \\(.+\\)$/.test(m.text))",
+                     'the reason a WAV is refused');
+  await page.eval("document.getElementById('message').close()");
 }
 
 // F1 is the machine's Break: a program that never ends stops, and BASIC is back.
