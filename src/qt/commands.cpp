@@ -24,6 +24,7 @@
 #include "memory.h"
 #include "menu.h"
 #include "monitor.h"
+#include "recording.h"
 #include "screenshot.h"
 #include "settings.h"
 #include "snapshot.h"
@@ -409,7 +410,18 @@ constexpr MenuEntry kMenu[] = {
         {.id = cmd::SavePicture, .label = "&Kép mentése", .key = reserved(vk::F2), .keeps_past = true,
          .run = save_picture},
         // Without a command.
-        {.id = cmd::SavePictureAs, .label = "Kép& mentése másként...", .grayed = true, .keeps_past = true},
+        {.id = cmd::SavePictureAs, .label = "Kép& mentése másként...", .keeps_past = true,
+         .run = save_picture_as},
+        popup("&Felvétel"),
+            {.id = cmd::RecordVideo, .label = "&Videó felvétele...", .checkable = true, .keeps_past = true,
+             .run = record_video_toggle},
+            {.id = cmd::RecordSound, .label = "&Hang felvétele...", .checkable = true, .keeps_past = true,
+             .run = record_sound_toggle},
+            {.id = cmd::RecordReplay, .label = "Visszajátszás f&elvétele...", .checkable = true,
+             .keeps_past = true, .run = record_replay_toggle},
+            {.id = cmd::PlayReplay, .label = "Visszajátszás &lejátszása...", .keeps_past = true,
+             .run = play_replay},
+        kEnd,
         kSeparator,
         popup("&Legutóbbi fájlok"),  // the window names the items after the files
             {.id = cmd::Recent + 0, .run = [] { open_recent(0); }},

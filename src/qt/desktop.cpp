@@ -9,6 +9,8 @@
 #include <QTranslator>
 #include <chrono>
 #include <cstdio>
+
+#include "recording.h"
 #if defined(_WIN32)
 #include <io.h>
 #define dup _dup
@@ -81,6 +83,7 @@ void run_frame() {
     keys_frame();
     typing_frame();
     report_typing_failure();
+    recording_before_frame();
     frame_emulate();
 }
 
@@ -211,6 +214,7 @@ void desktop_shutdown() {
     settings_store();
     ReleaseAllObjects();
     // A recording still open gets its size fields and takes its file's place.
+    recording_shutdown();
     tape_shutdown();
     sound_close();
     window_destroy();

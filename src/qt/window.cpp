@@ -192,6 +192,17 @@ void restore_checks() {
         if (a->isCheckable()) a->setChecked(recorded_check(a->data().toInt()));
 }
 
+// A menu closed with Escape leaves the menu bar taking the keys, its title lit: the next
+// letters would open menus again. Once no menu is open any more, the keys go back to the
+// machine's screen.
+void keys_back_to_the_machine(QMenuBar* bar) {
+    QTimer::singleShot(0, bar, [bar] {
+        if (QApplication::activePopupWidget() || !win.view) return;
+        bar->setActiveAction(nullptr);
+        win.view->setFocus(Qt::OtherFocusReason);
+    });
+}
+
 void build_menu(QMenuBar* bar) {
     std::vector<QMenu*> open;
     for (const MenuEntry& e : menu_table()) {
@@ -201,7 +212,10 @@ void build_menu(QMenuBar* bar) {
                     open.empty() ? bar->addMenu(qs(e.label)) : open.back()->addMenu(qs(e.label));
                 if (open.empty()) {
                     QObject::connect(m, &QMenu::aboutToShow, [] { menu_loop_entered(); });
-                    QObject::connect(m, &QMenu::aboutToHide, [] { menu_loop_left(); });
+                    QObject::connect(m, &QMenu::aboutToHide, [bar] {
+                        menu_loop_left();
+                        keys_back_to_the_machine(bar);
+                    });
                 }
                 open.push_back(m);
                 break;
