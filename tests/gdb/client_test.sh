@@ -79,7 +79,8 @@ monitor list
 detach
 GDB
 # GDB waits for its events on standard input too: it stays open until the session ends.
-timeout 60 "$gdb" -nx -batch -x "$work/session.gdb" > "$work/gdb.out" 2>&1 < <(sleep 120)
+timeout 60 "$gdb" -nx -batch -x "$work/session.gdb" > "$work/gdb.out" 2>&1 < <(exec sleep 120)
+kill $! 2>/dev/null
 wait "$server"
 status=$?
 
