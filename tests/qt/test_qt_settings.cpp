@@ -451,3 +451,35 @@ TEST(WindowGeometry, FittedToTheScreens) {
         EXPECT_EQ(geometry_on_screens(c.wanted, screens, now), c.fitted) << c.wanted.x();
     EXPECT_EQ(geometry_on_screens(QRect(5, 5, 700, 500), {}, now), QRect(50, 60, 700, 500));
 }
+
+// Pictures go to the desktop's pictures folder (made if it is not there) until the user
+// chooses another, which is remembered; the names count up in each folder.
+TEST_F(DesktopTest, PicturesGoToTheFolderChosenAtFirstThePicturesFolder) {
+    std::ofstream(file("config/user-dirs.dirs"))
+        << "XDG_PICTURES_DIR=\"" << file("Képek").string() << "\"\n";
+    tap(Qt::Key_F2);
+    EXPECT_TRUE(std::filesystem::exists(file("Képek/zilvart0000.bmp")));
+
+    std::filesystem::create_directories(file("shots"));
+    then([this](QDialog& d) {
+        auto* fd = qobject_cast<QFileDialog*>(&d);
+        ASSERT_NE(fd, nullptr);
+        EXPECT_EQ(fd->windowTitle().toStdString(), "Képek mappája");
+        EXPECT_EQ(std::filesystem::path(fd->directory().absolutePath().toStdString()),
+                  std::filesystem::canonical(file("Képek")));
+        fd->selectFile(QString::fromStdString(file("shots").string()));
+        static_cast<QDialog*>(fd)->accept();
+    });
+    trigger(cmd::PicturesFolder);
+    restart();
+    trigger(cmd::SavePicture);
+    trigger(cmd::SavePicture);
+    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0000.bmp")));
+    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0001.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(file("Képek/zilvart0001.bmp")));
+
+    then_cancel();  // a cancelled choice keeps the folder
+    trigger(cmd::PicturesFolder);
+    trigger(cmd::SavePicture);
+    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0002.bmp")));
+}
