@@ -38,7 +38,8 @@ APT_OPTIONS ?=
 PREFIX ?= /usr/local
 DEB_BUILD ?= build-deb
 # Building the Debian package and checking it.
-DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
+DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl \
+  bash-completion
 # What the package holds, built without the tests, benchmarks and web page.
 DEB_TARGETS := zilvart zilvart-run zilvart-tape zilvart_icons zilvart_manuals zilvart_changelog
 
