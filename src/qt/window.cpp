@@ -192,6 +192,21 @@ void restore_checks() {
         if (a->isCheckable()) a->setChecked(recorded_check(a->data().toInt()));
 }
 
+// A text's mnemonic marks the character after its '&'; one before a space ("Kép&
+// mentése") would underline the space, which shows as "Kép_mentése": the mark goes to
+// the letter after the space.
+std::string shown_text(std::string text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&' && text[i + 1] == '&') {
+            ++i;
+        } else if (text[i] == '&' && text[i + 1] == ' ') {
+            std::swap(text[i], text[i + 1]);
+            break;
+        }
+    }
+    return text;
+}
+
 // A menu closed with Escape leaves the menu bar taking the keys, its title lit: the next
 // letters would open menus again. Once no menu is open any more, the keys go back to the
 // machine's screen.
@@ -223,7 +238,7 @@ void build_menu(QMenuBar* bar) {
             case MenuKind::End: open.pop_back(); break;
             case MenuKind::Separator: open.back()->addSeparator(); break;
             case MenuKind::Item: {
-                QAction* a = open.back()->addAction(qs(menu_text(e)));
+                QAction* a = open.back()->addAction(qs(shown_text(menu_text(e))));
                 const int id = e.id;
                 a->setData(id);
                 a->setObjectName(QStringLiteral("menu_%1").arg(id));

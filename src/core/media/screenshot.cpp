@@ -92,9 +92,9 @@ bool name_taken(const char* name) {
 }
 
 // The first free name in the series; false when every number is taken.
-bool free_name(char* name, size_t size) {
+bool free_name(char* name, size_t size, const char* extension = "bmp") {
     for (int n = 0; n < INT_MAX; ++n) {
-        std::snprintf(name, size, "zilvart%.4d.bmp", n);
+        std::snprintf(name, size, "zilvart%.4d.%s", n, extension);
         if (!name_taken(name)) return true;
     }
     return false;
@@ -175,6 +175,12 @@ std::vector<uint8_t> png_file() {
 std::string save_bitmap() {
     char name[32];
     if (free_name(name, sizeof name) && save_bitmap_to(name)) return name;
+    return {};
+}
+
+std::string save_screenshot() {
+    char name[32];
+    if (free_name(name, sizeof name, "png") && save_png_to(name)) return name;
     return {};
 }
 

@@ -11,6 +11,10 @@ inline constexpr int kPngScaleY = 3;
 
 // The name written, empty when no picture was saved.
 std::string save_bitmap();
+// The picture as the window shows it (save_png_to) under the next free name of the series
+// zilvart0000.png, zilvart0001.png, ...: what F2 keeps. The name written, empty when no
+// picture was saved.
+std::string save_screenshot();
 // The same picture to a given path; 1 when it was written whole.
 int save_bitmap_to(const std::string& path);
 
