@@ -38,7 +38,7 @@ DEB_BUILD ?= build-deb
 # Building the Debian package and checking it.
 DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
 # What the package holds, built without the tests, benchmarks and web page.
-DEB_TARGETS := zilvart zilvart-run zilvart_icons zilvart_manuals zilvart_changelog
+DEB_TARGETS := zilvart zilvart-run zilvart-tape zilvart_icons zilvart_manuals zilvart_changelog
 
 .PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build profile portable web-deps web web-serve \
   format format-check install deb-deps deb deb-check
@@ -163,6 +163,7 @@ $(DEB_BUILD)/CMakeCache.txt: | deb-deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 
 deb: deb-deps $(DEB_BUILD)/CMakeCache.txt
+	cmake $(DEB_BUILD) >/dev/null
 	cmake --build $(DEB_BUILD) -j $(JOBS) --target $(DEB_TARGETS)
 	rm -f $(DEB_BUILD)/package/*.deb
 	cd $(DEB_BUILD) && cpack

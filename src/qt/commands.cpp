@@ -133,10 +133,22 @@ void save_range() {
     note_save(memory_save_bin(name, start, count) != 0, name);
 }
 
-// The picture as the window shows it, in its 4:3, not the frame buffer's 512 x 256.
+// The picture as the window shows it, 4:3, not the frame buffer's 512 x 256; into the
+// pictures' folder, made when it is not there yet (a fresh account's Pictures).
 void save_picture() {
-    const std::string name = save_screenshot();
-    status_note(name.empty() ? "A kép mentése sikertelen." : "Kép mentve: " + name);
+    const std::string folder = settings_pictures_folder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string name = save_screenshot(folder);
+    status_note(name.empty() ? "A kép mentése sikertelen."
+                             : "Kép mentve: " + status_file_name(name));
+}
+
+void choose_pictures_folder() {
+    const std::string folder = choose_folder("Képek mappája", settings_pictures_folder());
+    if (folder.empty()) return;
+    settings_set_pictures_folder(folder);
+    status_note("A képek helye: " + folder);
 }
 
 void pause_toggle() {
@@ -400,6 +412,8 @@ constexpr MenuEntry kMenu[] = {
         // Without a command.
         {.id = cmd::SavePictureAs, .label = "Kép& mentése másként...", .keeps_past = true,
          .run = save_picture_as},
+        {.id = cmd::PicturesFolder, .label = "Képek &mappája...", .keeps_past = true,
+         .run = choose_pictures_folder},
         popup("&Felvétel"),
             {.id = cmd::RecordVideo, .label = "&Videó felvétele...", .checkable = true, .keeps_past = true,
              .run = record_video_toggle},

@@ -179,6 +179,21 @@ void settings_set_folder(FileKind kind, const std::string& folder) {
     store(l);
 }
 
+std::string settings_pictures_folder() {
+    const Loaded l = load();
+    if (const auto it = l.values.find("folders/pictures");
+        it != l.values.end() && !it->second.empty())
+        return it->second;
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .toStdString();
+}
+
+void settings_set_pictures_folder(const std::string& folder) {
+    Loaded l = load();
+    l.values["folders/pictures"] = folder;
+    store(l);
+}
+
 std::vector<RecentFile> settings_recent() {
     const Loaded l = load();
     std::vector<RecentFile> files;

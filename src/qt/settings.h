@@ -31,6 +31,11 @@ QRect geometry_on_screens(const QRect& wanted, const std::vector<QRect>& screens
 std::string settings_folder(FileKind kind);
 void settings_set_folder(FileKind kind, const std::string& folder);
 
+// Where F2 and Kép mentése put their pictures: the folder chosen last, at first the
+// desktop's pictures folder (XDG_PICTURES_DIR, else ~/Pictures).
+std::string settings_pictures_folder();
+void settings_set_pictures_folder(const std::string& folder);
+
 struct RecentFile {
     FileKind kind;  // the file kind it was opened as
     std::string path;
