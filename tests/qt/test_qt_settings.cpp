@@ -506,7 +506,7 @@ TEST_F(DesktopTest, PicturesGoToTheFolderChosenAtFirstThePicturesFolder) {
     then_cancel();  // a cancelled choice keeps the folder
     trigger(cmd::PicturesFolder);
     trigger(cmd::SavePicture);
-    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0002.bmp")));
+    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0002.png")));
 }
 
 // The real program with a FIFO for its settings: it starts without waiting for a writer,
