@@ -378,7 +378,8 @@ TEST_F(XkbDesktop, TheWindowComesBackAtItsSizeWithTheStatusLine) {
     ASSERT_TRUE(p.tool({xdotool, "windowsize", "--sync", window, "668", "540"}));
     std::this_thread::sleep_for(300ms);
     const std::string resized = p.tool({xdotool, "getwindowgeometry", window}, 5s).value_or("");
-    ASSERT_TRUE(p.tool({xdotool, "key", "--window", window, "alt+F4"}));
+    // The window may be gone before xdotool lets go of the keys: what counts is the end.
+    p.tool({xdotool, "key", "--window", window, "alt+F4"});
     EXPECT_TRUE(program.wait(10s).has_value());
     const std::string kept = read_text(p.root / "settings.ini");
     const size_t at = resized.find("Geometry: ");
