@@ -16,6 +16,7 @@
 #include "fast_load.h"
 #include "file_io.h"
 #include "frame.h"
+#include "gdb_server.h"
 #include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
@@ -241,12 +242,20 @@ void show_breakpoints() {
 
 void monitor_step_back();
 
+// F6: the next place after the top line where the bytes or the text stand.
+void monitor_find_next() {
+    static std::string query;
+    if (!ask_find_text(query) || query.empty()) return;
+    std::string why;
+    if (!monitor_find(query, why)) show_error("Nincs találat: " + why);
+}
+
 // The monitor's keys while it is shown; outside it F1 and F2 keep their own meaning.
 struct MonitorKey {
     unsigned vk;
     void (*action)();
 };
-constexpr std::array<MonitorKey, 12> kMonitorKeys = {{
+constexpr std::array<MonitorKey, 16> kMonitorKeys = {{
     {vk::Return,
      [] {
          debugger_step();
@@ -275,6 +284,10 @@ constexpr std::array<MonitorKey, 12> kMonitorKeys = {{
          debugger_run_to(monitor_addr);
          run_on();
      }},
+    {vk::F3, monitor_show_state},
+    {vk::F5, monitor_show_profile},
+    {vk::F6, monitor_find_next},
+    {vk::F7, monitor_show_writer},
 }};
 
 bool monitor_key(unsigned vk) {
@@ -448,6 +461,8 @@ constexpr MenuEntry kMenu[] = {
          .keeps_past = true, .run = back_a_second},
         {.id = cmd::Breakpoints, .label = "&Töréspontok...", .run = show_breakpoints},
         {.id = cmd::LoadLabels, .label = "&Címkefájl betöltése...", .run = load_labels},
+        {.id = cmd::GdbServer, .label = "&Hibakereső szerver", .checkable = true, .keeps_past = true,
+         .run = gdb_server_toggle},
         kSeparator,
         popup("Memória"),
             {.id = cmd::Ram16, .label = "&16 kb RAM", .checkable = true,

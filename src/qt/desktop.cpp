@@ -25,6 +25,7 @@
 #include "display.h"
 #include "fast_load.h"
 #include "frame.h"
+#include "gdb_server.h"
 #include "host.h"
 #include "icon.h"
 #include "keymap.h"
@@ -196,7 +197,10 @@ bool desktop_pass() {
             fast_loading = fast_load_wanted();
         }
         // A breakpoint or watchpoint stopped the machine: the monitor shows where.
-        if (debugger_take_halt()) window_command(cmd::Monitor);
+        if (debugger_take_halt()) {
+            gdb_server_machine_stopped();  // a debugging client's continue is over
+            window_command(cmd::Monitor);
+        }
         report_failed_saves();
         drops_frame();
     }
@@ -210,6 +214,7 @@ int desktop_run() {
 }
 
 void desktop_shutdown() {
+    gdb_server_stop();
     settings_store();
     ReleaseAllObjects();
     // A recording still open gets its size fields and takes its file's place.

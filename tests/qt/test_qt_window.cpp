@@ -72,6 +72,7 @@ constexpr const char* kExpectedMenu = R"([&File]
   40050 &Vissza 1 másodpercet	ALT+BACKSPACE
   40051 &Töréspontok...
   40052 &Címkefájl betöltése...
+  40053 &Hibakereső szerver
   ----
   [Memória]
     134 &16 kb RAM
