@@ -10,8 +10,9 @@
 ; Uses: RST 08 and RST 10, dispatch, print_str, wait_release.
 
 ; Prints the prompt at HL and edits a line on the rest of its row in LINE_BUF; the
-; up arrow fetches LINE_HIST, where the line goes. Out: HL = LINE_BUF, A = its
-; length; ED_LOST is not 0 when a typed character found no room.
+; up arrow fetches LINE_HIST, where the line goes. In: HL. Out: HL = LINE_BUF,
+; A = its length (Z for none); ED_LOST is not 0 when a typed character found no
+; room.
 getline:
         ld (ED_PROMPT),hl
         call print_str
@@ -42,7 +43,7 @@ getline:
 
 ; Edits the line in ED_BUF, printed first at the cursor, until Enter; the cursor
 ; starts at its end, or at its start when A is 0. In: ED_MAX, ED_RECALL,
-; ED_PROMPT (for F2), ED_LOST as the line came. Out: HL = ED_BUF, A = the
+; ED_PROMPT (for F2), ED_LOST as the line came; A. Out: HL = ED_BUF, A = the
 ; length.
 ed_edit:
         push af
@@ -115,7 +116,7 @@ ed_index:
         ret
 
 ; Prints the line in ED_BUF; the cursor and ED_POS end after it, ED_LEN is its
-; length.
+; length. Out: B = the length. Keeps C, DE.
 ed_show:
         ld hl,(ED_BUF)
         ld b,0
@@ -157,7 +158,8 @@ ed_collect:
         pop af
         ret
 
-; Carry clear when the line is full.
+; Carry clear when the line is full. Out: A = ED_LEN, B = ED_MAX. Keeps C,
+; DE, HL.
 ed_room:
         ld a,(ED_MAX)
         ld b,a
@@ -166,7 +168,7 @@ ed_room:
         ret
 
 ; Inserts the character in A at the cursor and moves past it; on a full line it
-; is lost, and ED_LOST says so.
+; is lost, and ED_LOST says so. In: A.
 ed_insert:
         ld c,a
         call ed_room
@@ -196,6 +198,7 @@ ed_insert:
         jr ed_right
 
 ; Prints the line from the cursor on and a space after it, then steps back.
+; Keeps C, DE.
 ed_redraw:
         call ed_at
         ld b,1
@@ -210,14 +213,14 @@ ed_redraw:
         rst 8
         jp ed_lefts
 
-; B times CTL_LEFT.
+; B times CTL_LEFT. In: B. Out: B = 0. Keeps C, DE, HL.
 ed_lefts:
         ld a,CTL_LEFT
         rst 8
         djnz ed_lefts
         ret
 
-; The cursor one character on, unless at the end.
+; The cursor one character on, unless at the end. Keeps BC, DE.
 ed_right:
         ld hl,ED_POS
         ld a,(ED_LEN)
@@ -228,7 +231,7 @@ ed_right:
         rst 8
         ret
 
-; The cursor one character back, unless at the start.
+; The cursor one character back, unless at the start. Keeps BC, DE.
 ed_left:
         ld hl,ED_POS
         ld a,(hl)
@@ -272,7 +275,7 @@ ed_open:
         call ed_insert
         jr ed_left
 
-; The down arrow: the cursor to the line's end.
+; The down arrow: the cursor to the line's end. Keeps BC, DE.
 ed_end:
         ld a,(ED_POS)
         ld hl,ED_LEN
@@ -281,7 +284,7 @@ ed_end:
         call ed_right
         jr ed_end
 
-; The cursor to the line's start.
+; The cursor to the line's start. Keeps BC, DE.
 ed_home:
         ld a,(ED_POS)
         or a
@@ -320,6 +323,7 @@ ed_recall:
 .call:  jp (hl)
 
 ; Recall for getline: LINE_HIST into ED_BUF, at most ED_MAX characters.
+; Keeps C.
 ed_hist:
         ld hl,LINE_HIST
         ld de,(ED_BUF)
@@ -349,7 +353,7 @@ ed_tab:
         jr nz,ed_tab
         ret
 
-; BELL: the bell.
+; BELL: the bell. Keeps BC, DE, HL.
 ed_bell:
         ld a,CTL_BELL
         rst 8

@@ -31,12 +31,17 @@ run_line:
         jr z,.unknown
         call match_word
         jr z,.found
-.skip:  ld a,(de)                   ; past the name and the handler address
-        inc de
+.skip:  ld a,(de)                   ; past the name, the handler address and
+        inc de                      ; the help text
         or a
         jr nz,.skip
         inc de
         inc de
+.skip_help:
+        ld a,(de)
+        inc de
+        or a
+        jr nz,.skip_help
         jr .entry
 .found: ld a,(de)
         inc de
@@ -52,33 +57,80 @@ run_line:
         ld hl,msg_unknown
         jp error
 
+; The commands: the name, the handler, and for "?" the arguments, HELP_COL and
+; what it does.
+HELP_COL:       equ 1               ; "?" goes on at column 20 there
 cmd_table:
         db "LIST", CH_AA
         db "Z", 0
         dw cmd_dump
+        db " [a [b]]", HELP_COL
+        db "mem", CH_oo
+        db "ria ki", CH_ii
+        db "r", CH_aa
+        db "sa", 0
         db "BE", CH_II
         db "R", 0
         dw cmd_enter
+        db " a n ...", HELP_COL
+        db "b", CH_aa
+        db "jtok be", CH_ii
+        db "r", CH_aa
+        db "sa", 0
         db "KIT", CH_OE
         db "LT", 0
         dw cmd_fill
+        db " a b n", HELP_COL
+        db "kit", CH_oe
+        db "lt", CH_ee
+        db "s", 0
         db "M", CH_AA
         db "SOL", 0
         dw cmd_copy
+        db " a b c", HELP_COL
+        db "m", CH_aa
+        db "sol", CH_aa
+        db "s c-re", 0
         db "IND", CH_II
         db "T", 0
         dw cmd_run
+        db " a", HELP_COL
+        db "program ind", CH_ii
+        db "t", CH_aa
+        db "sa", 0
         db "T", CH_OE
         db "LT", 0
         dw cmd_load
+        db " [", 0x22
+        db "n", CH_ee
+        db "v", 0x22
+        db "]", HELP_COL
+        db "bet", CH_oe
+        db "lt", CH_ee
+        db "s kazett", CH_aa
+        db "r", CH_oo
+        db "l", 0
         db "R", CH_OE
         db "GZ", CH_II
         db "T", 0
         dw cmd_save
+        db " ", 0x22
+        db "n", CH_ee
+        db "v", 0x22
+        db " a b", HELP_COL
+        db "ment", CH_ee
+        db "s kazett", CH_aa
+        db "ra", 0
         db "VISSZA", 0
         dw cmd_basic
+        db HELP_COL
+        db "vissza a BASIC-be", 0
         db "?", 0
         dw cmd_help
+        db HELP_COL
+        db "s", CH_uu
+        db "g", CH_oo
+        db 0
         db 0
 
 ; Z when the word at PARSE_PTR is a beginning of the name at DE; then PARSE_PTR
@@ -481,5 +533,31 @@ cmd_basic:
 
 cmd_help:
         call arg_end
+        ld hl,cmd_table
+.help_entry:
+        ld a,(hl)
+        or a
+        jr z,.help_end
+        call print_str              ; the name
+        inc hl                      ; past the handler
+        inc hl
+.help_args:
+        ld a,(hl)
+        inc hl
+        cp HELP_COL
+        jr z,.help_col
+        rst 8
+        jr .help_args
+.help_col:
+        ld a,(CURX)
+        cp 20
+        jr nc,.help_text
+        call print_space
+        jr .help_col
+.help_text:
+        call print_str
+        call print_cr
+        jr .help_entry
+.help_end:
         ld hl,msg_help
         jp print_str

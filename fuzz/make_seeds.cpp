@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -161,6 +162,38 @@ void wav_seeds() {
     no_rate[24] = no_rate[25] = no_rate[26] = no_rate[27] = 0;
     write_file(seed("wav", "rate0.wav"), no_rate);
     write_file(seed("wav", "short.wav"), Bytes(samples.begin(), samples.begin() + 27));
+
+    // The same recording as float stereo in an extensible header, an odd chunk first.
+    const auto put = [](Bytes& b, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    Bytes data;
+    for (size_t i = 44; i < samples.size(); ++i) {
+        const float x = (samples[i] - 128) / 128.0f;
+        uint32_t u;
+        std::memcpy(&u, &x, 4);
+        put(data, u, 4);
+        put(data, 0, 4);  // the other channel silent
+    }
+    Bytes ext = {'R', 'I', 'F', 'F'};
+    put(ext, static_cast<uint32_t>(4 + 12 + 8 + 40 + 8 + data.size()), 4);
+    ext.insert(ext.end(), {'W', 'A', 'V', 'E', 'L', 'I', 'S', 'T', 3, 0, 0, 0, 'x', 'y', 'z', 0});
+    ext.insert(ext.end(), {'f', 'm', 't', ' ', 40, 0, 0, 0});
+    put(ext, 0xFFFE, 2);
+    put(ext, 2, 2);
+    put(ext, 44'100, 4);
+    put(ext, 44'100 * 8, 4);
+    put(ext, 8, 2);
+    put(ext, 32, 2);
+    put(ext, 22, 2);
+    put(ext, 32, 2);
+    put(ext, 3, 4);
+    put(ext, 3, 2);  // IEEE float
+    ext.insert(ext.end(), {0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71});
+    ext.insert(ext.end(), {'d', 'a', 't', 'a'});
+    put(ext, static_cast<uint32_t>(data.size()), 4);
+    ext.insert(ext.end(), data.begin(), data.end());
+    write_file(seed("wav", "float_extensible.wav"), ext);
 }
 
 void charset_seeds() {
@@ -320,6 +353,43 @@ void replay_seeds() {
 
 }  // namespace
 
+// Command lines of the runner, their words split by NUL bytes as read_options splits them.
+void options_seeds() {
+    const char* lines[] = {
+        "--type=10 PRINT 1\\n|--frames|2|--screen",
+        "--ztp|t|--autoload|--save-snapshot|s|--screenshot|o",
+        "--key|SH+A:2|--reset|--wait-ready|--limit=3|--until|BASIC",
+        "--break|key_scan,(4002)>10:3|--continue|--watch|4000-40FF:w|--watch-port=7F:w",
+        "--trace|0000-3FFF|o|--labels|l|--until-pc|key_scan|--back=1",
+        "--ram|16|--cold-reset|--record-wav|o|--record-onto-tape|--save-ztp|m",
+        "--load-snapshot|s|--wav|t|--paced|--unpaced|--seconds|0",
+        "--frames=x|--bogus=1|-h|--version",
+    };
+    int n = 0;
+    for (const char* line : lines) {
+        std::string words(line);
+        std::replace(words.begin(), words.end(), '|', '\0');
+        write_file(seed("options", ("line" + std::to_string(n++)).c_str()),
+                   Bytes(words.begin(), words.end()));
+    }
+}
+
+// The settings file as the desktop writes it, and as Qt's settings wrote it before.
+void settings_seeds() {
+    const Settings desktop = {
+        {"folders/11", "/home/user/Szalagok"},
+        {"options/timer", "true"},
+        {"recent/1\\kind", "11"},
+        {"recent/1\\path", " a path, with \"quotes\"\t"},
+        {"recent/size", "1"},
+        {"window/geometry", "@Rect(10 20 640 480)"},
+    };
+    text_seed("settings", "desktop.ini", settings_text(desktop));
+    text_seed("settings", "qt.ini",
+              "[General]\nx=1\n\n[options]\nsound=false\n; comment\n\n[window]\n"
+              "geometry=@Rect(0 0 20000 20000)\r\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -338,6 +408,8 @@ int main(int argc, char** argv) {
     gdb_seeds();
     link_seeds();
     replay_seeds();
+    options_seeds();
+    settings_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {
         size_t count = 0;

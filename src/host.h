@@ -64,6 +64,11 @@ enum class FileKind : int {
     TapeAttach = 11,
     TapeSave = 12,
     LabelLoad = 13,
+    VideoSave = 14,
+    SoundSave = 15,
+    ReplaySave = 16,
+    ReplayLoad = 17,
+    PictureSave = 18,
 };
 struct RangeFields {
     std::string start;  // at most 5 characters each

@@ -87,6 +87,31 @@ TEST_F(BasicTape, SaveNewLoadThroughTheTraps) {
     EXPECT_EQ(cmd("RUN"), kOutput);
 }
 
+// The tape a SAVE made stays in the recorder: LOAD finds the program without the tape
+// being put in again, Home winds back to it, and a SAVE that is cancelled or refused
+// leaves the tape where it stood.
+TEST_F(BasicTape, AProgramSavedToANewTapeLoadsBackFromIt) {
+    enter(kProgram);
+    headless_answer_file(file("new.ztp"));
+    EXPECT_EQ(cmd("SAVE \"PROG\""), Lines{"Rögzítve: \"PROG\""});
+    cmd("NEW");
+    EXPECT_EQ(cmd("LOAD \"PROG\""), (Lines{"Keresés...", "Betöltés: \"PROG\""}));
+    EXPECT_EQ(cmd("LIST"), kListing);
+
+    EXPECT_EQ(cmd("SAVE \"MASIK\""), Lines{"Nincs rögzítve"}) << "cancelled";
+    tape_rewind();
+    cmd("NEW");
+    EXPECT_EQ(cmd("LOAD \"PROG\""), (Lines{"Keresés...", "Betöltés: \"PROG\""}))
+        << "Home wound the same tape back";
+    EXPECT_EQ(cmd("RUN"), kOutput);
+
+    // Saved again under the same name, the tape holds the new recording alone.
+    headless_answer_file(file("new.ztp"));
+    EXPECT_EQ(cmd("SAVE \"UJ\""), Lines{"Rögzítve: \"UJ\""});
+    cmd("NEW");
+    EXPECT_EQ(cmd("LOAD"), (Lines{"Keresés...", "Betöltés: \"UJ\""}));
+}
+
 // A save that is cancelled, refused or cannot be written says so, and an old image
 // stays as it was.
 TEST_F(BasicTape, ASaveThatIsNotStoredSaysSo) {

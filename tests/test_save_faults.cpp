@@ -49,6 +49,7 @@ bool save_tape_image(const std::string& path) {
     for (int i = 0; i < 20'000; ++i) tape_save_byte(static_cast<uint8_t>(i));
     const bool stored = tape_save_end() == 1;
     tape_set_save_file({});
+    tape_detach_ztp();  // the recorder keeps what it recorded; the next writer aims at it
     return stored;
 }
 

@@ -129,7 +129,8 @@ TEST_F(TapeZtpTest, ASaveGoesBesideTheImageAndTakesItsPlaceWhenTheRomEndsIt) {
     EXPECT_EQ(tape_save_end(), 1);
     EXPECT_EQ(read_file(path("tape1.ztp")), (Bytes{0x00, 0xA5, 0xFF}));
     EXPECT_FALSE(fs::exists(path("tape1.ztp.part")));
-    EXPECT_EQ(tape_load_byte(), 0x00);  // a recording is not read back
+    // The new tape stays in the recorder, read from its start.
+    for (uint8_t b : {0x00, 0xA5, 0xFF}) EXPECT_EQ(tape_load_byte(), b);
 
     // A second save to the same name keeps only the second recording.
     headless_answer_file(path("tape1.ztp"));

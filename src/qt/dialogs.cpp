@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -34,7 +35,9 @@ QString qs(std::string_view s) {
 
 // Save kinds that ask before replacing a file.
 bool confirms_overwrite(FileKind kind) {
-    return kind == FileKind::SnapshotSave || kind == FileKind::TapeSave;
+    return kind == FileKind::SnapshotSave || kind == FileKind::TapeSave ||
+           kind == FileKind::VideoSave || kind == FileKind::SoundSave ||
+           kind == FileKind::ReplaySave || kind == FileKind::PictureSave;
 }
 
 QWidget* range_row(const RangeFields& range) {
@@ -155,9 +158,27 @@ std::string choose_file(FileKind kind, bool save, std::string_view title, std::s
         range->end = field_text(dialog, kRangeEndName);
     }
     if (!accepted || dialog.selectedFiles().isEmpty()) return {};
-    const QString chosen = dialog.selectedFiles().front();
+    QString chosen = dialog.selectedFiles().front();
+    // A name without an extension saved under a chosen kind of one extension gets it;
+    // otherwise the file kind's own is added (ui_select_file).
+    if (save && !QFileInfo(chosen).fileName().contains(QLatin1Char('.'))) {
+        for (const NameFilter& f : chosen_filters)
+            if (f.label == dialog.selectedNameFilter() && f.patterns.size() == 1 &&
+                f.patterns.front().startsWith(QLatin1String("*.")))
+                chosen += f.patterns.front().mid(1);
+    }
     settings_set_folder(kind, QFileInfo(chosen).absolutePath().toStdString());
     return chosen.toStdString();
+}
+
+std::string choose_folder(std::string_view title, const std::string& start) {
+    QFileDialog dialog(window_widget(), qs(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (QDir(qs(start)).exists()) dialog.setDirectory(qs(start));
+    if (run_modal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
 bool ask_range_fields(std::string_view title, RangeFields& range) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "frame.h"
 #include "headless.h"
 #include "screen_grab.h"
+#include "tape.h"
 #include "typing.h"
 
 namespace fs = std::filesystem;
@@ -100,12 +102,14 @@ std::vector<std::string> key_by_key(const std::string& xdotool, const XkbLayout&
     return args;
 }
 
-// The machine here, at BASIC's prompt with `text` typed by the typing engine.
-Reference typed_screen(const std::string& text) {
+// The machine here, at BASIC's prompt with `text` typed by the typing engine; a SAVE
+// in it records into `tape`.
+Reference typed_screen(const std::string& text, const std::string& tape = {}) {
     headless_reset();
     machine_power_on();
     frame_startup();
     g_Timer = 0;
+    if (!tape.empty()) headless_answer_file(tape);
     for (int i = 0; i < 500 && !typing_at_prompt(); ++i) frame_emulate();
     typing_begin(text, nullptr);
     for (int i = 0; i < 5000 && typing_busy(); ++i) {
@@ -114,6 +118,7 @@ Reference typed_screen(const std::string& text) {
     }
     for (int i = 0; i < 20; ++i) frame_emulate();
     Reference r = screen_reference(100);
+    tape_shutdown();
     headless_reset();
     machine_power_on();
     return r;
@@ -157,6 +162,17 @@ class XkbDesktop : public ::testing::Test {
         ASSERT_TRUE(display) << "Xvfb did not start:\n" << read_text(p.root / "xvfb.err");
         ::setenv("DISPLAY", display->c_str(), 1);
         ASSERT_TRUE(wm.start({openbox}, p.root / "openbox.out", p.root / "openbox.err"));
+        // The window manager is up once the root window names its check window: a window
+        // mapped before that may be taken in half-way.
+        const std::string xprop = find_tool("xprop");
+        bool managed = xprop.empty();
+        for (const auto until = Clock::now() + 20s; !managed && Clock::now() < until;) {
+            managed = p.tool({xprop, "-root", "_NET_SUPPORTING_WM_CHECK"}, 5s)
+                          .value_or("")
+                          .find("window id") != std::string::npos;
+            if (!managed) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(managed) << "openbox did not take the display";
     }
 
     void TearDown() override {
@@ -202,6 +218,35 @@ class XkbDesktop : public ::testing::Test {
             t = title();
         }
         ASSERT_NE(t.find("Mhz ("), std::string::npos) << "the machine does not run: " << t;
+    }
+
+    // The first visible window whose name matches, within the time.
+    std::string wait_for_window(const std::string& name, std::chrono::seconds limit) {
+        std::string id;
+        for (const auto until = Clock::now() + limit; id.empty() && Clock::now() < until;) {
+            id = first_line(
+                p.tool({xdotool, "search", "--onlyvisible", "--name", name}, 5s).value_or(""));
+            if (id.empty()) std::this_thread::sleep_for(100ms);
+        }
+        return id;
+    }
+
+    // The keys of `text` typed into the machine's window, key by key as in `layout`.
+    void type(const XkbLayout& layout, const std::string& utf8) {
+        std::u32string text;
+        for (size_t i = 0; i < utf8.size();) {
+            const auto b = static_cast<unsigned char>(utf8[i]);
+            const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : 3;
+            char32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : (b & 0x0F);
+            for (int k = 1; k < n; ++k)
+                c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+            text += c;
+            i += static_cast<size_t>(n);
+        }
+        std::string missing;
+        const std::vector<std::string> keys = key_by_key(xdotool, layout, text, &missing);
+        ASSERT_EQ(missing, "");
+        ASSERT_TRUE(p.tool(keys, 60s)) << "xdotool could not type";
     }
 
     std::string title() {
@@ -257,4 +302,90 @@ TEST_F(XkbDesktop, EverySymbolTypedKeyByKeyArrivesExactlyOnAHungarianAndAUsKeybo
             << "pixels of the typed line the window shows otherwise";
         program.stop();
     }
+}
+
+// SAVE to a new tape image, answered in the file dialog, then LOAD from the same tape:
+// the program comes back without the tape being put in again.
+TEST_F(XkbDesktop, AProgramSavedToANewTapeLoadsBack) {
+    const XkbLayout layout("hu");
+    if (!layout.valid()) GTEST_SKIP() << "no XKB layout hu (Debian xkb-data)";
+    const std::string before = "10 PRINT 321\nSAVE \"P\"\n";
+    const std::string after = "NEW\nLOAD \"P\"\nLIST\n";
+    const Reference ref = typed_screen(before + after, (p.root / "reference.ztp").string());
+    ASSERT_TRUE(set_layout("hu"));
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    type(layout, before);
+    const std::string dialog = wait_for_window("ZTP kazettaállomány mentése", 20s);
+    ASSERT_FALSE(dialog.empty()) << "the SAVE asked for no file";
+    ASSERT_TRUE(p.tool({xdotool, "type", "--delay", "50", "p"}));
+    ASSERT_TRUE(p.tool({xdotool, "key", "Return"}));
+    for (const auto until = Clock::now() + 10s;
+         !fs::exists(p.work / "p.ztp") && Clock::now() < until;)
+        std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(fs::exists(p.work / "p.ztp")) << "no tape image was saved";
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(p.tool({xdotool, "windowactivate", "--sync", window}));
+    type(layout, after);
+    EXPECT_EQ(differences(ref, 15s), 0) << "the screen after LOAD and LIST differs";
+}
+
+// A click on File and Escape close the menu; the keys typed next reach the machine, not
+// the menu bar.
+TEST_F(XkbDesktop, AfterAMenuIsClosedWithEscapeKeysGoToTheMachine) {
+    const XkbLayout layout("us");
+    if (!layout.valid()) GTEST_SKIP() << "no XKB layout us (Debian xkb-data)";
+    const std::string text = "PRINT 77\n";
+    const Reference ref = typed_screen(text);
+    ASSERT_TRUE(set_layout("us"));
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(p.tool({xdotool, "mousemove", "--window", window, "15", "8", "click", "1"}));
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(p.tool({xdotool, "key", "Escape"}));
+    std::this_thread::sleep_for(500ms);
+    type(layout, text);
+    EXPECT_EQ(differences(ref, 10s), 0) << "the typed line did not reach the machine";
+    EXPECT_TRUE(wait_for_window("^Pillanatfelvétel$|^&File$", 1s).empty());
+}
+
+// With the 50 Hz timer off the machine runs many times faster than real time; a press of
+// Enter held for 90 ms is still one Enter, not a screen full of them.
+TEST_F(XkbDesktop, WithTheTimerOffAKeyPressIsOnePress) {
+    const Reference ref = typed_screen("\n");
+    ASSERT_TRUE(set_layout("us"));
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(p.tool({xdotool, "key", "alt+F3"}));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(p.tool({xdotool, "keydown", "36", "sleep", "0.09", "keyup", "36"}));
+    EXPECT_EQ(differences(ref, 10s), 0) << "not one Enter";
+}
+
+// With the status line on, the window comes back at the size it was left at: shown at its
+// first size and sized after, the window manager's late answer put it back.
+TEST_F(XkbDesktop, TheWindowComesBackAtItsSizeWithTheStatusLine) {
+    {
+        std::ofstream s(p.root / "settings.ini");
+        s << "[options]\nstatus_line=true\n[window]\ngeometry=@Rect(0 0 749 600)\n";
+    }
+    ASSERT_TRUE(set_layout("us"));
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string geometry = p.tool({xdotool, "getwindowgeometry", window}, 5s).value_or("");
+    EXPECT_NE(geometry.find("Geometry: 749x600"), std::string::npos) << geometry;
+    // Left at another size, it is kept so at the end.
+    ASSERT_TRUE(p.tool({xdotool, "windowsize", "--sync", window, "668", "540"}));
+    std::this_thread::sleep_for(300ms);
+    const std::string resized = p.tool({xdotool, "getwindowgeometry", window}, 5s).value_or("");
+    // The window may be gone before xdotool lets go of the keys: what counts is the end.
+    p.tool({xdotool, "key", "--window", window, "alt+F4"});
+    EXPECT_TRUE(program.wait(10s).has_value());
+    const std::string kept = read_text(p.root / "settings.ini");
+    const size_t at = resized.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string size = resized.substr(at + 10, resized.find('\n', at) - at - 10);
+    const std::string wanted =
+        size.substr(0, size.find('x')) + " " + size.substr(size.find('x') + 1);
+    EXPECT_NE(kept.find(wanted + ")"), std::string::npos) << "kept: " << kept << " shown: " << size;
 }

@@ -34,6 +34,7 @@ struct TapeImage {
     bool onto_attached = false;   // saves go onto the attached tape
     bool recording_onto = false;  // the open recording is one of those
     bool dropped = false;         // this recording could not start: its bytes go nowhere
+    bool recorded = false;        // the tape read is the one the last recording made
     std::string save_file;        // the file every save goes into, without asking
     uint32_t bytes_read = 0;      // by the ROM, wrapping
     std::vector<TapeEntry> contents;
@@ -75,6 +76,7 @@ void start_recording(const std::string& path, SaveStart start, bool onto_tape) {
 void tape_attach_ztp(const std::string& path) {
     tape_count_swap();
     finish_recording();
+    img.recorded = false;
     set_stream(nullptr);
     tape_place_traps();
     machine.tape.ztp_ready = 0;
@@ -87,6 +89,7 @@ void tape_attach_ztp(const std::string& path) {
 void tape_detach_ztp() {
     tape_count_swap();
     finish_recording();
+    img.recorded = false;
     machine.tape.ztp_ready = 0;
     img.ztpfile.clear();
     img.contents.clear();
@@ -191,13 +194,19 @@ void tape_save_header() {
         img.dropped = !img.recording.file;
         return;
     }
-    // The tape being read is still attached here, so a save over it is refused.
+    // A save over the tape the last SAVE made records that tape anew, as saving twice
+    // under one name does; over a tape the user put in, it is refused, as that tape is
+    // being read.
+    if (img.recorded && path == img.ztpfile) set_stream(nullptr);
     Saving refused_or_started;
     img.stored = false;
     img.recording_onto = false;
     const bool started = !path.empty() && save_begin(refused_or_started, path);
+    // Cancelled or refused: this recording is dropped, and the tape in the recorder
+    // stays there, where it stood.
+    img.dropped = !started;
+    if (!started) return;
     tape_detach_ztp();
-    if (!started) return;  // cancelled or refused: this recording is dropped
     img.recording = std::move(refused_or_started);
     img.ztpfile = path;
     machine.tape.ztp_ready = 1;
@@ -225,10 +234,13 @@ int tape_save_end() {
     tape_count_swap();
     const bool onto_tape = img.recording_onto;
     finish_recording();
-    // The tape stays in the recorder, wound to the end of what it now holds.
-    if (img.stored && onto_tape) {
+    // The tape stays in the recorder: one recorded onto is wound to the end of what it
+    // now holds; a new one is read from its start, so LOAD finds what SAVE wrote.
+    if (img.stored) {
         set_stream(open_file(img.ztpfile, "rb"));
-        if (img.ztp && std::fseek(img.ztp.get(), 0, SEEK_END) == 0)
+        img.recorded = !onto_tape;
+        img.contents = tape_entries_of_image(img.ztpfile);
+        if (onto_tape && img.ztp && std::fseek(img.ztp.get(), 0, SEEK_END) == 0)
             machine.tape.ztp_position = std::ftell(img.ztp.get());
     }
     return img.stored ? 1 : 0;

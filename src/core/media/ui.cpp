@@ -29,7 +29,13 @@ constexpr std::string_view kTapeFilters = "Zilvart tape files (*.ztp)|*.ztp\nAll
 constexpr std::string_view kLabelFilters =
     "Címkefájlok (*.sym;*.lbl;*.txt)|*.sym;*.lbl;*.txt\nAll Files (*.*)|*.*";
 
-constexpr std::array<KindRow, 10> kFileKinds = {{
+constexpr std::string_view kVideoFilters =
+    "MP4 videó (*.mp4)|*.mp4\nWebM videó (*.webm)|*.webm\nMatroska videó (*.mkv)|*.mkv";
+constexpr std::string_view kReplayFilters =
+    "Zilvart visszajátszás (*.zrp)|*.zrp\nAll Files (*.*)|*.*";
+constexpr std::string_view kPictureFilters = "PNG kép (*.png)|*.png\nBMP kép (*.bmp)|*.bmp";
+
+constexpr std::array<KindRow, 15> kFileKinds = {{
     {FileKind::WavSave, true, false, "Mentés WAV formátumban", kWavFilters, ".wav"},
     {FileKind::WavAttach, false, false, "WAV kazettaállomány csatolása", kWavFilters, ""},
     {FileKind::SnapshotSave, true, false, "ZVS file mentés", kSnapshotFilters, ".zvs"},
@@ -40,6 +46,11 @@ constexpr std::array<KindRow, 10> kFileKinds = {{
     {FileKind::TapeAttach, false, false, "ZTP kazettaállomány csatolása...", kTapeFilters, ""},
     {FileKind::TapeSave, true, false, "ZTP kazettaállomány mentése...", kTapeFilters, ".ztp"},
     {FileKind::LabelLoad, false, false, "Címkefájl betöltése...", kLabelFilters, ""},
+    {FileKind::VideoSave, true, false, "Videó felvétele", kVideoFilters, ".mp4"},
+    {FileKind::SoundSave, true, false, "Hang felvétele WAV fájlba", kWavFilters, ".wav"},
+    {FileKind::ReplaySave, true, false, "Visszajátszás felvétele", kReplayFilters, ".zrp"},
+    {FileKind::ReplayLoad, false, false, "Visszajátszás lejátszása", kReplayFilters, ""},
+    {FileKind::PictureSave, true, false, "Kép mentése másként", kPictureFilters, ".png"},
 }};
 
 const KindRow* find_kind(FileKind kind) {
