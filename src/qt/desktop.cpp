@@ -148,14 +148,15 @@ bool desktop_startup() {
     log_open();
     frame_startup();
     window_place();
-    window_widget()->show();
-
+    // The native window exists before it is shown, for the display's set-up: the window
+    // is shown once the size it had last is applied. A window shown first and sized
+    // after could be put back to its first size when the window manager answered late.
+    window_widget()->winId();
     if (InitSurfaces() != 0) {
         host_log("DirectDraw Init failed!");
         g_bUseGDI = 1;
         window_gray(cmd::PlainDisplay);
     }
-    ResizeWindow();
 
     // The layout is read again whenever the program comes to the front: it may have
     // been changed meanwhile.
@@ -170,6 +171,9 @@ bool desktop_startup() {
     show_recent_files();
     show_tape_contents();
     settings_restore();
+    window_widget()->show();
+    ResizeWindow();
+    settings_restore_placed();
     return true;
 }
 
