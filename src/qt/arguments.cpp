@@ -23,8 +23,9 @@ std::string desktop_help() {
     return "usage: zilvart [OPTION]... [FILE]...\n"
            "Shows the Zilvart 4 in a window. Each FILE is opened by its kind, as a file\n"
            "dropped on the window: a tape image (.ztp) is attached and its first program\n"
-           "loaded and run, a WAV tape (.wav) attached, a snapshot (.zvs) loaded, a memory\n"
-           "image (.bin, .rom) loaded at the addresses asked for.\n\n" +
+           "loaded and run, a WAV tape (.wav) attached, a snapshot (.zvs) loaded, a replay\n"
+           "(.zrp) played back, a memory image (.bin, .rom) loaded at the addresses asked\n"
+           "for.\n\n" +
            options_help(kDesktopOptions) +
            "\nQt's own options (-platform, -display, -style ...) are taken as Qt describes\n"
            "them. zilvart-run runs the machine without a window.\n";
