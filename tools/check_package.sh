@@ -53,5 +53,15 @@ echo "from the scratch root: $version"
 "$root/fs/usr/bin/zilvart" --version | head -1
 man --warnings -l "$share/man/man1/zilvart-run.1.gz" >/dev/null
 man --warnings -l "$share/man/man1/zilvart.1.gz" >/dev/null
-bash -n "$share/bash-completion/completions/zilvart-run"
+# The completion, as bash-completion runs it: option names, the choices of --ram.
+complete_line() {
+  bash -c 'source /usr/share/bash-completion/bash_completion
+    source "$0"
+    COMP_WORDS=("$@"); COMP_CWORD=$(( $# - 1 )); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    _zilvart_run zilvart-run "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    echo "${COMPREPLY[*]}"' "$share/bash-completion/completions/zilvart-run" "$@"
+}
+[ "$(complete_line zilvart-run --fram)" = "--frames" ]
+[ "$(complete_line zilvart-run --ram '')" = "16 64" ]
+echo "bash completion: --fram gives --frames, --ram gives 16 64"
 echo "The package is clean."

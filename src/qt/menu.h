@@ -22,6 +22,8 @@ inline constexpr int Exit = 102, About = 103, Pause = 104, Reset = 105, Timer = 
                      Recording = 40060, Recent = 40040, StepBack = 40050, Breakpoints = 40051,
                      LoadLabels = 40052, RecordVideo = 40080, RecordSound = 40081,
                      RecordReplay = 40082, PlayReplay = 40083;
+// The debugging server's item, on a line of its own.
+inline constexpr int GdbServer = 40053;
 // The recent files' items: Recent, Recent + 1, ... newest first.
 inline constexpr int kRecentCount = 5;
 // The recordings of the attached tape: Recording, Recording + 1, ... in tape order

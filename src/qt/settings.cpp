@@ -151,7 +151,10 @@ void settings_restore() {
     const Loaded l = load();
     apply_checks(l.values, false);
     apply_geometry(l.values);
-    apply_checks(l.values, true);
+}
+
+void settings_restore_placed() {
+    apply_checks(load().values, true);
 }
 
 void settings_store() {

@@ -16,6 +16,8 @@ inline constexpr const char* kSettingsFileVariable = "ZILVART_SETTINGS";
 
 // Applies what the last run left to the new window, after its placement.
 void settings_restore();
+// What needs the window shown in its place (full screen, the monitor), once it is.
+void settings_restore_placed();
 // Keeps the window's place and size and the options, before the window goes.
 void settings_store();
 

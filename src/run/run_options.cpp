@@ -13,6 +13,7 @@
 #include "frame.h"
 #include "history.h"
 #include "host.h"
+#include "inspect.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
@@ -387,6 +388,41 @@ int trace(Runner& r, Values v) {
     return kGoOn;
 }
 
+void print_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int registers(Runner&, Values) {
+    print_lines(inspect_registers());
+    return kGoOn;
+}
+
+int call_stack(Runner&, Values) {
+    print_lines(inspect_call_stack_lines());
+    return kGoOn;
+}
+
+int find(Runner&, Values v) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!inspect_parse_bytes(v[0], bytes, why)) return bad("--find: " + why);
+    print_lines(inspect_find_lines(v[0]));
+    return kGoOn;
+}
+
+int who_wrote(Runner&, Values v) {
+    uint16_t address = 0;
+    if (!parse_address(v[0], address)) return bad("--who-wrote: not an address: " + v[0]);
+    print_lines(inspect_who_wrote_lines(address));
+    return kGoOn;
+}
+
+int profile(Runner&, Values) {
+    print_lines(inspect_profile_lines());
+    return kGoOn;
+}
+
 int labels(Runner&, Values v) {
     std::string why;
     if (!symbols_load_file(v[0], why)) return bad("--labels: " + why);
@@ -507,6 +543,26 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
       "stderr); the machine waits for the client and the options after it follow once it "
       "detaches"},
      gdb},
+    {{"--registers", "",
+      "print every register: PC, SP, the pairs, the alternates, IX, IY, I, "
+      "R, IM, IFF1, IFF2, the T-states and the flags"},
+     registers},
+    {{"--call-stack", "",
+      "print the calls the machine is in (CALL, RST, NMI), worked out exactly from the kept "
+      "past"},
+     call_stack},
+    {{"--find", "BYTES",
+      "print where in memory BYTES stand: hexadecimal (CD 75 03) or "
+      "\"TEXT\" in double quotes"},
+     find},
+    {{"--who-wrote", "ADDR",
+      "print which instruction last wrote the byte at ADDR within the kept past, its value "
+      "and when"},
+     who_wrote},
+    {{"--profile", "",
+      "print the T-states spent in each routine (of --labels, or the ROM's) over the kept "
+      "past, the last 30 seconds at least"},
+     profile},
     {{"--labels", "FILE", "a label file whose names may stand for addresses"}, labels},
     {{"--paced", "", "run in real time (50 frames a second)"}, paced},
     {{"--unpaced", "", "run as fast as possible (the default)"}, unpaced},

@@ -86,10 +86,10 @@ const uint8_t* palette_entries() {
 // The first free name of the series in `folder`. A name counts as taken when anything
 // exists under it, readable or not, so that an unreadable file is never mistaken for a
 // free name and overwritten; a folder that cannot be looked into has no free name.
-bool free_name(const std::string& folder, std::string& path) {
+bool free_name(const std::string& folder, std::string& path, const char* extension) {
     for (int n = 0; n < INT_MAX; ++n) {
         char name[32];
-        std::snprintf(name, sizeof name, "zilvart%.4d.bmp", n);
+        std::snprintf(name, sizeof name, "zilvart%.4d.%s", n, extension);
         path = (std::filesystem::path(folder) / name).string();
         std::error_code ec;
         const auto status = std::filesystem::symlink_status(path, ec);
@@ -173,7 +173,13 @@ std::vector<uint8_t> png_file() {
 
 std::string save_bitmap(const std::string& folder) {
     std::string path;
-    if (free_name(folder, path) && save_bitmap_to(path)) return path;
+    if (free_name(folder, path, "bmp") && save_bitmap_to(path)) return path;
+    return {};
+}
+
+std::string save_screenshot(const std::string& folder) {
+    std::string path;
+    if (free_name(folder, path, "png") && save_png_to(path)) return path;
     return {};
 }
 
