@@ -78,6 +78,13 @@ class DesktopTest : public ::testing::Test {
     static void settle() {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
     }
+    // Frames of the desktop's own loop, unpaced, while the machine runs.
+    static void run_frames(int n) {
+        const int timer = g_Timer;
+        g_Timer = 0;
+        for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
+        g_Timer = timer;
+    }
 
     // The next dialog is answered by `how`; dialogs with no answer left are cancelled.
     void then(std::function<void(QDialog&)> how) { answers_.push_back(std::move(how)); }

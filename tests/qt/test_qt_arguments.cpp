@@ -106,12 +106,6 @@ class GivenFileTest : public DesktopTest {
         DesktopTest::SetUp();
         run_frames(100);  // to BASIC's prompt
     }
-    static void run_frames(int n) {
-        const int timer = g_Timer;
-        g_Timer = 0;
-        for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
-        g_Timer = timer;
-    }
     // As main() does with `zilvart FILE`.
     void open_given(const std::string& name) const {
         drop_files(desktop_arguments({file(name).string()}).files);

@@ -21,12 +21,6 @@ class RecordingTest : public DesktopTest {
         DesktopTest::SetUp();
         run_frames(100);  // to BASIC's prompt
     }
-    static void run_frames(int n) {
-        const int timer = g_Timer;
-        g_Timer = 0;
-        for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
-        g_Timer = timer;
-    }
     // A save dialog with the file kind `label` chosen and `path` typed.
     void then_choose_kind(const fs::path& path, const char* label) {
         then([path, label](QDialog& d) {
