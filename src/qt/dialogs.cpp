@@ -23,6 +23,7 @@
 #include "key_picture.h"
 #include "keymap.h"
 #include "settings.h"
+#include "ui.h"
 #include "window.h"
 
 namespace {
@@ -132,7 +133,7 @@ std::string choose_file(FileKind kind, bool save, std::string_view title, std::s
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirms_overwrite(kind));
     // Each kind opens where a file of it was chosen last; a folder gone since is left.
-    if (const QString folder = qs(settings_folder(kind));
+    if (const QString folder = qs(settings_folder(ui_folder_kind(kind)));
         !folder.isEmpty() && QDir(folder).exists())
         dialog.setDirectory(folder);
     // Qt would read the patterns from the labels' parentheses; the model is given the
@@ -167,7 +168,7 @@ std::string choose_file(FileKind kind, bool save, std::string_view title, std::s
                 f.patterns.front().startsWith(QLatin1String("*.")))
                 chosen += f.patterns.front().mid(1);
     }
-    settings_set_folder(kind, QFileInfo(chosen).absolutePath().toStdString());
+    settings_set_folder(ui_folder_kind(kind), QFileInfo(chosen).absolutePath().toStdString());
     return chosen.toStdString();
 }
 

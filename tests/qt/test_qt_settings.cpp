@@ -134,6 +134,14 @@ TEST_F(DesktopTest, EachFileKindOpensInTheFolderLastChosenForIt) {
     restart();
     EXPECT_EQ(opens_in(cmd::AttachZtp), std::filesystem::canonical(file("tapes")));
     EXPECT_EQ(opens_in(cmd::AttachWav), std::filesystem::canonical(file("sounds")));
+
+    // Saving and loading the same files share a folder: the snapshot load opens where the
+    // last snapshot was saved.
+    std::filesystem::create_directories(file("snaps"));
+    then_choose(file("snaps/s.zvs"));
+    trigger(cmd::SaveSnapshot);
+    EXPECT_EQ(opens_in(cmd::LoadSnapshot), std::filesystem::canonical(file("snaps")));
+    EXPECT_EQ(opens_in(cmd::CreateWav), std::filesystem::canonical(file("sounds")));
 }
 
 TEST_F(DesktopTest, RecentFilesOpenByTheirKindNewestFirst) {
