@@ -103,6 +103,16 @@ void show_message(std::string_view text, std::string_view caption) {
     run_modal(box);
 }
 
+bool ask_yes_no(std::string_view question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Zilvart"), qs(question),
+                    QMessageBox::Yes | QMessageBox::No, window_widget());
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8("&Igen"));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8("&Nem"));
+    box.setDefaultButton(QMessageBox::No);
+    run_modal(box);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void show_error(std::string_view text) {
     show_message(text, "Hiba!");
 }
