@@ -25,6 +25,7 @@ mkdir -p "$root/files"
 printf '\x00\x01' > "$root/files/prog.ztp"
 printf 'ZV01' > "$root/files/machine.zvs"
 printf 'ZV01\x00\x00\x00\x00' > "$root/files/saved-without-a-name"
+printf 'ZRP1\xf3\x00\x00\x00\x00' > "$root/files/run.zrp"
 # Only the scratch root's data and no desktop's own lookup: the generic one reads the
 # shared MIME database.
 kind() {
@@ -45,6 +46,7 @@ expect() {
 expect prog.ztp application/x-zilvart-tape
 expect machine.zvs application/x-zilvart-snapshot
 expect saved-without-a-name application/x-zilvart-snapshot
+expect run.zrp application/x-zilvart-replay
 [ "$failed" = 0 ]
 
 version=$(LD_LIBRARY_PATH= "$root/fs/usr/bin/zilvart-run" --version | head -1)

@@ -6,6 +6,7 @@
 #include "desktop.h"
 #include "gdb_remote.h"
 #include "gdb_server.h"
+#include "recording.h"
 #include "stop_signal.h"
 #include "transfer.h"
 
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zilvart: --gdb: %s\n", why.c_str());
     }
     if (!given.files.empty()) drop_files(given.files);
+    if (!given.play.empty()) play_replay_file(given.play);
     const int code = desktop_run();
     desktop_shutdown();
     stop_signal_reraise();

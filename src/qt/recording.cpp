@@ -93,7 +93,10 @@ void record_replay_toggle() {
 
 void play_replay() {
     const std::string name = ui_select_file(FileKind::ReplayLoad);
-    if (name.empty()) return;
+    if (!name.empty()) play_replay_file(name);
+}
+
+void play_replay_file(const std::string& name) {
     std::string why;
     if (!replay_play_start(name, why)) {
         show_error("A visszajátszás nem indítható:\n" + why);

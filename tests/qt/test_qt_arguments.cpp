@@ -72,6 +72,7 @@ TEST(DesktopCommandLine, FilesOptionsAndTheEndOfOptions) {
         bool help, version;
         const char* error;
         const char* gdb = "";
+        const char* play = "";
     };
     const Case cases[] = {
         {{"prog.ztp"}, {"prog.ztp"}, false, false, ""},
@@ -84,6 +85,9 @@ TEST(DesktopCommandLine, FilesOptionsAndTheEndOfOptions) {
         {{"--gdb", "2345", "a.zvs"}, {"a.zvs"}, false, false, "", "2345"},
         {{"--gdb=127.0.0.1:0"}, {}, false, false, "", "127.0.0.1:0"},
         {{"--gdb"}, {}, false, false, "--gdb needs an argument"},
+        {{"--play", "run.zrp", "a.zvs"}, {"a.zvs"}, false, false, "", "", "run.zrp"},
+        {{"--play=-x"}, {}, false, false, "", "", "-x"},
+        {{"--play"}, {}, false, false, "--play needs an argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -93,6 +97,7 @@ TEST(DesktopCommandLine, FilesOptionsAndTheEndOfOptions) {
         EXPECT_EQ(a.version, c.version);
         EXPECT_EQ(a.error, c.error);
         EXPECT_EQ(a.gdb, c.gdb);
+        EXPECT_EQ(a.play, c.play);
     }
     // A place that is none is refused before any window opens.
     const Finished bad = run_program({"--gdb", "99999"});
