@@ -11,6 +11,8 @@
 # make web-serve builds it and serves it on http://127.0.0.1:$(WEB_PORT)/
 # make install   installs the programs and their data under $(PREFIX) (DESTDIR=... too)
 # make deb       the Debian package, in $(DEB_BUILD)/package/
+# make gdb-client  GDB with its Z80 target built from Debian's source package (once, into
+#                $(BUILD)/gdb-z80), then the debugging server's test against it
 # make deb-check the package built, then lintian, the desktop and AppStream checks, and
 #                the package unpacked into a scratch root and run from there
 
@@ -36,12 +38,13 @@ APT_OPTIONS ?=
 PREFIX ?= /usr/local
 DEB_BUILD ?= build-deb
 # Building the Debian package and checking it.
-DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl
+DEB_PACKAGES := dpkg-dev lintian appstream desktop-file-utils shared-mime-info xdg-utils libfile-mimeinfo-perl \
+  bash-completion
 # What the package holds, built without the tests, benchmarks and web page.
-DEB_TARGETS := zilvart zilvart-run zilvart_icons zilvart_manuals zilvart_changelog
+DEB_TARGETS := zilvart zilvart-run zilvart-tape zilvart_icons zilvart_manuals zilvart_changelog
 
 .PHONY: all deps build run test bench clean sanitize fuzz clang-deps fuzz-build profile portable web-deps web web-serve \
-  format format-check install deb-deps deb deb-check
+  format format-check install deb-deps deb deb-check gdb-client
 
 all: build
 
@@ -150,6 +153,13 @@ portable: deps $(PORTABLE_BUILD)/CMakeCache.txt
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# A client the project did not write: GDB's own Z80 target. Building it takes a few
+# minutes, paid once per build folder.
+gdb-client: build
+	bash tools/gdb_z80.sh $(BUILD) $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -R '^gdb_client$$'
+
+
 deb-deps: deps
 	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
 
@@ -163,6 +173,7 @@ $(DEB_BUILD)/CMakeCache.txt: | deb-deps
 	  -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)"
 
 deb: deb-deps $(DEB_BUILD)/CMakeCache.txt
+	cmake $(DEB_BUILD) >/dev/null
 	cmake --build $(DEB_BUILD) -j $(JOBS) --target $(DEB_TARGETS)
 	rm -f $(DEB_BUILD)/package/*.deb
 	cd $(DEB_BUILD) && cpack

@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
     replace_last.replace(0, 2, std::to_string(10 * kProgramLines));
     const std::vector<Case> cases = {
         {"names that are no keyword", names, false},
-        {"keywords found last in their list", fill("10 ", "RENUM:"), false},
+        {"keywords found last in their list", fill("10 ", "RETURN:"), false},
         {"one-digit numbers", fill("10 A=", "9+"), false},
         {"five-digit numbers", fill("10 A=", "32767+"), false},
         {"replacing the first of 200 lines", names, true},

@@ -1100,48 +1100,60 @@ bas_stop:
         ld (CONT_TXT),de
         jr report
 
-; The error messages; each stops the program.
-err_syntax:     ld hl,msg_syntax
-                jr bas_error
-err_overflow:   ld hl,msg_overflow
-                jr bas_error
-err_div0:       ld hl,msg_div0
-                jr bas_error
-err_noline:     ld hl,msg_noline
-                jr bas_error
-err_memory:     ld hl,msg_memory
-                jr bas_error
-err_type:       ld hl,msg_type
-                jr bas_error
-err_value:      ld hl,msg_value
-                jr bas_error
-err_index:      ld hl,msg_index
-                jr bas_error
-err_complex:    ld hl,msg_complex
-                jr bas_error
-err_nesting:    ld hl,msg_nesting
-                jr bas_error
-err_linenum:    ld hl,msg_linenum
-                jr bas_error
-err_strlen:     ld hl,msg_strlen
-                jr bas_error
-err_return:     ld hl,msg_return
-                jr bas_error
-err_next:       ld hl,msg_next
-                jr bas_error
-err_for:        ld hl,msg_for
-                jr bas_error
-err_cont:       ld hl,msg_cont
-                jr bas_error
-err_redim:      ld hl,msg_redim
-                jr bas_error
-err_not_prog:   ld hl,msg_not_prog
-                jr bas_error
-err_longline:   ld hl,msg_longline
-                jr bas_error
-err_nodata:     ld hl,msg_nodata
-                jr bas_error
+; The error messages; each stops the program. Each entry sets A to its
+; message's place in the list from msg_syntax on and passes over the entries
+; after it, which a LD BC,nn (0x01) takes for its operand.
+err_syntax:         ld a,0
+                db 0x01
+err_overflow:       ld a,1
+                db 0x01
+err_div0:           ld a,2
+                db 0x01
+err_noline:         ld a,3
+                db 0x01
+err_memory:         ld a,4
+                db 0x01
+err_type:           ld a,5
+                db 0x01
+err_value:          ld a,6
+                db 0x01
+err_index:          ld a,7
+                db 0x01
+err_complex:        ld a,8
+                db 0x01
+err_nesting:        ld a,9
+                db 0x01
+err_linenum:        ld a,10
+                db 0x01
+err_strlen:         ld a,11
+                db 0x01
+err_return:         ld a,12
+                db 0x01
+err_next:           ld a,13
+                db 0x01
+err_for:            ld a,14
+                db 0x01
+err_cont:           ld a,15
+                db 0x01
+err_redim:          ld a,16
+                db 0x01
+err_not_prog:       ld a,17
+                db 0x01
+err_nodata:         ld a,18
+                db 0x01
+err_longline:       ld a,19
+                ld hl,msg_syntax
+                ld b,a
+                inc b
+.bas_err_walk:  dec b
+                jr z,bas_error
+.bas_err_skip:  ld a,(hl)
+                inc hl
+                or a
+                jr nz,.bas_err_skip
+                jr .bas_err_walk
 err_not_saved:  ld hl,msg_not_saved
+                jr bas_error
 ; The message at HL without CONT. Falls through into report.
 bas_error:
         ld de,0

@@ -1470,12 +1470,6 @@ fn_arg_str:
         db ')'
         ret
 
-; Number results.
-num_result:
-        xor a
-        ld (VTYPE),a
-        ret
-
 ; PEEK(a): the byte at a.
 fn_peek:
         call fn_arg_num

@@ -34,7 +34,7 @@ TK_EDIT:        equ 0xC3
 TK_AUTO:        equ 0xC4
 TK_TIME:        equ 0xC5            ; functions among them, no statements
 TK_USING:       equ 0xC6
-TK_RENUM:       equ 0xC7
+TK_RENUM:       equ 0xC7            ; no keyword now: RENUM went for room
 TK_LAST_STMT2:  equ 0xC7
 TK_INT:         equ 0xC8            ; functions
 TK_SQR:         equ 0xC9
@@ -51,7 +51,7 @@ stmt_table:
 
 stmt2_table:
         dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
-        dw st_auto, err_syntax, err_syntax, st_renum    ; TIME and USING are functions
+        dw st_auto, err_syntax, err_syntax, err_syntax  ; TIME, USING; RENUM went for room
         if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
         ds -1
         endif
@@ -157,7 +157,6 @@ kw_r:
         db 'A', 8, 'N', 'D', 'O', 'M', 'I', 'Z', 'E', 0x95; RANDOMIZE
         db 'E', 3, 'A', 'D', 0xBF           ; READ
         db 'E', 2, 'M', 0x8C                ; REM
-        db 'E', 4, 'N', 'U', 'M', 0xC7      ; RENUM
         db 'E', 6, 'S', 'T', 'O', 'R', 'E', 0xC0; RESTORE
         db 'E', 5, 'T', 'U', 'R', 'N', 0x86 ; RETURN
         db 'I', 5, 'G', 'H', 'T', '$', 0xB0 ; RIGHT$

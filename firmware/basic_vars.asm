@@ -76,7 +76,6 @@ EDIT_AT:        equ BV + 217            ; word: the line EDIT brings to the prom
 USING_POS:      equ BV + 219            ; PRINT USING's place in its text
 USING_CNT:      equ BV + 220            ; the characters of a number it measures
 TOK_ROOM:       equ BV + 221            ; word: how far tokenize's output may run ahead
-RN_GROW:        equ TOK_ROOM            ; word: RENUM's growth of the program
 
 FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
 FOR_STACK:      equ BV + 223

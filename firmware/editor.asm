@@ -10,8 +10,9 @@
 ; Uses: RST 08 and RST 10, dispatch, print_str, wait_release.
 
 ; Prints the prompt at HL and edits a line on the rest of its row in LINE_BUF; the
-; up arrow fetches LINE_HIST, where the line goes. Out: HL = LINE_BUF, A = its
-; length; ED_LOST is not 0 when a typed character found no room.
+; up arrow fetches LINE_HIST, where the line goes. In: HL. Out: HL = LINE_BUF,
+; A = its length (Z for none); ED_LOST is not 0 when a typed character found no
+; room.
 getline:
         ld (ED_PROMPT),hl
         call print_str
@@ -42,7 +43,7 @@ getline:
 
 ; Edits the line in ED_BUF, printed first at the cursor, until Enter; the cursor
 ; starts at its end, or at its start when A is 0. In: ED_MAX, ED_RECALL,
-; ED_PROMPT (for F2), ED_LOST as the line came. Out: HL = ED_BUF, A = the
+; ED_PROMPT (for F2), ED_LOST as the line came; A. Out: HL = ED_BUF, A = the
 ; length.
 ed_edit:
         push af
@@ -86,7 +87,7 @@ ed_keys:
         dw ed_clear
         db 0
 
-; Enter: the line ends and the cursor goes to the row after it. Out as ed_edit.
+; Enter: the line ends and the cursor goes to the row after it. Out: as ed_edit's.
 ed_enter:
         call ed_end
         ld a,(CURX)                 ; a line that filled its row has taken the next
@@ -115,7 +116,7 @@ ed_index:
         ret
 
 ; Prints the line in ED_BUF; the cursor and ED_POS end after it, ED_LEN is its
-; length.
+; length. Out: B = the length. Keeps C, DE.
 ed_show:
         ld hl,(ED_BUF)
         ld b,0
@@ -157,7 +158,8 @@ ed_collect:
         pop af
         ret
 
-; Carry clear when the line is full.
+; Carry clear when the line is full. Out: A = ED_LEN, B = ED_MAX. Keeps C,
+; DE, HL.
 ed_room:
         ld a,(ED_MAX)
         ld b,a
@@ -166,7 +168,7 @@ ed_room:
         ret
 
 ; Inserts the character in A at the cursor and moves past it; on a full line it
-; is lost, and ED_LOST says so.
+; is lost, and ED_LOST says so. In: A.
 ed_insert:
         ld c,a
         call ed_room
@@ -196,6 +198,7 @@ ed_insert:
         jr ed_right
 
 ; Prints the line from the cursor on and a space after it, then steps back.
+; Keeps C, DE.
 ed_redraw:
         call ed_at
         ld b,1
@@ -210,14 +213,14 @@ ed_redraw:
         rst 8
         jp ed_lefts
 
-; B times CTL_LEFT.
+; B times CTL_LEFT. In: B. Out: B = 0. Keeps C, DE, HL.
 ed_lefts:
         ld a,CTL_LEFT
         rst 8
         djnz ed_lefts
         ret
 
-; The cursor one character on, unless at the end.
+; The cursor one character on, unless at the end. Keeps BC, DE.
 ed_right:
         ld hl,ED_POS
         ld a,(ED_LEN)
@@ -228,7 +231,7 @@ ed_right:
         rst 8
         ret
 
-; The cursor one character back, unless at the start.
+; The cursor one character back, unless at the start. Keeps BC, DE.
 ed_left:
         ld hl,ED_POS
         ld a,(hl)
@@ -239,7 +242,8 @@ ed_left:
         rst 8
         ret
 
-; DEL: removes the character under the cursor.
+; DEL: removes the character under the cursor. In: the line (ED_BUF, ED_LEN,
+; ED_POS). Out: ED_LEN.
 ed_delete:
         ld a,(ED_LEN)
         ld hl,ED_POS
@@ -256,7 +260,8 @@ ed_delete:
         dec (hl)
         jr ed_redraw
 
-; The left arrow: back over the character before the cursor.
+; The left arrow: back over the character before the cursor. In: the line. Out:
+; ED_POS, ED_LEN.
 ed_back:
         ld a,(ED_POS)
         or a
@@ -264,7 +269,8 @@ ed_back:
         call ed_left
         jr ed_delete
 
-; INS: a space under the cursor, which stays.
+; INS: a space under the cursor, which stays; nothing on a full line. In: the
+; line, ED_MAX. Out: ED_LEN.
 ed_open:
         call ed_room
         ret nc
@@ -272,7 +278,7 @@ ed_open:
         call ed_insert
         jr ed_left
 
-; The down arrow: the cursor to the line's end.
+; The down arrow: the cursor to the line's end. Keeps BC, DE.
 ed_end:
         ld a,(ED_POS)
         ld hl,ED_LEN
@@ -281,7 +287,7 @@ ed_end:
         call ed_right
         jr ed_end
 
-; The cursor to the line's start.
+; The cursor to the line's start. Keeps BC, DE.
 ed_home:
         ld a,(ED_POS)
         or a
@@ -289,7 +295,8 @@ ed_home:
         call ed_left
         jr ed_home
 
-; F1: the line goes, the cursor returns to its start.
+; F1: the line goes, the cursor returns to its start. In: the line. Out: ED_BUF
+; empty, ED_LEN and ED_POS 0, A = 0.
 ed_erase:
         call ed_home
         ld a,(ED_LEN)
@@ -309,7 +316,9 @@ ed_erase:
         ret
 
 ; The up arrow: the previous line again, as far as it fits, from the routine at
-; ED_RECALL, which puts it into the empty ED_BUF.
+; ED_RECALL, which puts it into the empty ED_BUF (and may set ED_LOST when it
+; did not fit). In: the line, ED_RECALL. Out: ED_LEN, ED_POS at its end, as
+; ed_show's.
 ed_recall:
         call ed_erase
         xor a
@@ -320,6 +329,7 @@ ed_recall:
 .call:  jp (hl)
 
 ; Recall for getline: LINE_HIST into ED_BUF, at most ED_MAX characters.
+; Keeps C.
 ed_hist:
         ld hl,LINE_HIST
         ld de,(ED_BUF)
@@ -338,7 +348,8 @@ ed_hist:
         dec b
         jr .copy
 
-; TAB: spaces up to the next column that is a multiple of 8.
+; TAB: spaces up to the next column that is a multiple of 8, as many as fit. In:
+; the line, ED_MAX. Out: ED_LEN, ED_POS.
 ed_tab:
         call ed_room
         ret nc
@@ -349,13 +360,14 @@ ed_tab:
         jr nz,ed_tab
         ret
 
-; BELL: the bell.
+; BELL: the bell. Keeps BC, DE, HL.
 ed_bell:
         ld a,CTL_BELL
         rst 8
         ret
 
-; F2: a clear screen with the prompt and the line at the top.
+; F2: a clear screen with the prompt and the line at the top, the cursor where it
+; was in the line. In: the line, ED_PROMPT.
 ed_clear:
         ld a,CTL_CLS
         rst 8

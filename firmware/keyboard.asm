@@ -57,7 +57,8 @@ getkey:
         pop bc
         ret
 
-; Puts back the character under the cursor if the cursor glyph is showing.
+; Puts back the character under the cursor if the cursor glyph is showing (in
+; the I/O map). Keeps BC.
 cursor_off:
         ld a,(CUR_SHOWN)
         dec a
@@ -86,9 +87,10 @@ key_poll:
         or a
         ret
 
-; NZ once per frame: when the vertical blank bit has gone from 0 to 1 since the
-; last call (read in the I/O map), whoever else counted the frame meanwhile
-; (BASIC looks before every statement). Uses C, HL.
+; Whether a frame has begun: the vertical blank bit has gone from 0 to 1 since
+; the last call (read in the I/O map), whoever else counted the frame meanwhile
+; (BASIC looks before every statement). Out: NZ once per frame. Destroys A, C,
+; HL.
 frame_edge:
         ld a,(KBD_MODS)
         and 1
@@ -142,7 +144,8 @@ wait_frame:
         ret
 
 ; Waits until no key is down (a second at most) and forgets the key, so that the
-; key which ended a line does not stop or repeat what follows.
+; key which ended a line does not stop or repeat what follows. Out: A = 0.
+; Keeps BC, DE, HL.
 wait_release:
         push bc
         ld b,50
@@ -200,7 +203,7 @@ any_key:
 
 ; One scan, in the I/O map: debouncing and repeat. A = a key code or 0. Counts
 ; itself in KEY_SCANS, so that whoever types at the machine from outside can tell
-; when the keys it holds have been seen.
+; when the keys it holds have been seen. Out: A. Destroys BC, DE, HL.
 key_frame:
         call key_scan
         ld hl,KEY_SCANS
@@ -233,7 +236,7 @@ key_frame:
 .none:  xor a
         ret
 
-; A = the number of the lowest key down, or 0. Uses BC, DE, HL.
+; The lowest key down. Out: A = its number, or 0. Destroys BC, DE, HL.
 key_scan:
         ld hl,key_rows
 .row:   ld a,(hl)
@@ -264,7 +267,8 @@ key_rows:                           ; row address, number of its bit 0
         db 0x0C, 0x50, 0x0D, 0x54, 0x0E, 0x58, 0x0F, 0x5C
         db 0xFF
 
-; A = key number, turned into a character code by SH and ALT (read in the I/O map).
+; A = key number, turned into a character code by SH and ALT (read in the I/O
+; map). In: A. Out: A. Destroys BC, DE, HL.
 key_translate:
         ld c,a
         ld a,(KBD_MODS)

@@ -69,51 +69,8 @@ msg_not_saved:
         db "Nincs r", CH_oe
         db "gz", CH_ii
         db "tve", 0
-; The command list of "?": a command a row, its text from column 20.
+; After the command list of "?".
 msg_help:
-        db "LIST", CH_AA
-        db "Z [a [b]]      mem", CH_oo
-        db "ria ki", CH_ii
-        db "r", CH_aa
-        db "sa", CTL_CR
-        db "BE", CH_II
-        db "R a n ...        b", CH_aa
-        db "jtok be", CH_ii
-        db "r", CH_aa
-        db "sa", CTL_CR
-        db "KIT", CH_OE
-        db "LT a b n        kit", CH_oe
-        db "lt", CH_ee
-        db "s", CTL_CR
-        db "M", CH_AA
-        db "SOL a b c         m", CH_aa
-        db "sol", CH_aa
-        db "s c-re", CTL_CR
-        db "IND", CH_II
-        db "T a             program ind", CH_ii
-        db "t", CH_aa
-        db "sa", CTL_CR
-        db "T", CH_OE
-        db "LT [", 0x22
-        db "n", CH_ee
-        db "v", 0x22
-        db "]        bet", CH_oe
-        db "lt", CH_ee
-        db "s kazett", CH_aa
-        db "r", CH_oo
-        db "l", CTL_CR
-        db "R", CH_OE
-        db "GZ", CH_II
-        db "T ", 0x22
-        db "n", CH_ee
-        db "v", 0x22
-        db " a b    ment", CH_ee
-        db "s kazett", CH_aa
-        db "ra", CTL_CR
-        db "VISSZA              vissza a BASIC-be", CTL_CR
-        db "?                   s", CH_uu
-        db "g", CH_oo
-        db CTL_CR
         db "A sz", CH_aa
         db "mok hexadecim", CH_aa
         db "lisak, a parancsb", CH_oo

@@ -1,7 +1,8 @@
 ; The screen: 64 x 32 characters at 0xF800, reached in the I/O map. scr_out is
 ; what the output vector normally holds.
 ; Offers: scr_out, cls, cur_addr, cell_addr, newline and the cursor moves,
-; print_str, print_dec, print_hex16/8/4, print_space, print_cr.
+; print_str, print_dec, print_hex16/8/4 (print_space and print_cr are in
+; start.asm's gaps).
 ; Uses: dispatch, bell.
 
 ; Prints A or obeys it as a control code. Keeps every register; leaves the RAM map.
@@ -19,7 +20,7 @@ scr_out:
         pop af
         ret
 
-; scr_out in the I/O map: A printed at the cursor or obeyed.
+; scr_out in the I/O map: A printed at the cursor or obeyed. In: A.
 scr_put:
         cp 0x20
         jr c,.ctrl
@@ -54,7 +55,7 @@ ctrl_table:
 newline:
         xor a
         ld (CURX),a
-; The next row, scrolling at the bottom.
+; The next row, scrolling at the bottom. Keeps BC, DE, HL unless it scrolls.
 line_down:
         ld a,(CURY)
         inc a
@@ -65,7 +66,8 @@ line_down:
 .down:  ld (CURY),a
         ret
 
-; One column back, to the end of the row above from column 0.
+; One column back, to the end of the row above from column 0. Keeps BC, DE,
+; HL.
 cur_left:
         ld a,(CURX)
         dec a
@@ -79,7 +81,8 @@ cur_left:
 .left:  ld (CURX),a
         ret
 
-; One column on, to the next row after the last (newline).
+; One column on, to the next row after the last (newline). Keeps BC, DE, HL
+; unless it scrolls.
 cur_right:
         ld a,(CURX)
         inc a
@@ -88,7 +91,7 @@ cur_right:
         ld (CURX),a
         ret
 
-; One row up, unless at the top.
+; One row up, unless at the top. Keeps BC, DE, HL.
 cur_up:
         ld a,(CURY)
         or a
@@ -97,7 +100,8 @@ cur_up:
         ld (CURY),a
         ret
 
-; TAB: the next column that is a multiple of 8.
+; TAB: the next column that is a multiple of 8. Keeps BC, DE, HL unless it
+; scrolls.
 tab:
         ld a,(CURX)
         or 7
@@ -107,13 +111,13 @@ tab:
         ld (CURX),a
         ret
 
-; Clears the screen and puts the cursor top left (the CTL_CLS code).
+; Clears the screen and puts the cursor top left (the CTL_CLS code). Out: A = 0.
 cls:
         out (PORT_IO_MAP),a
         call cls_io
         out (PORT_RAM_MAP),a
         ret
-; cls in the I/O map.
+; cls in the I/O map. Out: A = 0.
 cls_io:
         ld hl,VRAM
         ld de,VRAM + 1
@@ -125,7 +129,7 @@ cls_io:
         ld (CURY),a
         ret
 
-; Every row one up, the last one blank.
+; Every row one up, the last one blank (in the I/O map). Keeps A.
 scroll:
         ld hl,VRAM + COLS
         ld de,VRAM
@@ -163,7 +167,8 @@ cell_addr:
         ld l,a
         ret
 
-; Prints the text at HL up to its zero; HL ends after the zero.
+; Prints the text at HL up to its zero. In: HL. Out: HL after the zero, A = 0.
+; Keeps BC, DE.
 print_str:
         ld a,(hl)
         inc hl
@@ -172,7 +177,8 @@ print_str:
         rst 8
         jr print_str
 
-; Prints HL in decimal without leading zeros.
+; Prints HL (0 to 65535) in decimal without leading zeros. In: HL. Keeps BC,
+; DE, HL.
 print_dec:
         push hl
         push de
@@ -208,14 +214,14 @@ print_dec:
         rst 8
         ret
 
-; Prints HL as four hexadecimal digits; falls through into print_hex8 for the
-; low byte.
+; Prints HL as four hexadecimal digits. In: HL. Keeps BC, DE, HL. Falls
+; through into print_hex8 for the low byte.
 print_hex16:
         ld a,h
         call print_hex8
         ld a,l
-; Prints A as two hexadecimal digits. Falls through into print_hex4 for the
-; second.
+; Prints A as two hexadecimal digits. In: A. Keeps every register. Falls
+; through into print_hex4 for the second.
 print_hex8:
         push af
         rrca
@@ -237,14 +243,3 @@ print_hex4:
         pop af
         ret
 
-; Prints a space. Keeps every register but A.
-print_space:
-        ld a,' '
-        rst 8
-        ret
-
-; A new line. Keeps every register but A.
-print_cr:
-        ld a,CTL_CR
-        rst 8
-        ret

@@ -1,12 +1,14 @@
 ; Reset, the restart vectors, the NMI, cold and warm start.
 ; Offers: the entry points RST 08-38 and 0x0066, cold_start, warm_start,
 ; dispatch; BASIC's text pointer (peekc, skip_next, getc, advance) and RST 30's
-; expect, where RST 38 and RST 30 reach them.
+; expect, where RST 38 and RST 30 reach them; print_space, print_cr and
+; BASIC's num_result in the gaps between the restarts.
 ; Uses: screen (cls, print_str, print_dec), keyboard (getkey, key_poll,
 ; cursor_off), the monitor, BASIC (basic_start, basic_warm, alt_held,
 ; basic_nmi, expect, TXT).
 
         org 0x0000
+; Never returns: the cold start.
 reset:  di
         ld sp,STACK_TOP
         jp cold_start
@@ -20,22 +22,44 @@ rst_out:
         ret
 
         ds 0x0010 - $, 0xFF
-; RST 10: wait for a key, with the cursor blinking; A = its code.
+; RST 10: wait for a key, with the cursor blinking. Out: A = its code. Keeps
+; BC, DE, HL.
 rst_key:
         jp getkey
 
+; The short routines fill the restarts' gaps.
+; Prints a space. Keeps every register but A.
+print_space:
+        ld a,' '
+        rst 8
+        ret
+
         ds 0x0018 - $, 0xFF
-; RST 18: one keyboard poll without waiting; A = a key code or 0.
+; RST 18: one keyboard poll without waiting. Out: A = a key code, or 0 and Z.
+; Keeps BC, DE, HL.
 rst_poll:
         jp key_poll
 
+; A new line. Keeps every register but A.
+print_cr:
+        ld a,CTL_CR
+        rst 8
+        ret
+
         ds 0x0020 - $, 0xFF
-; RST 20: print the text at HL up to its zero; HL ends after the zero.
+; RST 20: print the text at HL up to its zero. In: HL. Out: HL after the
+; zero. Keeps BC, DE.
 rst_print:
         jp print_str
 
+; BASIC's number results: VTYPE 0. Keeps every register but A.
+num_result:
+        xor a
+        ld (VTYPE),a
+        ret
+
         ds 0x0028 - $, 0xFF
-; RST 28: back to the monitor prompt (resets the stack).
+; RST 28: back to the monitor prompt (resets the stack). Never returns.
 rst_monitor:
         jp monitor
 
@@ -93,8 +117,11 @@ advance:
 
         ds 0x0066 - $, 0xFF
 ; NMI, raised by the emulator's Reset command: stop whatever runs, keep memory.
+; Keeps every register when it only asks BASIC to stop, else never returns.
 nmi:    jp basic_nmi                ; BASIC decides how hard the stop is
 
+; The cold start: clears the system variables, shows the banner, starts BASIC
+; or the monitor. Never returns.
 cold_start:
         out (PORT_IO_MAP),a         ; the bank selection survives resets
         ld hl,SYSVARS
@@ -128,6 +155,7 @@ cold_start:
         jp basic_start              ; ALT held: the monitor instead
 
 ; After an NMI the variables may hold anything a wild program left there.
+; Never returns.
 warm_start:
         di
         ld sp,STACK_TOP
@@ -140,7 +168,8 @@ warm_start:
         call print_str
         jp basic_warm               ; ALT held: the monitor instead
 
-; The parts of the system state that every start sets afresh.
+; The parts of the system state that every start sets afresh. Destroys AF,
+; B, HL.
 sys_init:
         ld hl,scr_out
         ld (OUTVEC),hl
@@ -161,7 +190,8 @@ sys_init:
 
 ; RAMTOP = 0x8000 with 16 KB, 0 (top of the address space) with 64 KB. With 16 KB
 ; 0x8000 reads 0xFF whatever is written; with 64 KB the RAM map shows RAM there.
-; The byte found there is put back.
+; The byte found there is put back. Out: RAMTOP. Destroys AF, B, HL; leaves the
+; RAM map.
 detect_ram:
         out (PORT_RAM_MAP),a
         ld hl,0x8000

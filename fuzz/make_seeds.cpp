@@ -353,6 +353,43 @@ void replay_seeds() {
 
 }  // namespace
 
+// Command lines of the runner, their words split by NUL bytes as read_options splits them.
+void options_seeds() {
+    const char* lines[] = {
+        "--type=10 PRINT 1\\n|--frames|2|--screen",
+        "--ztp|t|--autoload|--save-snapshot|s|--screenshot|o",
+        "--key|SH+A:2|--reset|--wait-ready|--limit=3|--until|BASIC",
+        "--break|key_scan,(4002)>10:3|--continue|--watch|4000-40FF:w|--watch-port=7F:w",
+        "--trace|0000-3FFF|o|--labels|l|--until-pc|key_scan|--back=1",
+        "--ram|16|--cold-reset|--record-wav|o|--record-onto-tape|--save-ztp|m",
+        "--load-snapshot|s|--wav|t|--paced|--unpaced|--seconds|0",
+        "--frames=x|--bogus=1|-h|--version",
+    };
+    int n = 0;
+    for (const char* line : lines) {
+        std::string words(line);
+        std::replace(words.begin(), words.end(), '|', '\0');
+        write_file(seed("options", ("line" + std::to_string(n++)).c_str()),
+                   Bytes(words.begin(), words.end()));
+    }
+}
+
+// The settings file as the desktop writes it, and as Qt's settings wrote it before.
+void settings_seeds() {
+    const Settings desktop = {
+        {"folders/11", "/home/user/Szalagok"},
+        {"options/timer", "true"},
+        {"recent/1\\kind", "11"},
+        {"recent/1\\path", " a path, with \"quotes\"\t"},
+        {"recent/size", "1"},
+        {"window/geometry", "@Rect(10 20 640 480)"},
+    };
+    text_seed("settings", "desktop.ini", settings_text(desktop));
+    text_seed("settings", "qt.ini",
+              "[General]\nx=1\n\n[options]\nsound=false\n; comment\n\n[window]\n"
+              "geometry=@Rect(0 0 20000 20000)\r\n");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
@@ -371,6 +408,8 @@ int main(int argc, char** argv) {
     gdb_seeds();
     link_seeds();
     replay_seeds();
+    options_seeds();
+    settings_seeds();
     machine_power_on();
     for (const auto& dir : fs::directory_iterator(g_root)) {
         size_t count = 0;

@@ -30,6 +30,8 @@
 #include "memory.h"
 #include "monitor.h"
 #include "replay.h"
+#include "runner.h"
+#include "settings_file.h"
 #include "snapshot.h"
 #include "sound.h"
 #include "symbols.h"
@@ -53,6 +55,7 @@ inline const std::string& scratch_path() {
 inline void remove_scratch() {
     std::error_code ec;
     std::filesystem::remove(scratch_path(), ec);
+    std::filesystem::remove_all(scratch_path() + ".d", ec);  // the runner's files
 }
 
 inline void write_scratch(const uint8_t* data, size_t size) {
@@ -343,6 +346,98 @@ inline void read_link(const uint8_t* data, size_t size) {
     if (r.action == LinkAction::Open && !link_holds_recording(r.bytes.data(), r.bytes.size()))
         std::abort();
     if (r.action == LinkAction::Refuse && r.message.empty()) std::abort();
+}
+
+// The files the runner's FILE arguments stand for: a scratch folder of the process with
+// a few kinds in it; the argument's first byte picks one, so that reads and writes
+// meet existing, empty, missing and folder targets alike.
+inline const std::string& runner_folder() {
+    static const std::string folder = scratch_path() + ".d";
+    return folder;
+}
+
+inline std::string runner_file(const std::string& given) {
+    static const std::array<const char*, 7> kNames = {
+        "tape.ztp", "empty.ztp", "snap.zvs", "labels.txt", "out", "missing", "folder"};
+    const size_t pick = given.empty() ? 0 : static_cast<unsigned char>(given[0]) % kNames.size();
+    return runner_folder() + "/" + kNames[pick];
+}
+
+inline void put_file(const std::string& path, std::string_view bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) std::abort();
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+        std::abort();
+    std::fclose(f);
+}
+
+// The scratch folder as every run finds it, whatever the last one wrote there.
+inline void reset_runner_folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(runner_folder(), ec);
+    std::filesystem::create_directories(runner_folder() + "/folder");
+    // A recording of one byte after its leader, so that a load finds something.
+    constexpr char kRecording[] = "\xA5P\0\x00\x60\x01\x00\x2A\x2A";
+    std::string tape(256, '\0');
+    tape.append(kRecording, sizeof kRecording - 1);
+    put_file(runner_folder() + "/tape.ztp", tape);
+    put_file(runner_folder() + "/empty.ztp", {});
+    put_file(runner_folder() + "/snap.zvs", "ZV01");
+    put_file(runner_folder() + "/labels.txt", "key_scan: equ $0200\nTOP EQU 0x4000\n");
+}
+
+// The runner's command line: the input's words (split at NUL bytes) as its arguments,
+// carried out on a budget of a few frames, unpaced and silent, every FILE argument one of
+// the scratch files. --gdb is left out: it waits for a debugger to connect.
+inline void read_options(const uint8_t* data, size_t size) {
+    static std::FILE* sink = std::fopen("/dev/null", "w");
+    if (!sink) std::abort();
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    std::vector<std::string> args;
+    for (size_t start = 0; start <= text.size() && args.size() < 64;) {
+        const size_t end = std::min(text.find('\0', start), text.size());
+        std::string word(text.substr(start, end - start));
+        if (!word.starts_with("--gdb")) args.push_back(std::move(word));
+        start = end + 1;
+    }
+    reset_runner_folder();
+    RunLimits limits;
+    limits.frames = 4;
+    limits.boot = false;
+    limits.may_pace = false;
+    limits.file = runner_file;
+    limits.out = limits.err = sink;
+    const int status = runner_main(args, limits);
+    if (status < 0 || status > kExitBadArgument) std::abort();
+}
+
+// A settings file: what is read comes back the same when written and read again (or is
+// refused only for the size its escapes added), every value goes through the typed
+// readers, and the file on the disk reads as the text does.
+inline void read_settings(const uint8_t* data, size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    Settings values;
+    std::string why;
+    const bool read = settings_parse(text, values, why);
+    if (!read && why.empty()) std::abort();
+    if (read) {
+        Settings again;
+        std::string again_why;
+        if (settings_parse(settings_text(values), again, again_why)) {
+            if (again != values) std::abort();
+        } else if (again_why.find("long") == std::string::npos) {
+            std::abort();
+        }
+        for (const auto& entry : values) {
+            settings_bool(values, entry.first);
+            settings_int(values, entry.first, -1'000'000, 1'000'000);
+            settings_rect(values, entry.first);
+        }
+    }
+    write_scratch(data, size);
+    Settings from_file;
+    const SettingsRead got = settings_read(scratch_path(), from_file, why);
+    if ((got == SettingsRead::Read) != read || (read && from_file != values)) std::abort();
 }
 
 }  // namespace fuzz

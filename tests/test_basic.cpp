@@ -291,9 +291,9 @@ TEST_F(Basic, NumbersListAsTypedAndRunByTheirValues) {
 // The keywords added last are found by their first letters and list again.
 TEST_F(Basic, LaterKeywordsAreTokenizedAndListed) {
     boot_basic(2);
-    enter("10 edit 20: auto 30,5: renum 40: print using \"##\";time\n20 a=int(sqr (9))");
-    EXPECT_EQ(cmd("LIST"), (Lines{"10 EDIT 20: AUTO 30,5: RENUM 40: PRINT USING \"##\";TIME",
-                                  "20 A=INT(SQR (9))"}));
+    enter("10 edit 20: auto 30,5: print using \"##\";time\n20 a=int(sqr (9))");
+    EXPECT_EQ(cmd("LIST"),
+              (Lines{"10 EDIT 20: AUTO 30,5: PRINT USING \"##\";TIME", "20 A=INT(SQR (9))"}));
     EXPECT_EQ(cmd("TIME"), Lines{"Szintaktikai hiba"}) << "TIME is no statement";
 }
 
@@ -334,66 +334,6 @@ TEST_F(Basic, TheKeyPressedAFrameAfterEnterIsTaken) {
         EXPECT_EQ(shown.substr(0, 9), "] LIST 10") << shown;
         EXPECT_EQ(shown.substr(9), line);
     }
-}
-
-struct RenumCase {
-    const char* name;
-    const char* program;
-    const char* command;
-    Lines listing;
-};
-
-class Renum : public Basic, public ::testing::WithParamInterface<RenumCase> {};
-
-TEST_P(Renum, RenumbersLinesAndTheirTargets) {
-    boot_basic(2);
-    enter(GetParam().program);
-    const Lines before = cmd("LIST");
-    const Lines out = cmd(GetParam().command);
-    if (GetParam().listing.empty()) {
-        EXPECT_EQ(out, Lines{"Hibás sorszám"});
-        EXPECT_EQ(cmd("LIST"), before) << "a refused renumbering changes nothing";
-    } else {
-        EXPECT_EQ(out, Lines{});
-        EXPECT_EQ(cmd("LIST"), GetParam().listing);
-    }
-}
-
-const RenumCase kRenums[] = {
-    {"EveryKindOfTarget",
-     "1 GOTO 3: GOSUB 5: GO TO 7: GO SUB 9\n3 IF A THEN 5 ELSE 7\n5 ON A GOTO 1,3,9: ON A GOSUB 7\n"
-     "7 RESTORE 9: RUN 1\n9 DATA 1: IF A GOTO 99: PRINT \"GOTO 3\": REM GOTO 5",
-     "RENUM",
-     {"10 GOTO 20: GOSUB 30: GO TO 40: GO SUB 50", "20 IF A THEN 30 ELSE 40",
-      "30 ON A GOTO 10,20,50: ON A GOSUB 40", "40 RESTORE 50: RUN 10",
-      "50 DATA 1: IF A GOTO 99: PRINT \"GOTO 3\": REM GOTO 5"}},
-    {"EditAutoAndListInsideLines",
-     "1 LIST 3-5: LIST 3: LIST -5: LIST 3 -: LIST 4-5\n3 AUTO 5,3: EDIT 1: AUTO\n"
-     "5 IF A THEN LIST 1-3 ELSE EDIT 9: LIST: REM LIST 3",
-     "RENUM",
-     {"10 LIST 20-30: LIST 20: LIST -30: LIST 20 -: LIST 4-30", "20 AUTO 30,3: EDIT 10: AUTO",
-      "30 IF A THEN LIST 10-20 ELSE EDIT 9: LIST: REM LIST 3"}},
-    {"FromALineOn",
-     "10 GOTO 30\n20 GOTO 10\n30 GOTO 20",
-     "RENUM 100,20,5",
-     {"10 GOTO 105", "100 GOTO 10", "105 GOTO 100"}},
-    {"StartOnly", "5 GOTO 6\n6 GOTO 5", "RENUM 1000", {"1000 GOTO 1010", "1010 GOTO 1000"}},
-    {"StepOnly", "5 GOTO   6\n6 GOTO 5", "RENUM ,,1", {"10 GOTO   11", "11 GOTO 10"}},
-    {"OrderWouldChange", "10 PRINT\n20 PRINT\n30 PRINT", "RENUM 5,20", {}},
-    {"PastTheLargest", "10 PRINT\n20 PRINT", "RENUM 32760,10,10", {}},
-    {"StepOfZero", "10 PRINT\n20 PRINT", "RENUM 10,10,0", {}},
-};
-
-INSTANTIATE_TEST_SUITE_P(Table, Renum, ::testing::ValuesIn(kRenums),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(Basic, RenumberedProgramRuns) {
-    boot_basic(2);
-    enter("1 GOSUB 3: GOTO 4\n3 PRINT \"A\";: RETURN\n4 IF 1 THEN 2\n2 PRINT \"B\": END");
-    cmd("RENUM 100,1,100");
-    EXPECT_EQ(cmd("LIST"), (Lines{"100 GOSUB 300: GOTO 400", "200 PRINT \"B\": END",
-                                  "300 PRINT \"A\";: RETURN", "400 IF 1 THEN 200"}));
-    EXPECT_EQ(cmd("RUN"), Lines{"AB"});
 }
 
 // The screen rows a listed line fills.

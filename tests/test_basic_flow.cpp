@@ -164,7 +164,7 @@ TEST_P(LineCache, EveryChangeForgetsTheLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Changes, LineCache,
-                         ::testing::Values("25 PRINT", "20", "NEW", "CLEAR", "RENUM", "MON"),
+                         ::testing::Values("25 PRINT", "20", "NEW", "CLEAR", "MON"),
                          [](const auto& info) { return "Change" + std::to_string(info.index); });
 
 TEST_F(Basic, JumpsAfterTheProgramChanged) {
@@ -176,12 +176,10 @@ TEST_F(Basic, JumpsAfterTheProgramChanged) {
     enter("30");
     EXPECT_EQ(cmd("RUN"), Lines{"Nincs ilyen sor, 10. sor"});
     enter("30 PRINT \"C\"");
-    EXPECT_EQ(cmd("RENUM 100,,100"), Lines{});
     EXPECT_EQ(cmd("RUN"), Lines{"C"});
-    EXPECT_EQ(cmd("GOTO 300"), Lines{"C"});
-    EXPECT_EQ(cmd("GOTO 30"), Lines{"Nincs ilyen sor"});
+    EXPECT_EQ(cmd("GOTO 30"), Lines{"C"});
     cmd("NEW");
-    EXPECT_EQ(cmd("GOTO 300"), Lines{"Nincs ilyen sor"});
+    EXPECT_EQ(cmd("GOTO 30"), Lines{"Nincs ilyen sor"});
 }
 
 // GOSUB stopped inside its subroutine: CONT returns; after an edit it cannot.

@@ -292,7 +292,7 @@ TEST_F(BasicTape, ProgramLoadedByTheMonitorIsKept) {
 }
 
 // A program saved before numbers carried their values: its lines hold digits only.
-// It loads, lists, runs and renumbers as it did.
+// It loads, lists and runs as it did.
 TEST_F(BasicTape, ProgramOfDigitsOnlyStillRuns) {
     const auto line = [](int number, const std::string& text) {
         Bytes out{static_cast<uint8_t>(text.size() + 4), static_cast<uint8_t>(number),
@@ -311,10 +311,6 @@ TEST_F(BasicTape, ProgramOfDigitsOnlyStillRuns) {
     cmd("LOAD");
     EXPECT_EQ(cmd("LIST"), (Lines{"10 FOR I=1 TO 3: PRINT I*100;: NEXT", "20 GOTO 40",
                                   "30 PRINT \"X\"", "40 PRINT \"E\""}));
-    EXPECT_EQ(cmd("RUN"), Lines{" 100 200 300E"});
-    cmd("RENUM 100,20,5");
-    EXPECT_EQ(cmd("LIST"), (Lines{"10 FOR I=1 TO 3: PRINT I*100;: NEXT", "100 GOTO 110",
-                                  "105 PRINT \"X\"", "110 PRINT \"E\""}));
     EXPECT_EQ(cmd("RUN"), Lines{" 100 200 300E"});
 }
 

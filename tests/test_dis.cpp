@@ -49,7 +49,7 @@ TEST_F(DisTest, LinesHaveFixedColumns) {
         {{0xDD, 0x36, 0x05, 0x41}, " 0000 DD 36 05 41 ld (ix+05h),41h", 0x0004},
         {{0xDD, 0xCB, 0xFE, 0x06}, " 0000 DD CB FE 06 rlc (ix+feh)", 0x0004},
         {{0xDD, 0x00}, " 0000 DD          undefined", 0x0001},
-        {{0xED, 0x00}, " 0000 ED 00       undefined", 0x0002},
+        {{0xED, 0x00}, " 0000 ED 00       tape_load_byte", 0x0002},
     };
     for (const Case& c : cases) {
         put(0x0000, {0, 0, 0, 0});
@@ -119,6 +119,12 @@ TEST_F(DisTest, MnemonicsAndLengths) {
         {{0xED, 0x55}, "ret\t\t\t;undoc equiv", 2},
         {{0xED, 0x70}, "in (c)", 2},
         {{0xED, 0x71}, "out (c),0", 2},
+        // The tape traps, as what they are.
+        {{0xED, 0x00}, "tape_load_byte", 2},
+        {{0xED, 0x01}, "tape_save_byte", 2},
+        {{0xED, 0x02}, "tape_save_header", 2},
+        {{0xED, 0x03}, "tape_save_end", 2},
+        {{0xED, 0x04}, "undefined", 2},
         {{0xED, 0x28}, "emt_system", 2},
         {{0xED, 0x3F}, "emt_closedisk", 2},
         {{0xED, 0x4E}, "undefined", 2},

@@ -34,6 +34,8 @@ const std::map<std::string, Reader> kReaders = {
     {"gdb", fuzz::read_gdb_packets},
     {"link", fuzz::read_link},
     {"replay", fuzz::read_replay},
+    {"options", fuzz::read_options},
+    {"settings", fuzz::read_settings},
 };
 
 const fs::path kInputs = fs::path(__FILE__).parent_path() / "fuzz_regressions";

@@ -189,6 +189,7 @@ TEST_F(GdbTest, MonitorCommandsSetConditionalBreakpointsAndWatchpoints) {
     const uint8_t code[] = {0x3E, 0x03, 0x32, 0x00, 0x51, 0x3D, 0x20, 0xFA, 0x18, 0xFE};
     for (size_t i = 0; i < sizeof code; ++i) machine.memory[0x6000 + i] = code[i];
     machine.z80_state.pc = 0x6000;
+    history_mark();  // as a client's M and G packets do
     EXPECT_EQ(monitor("watch 5100:w,VALUE<3"), "watch 1: 5100:w,VALUE<3\n");
     EXPECT_EQ(monitor("break 6005,A=1:2"), "break 1: 6005,A=1:2\n");
     EXPECT_EQ(run_until_stop(),
@@ -197,6 +198,7 @@ TEST_F(GdbTest, MonitorCommandsSetConditionalBreakpointsAndWatchpoints) {
     EXPECT_EQ(monitor("delete"), "OK");
     EXPECT_EQ(monitor("break 6005,A<3:2"), "break 1: 6005,A<3:2\n");
     machine.z80_state.pc = 0x6000;
+    history_mark();
     EXPECT_EQ(run_until_stop().substr(0, 3), "T05");
     EXPECT_EQ(machine.z80_state.pc, 0x6005);
     EXPECT_EQ(machine.z80_state.af >> 8, 1);
@@ -206,6 +208,13 @@ TEST_F(GdbTest, MonitorCommandsSetConditionalBreakpointsAndWatchpoints) {
               "\"Q=1\")\n");
     EXPECT_EQ(monitor("frobnicate"), "unknown command: frobnicate (monitor help lists them)\n");
     EXPECT_NE(monitor("help").find("watch RANGE"), std::string::npos);
+    // What the monitor shows besides, as text.
+    EXPECT_EQ(monitor("registers").substr(0, 8), "PC:6005 ");
+    EXPECT_NE(monitor("stack").find("at 6005"), std::string::npos);
+    EXPECT_EQ(monitor("find 3E 03 32 00 51 3D"), "6000\n");
+    EXPECT_EQ(monitor("who 5100").substr(0, 32), "5100 was last written with 01 by");
+    EXPECT_EQ(monitor("who nowhere"), "who: not an address: nowhere\n");
+    EXPECT_NE(monitor("profile").find("T-states in each routine"), std::string::npos);
     EXPECT_EQ(ask("qRcmd,6"), "E01");
 }
 

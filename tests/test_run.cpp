@@ -514,6 +514,34 @@ TEST_F(RunTest, DebuggerOptions) {
     }
 }
 
+// The full registers, the calls, a search, the last writer and the time per routine, as
+// the monitor shows them.
+TEST_F(RunTest, WhatTheDebuggerTellsBesidesAStop) {
+    const Result r = run({"--type", "AB", "--registers", "--call-stack", "--find", "\"BASIC\"",
+                          "--who-wrote", "CURX", "--profile"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char* shown : {"PC:", "AF':", "IM:", "flags S", "called from ", "into ",
+                              "4002 (CURX) was last written with 04 by the instruction at ",
+                              "T-states in each routine over the last ", "key_scan "}) {
+        SCOPED_TRACE(shown);
+        EXPECT_NE(r.out.find(shown), std::string::npos) << r.out;
+    }
+    // BASIC's banner holds the word.
+    EXPECT_NE(r.out.find("\n3"), std::string::npos) << r.out;
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } bad[] = {
+        {{"--find", "C"}, "--find: bytes are pairs of hexadecimal digits"},
+        {{"--who-wrote", "nowhere"}, "--who-wrote: not an address: nowhere"},
+    };
+    for (const auto& b : bad) {
+        const Result e = run(b.args);
+        EXPECT_EQ(e.status, 2);
+        EXPECT_NE(e.err.find(b.error), std::string::npos) << e.err;
+    }
+}
+
 TEST_F(RunTest, TraceWritesALinePerInstructionInItsRange) {
     const Result r = run({"--trace", "key_scan-key_scan", path("trace.txt"), "--frames", "3"});
     ASSERT_EQ(r.status, 0) << r.err;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "file_io.h"
 #include "machine.h"
 #include "screenshot.h"
 #include "temp_dir.h"
@@ -61,7 +62,7 @@ TEST_F(ScreenshotTest, TheFileIsTheHeaderThePaletteAndTheRowsBottomUp) {
         machine.screenptr[i] = static_cast<uint8_t>(i * 7 + i / 64);
     // The palette is whatever the frame buffer's description holds.
     for (int i = 0; i < 8; ++i) g_pBackPalette[i] = static_cast<uint8_t>(0x10 + i);
-    save_bitmap();
+    save_bitmap(".");
 
     const Bytes file = read_file("zilvart0000.bmp");
     ASSERT_EQ(file.size(), 16446u);
@@ -77,7 +78,7 @@ TEST_F(ScreenshotTest, TheFileIsTheHeaderThePaletteAndTheRowsBottomUp) {
 }
 
 TEST_F(ScreenshotTest, TheDefaultPaletteIsBlackThenWhite) {
-    save_bitmap();
+    save_bitmap(".");
     const Bytes file = read_file("zilvart0000.bmp");
     ASSERT_EQ(file.size(), 16446u);
     EXPECT_EQ(Bytes(file.begin() + 54, file.begin() + 62),
@@ -85,18 +86,31 @@ TEST_F(ScreenshotTest, TheDefaultPaletteIsBlackThenWhite) {
 }
 
 TEST_F(ScreenshotTest, NamesCountUpFromZeroAndFillGaps) {
-    save_bitmap();
-    save_bitmap();
+    save_bitmap(".");
+    save_bitmap(".");
     EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"zilvart0000.bmp", "zilvart0001.bmp"}));
 
     fs::remove("zilvart0001.bmp");
     put_file("zilvart0002.bmp", "keep");
-    save_bitmap();  // fills the gap at 0001
-    save_bitmap();  // then goes on after 0002
+    save_bitmap(".");  // fills the gap at 0001
+    save_bitmap(".");  // then goes on after 0002
     EXPECT_EQ(names_in_dir(), (std::vector<std::string>{"zilvart0000.bmp", "zilvart0001.bmp",
                                                         "zilvart0002.bmp", "zilvart0003.bmp"}));
     EXPECT_EQ(read_file("zilvart0002.bmp"), (Bytes{'k', 'e', 'e', 'p'}));
     EXPECT_EQ(read_file("zilvart0003.bmp").size(), 16446u);
+}
+
+// In a folder given: the series counts there, and the path comes back; a folder that is
+// not there saves nothing and says so.
+TEST_F(ScreenshotTest, PicturesGoIntoTheFolderGiven) {
+    fs::create_directory("pictures");
+    put_file("pictures/zilvart0000.bmp", "keep");
+    EXPECT_EQ(save_bitmap("pictures"), (fs::path("pictures") / "zilvart0001.bmp").string());
+    EXPECT_EQ(read_file("pictures/zilvart0001.bmp").size(), 16446u);
+    EXPECT_TRUE(names_in_dir() == std::vector<std::string>{"pictures"});
+    save_failures_take();
+    EXPECT_EQ(save_bitmap("gone"), "");
+    EXPECT_EQ(save_failures_take().size(), 1u);
 }
 
 // Whatever already has a name, even if it cannot be read, is passed over and kept.
@@ -105,7 +119,7 @@ TEST_F(ScreenshotTest, ANameThatIsTakenInAnyWayIsNeverOverwritten) {
     chmod("zilvart0000.bmp", 0200);
     fs::create_directory("zilvart0001.bmp");
     fs::create_symlink("nowhere", "zilvart0002.bmp");
-    save_bitmap();
+    save_bitmap(".");
     chmod("zilvart0000.bmp", 0600);
     EXPECT_EQ(read_file("zilvart0000.bmp").size(), 10u);
     EXPECT_TRUE(fs::is_directory("zilvart0001.bmp"));
@@ -119,7 +133,7 @@ TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
     machine.screenptr[1] = 0x0F;
     for (int x = 2; x < 32; ++x) machine.screenptr[x] = 0x00;
     machine.single_dotclk = 1;
-    save_bitmap();
+    save_bitmap(".");
     machine.single_dotclk = 0;
     const Bytes file = read_file("zilvart0000.bmp");
     ASSERT_EQ(file.size(), 16446u);
@@ -134,7 +148,7 @@ TEST_F(ScreenshotTest, ThirtyTwoColumnsAreSavedStretchedAsTheScreenShowsThem) {
 TEST_F(ScreenshotTest, AnUnwritableDirectoryGetsNoFileAndNoCrash) {
     if (geteuid() == 0) GTEST_SKIP() << "running as root, which writes the directory anyway";
     chmod(files_.dir().c_str(), 0500);
-    save_bitmap();
+    save_bitmap(".");
     chmod(files_.dir().c_str(), 0700);
     EXPECT_TRUE(names_in_dir().empty());
 }
@@ -144,7 +158,7 @@ TEST_F(ScreenshotTest, AnUnwritableDirectoryGetsNoFileAndNoCrash) {
 TEST_F(ScreenshotTest, AGivenPathGetsTheSamePicture) {
     for (size_t i = 0; i < machine.screenptr.size(); ++i)
         machine.screenptr[i] = static_cast<uint8_t>(i * 7);
-    save_bitmap();
+    save_bitmap(".");
     EXPECT_EQ(save_bitmap_to("picture.bmp"), 1);
     EXPECT_EQ(read_file("picture.bmp"), read_file("zilvart0000.bmp"));
     EXPECT_EQ(save_bitmap_to("no-such-folder/picture.bmp"), 0);

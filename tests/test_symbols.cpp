@@ -53,31 +53,60 @@ TEST_F(SymbolsTest, EveryRomLabelOfAnAddressIsKnownByName) {
     EXPECT_GT(known, 100);
 }
 
+// Names go to the addresses an instruction jumps to, calls, reads or writes; a 16-bit
+// immediate is a number, whatever label has its value.
 TEST_F(SymbolsTest, RomLabelsOnDisassemblyLines) {
     const uint16_t cold = rom::sym("cold_start");
     const uint16_t curx = rom::sym("CURX");
-    // 6000 jp cold_start / 6003 ld a,(CURX)
-    const uint8_t code[] = {0xC3, static_cast<uint8_t>(cold), static_cast<uint8_t>(cold >> 8),
-                            0x3A, static_cast<uint8_t>(curx), static_cast<uint8_t>(curx >> 8)};
-    for (size_t i = 0; i < sizeof code; ++i) machine.memory[0x6000 + i] = code[i];
+    const uint16_t scan = rom::sym("key_scan");
+    const auto lo = [](uint16_t v) { return static_cast<uint8_t>(v); };
+    const auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
     struct Case {
-        uint16_t address;
-        const char* names;
+        std::vector<uint8_t> code;
+        const char* names;  // after the line; "" for none
     };
     const Case cases[] = {
-        {0x6000, "; cold_start"},
-        {0x6003, "; CURX"},
-        {cold, "; cold_start:"},
+        {{0xC3, lo(cold), hi(cold)}, "; cold_start"},  // jp
+        {{0xCA, lo(cold), hi(cold)}, "; cold_start"},  // jp z
+        {{0xCD, lo(scan), hi(scan)}, "; key_scan"},    // call
+        {{0xDC, lo(scan), hi(scan)}, "; key_scan"},    // call c
+        {{0x3A, lo(curx), hi(curx)}, "; CURX"},        // ld a,(nn)
+        {{0x22, lo(curx), hi(curx)}, "; CURX"},        // ld (nn),hl
+        {{0xED, 0x4B, lo(curx), hi(curx)}, "; CURX"},  // ld bc,(nn)
+        {{0xDD, 0x2A, lo(curx), hi(curx)}, "; CURX"},  // ld ix,(nn)
+        {{0xD7}, "; rst_key"},                         // rst 10h
+        {{0xC7}, "; reset"},                           // rst 00h
+        {{0x21, 0x00, 0x00}, ""},                      // ld hl,0000h
+        {{0x01, 0x10, 0x00}, ""},                      // ld bc,0010h
+        {{0x11, lo(curx), hi(curx)}, ""},              // ld de,CURX
+        {{0xDD, 0x21, lo(scan), hi(scan)}, ""},        // ld ix,key_scan
+        {{0x31, 0x00, 0x00}, ""},                      // ld sp,0000h
+        {{0xED, 0x00}, ""},                            // the load trap
     };
     for (const Case& c : cases) {
-        const std::string line = line_at(c.address);
+        for (size_t i = 0; i < 4; ++i) machine.memory[0x6000 + i] = 0;
+        for (size_t i = 0; i < c.code.size(); ++i) machine.memory[0x6000 + i] = c.code[i];
+        const std::string line = line_at(0x6000);
         SCOPED_TRACE(line);
         // The disassembler's own line comes first, unchanged.
         std::string plain;
-        disassemble_line(c.address, plain);
+        disassemble_line(0x6000, plain);
         EXPECT_EQ(line.substr(0, plain.size()), plain);
-        EXPECT_EQ(line.substr(line.size() - std::string(c.names).size()), c.names);
+        if (*c.names == '\0') {
+            EXPECT_EQ(line, plain);
+        } else {
+            EXPECT_EQ(line.substr(line.size() - std::string(c.names).size()), c.names);
+        }
     }
+    // An address's own label, and a relative jump's target.
+    EXPECT_NE(line_at(cold).find("; cold_start:"), std::string::npos);
+    machine.memory[0x6000] = 0x18;  // jr 6000
+    machine.memory[0x6001] = 0xFE;
+    symbols_clear_user();
+    std::ofstream(dir.path("loop.sym")) << "loop equ 0x6000\n";
+    std::string error;
+    ASSERT_TRUE(symbols_load_file(dir.path("loop.sym"), error)) << error;
+    EXPECT_EQ(line_at(0x6000).substr(line_at(0x6000).find(';')), "; loop: loop");
     // The ROM's constants name no ROM address: CTL_CLS is 0x0C.
     EXPECT_EQ(line_at(rom::sym("CTL_CLS")).find("CTL_CLS"), std::string::npos);
 }

@@ -25,6 +25,7 @@ mkdir -p "$root/files"
 printf '\x00\x01' > "$root/files/prog.ztp"
 printf 'ZV01' > "$root/files/machine.zvs"
 printf 'ZV01\x00\x00\x00\x00' > "$root/files/saved-without-a-name"
+printf 'ZRP1\xf3\x00\x00\x00\x00' > "$root/files/run.zrp"
 # Only the scratch root's data and no desktop's own lookup: the generic one reads the
 # shared MIME database.
 kind() {
@@ -45,6 +46,7 @@ expect() {
 expect prog.ztp application/x-zilvart-tape
 expect machine.zvs application/x-zilvart-snapshot
 expect saved-without-a-name application/x-zilvart-snapshot
+expect run.zrp application/x-zilvart-replay
 [ "$failed" = 0 ]
 
 version=$(LD_LIBRARY_PATH= "$root/fs/usr/bin/zilvart-run" --version | head -1)
@@ -53,5 +55,15 @@ echo "from the scratch root: $version"
 "$root/fs/usr/bin/zilvart" --version | head -1
 man --warnings -l "$share/man/man1/zilvart-run.1.gz" >/dev/null
 man --warnings -l "$share/man/man1/zilvart.1.gz" >/dev/null
-bash -n "$share/bash-completion/completions/zilvart-run"
+# The completion, as bash-completion runs it: option names, the choices of --ram.
+complete_line() {
+  bash -c 'source /usr/share/bash-completion/bash_completion
+    source "$0"
+    COMP_WORDS=("$@"); COMP_CWORD=$(( $# - 1 )); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+    _zilvart_run zilvart-run "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    echo "${COMPREPLY[*]}"' "$share/bash-completion/completions/zilvart-run" "$@"
+}
+[ "$(complete_line zilvart-run --fram)" = "--frames" ]
+[ "$(complete_line zilvart-run --ram '')" = "16 64" ]
+echo "bash completion: --fram gives --frames, --ram gives 16 64"
 echo "The package is clean."

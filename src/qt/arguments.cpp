@@ -8,6 +8,12 @@ namespace {
 constexpr auto kDesktopOptions = std::to_array<OptionText>({
     {"--help", "", "show this help and exit", "-h"},
     {"--version", "", "show the version and licence and exit"},
+    {"--gdb", "[HOST:]PORT",
+     "start the debugging server (Gép / Hibakereső szerver) on PORT of HOST (default "
+     "127.0.0.1; PORT 0 takes a free one): one client of the GDB remote protocol at a time"},
+    {"--play", "FILE",
+     "play back the replay FILE whatever its name, as Fájl / Visszajátszás lejátszása... "
+     "does; the machine runs on from where it ends"},
 });
 
 }  // namespace
@@ -20,8 +26,9 @@ std::string desktop_help() {
     return "usage: zilvart [OPTION]... [FILE]...\n"
            "Shows the Zilvart 4 in a window. Each FILE is opened by its kind, as a file\n"
            "dropped on the window: a tape image (.ztp) is attached and its first program\n"
-           "loaded and run, a WAV tape (.wav) attached, a snapshot (.zvs) loaded, a memory\n"
-           "image (.bin, .rom) loaded at the addresses asked for.\n\n" +
+           "loaded and run, a WAV tape (.wav) attached, a snapshot (.zvs) loaded, a replay\n"
+           "(.zrp) played back, a memory image (.bin, .rom) loaded at the addresses asked\n"
+           "for.\n\n" +
            options_help(kDesktopOptions) +
            "\nQt's own options (-platform, -display, -style ...) are taken as Qt describes\n"
            "them. zilvart-run runs the machine without a window.\n";
@@ -32,13 +39,30 @@ std::string desktop_help() {
 DesktopArguments desktop_arguments(const std::vector<std::string>& args) {
     DesktopArguments a;
     bool options = true;
-    for (const std::string& arg : args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (options && arg == "--") {
             options = false;
         } else if (options && (arg == "--help" || arg == "-h")) {
             a.help = true;
         } else if (options && arg == "--version") {
             a.version = true;
+        } else if (options && (arg == "--gdb" || arg.starts_with("--gdb="))) {
+            if (arg != "--gdb") {
+                a.gdb = arg.substr(6);
+            } else if (i + 1 < args.size()) {
+                a.gdb = args[++i];
+            } else if (a.error.empty()) {
+                a.error = "--gdb needs an argument";
+            }
+        } else if (options && (arg == "--play" || arg.starts_with("--play="))) {
+            if (arg != "--play") {
+                a.play = arg.substr(7);
+            } else if (i + 1 < args.size()) {
+                a.play = args[++i];
+            } else if (a.error.empty()) {
+                a.error = "--play needs an argument";
+            }
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             if (a.error.empty()) a.error = "unknown option " + arg + " (see --help)";
         } else {
@@ -59,7 +83,8 @@ int desktop_answer_alone(const std::vector<std::string>& args) {
         return 0;
     }
     // Qt's options have one dash; two dashes are ours, and unknown.
-    if (a.error.starts_with("unknown option --")) {
+    if (a.error.starts_with("unknown option --") || a.error.starts_with("--gdb") ||
+        a.error.starts_with("--play")) {
         std::fprintf(stderr, "zilvart: %s\n", a.error.c_str());
         return 2;
     }

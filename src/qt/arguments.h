@@ -16,6 +16,8 @@ struct DesktopArguments {
     bool help = false;
     bool version = false;
     std::vector<std::string> files;
+    std::string gdb;    // --gdb [HOST:]PORT: the debugging server started with the window
+    std::string play;   // --play FILE: a replay played once the window shows
     std::string error;  // a line for stderr; empty when the line was good
 };
 DesktopArguments desktop_arguments(const std::vector<std::string>& args);

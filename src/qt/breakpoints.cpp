@@ -236,3 +236,24 @@ void breakpoints_dialog() {
     run_modal(*d);
     delete d;
 }
+
+bool ask_find_text(std::string& query) {
+    QDialog* d = modal_dialog("Keresés a memóriában");
+    auto* layout = new QVBoxLayout(d);
+    auto* text = line_edit(kFindTextName);
+    text->setText(qs(query));
+    text->setPlaceholderText(QString::fromUtf8("bájtok: CD 75 03, vagy szöveg: \"BASIC\""));
+    text->setMinimumWidth(320);
+    auto* label = new QLabel(QString::fromUtf8("&Mit keres:"));
+    label->setBuddy(text);
+    layout->addWidget(label);
+    layout->addWidget(text);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    const bool ok = run_modal(*d) == QDialog::Accepted;
+    if (ok) query = field(text);
+    delete d;
+    return ok;
+}

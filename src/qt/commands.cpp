@@ -16,6 +16,7 @@
 #include "fast_load.h"
 #include "file_io.h"
 #include "frame.h"
+#include "gdb_server.h"
 #include "history.h"
 #include "keyboard.h"
 #include "keymap.h"
@@ -133,9 +134,22 @@ void save_range() {
     note_save(memory_save_bin(name, start, count) != 0, name);
 }
 
+// The picture as the window shows it, 4:3, not the frame buffer's 512 x 256; into the
+// pictures' folder, made when it is not there yet (a fresh account's Pictures).
 void save_picture() {
-    const std::string name = save_bitmap();
-    status_note(name.empty() ? "A kép mentése sikertelen." : "Kép mentve: " + name);
+    const std::string folder = settings_pictures_folder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string name = save_screenshot(folder);
+    status_note(name.empty() ? "A kép mentése sikertelen."
+                             : "Kép mentve: " + status_file_name(name));
+}
+
+void choose_pictures_folder() {
+    const std::string folder = choose_folder("Képek mappája", settings_pictures_folder());
+    if (folder.empty()) return;
+    settings_set_pictures_folder(folder);
+    status_note("A képek helye: " + folder);
 }
 
 void pause_toggle() {
@@ -228,12 +242,20 @@ void show_breakpoints() {
 
 void monitor_step_back();
 
+// F6: the next place after the top line where the bytes or the text stand.
+void monitor_find_next() {
+    static std::string query;
+    if (!ask_find_text(query) || query.empty()) return;
+    std::string why;
+    if (!monitor_find(query, why)) show_error("Nincs találat: " + why);
+}
+
 // The monitor's keys while it is shown; outside it F1 and F2 keep their own meaning.
 struct MonitorKey {
     unsigned vk;
     void (*action)();
 };
-constexpr std::array<MonitorKey, 12> kMonitorKeys = {{
+constexpr std::array<MonitorKey, 16> kMonitorKeys = {{
     {vk::Return,
      [] {
          debugger_step();
@@ -262,6 +284,10 @@ constexpr std::array<MonitorKey, 12> kMonitorKeys = {{
          debugger_run_to(monitor_addr);
          run_on();
      }},
+    {vk::F3, monitor_show_state},
+    {vk::F5, monitor_show_profile},
+    {vk::F6, monitor_find_next},
+    {vk::F7, monitor_show_writer},
 }};
 
 bool monitor_key(unsigned vk) {
@@ -399,6 +425,8 @@ constexpr MenuEntry kMenu[] = {
         // Without a command.
         {.id = cmd::SavePictureAs, .label = "Kép& mentése másként...", .keeps_past = true,
          .run = save_picture_as},
+        {.id = cmd::PicturesFolder, .label = "Képek &mappája...", .keeps_past = true,
+         .run = choose_pictures_folder},
         popup("&Felvétel"),
             {.id = cmd::RecordVideo, .label = "&Videó felvétele...", .checkable = true, .keeps_past = true,
              .run = record_video_toggle},
@@ -421,18 +449,20 @@ constexpr MenuEntry kMenu[] = {
         {.id = cmd::Exit, .label = "E&xit", .keeps_past = true, .run = window_post_close},
     kEnd,
     popup("&Gép"),
-        {.id = cmd::Pause, .label = "&Szünet", .checkable = true, .keeps_past = true,
+        {.id = cmd::Pause, .label = "&Szünet", .key = reserved(vk::Pause), .checkable = true, .keeps_past = true,
          .setting = {"machine/pause"}, .run = pause_toggle},
         {.id = cmd::Reset, .label = "&Reset", .key = reserved(vk::F1), .run = controls_reset},
         {.id = cmd::Restart, .label = "R&estart", .key = accelerator(vk::F1, true), .run = restart},
         {.id = cmd::ColdRestart, .label = "&Hideg Restart", .run = controls_cold_restart},
         kSeparator,
-        {.id = cmd::Monitor, .label = "&Monitor", .checkable = true, .keeps_past = true,
+        {.id = cmd::Monitor, .label = "&Monitor", .key = reserved(vk::Escape), .checkable = true, .keeps_past = true,
          .setting = {"machine/monitor", true}, .run = monitor_toggle},
         {.id = cmd::StepBack, .label = "&Vissza 1 másodpercet", .key = accelerator(vk::Back, true),
          .keeps_past = true, .run = back_a_second},
         {.id = cmd::Breakpoints, .label = "&Töréspontok...", .run = show_breakpoints},
         {.id = cmd::LoadLabels, .label = "&Címkefájl betöltése...", .run = load_labels},
+        {.id = cmd::GdbServer, .label = "&Hibakereső szerver", .checkable = true, .keeps_past = true,
+         .run = gdb_server_toggle},
         kSeparator,
         popup("Memória"),
             {.id = cmd::Ram16, .label = "&16 kb RAM", .checkable = true,
@@ -583,10 +613,11 @@ std::span<const MenuEntry> menu_table() {
 void reserved_key(unsigned vk) {
     if (g_bDebug && monitor_key(vk)) return;
     switch (vk) {
+        // Pause and Escape are their commands whole, the frame clock's restart included.
         case vk::Pause: window_command(cmd::Pause); break;
         case vk::Escape: window_command(cmd::Monitor); break;
-        // The keys the window keeps for a menu command (F1, F2, F11); in the monitor F1
-        // and F2 are its own.
+        // The other keys the window keeps for a menu command (F1, F2, F11); in the
+        // monitor F1 and F2 are its own.
         default:
             if (const MenuEntry* e = menu_item_for_key(KeyRole::Reserved, vk, false)) {
                 e->run();

@@ -25,6 +25,7 @@
 #include "display.h"
 #include "fast_load.h"
 #include "frame.h"
+#include "gdb_server.h"
 #include "host.h"
 #include "icon.h"
 #include "keymap.h"
@@ -147,14 +148,15 @@ bool desktop_startup() {
     log_open();
     frame_startup();
     window_place();
-    window_widget()->show();
-
+    // The native window exists before it is shown, for the display's set-up: the window
+    // is shown once the size it had last is applied. A window shown first and sized
+    // after could be put back to its first size when the window manager answered late.
+    window_widget()->winId();
     if (InitSurfaces() != 0) {
         host_log("DirectDraw Init failed!");
         g_bUseGDI = 1;
         window_gray(cmd::PlainDisplay);
     }
-    ResizeWindow();
 
     // The layout is read again whenever the program comes to the front: it may have
     // been changed meanwhile.
@@ -169,6 +171,9 @@ bool desktop_startup() {
     show_recent_files();
     show_tape_contents();
     settings_restore();
+    window_widget()->show();
+    ResizeWindow();
+    settings_restore_placed();
     return true;
 }
 
@@ -192,7 +197,10 @@ bool desktop_pass() {
             fast_loading = fast_load_wanted();
         }
         // A breakpoint or watchpoint stopped the machine: the monitor shows where.
-        if (debugger_take_halt()) window_command(cmd::Monitor);
+        if (debugger_take_halt()) {
+            gdb_server_machine_stopped();  // a debugging client's continue is over
+            window_command(cmd::Monitor);
+        }
         report_failed_saves();
         drops_frame();
     }
@@ -206,6 +214,7 @@ int desktop_run() {
 }
 
 void desktop_shutdown() {
+    gdb_server_stop();
     settings_store();
     ReleaseAllObjects();
     // A recording still open gets its size fields and takes its file's place.

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -168,6 +169,16 @@ std::string choose_file(FileKind kind, bool save, std::string_view title, std::s
     }
     settings_set_folder(kind, QFileInfo(chosen).absolutePath().toStdString());
     return chosen.toStdString();
+}
+
+std::string choose_folder(std::string_view title, const std::string& start) {
+    QFileDialog dialog(window_widget(), qs(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    if (QDir(qs(start)).exists()) dialog.setDirectory(qs(start));
+    if (run_modal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
 }
 
 bool ask_range_fields(std::string_view title, RangeFields& range) {

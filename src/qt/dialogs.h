@@ -34,6 +34,8 @@ inline constexpr const char* kFileLoadFailed = "A megadott file betöltése sike
 // it and come back edited (also when the dialog was cancelled).
 std::string choose_file(FileKind kind, bool save, std::string_view title, std::string_view filters,
                         RangeFields* range);
+// A folder chosen in Qt's own dialog, opening at `start`; empty when cancelled.
+std::string choose_folder(std::string_view title, const std::string& start);
 // The range fields alone, for a file already chosen: true on OK, with the edited
 // texts in `range`; a cancel leaves `range` as it was.
 bool ask_range_fields(std::string_view title, RangeFields& range);

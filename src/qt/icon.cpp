@@ -93,6 +93,19 @@ void draw_screen(QPainter& p) {
     p.drawRect(QRectF(35, 42, 3, 3));
 }
 
+// A replay: the screen with the sign of playing over it.
+void draw_play(QPainter& p) {
+    QPainterPath play;
+    play.moveTo(27, 31);
+    play.lineTo(43, 39);
+    play.lineTo(27, 47);
+    play.closeSubpath();
+    p.setPen(QPen(QColor(0x20, 0x28, 0x34), 1.5));
+    p.setBrush(QColor(0x7C, 0xE0, 0x7C));
+    p.drawPath(play);
+    p.setPen(Qt::NoPen);
+}
+
 }  // namespace
 
 QImage zilvart_file_icon_image(FileIcon kind, int size) {
@@ -102,10 +115,12 @@ QImage zilvart_file_icon_image(FileIcon kind, int size) {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(size / 64.0, size / 64.0);
     draw_sheet(p);
-    if (kind == FileIcon::Tape)
+    if (kind == FileIcon::Tape) {
         draw_cassette(p);
-    else
+    } else {
         draw_screen(p);
+        if (kind == FileIcon::Replay) draw_play(p);
+    }
     p.end();
     return img;
 }

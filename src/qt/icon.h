@@ -11,5 +11,5 @@ QIcon zilvart_icon();
 
 // The icons of the program's file kinds in file managers: a sheet with a cassette on
 // it for a tape image, with the machine's screen for a snapshot.
-enum class FileIcon { Tape, Snapshot };
+enum class FileIcon { Tape, Snapshot, Replay };
 QImage zilvart_file_icon_image(FileIcon kind, int size);

@@ -15,6 +15,7 @@ QImage draw(const char* kind, int size) {
     if (std::strcmp(kind, "tape") == 0) return zilvart_file_icon_image(FileIcon::Tape, size);
     if (std::strcmp(kind, "snapshot") == 0)
         return zilvart_file_icon_image(FileIcon::Snapshot, size);
+    if (std::strcmp(kind, "replay") == 0) return zilvart_file_icon_image(FileIcon::Replay, size);
     if (std::strcmp(kind, "app") == 0) return zilvart_icon_image(size);
     return {};
 }
@@ -23,7 +24,7 @@ QImage draw(const char* kind, int size) {
 
 int main(int argc, char** argv) {
     if (argc < 4 || (argc - 1) % 3 != 0) {
-        std::fprintf(stderr, "usage: %s app|tape|snapshot SIZE OUT.png [...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s app|tape|snapshot|replay SIZE OUT.png [...]\n", argv[0]);
         return 2;
     }
     for (int i = 1; i + 2 < argc; i += 3) {

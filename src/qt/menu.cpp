@@ -9,8 +9,9 @@ struct KeyName {
     std::string_view name;
 };
 constexpr KeyName kKeyNames[] = {
-    {vk::F1, "F1"},   {vk::F2, "F2"},     {vk::F3, "F3"},          {vk::F5, "F5"},
-    {vk::F11, "F11"}, {vk::Home, "Home"}, {vk::Back, "BACKSPACE"},
+    {vk::F1, "F1"},          {vk::F2, "F2"},       {vk::F3, "F3"},
+    {vk::F5, "F5"},          {vk::F11, "F11"},     {vk::Home, "Home"},
+    {vk::Back, "BACKSPACE"}, {vk::Pause, "Pause"}, {vk::Escape, "Esc"},
 };
 
 }  // namespace

@@ -18,9 +18,12 @@ inline constexpr int Exit = 102, About = 103, Pause = 104, Reset = 105, Timer = 
                      LoadBin = 40006, LoadCharset = 40008, RestoreCharset = 40009, SaveBin = 40010,
                      AttachZtp = 40011, DetachZtp = 40012, KeysByPosition = 40020,
                      FullScreen = 40030, IntegerScale = 40031, StatusLine = 40032,
-                     RecordOntoTape = 40033, FastLoad = 40034, Recording = 40060, Recent = 40040,
-                     StepBack = 40050, Breakpoints = 40051, LoadLabels = 40052, RecordVideo = 40080,
-                     RecordSound = 40081, RecordReplay = 40082, PlayReplay = 40083;
+                     RecordOntoTape = 40033, FastLoad = 40034, PicturesFolder = 40035,
+                     Recording = 40060, Recent = 40040, StepBack = 40050, Breakpoints = 40051,
+                     LoadLabels = 40052, RecordVideo = 40080, RecordSound = 40081,
+                     RecordReplay = 40082, PlayReplay = 40083;
+// The debugging server's item, on a line of its own.
+inline constexpr int GdbServer = 40053;
 // The recent files' items: Recent, Recent + 1, ... newest first.
 inline constexpr int kRecentCount = 5;
 // The recordings of the attached tape: Recording, Recording + 1, ... in tape order

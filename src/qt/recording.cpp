@@ -26,6 +26,27 @@ void note_stopped(bool saved, const std::string& name) {
     status_note((saved ? "Mentve: " : "Sikertelen mentés: ") + status_file_name(name));
 }
 
+// A recorder that its menu item starts (asking for the file) and stops again.
+struct Recorder {
+    FileKind kind;
+    int command;
+    const char* started;
+    bool (*running)();
+    bool (*start)(const std::string& path);
+    bool (*stop)();
+};
+
+void toggle(const Recorder& r, std::string& name) {
+    if (r.running()) {
+        note_stopped(r.stop(), name);
+    } else if (const std::string chosen = ui_select_file(r.kind);
+               !chosen.empty() && r.start(chosen)) {
+        name = chosen;
+        note_started(r.started, chosen);
+    }
+    window_check(r.command, r.running());
+}
+
 }  // namespace
 
 void record_video_toggle() {
@@ -59,32 +80,23 @@ void record_video_toggle() {
 }
 
 void record_sound_toggle() {
-    if (capture_sound_running()) {
-        note_stopped(capture_sound_stop(), sound_name);
-    } else if (const std::string name = ui_select_file(FileKind::SoundSave); !name.empty()) {
-        if (capture_sound_start(name)) {
-            sound_name = name;
-            note_started("Hang felvétele: ", name);
-        }
-    }
-    window_check(cmd::RecordSound, capture_sound_running());
+    toggle({FileKind::SoundSave, cmd::RecordSound, "Hang felvétele: ", capture_sound_running,
+            capture_sound_start, capture_sound_stop},
+           sound_name);
 }
 
 void record_replay_toggle() {
-    if (replay_recording()) {
-        note_stopped(replay_record_stop(), replay_name);
-    } else if (const std::string name = ui_select_file(FileKind::ReplaySave); !name.empty()) {
-        if (replay_record_start(name)) {
-            replay_name = name;
-            note_started("Visszajátszás felvétele: ", name);
-        }
-    }
-    window_check(cmd::RecordReplay, replay_recording());
+    toggle({FileKind::ReplaySave, cmd::RecordReplay, "Visszajátszás felvétele: ", replay_recording,
+            replay_record_start, replay_record_stop},
+           replay_name);
 }
 
 void play_replay() {
     const std::string name = ui_select_file(FileKind::ReplayLoad);
-    if (name.empty()) return;
+    if (!name.empty()) play_replay_file(name);
+}
+
+void play_replay_file(const std::string& name) {
     std::string why;
     if (!replay_play_start(name, why)) {
         show_error("A visszajátszás nem indítható:\n" + why);

@@ -2,10 +2,14 @@
 // replay recorded and played back, and the picture saved as PNG or bitmap.
 #pragma once
 
+#include <string>
+
 void record_video_toggle();
 void record_sound_toggle();
 void record_replay_toggle();
 void play_replay();
+// As play_replay, without asking: a failure to start is shown in a box.
+void play_replay_file(const std::string& name);
 void save_picture_as();
 
 // Before each frame: a replay being played holds its keys for it; at its end the result

@@ -151,7 +151,10 @@ void settings_restore() {
     const Loaded l = load();
     apply_checks(l.values, false);
     apply_geometry(l.values);
-    apply_checks(l.values, true);
+}
+
+void settings_restore_placed() {
+    apply_checks(load().values, true);
 }
 
 void settings_store() {
@@ -173,6 +176,21 @@ std::string settings_folder(FileKind kind) {
 void settings_set_folder(FileKind kind, const std::string& folder) {
     Loaded l = load();
     l.values[folder_key(kind)] = folder;
+    store(l);
+}
+
+std::string settings_pictures_folder() {
+    const Loaded l = load();
+    if (const auto it = l.values.find("folders/pictures");
+        it != l.values.end() && !it->second.empty())
+        return it->second;
+    return QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+        .toStdString();
+}
+
+void settings_set_pictures_folder(const std::string& folder) {
+    Loaded l = load();
+    l.values["folders/pictures"] = folder;
     store(l);
 }
 

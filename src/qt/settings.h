@@ -16,6 +16,8 @@ inline constexpr const char* kSettingsFileVariable = "ZILVART_SETTINGS";
 
 // Applies what the last run left to the new window, after its placement.
 void settings_restore();
+// What needs the window shown in its place (full screen, the monitor), once it is.
+void settings_restore_placed();
 // Keeps the window's place and size and the options, before the window goes.
 void settings_store();
 
@@ -28,6 +30,11 @@ QRect geometry_on_screens(const QRect& wanted, const std::vector<QRect>& screens
 // The folder a file dialog of `kind` opens in; empty when none is remembered.
 std::string settings_folder(FileKind kind);
 void settings_set_folder(FileKind kind, const std::string& folder);
+
+// Where F2 and Kép mentése put their pictures: the folder chosen last, at first the
+// desktop's pictures folder (XDG_PICTURES_DIR, else ~/Pictures).
+std::string settings_pictures_folder();
+void settings_set_pictures_folder(const std::string& folder);
 
 struct RecentFile {
     FileKind kind;  // the file kind it was opened as

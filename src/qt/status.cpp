@@ -14,7 +14,10 @@ std::string last_action;
 std::string tape_part(const TapeStatus& t) {
     if (t.medium == TapeMedium::None) return "Nincs kazetta";
     std::string out = (t.medium == TapeMedium::Wav ? "WAV: " : "ZTP: ") + status_file_name(t.path);
-    if (t.medium == TapeMedium::Wav)
+    // A WAV tape played to its end plays nothing more, rolling or not.
+    if (t.medium == TapeMedium::Wav && !t.recording && t.at_end)
+        out += ", a végén";
+    else if (t.medium == TapeMedium::Wav)
         out += t.rolling ? (t.recording ? ", felvétel" : ", lejátszás") : ", áll";
     else if (t.recording)
         out += ", felvétel";
@@ -26,7 +29,9 @@ std::string tape_part(const TapeStatus& t) {
                       static_cast<unsigned long long>(tenths % 10));
         out += at;
     }
-    std::snprintf(at, sizeof at, ", %llu. bájt", static_cast<unsigned long long>(t.byte));
+    // A WAV tape's place counts its samples, an image's its bytes.
+    std::snprintf(at, sizeof at, ", %llu. %s", static_cast<unsigned long long>(t.byte),
+                  t.medium == TapeMedium::Wav ? "minta" : "bájt");
     out += at;
     if (!t.playing.empty()) out += ", \"" + t.playing + "\"";
     return out;
@@ -42,17 +47,30 @@ const char* state_part(MachineState s) {
     return "";
 }
 
+std::string speed_part(const StatusInfo& info) {
+    // A speed measured before the machine stopped says nothing of now.
+    if (info.speed == 0 || info.state != MachineState::Running) return {};
+    return "Sebesség: " + std::to_string(info.speed) + "%";
+}
+
+constexpr const char* kGap = "   |   ";
+
 }  // namespace
 
 std::string status_text(const StatusInfo& info) {
-    constexpr const char* kGap = "   |   ";
     std::string out = tape_part(info.tape);
-    // A speed measured before the machine stopped says nothing of now.
-    if (info.speed != 0 && info.state == MachineState::Running)
-        out += kGap + std::string("Sebesség: ") + std::to_string(info.speed) + "%";
+    if (const std::string speed = speed_part(info); !speed.empty()) out += kGap + speed;
     out += kGap + std::string(state_part(info.state));
     if (!info.last_action.empty()) out += kGap + info.last_action;
     return out;
+}
+
+StatusSides status_sides(const StatusInfo& info) {
+    StatusSides s{tape_part(info.tape), state_part(info.state)};
+    if (!info.last_action.empty()) s.cut += kGap + info.last_action;
+    if (const std::string speed = speed_part(info); !speed.empty())
+        s.whole = speed + kGap + s.whole;
+    return s;
 }
 
 MachineState machine_state() {

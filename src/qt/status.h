@@ -17,6 +17,12 @@ struct StatusInfo {
 };
 
 std::string status_text(const StatusInfo& info);
+// The same in the status line's two sides: the tape and the last file action, which may
+// be cut short to fit, and the speed and the machine's state, which always show whole.
+struct StatusSides {
+    std::string cut, whole;
+};
+StatusSides status_sides(const StatusInfo& info);
 // The program's state now.
 StatusInfo status_now();
 MachineState machine_state();

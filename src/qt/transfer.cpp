@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "history.h"
 #include "keymap.h"
+#include "replay.h"
 #include "typing.h"
 #include "ui.h"
 
@@ -37,7 +38,11 @@ bool open_dropped(const std::string& path) {
     if (path.empty()) return refuse(kFileLoadFailed);
     const OpenKind kind = controls_open_kind(path);
     if (kind == OpenKind::Unknown) return refuse(kUnknownType);
-    if (!controls_open_and_run(path, kind)) return refuse(kFileLoadFailed);
+    if (!controls_open_and_run(path, kind)) {
+        if (kind != OpenKind::Replay) return refuse(kFileLoadFailed);
+        show_error(std::string(kFileLoadFailed) + "\n" + replay_play_problem());
+        return false;
+    }
     if (kind == OpenKind::MemoryImage) return open_memory_image(path);
     return true;
 }

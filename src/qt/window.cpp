@@ -158,7 +158,9 @@ class MainWindow final : public QMainWindow {
 struct Window {
     MainWindow* main = nullptr;
     ScreenView* view = nullptr;
-    QLabel* status = nullptr;
+    QLabel* status = nullptr;        // the side cut short to fit
+    QLabel* status_whole = nullptr;  // the side that always shows whole
+    std::string status_text;
     QTimer* status_timer = nullptr;
     bool status_line = false;       // chosen; hidden while full screen
     WinRect before_full;            // the window's place when it went full screen
@@ -192,6 +194,21 @@ void restore_checks() {
         if (a->isCheckable()) a->setChecked(recorded_check(a->data().toInt()));
 }
 
+// A text's mnemonic marks the character after its '&'; one before a space ("Kép&
+// mentése") would underline the space, which shows as "Kép_mentése": the mark goes to
+// the letter after the space.
+std::string shown_text(std::string text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '&' && text[i + 1] == '&') {
+            ++i;
+        } else if (text[i] == '&' && text[i + 1] == ' ') {
+            std::swap(text[i], text[i + 1]);
+            break;
+        }
+    }
+    return text;
+}
+
 // A menu closed with Escape leaves the menu bar taking the keys, its title lit: the next
 // letters would open menus again. Once no menu is open any more, the keys go back to the
 // machine's screen.
@@ -223,7 +240,7 @@ void build_menu(QMenuBar* bar) {
             case MenuKind::End: open.pop_back(); break;
             case MenuKind::Separator: open.back()->addSeparator(); break;
             case MenuKind::Item: {
-                QAction* a = open.back()->addAction(qs(menu_text(e)));
+                QAction* a = open.back()->addAction(qs(shown_text(menu_text(e))));
                 const int id = e.id;
                 a->setData(id);
                 a->setObjectName(QStringLiteral("menu_%1").arg(id));
@@ -272,13 +289,35 @@ void follow_full_screen() {
     ResizeWindow();
 }
 
+// A label that shows as much of its text as fits, "…" where it is cut, and asks for no
+// width of its own: the window's width decides.
+class CutLabel final : public QLabel {
+  public:
+    CutLabel() {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(0);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
 void make_status_line() {
     QStatusBar* bar = win.main->statusBar();
     bar->setObjectName(QStringLiteral("status_line"));
     bar->setSizeGripEnabled(false);
-    win.status = new QLabel;
+    win.status = new CutLabel;
     win.status->setObjectName(QStringLiteral("status_text"));
     bar->addWidget(win.status, 1);
+    win.status_whole = new QLabel;
+    win.status_whole->setObjectName(QStringLiteral("status_state"));
+    bar->addPermanentWidget(win.status_whole);
     bar->hide();
     win.status_timer = new QTimer(win.main);
     win.status_timer->setInterval(kStatusRefreshMs);
@@ -482,12 +521,16 @@ bool window_status_line_shown() {
 
 void window_refresh_status() {
     if (!win.status) return;
-    const QString text = qs(status_text(status_now()));
-    if (win.status->text() != text) win.status->setText(text);
+    const StatusInfo info = status_now();
+    const StatusSides sides = status_sides(info);
+    win.status_text = status_text(info);
+    if (const QString cut = qs(sides.cut); win.status->text() != cut) win.status->setText(cut);
+    if (const QString whole = qs(sides.whole); win.status_whole->text() != whole)
+        win.status_whole->setText(whole);
 }
 
 std::string window_status_text() {
-    return win.status ? win.status->text().toStdString() : std::string{};
+    return win.status_text;
 }
 
 void window_set_recent(const std::vector<std::string>& labels) {

@@ -37,17 +37,6 @@ struct Socket {
     }
 };
 
-bool split_host_port(const std::string& where, std::string& host, std::string& port) {
-    const size_t colon = where.rfind(':');
-    host = colon == std::string::npos ? "127.0.0.1" : where.substr(0, colon);
-    port = colon == std::string::npos ? where : where.substr(colon + 1);
-    if (host.empty()) host = "127.0.0.1";
-    if (port.empty() || port.size() > 5) return false;
-    for (char c : port)
-        if (c < '0' || c > '9') return false;
-    return std::stoi(port) <= 65535;
-}
-
 // The listening socket, or -1 with the reason in `why`.
 int listen_on(const std::string& host, const std::string& port, std::string& why) {
     addrinfo hints{};
@@ -133,9 +122,10 @@ void serve(Runner& r, int fd) {
 }  // namespace
 
 int serve_gdb(Runner& r, const std::string& where) {
-    std::string host, port, why;
-    if (!split_host_port(where, host, port))
-        return bad("--gdb takes [HOST:]PORT (PORT 0-65535), not " + where);
+    std::string host, why;
+    uint16_t port_number = 0;
+    if (!gdb_parse_place(where, host, port_number, why)) return bad(why);
+    const std::string port = std::to_string(port_number);
     Socket listening(listen_on(host, port, why));
     if (listening.fd < 0) return bad("--gdb: " + why);
     std::fprintf(stderr, "zilvart-run: --gdb: waiting for a debugger on %s:%d\n", host.c_str(),

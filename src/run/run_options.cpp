@@ -13,6 +13,7 @@
 #include "frame.h"
 #include "history.h"
 #include "host.h"
+#include "inspect.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
@@ -37,7 +38,7 @@ int finish_typing(Runner& r, const std::string& option) {
     while (typing_busy() && !stopping(r)) run_frames(r, 1);
     const std::string why = typing_take_failure();
     if (why.empty()) return kGoOn;
-    std::fprintf(stderr, "zilvart-run: %s: %s\n", option.c_str(), why.c_str());
+    std::fprintf(run_err(), "zilvart-run: %s: %s\n", option.c_str(), why.c_str());
     return kExitNotDone;
 }
 
@@ -82,12 +83,12 @@ int count_of(const char* name, const std::string& text, long max, long& value) {
 }
 
 int help(Runner&, Values) {
-    std::fputs(run_help().c_str(), stdout);
+    std::fputs(run_help().c_str(), run_out());
     return kExitOk;
 }
 
 int version(Runner&, Values) {
-    std::fputs(version_text("zilvart-run").c_str(), stdout);
+    std::fputs(version_text("zilvart-run").c_str(), run_out());
     return kExitOk;
 }
 
@@ -178,7 +179,7 @@ int play(Runner& r, Values v) {
     }
     replay_play_stop();
     if (state == PlayState::Diverged || state == PlayState::Broken) {
-        std::fprintf(stderr, "zilvart-run: --play %s: %s\n", v[0].c_str(),
+        std::fprintf(run_err(), "zilvart-run: --play %s: %s\n", v[0].c_str(),
                      replay_play_problem().c_str());
         return kExitNotDone;
     }
@@ -243,7 +244,7 @@ int wait_ready(Runner& r, Values) {
         if (keyboard_scan_count() != scans) return kGoOn;
     }
     if (stopping(r)) return kGoOn;
-    std::fprintf(stderr, "zilvart-run: the machine did not wait for a key within %ld frames\n",
+    std::fprintf(run_err(), "zilvart-run: the machine did not wait for a key within %ld frames\n",
                  r.until_limit);
     return kExitNotDone;
 }
@@ -266,7 +267,7 @@ int seconds(Runner& r, Values v) {
 int until(Runner& r, Values v) {
     for (long frames = 0; !on_screen(v[0]) && !stopping(r); ++frames) {
         if (frames >= r.until_limit) {
-            std::fprintf(stderr, "zilvart-run: \"%s\" did not show within %ld frames\n",
+            std::fprintf(run_err(), "zilvart-run: \"%s\" did not show within %ld frames\n",
                          v[0].c_str(), r.until_limit);
             return kExitNotDone;
         }
@@ -285,16 +286,16 @@ int back(Runner&, Values v) {
     switch (history_back_seconds(static_cast<uint32_t>(seconds), &gone)) {
         case HistoryOutcome::Done: break;
         case HistoryOutcome::Partly:
-            std::fprintf(stderr,
+            std::fprintf(run_err(),
                          "zilvart-run: --back %ld: only %.1f seconds are kept; went back to the "
                          "oldest of them\n",
                          seconds, gone / static_cast<double>(machine.z80_state.clock_hz));
             break;
         case HistoryOutcome::Nothing:
-            std::fprintf(stderr, "zilvart-run: --back %ld: nothing earlier is kept\n", seconds);
+            std::fprintf(run_err(), "zilvart-run: --back %ld: nothing earlier is kept\n", seconds);
             break;
         case HistoryOutcome::Failed:
-            std::fprintf(stderr,
+            std::fprintf(run_err(),
                          "zilvart-run: --back %ld: the past did not replay as it went; the "
                          "machine stays as it was\n",
                          seconds);
@@ -313,7 +314,7 @@ int screenshot(Runner&, Values v) {
 }
 
 int screen(Runner&, Values) {
-    std::fputs(typing_screen_text().c_str(), stdout);
+    std::fputs(typing_screen_text().c_str(), run_out());
     return kGoOn;
 }
 
@@ -355,7 +356,7 @@ int until_pc(Runner& r, Values v) {
     for (long frames = 0; !r.reached && !stopping(r); ++frames) {
         if (frames >= r.until_limit) {
             debugger_cancel_target();
-            std::fprintf(stderr,
+            std::fprintf(run_err(),
                          "zilvart-run: the program counter did not reach %04X within %ld frames\n",
                          address, r.until_limit);
             return kExitNotDone;
@@ -363,7 +364,7 @@ int until_pc(Runner& r, Values v) {
         run_frames(r, 1);
     }
     if (r.reached) {
-        std::printf("reached %s\n", runner_named(address).c_str());
+        std::fprintf(run_out(), "reached %s\n", runner_named(address).c_str());
         print_registers();
     }
     r.reached = false;
@@ -384,6 +385,41 @@ int trace(Runner& r, Values v) {
         const std::string line = debugger_trace_line() + "\n";
         save_write(r.trace, line.data(), line.size());
     });
+    return kGoOn;
+}
+
+void print_lines(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+int registers(Runner&, Values) {
+    print_lines(inspect_registers());
+    return kGoOn;
+}
+
+int call_stack(Runner&, Values) {
+    print_lines(inspect_call_stack_lines());
+    return kGoOn;
+}
+
+int find(Runner&, Values v) {
+    std::vector<uint8_t> bytes;
+    std::string why;
+    if (!inspect_parse_bytes(v[0], bytes, why)) return bad("--find: " + why);
+    print_lines(inspect_find_lines(v[0]));
+    return kGoOn;
+}
+
+int who_wrote(Runner&, Values v) {
+    uint16_t address = 0;
+    if (!parse_address(v[0], address)) return bad("--who-wrote: not an address: " + v[0]);
+    print_lines(inspect_who_wrote_lines(address));
+    return kGoOn;
+}
+
+int profile(Runner&, Values) {
+    print_lines(inspect_profile_lines());
     return kGoOn;
 }
 
@@ -507,6 +543,26 @@ constexpr auto kRunOptions = std::to_array<RunOption>({
       "stderr); the machine waits for the client and the options after it follow once it "
       "detaches"},
      gdb},
+    {{"--registers", "",
+      "print every register: PC, SP, the pairs, the alternates, IX, IY, I, "
+      "R, IM, IFF1, IFF2, the T-states and the flags"},
+     registers},
+    {{"--call-stack", "",
+      "print the calls the machine is in (CALL, RST, NMI), worked out exactly from the kept "
+      "past"},
+     call_stack},
+    {{"--find", "BYTES",
+      "print where in memory BYTES stand: hexadecimal (CD 75 03) or "
+      "\"TEXT\" in double quotes"},
+     find},
+    {{"--who-wrote", "ADDR",
+      "print which instruction last wrote the byte at ADDR within the kept past, its value "
+      "and when"},
+     who_wrote},
+    {{"--profile", "",
+      "print the T-states spent in each routine (of --labels, or the ROM's) over the kept "
+      "past, the last 30 seconds at least"},
+     profile},
     {{"--labels", "FILE", "a label file whose names may stand for addresses"}, labels},
     {{"--paced", "", "run in real time (50 frames a second)"}, paced},
     {{"--unpaced", "", "run as fast as possible (the default)"}, unpaced},

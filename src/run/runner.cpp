@@ -78,12 +78,12 @@ std::string named(uint16_t address) {
 
 void print_registers() {
     const Z80State& r = machine.z80_state;
-    std::printf(
-        "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X I:%02X IFF:%d "
-        "T:%u\n",
-        r.af, r.bc, r.de, r.hl, r.ix, r.iy, r.sp, r.pc, r.i, r.iff1,
-        static_cast<unsigned>(r.t_states));
-    std::fflush(stdout);
+    std::fprintf(run_out(),
+                 "AF:%04X BC:%04X DE:%04X HL:%04X IX:%04X IY:%04X SP:%04X PC:%04X I:%02X IFF:%d "
+                 "T:%u\n",
+                 r.af, r.bc, r.de, r.hl, r.ix, r.iy, r.sp, r.pc, r.i, r.iff1,
+                 static_cast<unsigned>(r.t_states));
+    std::fflush(run_out());
 }
 
 std::string runner_named(uint16_t address) {
@@ -95,15 +95,16 @@ namespace {
 void print_stop(const DebugStop& s) {
     if (s.kind == StopKind::Breakpoint) {
         const Breakpoint& b = debugger_breakpoints()[static_cast<size_t>(s.index)];
-        std::printf("break at %s, hit %u\n", named(s.pc).c_str(), static_cast<unsigned>(b.hits));
+        std::fprintf(run_out(), "break at %s, hit %u\n", named(s.pc).c_str(),
+                     static_cast<unsigned>(b.hits));
     } else {
         // Ports have numbers of their own: no memory label names them.
         char port[8];
         std::snprintf(port, sizeof port, "port %02X", s.address);
         const bool on_port = s.space == WatchSpace::Port;
-        std::printf("%s %02X %s %s by the instruction at %s\n", s.write ? "write" : "read", s.value,
-                    s.write ? "to" : "from", on_port ? port : named(s.address).c_str(),
-                    named(s.instruction).c_str());
+        std::fprintf(run_out(), "%s %02X %s %s by the instruction at %s\n",
+                     s.write ? "write" : "read", s.value, s.write ? "to" : "from",
+                     on_port ? port : named(s.address).c_str(), named(s.instruction).c_str());
     }
     print_registers();
 }
@@ -117,8 +118,21 @@ void finish_trace(Runner& r) {
 
 }  // namespace
 
+namespace {
+std::FILE* output = stdout;
+std::FILE* messages = stderr;
+}  // namespace
+
+std::FILE* run_out() {
+    return output;
+}
+
+std::FILE* run_err() {
+    return messages;
+}
+
 int bad(const std::string& message) {
-    std::fprintf(stderr, "zilvart-run: %s\n", message.c_str());
+    std::fprintf(run_err(), "zilvart-run: %s\n", message.c_str());
     return kExitBadArgument;
 }
 
@@ -179,6 +193,8 @@ std::string run_help() {
 }
 
 int runner_main(const std::vector<std::string>& args, const RunLimits& limits) {
+    output = limits.out;
+    messages = limits.err;
     std::vector<Step> steps;
     if (const int status = read_steps(args, limits, steps); status != kGoOn) return status;
     Runner r;
@@ -191,6 +207,10 @@ int runner_main(const std::vector<std::string>& args, const RunLimits& limits) {
     headless_reset();
     machine_power_on();
     frame_startup();
+    // What options set beyond the machine, as a new process has it.
+    tape_set_save_file({});
+    tape_set_record_onto_attached(false);
+    symbols_clear_user();
     g_Timer = 0;
     if (limits.boot) run_frames(r, kBootFrames);
     runner_install_stop_handler(r);
@@ -215,6 +235,6 @@ int runner_main(const std::vector<std::string>& args, const RunLimits& limits) {
     debugger_set_stop_handler(nullptr);
     const int saves = failed_saves();
     if (status == kGoOn) status = saves;
-    std::fflush(stdout);
+    std::fflush(run_out());
     return status == kGoOn ? kExitOk : status;
 }

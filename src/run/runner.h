@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <span>
 #include <string>
@@ -28,6 +29,9 @@ struct RunLimits {
     bool may_pace = true;
     // Every FILE argument goes through this first, when it is set.
     std::string (*file)(const std::string& given) = nullptr;
+    // Where the run's output and its messages go.
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
 };
 
 struct Runner {
@@ -59,7 +63,9 @@ std::string run_help();
 int runner_main(const std::vector<std::string>& args, const RunLimits& limits = {});
 
 // For the handlers.
-int bad(const std::string& message);  // one line on stderr, kExitBadArgument
+std::FILE* run_out();                 // the run's output (--screen, stops, --help)
+std::FILE* run_err();                 // its messages
+int bad(const std::string& message);  // one line on run_err(), kExitBadArgument
 bool stopping(const Runner& r);       // a signal or a stop at a breakpoint ends the run
 void run_frames(Runner& r, long n);   // fewer when the run stops or its frames are spent
 int failed_saves();  // each save failed since the last look, one line; kExitBadArgument

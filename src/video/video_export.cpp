@@ -5,6 +5,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
@@ -31,6 +32,7 @@ constexpr int kScaleY = 3;
 constexpr int kWidth = kScreenWidth * kScaleX;
 constexpr int kHeight = kScreenHeight * kScaleY;
 constexpr int kIoBuffer = 64 * 1024;
+constexpr int kEncoderThreads = 4;
 
 struct Kind {
     const char* extension;
@@ -61,6 +63,9 @@ struct FrameFree {
 struct PacketFree {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
+struct PoolFree {
+    void operator()(AVBufferPool* p) const { av_buffer_pool_uninit(&p); }
+};
 
 struct Recording {
     Saving file;
@@ -70,7 +75,10 @@ struct Recording {
     std::unique_ptr<AVCodecContext, CodecFree> audio;
     AVStream* video_stream = nullptr;
     AVStream* audio_stream = nullptr;
-    std::unique_ptr<AVFrame, FrameFree> picture;
+    // The encoder holds on to the pictures it looks ahead at; each goes back to the
+    // pool when it is done with it, so no picture's memory is got from the system again.
+    std::unique_ptr<AVBufferPool, PoolFree> pictures;
+    int picture_bytes = 0;
     std::unique_ptr<AVFrame, FrameFree> sound;
     std::unique_ptr<AVPacket, PacketFree> packet;
     std::vector<float> pending;  // samples waiting to fill an audio frame
@@ -122,6 +130,8 @@ std::unique_ptr<AVCodecContext, CodecFree> video_encoder(AVCodecID id, bool glob
     c->gop_size = 5 * kFramesPerSecond;
     c->color_range = AVCOL_RANGE_MPEG;
     if (global_header) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // A few threads: with one for each core they wait on each other more than they code.
+    c->thread_count = kEncoderThreads;
     AVDictionary* options = nullptr;
     if (id == AV_CODEC_ID_H264) {
         // Still text and sharp edges: fast to code, and kept sharp by a low CRF.
@@ -172,8 +182,17 @@ bool encode(Recording& r, AVCodecContext* c, AVStream* stream, AVFrame* frame) {
 }
 
 bool add_picture(Recording& r) {
-    AVFrame* f = r.picture.get();
-    if (av_frame_make_writable(f) < 0) return false;
+    std::unique_ptr<AVFrame, FrameFree> frame(av_frame_alloc());
+    AVFrame* f = frame.get();
+    if (!f) return false;
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = kWidth;
+    f->height = kHeight;
+    f->color_range = AVCOL_RANGE_MPEG;
+    f->buf[0] = av_buffer_pool_get(r.pictures.get());
+    if (!f->buf[0] || av_image_fill_arrays(f->data, f->linesize, f->buf[0]->data,
+                                           AV_PIX_FMT_YUV420P, kWidth, kHeight, 1) < 0)
+        return false;
     picture_as_shown(f->data[0], f->linesize[0], kScaleX, kScaleY, 16,
                      235);  // video's black and white
     for (int plane = 1; plane < 3; ++plane)
@@ -212,19 +231,16 @@ void take_frame(void*, const CapturedFrame& frame) {
 
 bool make_frames(Recording& r) {
     r.packet.reset(av_packet_alloc());
-    r.picture.reset(av_frame_alloc());
     r.sound.reset(av_frame_alloc());
-    if (!r.packet || !r.picture || !r.sound) return false;
-    r.picture->format = AV_PIX_FMT_YUV420P;
-    r.picture->width = kWidth;
-    r.picture->height = kHeight;
-    r.picture->color_range = AVCOL_RANGE_MPEG;
+    r.picture_bytes = av_image_get_buffer_size(AV_PIX_FMT_YUV420P, kWidth, kHeight, 1);
+    if (r.picture_bytes <= 0) return false;
+    r.pictures.reset(av_buffer_pool_init(static_cast<size_t>(r.picture_bytes), nullptr));
+    if (!r.packet || !r.sound || !r.pictures) return false;
     r.sound->format = AV_SAMPLE_FMT_FLTP;
     r.sound->sample_rate = kSampleRate;
     r.sound->ch_layout = AV_CHANNEL_LAYOUT_MONO;
     r.sound->nb_samples = r.audio->frame_size > 0 ? r.audio->frame_size : 1024;
-    return av_frame_get_buffer(r.picture.get(), 0) >= 0 &&
-           av_frame_get_buffer(r.sound.get(), 0) >= 0;
+    return av_frame_get_buffer(r.sound.get(), 0) >= 0;
 }
 
 VideoError open_recording(Recording& r, const Kind& kind, const std::string& path) {

@@ -61,6 +61,11 @@
                          ' MB-os címet nyitnak meg. Töltse le a ZTP filet inkább.',
     linkCopied: 'A cím a vágólapon.',
     recordingsEmpty: 'Még nincs felvétel.',
+    replayRecording: 'Visszajátszás felvétele: a gombbal ér véget, majd letölthető.',
+    replaySaved: 'A visszajátszás letöltve (zilvart.zrp): Megnyitással lejátszható.',
+    replayStarted: (n) => 'Visszajátszás: ' + n,
+    replayEnded: 'A visszajátszás véget ért.',
+    replayStopped: (why) => 'A visszajátszás megállt: ' + why,
   };
 
   const $ = (id) => document.getElementById(id);
@@ -78,6 +83,7 @@
     touched: false,  // the user has worked the machine: there is something to keep
     link: null,      // the last address the link button made
     kept: null,      // when the machine was last kept in the browser
+    replaying: false,  // a replay opened is being played
   };
 
   function status(text) { $('status').textContent = text; }
@@ -394,15 +400,17 @@
     if (result === UNKNOWN_KIND) { error(T.unknownKind); return false; }
     if (result === NOT_TAPE) { error(cString(_web_link_text(NOT_TAPE_TEXT))); return false; }
     if (result !== OPENED) {
-      const why = extensionOf(name) === '.wav' ? cString(_web_wav_failure()) : '';
+      const ext = extensionOf(name);
+      const why = ext === '.wav' ? cString(_web_wav_failure()) : ext === '.zrp' ? cString(_web_replay_problem()) : '';
       error(why ? T.loadFailed + ' (' + why + ')' : T.loadFailed);
       return false;
     }
     page.touched = true;
     const ext = extensionOf(name);
     shown = shown || name;
+    page.replaying = ext === '.zrp';
     status(ext === '.ztp' ? T.tapeAttached(shown) : ext === '.wav' ? T.wavAttached(shown)
-                                                  : T.snapshotLoaded(shown));
+           : ext === '.zrp' ? T.replayStarted(shown) : T.snapshotLoaded(shown));
     return true;
   }
 
@@ -417,6 +425,7 @@
 
   function download(bytes, name) {
     page.downloads.push({ name: name, size: bytes.length });
+    page.lastDownload = bytes;
     const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     const a = document.createElement('a');
     a.href = url;
@@ -433,6 +442,27 @@
     const bytes = FS.readFile(path);
     FS.unlink(path);
     return bytes;
+  }
+
+  // Felvétel: a replay of what is done from now on, downloaded when the button is pressed again.
+  function toggleReplay() {
+    const button = $('replay-record');
+    const recording = button.getAttribute('aria-pressed') === 'true';
+    if (!_web_replay_record(recording ? 0 : 1)) return error(T.saveFailed);
+    button.setAttribute('aria-pressed', recording ? 'false' : 'true');
+    if (!recording) return status(T.replayRecording);
+    const file = cString(_web_replay_file());
+    download(FS.readFile(file), 'zilvart.zrp');
+    FS.unlink(file);
+    status(T.replaySaved);
+  }
+
+  // Once a replay has played out: how it ended.
+  function replayDone() {
+    if (!page.replaying || _web_replay_playing()) return;
+    page.replaying = false;
+    const why = cString(_web_replay_problem());
+    if (why) error(T.replayStopped(why)); else status(T.replayEnded);
   }
 
   function saveSnapshot() {
@@ -814,6 +844,7 @@
       openFiles(files);
     };
     $('save-zvs').onclick = saveSnapshot;
+    $('replay-record').onclick = toggleReplay;
     $('save-ztp').onclick = saveTape;
     $('recordings-open').onclick = showRecordings;
     $('link').onclick = makeLink;
@@ -862,6 +893,7 @@
 
   function frameLoop() {
     _web_animation_frame();
+    replayDone();
     requestAnimationFrame(frameLoop);
   }
 

@@ -19,6 +19,7 @@
 #include "keys.h"
 #include "machine.h"
 #include "memory.h"
+#include "replay.h"
 #include "snapshot.h"
 #include "sound.h"
 #include "tape.h"
@@ -47,10 +48,15 @@ struct Page {
 };
 Page page;
 
+// The replay the page records into, in the page's own file system until it is downloaded.
+constexpr const char* kReplayFile = "/felvetel.zrp";
+
 void one_frame() {
     keys_frame();
     typing_frame();
     if (const std::string why = typing_take_failure(); !why.empty()) host_message_box(why, "Hiba!");
+    // A replay being played holds its keys for the frame; at its end the machine runs on.
+    if (replay_playing()) replay_play_next();
     frame_emulate();
     ++page.frames;
 }
@@ -179,6 +185,23 @@ EMSCRIPTEN_KEEPALIVE int web_open(const char* path) {
         if (const OpenResult fault = tape_image_fault(p); fault != kOpened) return fault;
     }
     return controls_open_and_run(p, kind) ? kOpened : kLoadFailed;
+}
+
+// Recording a replay on (into kReplayFile) or off (the file complete, to download);
+// 1 when that worked.
+EMSCRIPTEN_KEEPALIVE int web_replay_record(int on) {
+    return (on ? replay_record_start(kReplayFile) : replay_record_stop()) ? 1 : 0;
+}
+EMSCRIPTEN_KEEPALIVE const char* web_replay_file() {
+    return kReplayFile;
+}
+EMSCRIPTEN_KEEPALIVE int web_replay_playing() {
+    return replay_playing() ? 1 : 0;
+}
+// Why a replay was refused or stopped short; empty when it played to its end.
+EMSCRIPTEN_KEEPALIVE const char* web_replay_problem() {
+    page.text = replay_play_problem();
+    return page.text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int web_save_snapshot(const char* path) {

@@ -51,6 +51,11 @@ class DesktopTest : public ::testing::Test {
         // Each test starts from nothing remembered, and leaves the user's settings alone.
         qputenv(kSettingsFileVariable, QByteArray::fromStdString((dir_ / "settings.ini").string()));
         qputenv("XDG_STATE_HOME", QByteArray::fromStdString(dir_.string()));
+        // The desktop's folders of the test's own: pictures go into its folder.
+        std::filesystem::create_directories(dir_ / "config");
+        std::ofstream(dir_ / "config" / "user-dirs.dirs")
+            << "XDG_PICTURES_DIR=\"" << dir_.string() << "\"\n";
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((dir_ / "config").string()));
         machine_power_on();
         display_fail_at(0);
         dialogs_set_answerer([this](QDialog& d) { answer(d); });
@@ -65,12 +70,20 @@ class DesktopTest : public ::testing::Test {
         std::filesystem::current_path(home_);
         qunsetenv(kSettingsFileVariable);
         qunsetenv("XDG_STATE_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
 
     static void settle() {
         for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    }
+    // Frames of the desktop's own loop, unpaced, while the machine runs.
+    static void run_frames(int n) {
+        const int timer = g_Timer;
+        g_Timer = 0;
+        for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
+        g_Timer = timer;
     }
 
     // The next dialog is answered by `how`; dialogs with no answer left are cancelled.

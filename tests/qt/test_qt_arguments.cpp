@@ -71,6 +71,8 @@ TEST(DesktopCommandLine, FilesOptionsAndTheEndOfOptions) {
         std::vector<std::string> files;
         bool help, version;
         const char* error;
+        const char* gdb = "";
+        const char* play = "";
     };
     const Case cases[] = {
         {{"prog.ztp"}, {"prog.ztp"}, false, false, ""},
@@ -80,6 +82,12 @@ TEST(DesktopCommandLine, FilesOptionsAndTheEndOfOptions) {
         {{"--version", "a.zvs"}, {"a.zvs"}, false, true, ""},
         {{"-h"}, {}, true, false, ""},
         {{"-stylex", "--nope"}, {}, false, false, "unknown option -stylex (see --help)"},
+        {{"--gdb", "2345", "a.zvs"}, {"a.zvs"}, false, false, "", "2345"},
+        {{"--gdb=127.0.0.1:0"}, {}, false, false, "", "127.0.0.1:0"},
+        {{"--gdb"}, {}, false, false, "--gdb needs an argument"},
+        {{"--play", "run.zrp", "a.zvs"}, {"a.zvs"}, false, false, "", "", "run.zrp"},
+        {{"--play=-x"}, {}, false, false, "", "", "-x"},
+        {{"--play"}, {}, false, false, "--play needs an argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.front());
@@ -88,7 +96,13 @@ TEST(DesktopCommandLine, FilesOptionsAndTheEndOfOptions) {
         EXPECT_EQ(a.help, c.help);
         EXPECT_EQ(a.version, c.version);
         EXPECT_EQ(a.error, c.error);
+        EXPECT_EQ(a.gdb, c.gdb);
+        EXPECT_EQ(a.play, c.play);
     }
+    // A place that is none is refused before any window opens.
+    const Finished bad = run_program({"--gdb", "99999"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "zilvart: --gdb takes [HOST:]PORT (PORT 0-65535), not 99999\n");
 }
 
 class GivenFileTest : public DesktopTest {
@@ -96,12 +110,6 @@ class GivenFileTest : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         run_frames(100);  // to BASIC's prompt
-    }
-    static void run_frames(int n) {
-        const int timer = g_Timer;
-        g_Timer = 0;
-        for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
-        g_Timer = timer;
     }
     // As main() does with `zilvart FILE`.
     void open_given(const std::string& name) const {

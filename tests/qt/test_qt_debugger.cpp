@@ -194,6 +194,59 @@ TEST_F(DesktopTest, MonitorKeysStepOverAndOutAndRunToTheTopLine) {
     EXPECT_EQ(monitor_stop_text(), "Megállt: 6012h");
 }
 
+// F3 the registers and calls, F5 the time per routine, F7 who wrote the top line's byte:
+// page 2 of the monitor; F6 asks for bytes or text and goes to them.
+TEST_F(DesktopTest, MonitorKeysShowWhatTheDebuggerTells) {
+    // 6000 call 6010 / 6003 jr 6003 ... 6010 ld (7000h),a / 6013 jr 6013
+    const std::vector<std::pair<uint16_t, std::vector<uint8_t>>> code = {
+        {0x6000, {0xCD, 0x10, 0x60, 0x18, 0xFE}}, {0x6010, {0x32, 0x00, 0x70, 0x18, 0xFE}}};
+    for (const auto& [at, bytes] : code)
+        for (size_t i = 0; i < bytes.size(); ++i) machine.memory[at + i] = bytes[i];
+    machine.memory[0x7100] = 'Z';
+    machine.memory[0x7101] = '4';
+    machine.z80_state.pc = 0x6000;
+    machine.z80_state.sp = 0x7F00;
+    tap(Qt::Key_Escape);
+    ASSERT_EQ(g_bDebug, 1);
+    tap(Qt::Key_Return);
+    tap(Qt::Key_Return);
+
+    tap(Qt::Key_F3);
+    EXPECT_EQ(monitor_page, 2);
+    tap(Qt::Key_F5);
+    EXPECT_EQ(monitor_page, 2);
+    tap(Qt::Key_F1);
+    EXPECT_EQ(monitor_page, 0);
+
+    then([](QDialog& d) {
+        d.findChild<QLineEdit*>(kFindTextName)->setText(QStringLiteral("\"Z4\""));
+        d.accept();
+    });
+    monitor_addr = 0x7000;
+    tap(Qt::Key_F6);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].title, "Keresés a memóriában");
+    EXPECT_EQ(monitor_addr, 0x7100);
+    // Not there: a box says so, and the place stays.
+    seen.clear();
+    then([](QDialog& d) {
+        d.findChild<QLineEdit*>(kFindTextName)->setText(QStringLiteral("\"no such thing\""));
+        d.accept();
+    });
+    then([](QDialog& box) { box.accept(); });
+    tap(Qt::Key_F6);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text, "Nincs találat: not found: \"no such thing\"");
+    EXPECT_EQ(monitor_addr, 0x7100);
+
+    monitor_addr = 0x7000;
+    tap(Qt::Key_F7);
+    EXPECT_EQ(monitor_page, 2);
+    tap(Qt::Key_F2);
+    EXPECT_EQ(monitor_page, 1);
+    tap(Qt::Key_Escape);
+}
+
 TEST_F(DesktopTest, ALabelFileIsLoadedOrRefusedWithABox) {
     std::ofstream(file("good.sym")) << "start EQU 0x6000\n";
     std::ofstream(file("bad.sym")) << "start EQU 0x6000\nthis is no label\n";

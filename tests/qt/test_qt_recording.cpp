@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "arguments.h"
 #include "menu.h"
 #include "qt_fixture.h"
+#include "recording.h"
 #include "replay.h"
 #include "status.h"
 #include "typing.h"
@@ -20,12 +22,6 @@ class RecordingTest : public DesktopTest {
     void SetUp() override {
         DesktopTest::SetUp();
         run_frames(100);  // to BASIC's prompt
-    }
-    static void run_frames(int n) {
-        const int timer = g_Timer;
-        g_Timer = 0;
-        for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
-        g_Timer = timer;
     }
     // A save dialog with the file kind `label` chosen and `path` typed.
     void then_choose_kind(const fs::path& path, const char* label) {
@@ -122,6 +118,21 @@ TEST_F(RecordingTest, AReplayRecordedFromTheMenuPlaysBackToTheSameMachine) {
     // The frame after the end ran live; the machine it ran from is the recorded one.
     EXPECT_NE(typing_screen_text().find(" 11 22 33 44 55 66 77 88 99"), std::string::npos)
         << typing_screen_text();
+
+    // `zilvart --play FILE` plays it whatever its name; one that is none says why.
+    fs::copy_file(file("run.zrp"), file("run.data"));
+    trigger(cmd::ColdRestart);
+    run_frames(50);
+    play_replay_file(desktop_arguments({"--play", file("run.data").string()}).play);
+    ASSERT_TRUE(replay_playing());
+    for (int i = 0; i < 5000 && replay_playing(); ++i) run_frames(1);
+    EXPECT_NE(typing_screen_text().find(" 11 22 33 44 55 66 77 88 99"), std::string::npos)
+        << typing_screen_text();
+    play_replay_file(file("none.zrp").string());
+    EXPECT_FALSE(replay_playing());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().text.rfind("A visszajátszás nem indítható:\n", 0), 0u)
+        << seen.back().text;
 }
 
 TEST_F(RecordingTest, TheSoundAndAVideoAreRecordedUntilTheItemIsChosenAgain) {

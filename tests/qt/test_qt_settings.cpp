@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QMenuBar>
+#include <QProcess>
 #include <QSettings>
 #include <QStatusBar>
 
@@ -213,6 +214,8 @@ TEST(StatusLine, Texts) {
     TapeStatus wav_stopped = wav;
     wav_stopped.rolling = false;
     wav_stopped.byte = 4'410;
+    TapeStatus wav_end = wav;
+    wav_end.at_end = true;
     struct Case {
         StatusInfo info;
         const char* text;
@@ -224,17 +227,39 @@ TEST(StatusLine, Texts) {
         {{ztp_rec, 99, MachineState::Running, ""},
          "ZTP: game.ztp, felvétel, 1234. bájt   |   Sebesség: 99%   |   Fut"},
         {{wav, 0, MachineState::Running, ""},
-         "WAV: song.wav, lejátszás, 1,5 mp, 66150. bájt   |   Fut"},
+         "WAV: song.wav, lejátszás, 1,5 mp, 66150. minta   |   Fut"},
         {{wav_rec, 0, MachineState::Running, ""},
-         "WAV: song.wav, felvétel, 1,5 mp, 66150. bájt   |   Fut"},
+         "WAV: song.wav, felvétel, 1,5 mp, 66150. minta   |   Fut"},
         {{wav_stopped, 0, MachineState::Running, ""},
-         "WAV: song.wav, áll, 0,1 mp, 4410. bájt   |   Fut"},
+         "WAV: song.wav, áll, 0,1 mp, 4410. minta   |   Fut"},
+        {{wav_end, 0, MachineState::Running, ""},
+         "WAV: song.wav, a végén, 1,5 mp, 66150. minta   |   Fut"},
         {{{}, 100, MachineState::Paused, "Kép mentve: zilv0001.bmp"},
          "Nincs kazetta   |   Szünet   |   Kép mentve: zilv0001.bmp"},
         {{{}, 100, MachineState::Monitor, ""}, "Nincs kazetta   |   Monitor"},
         {{{}, 100, MachineState::Background, ""}, "Nincs kazetta   |   Háttérben: áll"},
     };
     for (const Case& c : cases) EXPECT_EQ(status_text(c.info), c.text);
+}
+
+// At the window's smallest width the line keeps the machine's state whole and cuts the
+// tape's side short instead ("… | Fut | Me" before).
+TEST_F(DesktopTest, AtTheSmallestWidthTheStatusLineShowsTheStateWhole) {
+    trigger(cmd::StatusLine);
+    write_file("a_rather_long_name_for_a_tape_image_of_a_game.ztp", {0});
+    tape_attach_ztp(file("a_rather_long_name_for_a_tape_image_of_a_game.ztp").string());
+    status_note("Csatolva: a_rather_long_name_for_a_tape_image_of_a_game.ztp");
+    window_refresh_status();
+    settle();
+    EXPECT_EQ(window_outer_rect().width(), 512) << "the line does not widen the window";
+    auto* whole = window_widget()->findChild<QLabel*>("status_state");
+    auto* cut = window_widget()->findChild<QLabel*>("status_text");
+    ASSERT_TRUE(whole && cut);
+    EXPECT_EQ(whole->text().toStdString(), "Fut");
+    EXPECT_GE(whole->width(), whole->sizeHint().width());
+    EXPECT_LE(cut->geometry().right(), whole->geometry().left());
+    EXPECT_NE(window_status_text().find("a_rather_long_name"), std::string::npos);
+    tape_detach_ztp();
 }
 
 TEST_F(DesktopTest, TheStatusLineFollowsTheMachineAndKeepsThePictureSize) {
@@ -450,4 +475,71 @@ TEST(WindowGeometry, FittedToTheScreens) {
     for (const Case& c : cases)
         EXPECT_EQ(geometry_on_screens(c.wanted, screens, now), c.fitted) << c.wanted.x();
     EXPECT_EQ(geometry_on_screens(QRect(5, 5, 700, 500), {}, now), QRect(50, 60, 700, 500));
+}
+
+// Pictures go to the desktop's pictures folder (made if it is not there) until the user
+// chooses another, which is remembered; the names count up in each folder.
+TEST_F(DesktopTest, PicturesGoToTheFolderChosenAtFirstThePicturesFolder) {
+    std::ofstream(file("config/user-dirs.dirs"))
+        << "XDG_PICTURES_DIR=\"" << file("Képek").string() << "\"\n";
+    tap(Qt::Key_F2);
+    EXPECT_TRUE(std::filesystem::exists(file("Képek/zilvart0000.png")));
+
+    std::filesystem::create_directories(file("shots"));
+    then([this](QDialog& d) {
+        auto* fd = qobject_cast<QFileDialog*>(&d);
+        ASSERT_NE(fd, nullptr);
+        EXPECT_EQ(fd->windowTitle().toStdString(), "Képek mappája");
+        EXPECT_EQ(std::filesystem::path(fd->directory().absolutePath().toStdString()),
+                  std::filesystem::canonical(file("Képek")));
+        fd->selectFile(QString::fromStdString(file("shots").string()));
+        static_cast<QDialog*>(fd)->accept();
+    });
+    trigger(cmd::PicturesFolder);
+    restart();
+    trigger(cmd::SavePicture);
+    trigger(cmd::SavePicture);
+    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0000.png")));
+    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0001.png")));
+    EXPECT_FALSE(std::filesystem::exists(file("Képek/zilvart0001.png")));
+
+    then_cancel();  // a cancelled choice keeps the folder
+    trigger(cmd::PicturesFolder);
+    trigger(cmd::SavePicture);
+    EXPECT_TRUE(std::filesystem::exists(file("shots/zilvart0002.png")));
+}
+
+// The real program with a FIFO for its settings: it starts without waiting for a writer,
+// and SIGTERM ends it with the FIFO left as it was.
+TEST(RealProgramSettings, AFifoForTheSettingsNeitherHoldsUpTheStartNorTheEnd) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zilvart_fifo_settings_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto fifo = dir / "settings.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZILVART_SETTINGS", QString::fromStdString(fifo.string()));
+    env.insert("XDG_STATE_HOME", QString::fromStdString(dir.string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString(dir.string()));
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(QString::fromStdString(dir.string()));
+    program.start(ZILVART_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(30'000));
+    const auto log_path = dir / "zilvart" / "log.txt";
+    std::string log;
+    for (int i = 0; i < 300 && log.find("are not read") == std::string::npos; ++i) {
+        program.waitForFinished(100);
+        log = read_text(log_path);
+    }
+    EXPECT_NE(log.find("the settings in " + fifo.string() + " are not read"), std::string::npos)
+        << log;
+    program.terminate();
+    const bool ended = program.waitForFinished(15'000);
+    if (!ended) program.kill();
+    EXPECT_TRUE(ended) << "SIGTERM did not end the program";
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    std::filesystem::remove_all(dir);
 }

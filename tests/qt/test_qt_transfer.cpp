@@ -53,12 +53,6 @@ class TransferTest : public DesktopTest {
         ASSERT_TRUE(on_screen("BASIC")) << typing_screen_text();
     }
 
-    static void run_frames(int n) {
-        const int timer = g_Timer;
-        g_Timer = 0;
-        for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
-        g_Timer = timer;
-    }
     // Frames until `wanted` shows on the screen, at most `limit`.
     static bool run_until(const std::string& wanted, int limit) {
         for (int i = 0; i < limit; ++i) {

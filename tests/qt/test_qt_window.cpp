@@ -46,7 +46,8 @@ constexpr const char* kExpectedMenu = R"([&File]
     141 ZVS mentése
     140 ZVS betöltése
   112 &Kép mentése	F2
-  129 Kép& mentése másként...
+  129 Kép &mentése másként...
+  40035 Képek &mappája...
   [&Felvétel]
     40080 &Videó felvétele...
     40081 &Hang felvétele...
@@ -62,15 +63,16 @@ constexpr const char* kExpectedMenu = R"([&File]
   ----
   102 E&xit
 [&Gép]
-  104 &Szünet
+  104 &Szünet	Pause
   105 &Reset	F1
   109 R&estart	ALT+F1
   131 &Hideg Restart
   ----
-  108 &Monitor
+  108 &Monitor	Esc
   40050 &Vissza 1 másodpercet	ALT+BACKSPACE
   40051 &Töréspontok...
   40052 &Címkefájl betöltése...
+  40053 &Hibakereső szerver
   ----
   [Memória]
     134 &16 kb RAM
@@ -204,11 +206,12 @@ TEST_F(DesktopTest, MenuTreeFollowsTheTable) {
 }
 
 // The key a menu text names, read as a user reads it, is the key that runs the item: an
-// accelerator, or F1, F2 or F11, which the window keeps for itself.
+// accelerator, or F1, F2, F11, Pause or Escape, which the window keeps for itself.
 TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
     const std::map<std::string, unsigned> names = {
-        {"F1", vk::F1},     {"F2", vk::F2}, {"F5", vk::F5}, {"F11", vk::F11},
-        {"Home", vk::Home}, {"C", 'C'},     {"D", 'D'},     {"BACKSPACE", vk::Back}};
+        {"F1", vk::F1},       {"F2", vk::F2},     {"F5", vk::F5}, {"F11", vk::F11},
+        {"Home", vk::Home},   {"C", 'C'},         {"D", 'D'},     {"BACKSPACE", vk::Back},
+        {"Pause", vk::Pause}, {"Esc", vk::Escape}};
     int hints = 0;
     std::function<void(const QMenu*)> check = [&](const QMenu* menu) {
         for (const QAction* a : menu->actions()) {
@@ -222,7 +225,8 @@ TEST_F(DesktopTest, EveryKeyHintNamesTheKeyThatRunsItsItem) {
             if (alt) hint.erase(0, 4);
             ASSERT_TRUE(names.count(hint)) << "a key this test does not know";
             const unsigned key = names.at(hint);
-            const bool reserved = !alt && (key == vk::F1 || key == vk::F2 || key == vk::F11);
+            const bool reserved = !alt && (key == vk::F1 || key == vk::F2 || key == vk::F11 ||
+                                           key == vk::Pause || key == vk::Escape);
             const MenuEntry* runs =
                 menu_item_for_key(reserved ? KeyRole::Reserved : KeyRole::Accelerator, key, alt);
             ASSERT_NE(runs, nullptr);
@@ -481,8 +485,19 @@ TEST_F(DesktopTest, ReservedKeysOutsideTheMonitor) {
     EXPECT_EQ(machine.z80_state.nmi_request, 1);
     EXPECT_EQ(machine.z80_state.nmi_taken, 0);
 
+    // F2 keeps the picture as the window shows it, 4:3, not the frame buffer's 512 x 256.
     tap(Qt::Key_F2);
-    EXPECT_TRUE(std::filesystem::exists(file("zilvart0000.bmp")));
+    ASSERT_TRUE(std::filesystem::exists(file("zilvart0000.png")));
+    std::ifstream png(file("zilvart0000.png"), std::ios::binary);
+    std::array<unsigned char, 24> head{};
+    png.read(reinterpret_cast<char*>(head.data()), head.size());
+    const auto be32 = [&head](int at) {
+        return uint32_t{head[at]} << 24 | uint32_t{head[at + 1]} << 16 |
+               uint32_t{head[at + 2]} << 8 | head[at + 3];
+    };
+    EXPECT_EQ(be32(16) * 3, be32(20) * 4) << be32(16) << " x " << be32(20);
+    tap(Qt::Key_F2);
+    EXPECT_TRUE(std::filesystem::exists(file("zilvart0001.png"))) << "the next number";
 }
 
 TEST_F(DesktopTest, ReservedKeysInTheMonitor) {
@@ -525,7 +540,7 @@ TEST_F(DesktopTest, ReservedKeysInTheMonitor) {
     tap(Qt::Key_F1);
     EXPECT_EQ(monitor_page, 0);
     EXPECT_EQ(machine.z80_state.nmi_request, 0);
-    EXPECT_FALSE(std::filesystem::exists(file("zilvart0000.bmp")));
+    EXPECT_FALSE(std::filesystem::exists(file("zilvart0000.png")));
 
     // The wheel: a notch towards the user is 30 lines forward; outside, nothing.
     const auto wheel = [](int delta, int sideways = 0) {
@@ -716,7 +731,7 @@ TEST_F(DesktopTest, MachineCommands) {
         SCOPED_TRACE("112 saves the picture, also from the monitor");
         trigger(cmd::Monitor);
         trigger(cmd::SavePicture);
-        EXPECT_TRUE(std::filesystem::exists(file("zilvart0000.bmp")));
+        EXPECT_TRUE(std::filesystem::exists(file("zilvart0000.png")));
         trigger(cmd::Monitor);
     }
     {

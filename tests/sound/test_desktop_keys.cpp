@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -359,4 +360,32 @@ TEST_F(XkbDesktop, WithTheTimerOffAKeyPressIsOnePress) {
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(p.tool({xdotool, "keydown", "36", "sleep", "0.09", "keyup", "36"}));
     EXPECT_EQ(differences(ref, 10s), 0) << "not one Enter";
+}
+
+// With the status line on, the window comes back at the size it was left at: shown at its
+// first size and sized after, the window manager's late answer put it back.
+TEST_F(XkbDesktop, TheWindowComesBackAtItsSizeWithTheStatusLine) {
+    {
+        std::ofstream s(p.root / "settings.ini");
+        s << "[options]\nstatus_line=true\n[window]\ngeometry=@Rect(0 0 749 600)\n";
+    }
+    ASSERT_TRUE(set_layout("us"));
+    start_program();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const std::string geometry = p.tool({xdotool, "getwindowgeometry", window}, 5s).value_or("");
+    EXPECT_NE(geometry.find("Geometry: 749x600"), std::string::npos) << geometry;
+    // Left at another size, it is kept so at the end.
+    ASSERT_TRUE(p.tool({xdotool, "windowsize", "--sync", window, "668", "540"}));
+    std::this_thread::sleep_for(300ms);
+    const std::string resized = p.tool({xdotool, "getwindowgeometry", window}, 5s).value_or("");
+    // The window may be gone before xdotool lets go of the keys: what counts is the end.
+    p.tool({xdotool, "key", "--window", window, "alt+F4"});
+    EXPECT_TRUE(program.wait(10s).has_value());
+    const std::string kept = read_text(p.root / "settings.ini");
+    const size_t at = resized.find("Geometry: ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string size = resized.substr(at + 10, resized.find('\n', at) - at - 10);
+    const std::string wanted =
+        size.substr(0, size.find('x')) + " " + size.substr(size.find('x') + 1);
+    EXPECT_NE(kept.find(wanted + ")"), std::string::npos) << "kept: " << kept << " shown: " << size;
 }

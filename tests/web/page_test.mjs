@@ -855,6 +855,41 @@ async function figuresAndOffline(page, cdp) {
   }
 }
 
+// A replay recorded on the page comes down as a file that the runner plays to the same
+// screen, and that the page plays back too.
+async function replays(page) {
+  const input = async () => {
+    const doc = await page.send('DOM.getDocument', {});
+    return (await page.send('DOM.querySelector', { nodeId: doc.root.nodeId, selector: '#file' })).nodeId;
+  };
+  await page.eval("document.getElementById('replay-record').click()");
+  await page.eval(`zilvart.type('10 PRINT "VISSZA";6*7\\nRUN\\n')`);
+  await page.waitForLine('VISSZA 42', 'the program run while recording');
+  await page.eval("document.getElementById('replay-record').click()");
+  const b64 = await page.eval(`(() => {
+    const b = zilvart.page.lastDownload; let s = '';
+    for (let i = 0; i < b.length; i++) s += String.fromCharCode(b[i]);
+    return btoa(s);
+  })()`);
+  const file = path.join(work, 'page.zrp');
+  fs.writeFileSync(file, Buffer.from(b64, 'base64'));
+  expect(fs.readFileSync(file).subarray(0, 4).toString() === 'ZRP1', 'the download is no replay');
+  expect(run(['--play', 'page.zrp', '--screen']).includes('VISSZA 42'), 'the runner did not play it to the same screen');
+
+  await page.eval("zilvart.type('NEW\\nCLS\\n')");
+  await page.waitFor('zilvart.atPrompt() && !zilvart.screenText().includes("VISSZA 42")', 'a clear screen');
+  await page.send('DOM.setFileInputFiles', { nodeId: await input(), files: [file] });
+  await page.waitFor("document.getElementById('status').textContent.includes('A visszajátszás véget ért.')",
+                     'the replay played to its end', 30000);
+  await page.waitForLine('VISSZA 42', "the replay's screen");
+  // A file that is no replay is refused with its reason.
+  fs.writeFileSync(path.join(work, 'bad.zrp'), 'ZRP1');
+  await page.send('DOM.setFileInputFiles', { nodeId: await input(), files: [path.join(work, 'bad.zrp')] });
+  await page.waitFor("zilvart.page.messages.some((m) => m.text.includes('a visszajátszás csonka'))",
+                     'the reason a replay is refused');
+  await page.eval("document.getElementById('message').close()");
+}
+
 // ---- main ----
 
 if (!site || !zilvartRun) { console.log('usage: node page_test.mjs SITE_DIR ZILVART_RUN'); process.exit(2); }
@@ -892,6 +927,7 @@ await check('keys only on the focused screen; the toolbar from the keyboard', ()
 await check('a phone types on the on-screen keyboard', () => phone(page, base));
 await check('the picture fills the window; full screen', () => picture(page, base));
 await check('the machine kept over a reload', () => keptOverReload(page, base));
+await check('a replay recorded on the page plays back in the runner and on the page', () => replays(page));
 await check('opened from the disk, the page says why it does not start', () => fromDisk(page));
 await check('figures; offline once visited', () => figuresAndOffline(page, cdp));
 for (const res of hanging) res.destroy();

@@ -11,6 +11,7 @@
 #include "frame.h"
 #include "history.h"
 #include "memory.h"
+#include "replay.h"
 #include "snapshot.h"
 #include "sound.h"
 #include "tape.h"
@@ -23,12 +24,13 @@ struct Extension {
     std::string_view extension;
     OpenKind kind;
 };
-constexpr std::array<Extension, 5> kExtensions = {{
+constexpr std::array<Extension, 6> kExtensions = {{
     {".ztp", OpenKind::TapeImage},
     {".wav", OpenKind::WavTape},
     {".zvs", OpenKind::Snapshot},
     {".bin", OpenKind::MemoryImage},
     {".rom", OpenKind::MemoryImage},
+    {".zrp", OpenKind::Replay},
 }};
 
 bool has_a_byte(const std::string& path) {
@@ -102,6 +104,10 @@ bool open_by_kind(const std::string& path, OpenKind kind) {
         case OpenKind::WavTape: return tape_open_wav(path);
         case OpenKind::Snapshot: return snapshot_load(path, machine) != 0;
         case OpenKind::MemoryImage: return true;
+        case OpenKind::Replay: {
+            std::string why;
+            return replay_play_start(path, why);
+        }
         case OpenKind::Unknown: break;
     }
     return false;

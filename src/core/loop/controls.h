@@ -24,13 +24,14 @@ void controls_close_wav();
 // Sound on or off; the machine does not hear it, so its past goes on.
 void controls_set_sound(bool on);
 
-enum class OpenKind { TapeImage, WavTape, Snapshot, MemoryImage, Unknown };
+enum class OpenKind { TapeImage, WavTape, Snapshot, MemoryImage, Replay, Unknown };
 // By the file's extension, in any case.
 OpenKind controls_open_kind(const std::string& path);
 // A tape image or WAV tape attached, a snapshot loaded; false when the file could not be
 // read, and then nothing has changed. A tape image must hold a byte at least: the load
 // command typed for it would wait for a recording that never comes. A memory image is
-// only checked here, as where it goes is asked first.
+// only checked here, as where it goes is asked first. A replay starts playing back
+// (replay_play_problem() says why one was refused).
 bool controls_open(const std::string& path, OpenKind kind);
 // As controls_open; a tape image's first program is then loaded and run, LOAD typed
 // once BASIC's prompt shows and RUN once the load went well.

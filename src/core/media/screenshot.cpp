@@ -1,5 +1,5 @@
 // Screenshots: the frame buffer as a one-bit 512 x 256 bitmap file, bottom row first,
-// named zilvart0000.bmp, zilvart0001.bmp, ... in the current directory; or the picture
+// named zilvart0000.bmp, zilvart0001.bmp, ... in a folder; or the picture
 // as shown, 4:3, as a PNG.
 #include "screenshot.h"
 
@@ -83,19 +83,18 @@ const uint8_t* palette_entries() {
     return g_pBackPalette ? g_pBackPalette : CopyPalette.data();
 }
 
-// A name counts as taken when anything exists under it, readable or not, so that an
-// unreadable file is never mistaken for a free name and overwritten.
-bool name_taken(const char* name) {
-    std::error_code ec;
-    const auto status = std::filesystem::symlink_status(name, ec);
-    return ec ? ec != std::errc::no_such_file_or_directory : std::filesystem::exists(status);
-}
-
-// The first free name in the series; false when every number is taken.
-bool free_name(char* name, size_t size) {
+// The first free name of the series in `folder`. A name counts as taken when anything
+// exists under it, readable or not, so that an unreadable file is never mistaken for a
+// free name and overwritten; a folder that cannot be looked into has no free name.
+bool free_name(const std::string& folder, std::string& path, const char* extension) {
     for (int n = 0; n < INT_MAX; ++n) {
-        std::snprintf(name, size, "zilvart%.4d.bmp", n);
-        if (!name_taken(name)) return true;
+        char name[32];
+        std::snprintf(name, sizeof name, "zilvart%.4d.%s", n, extension);
+        path = (std::filesystem::path(folder) / name).string();
+        std::error_code ec;
+        const auto status = std::filesystem::symlink_status(path, ec);
+        if (ec) return ec == std::errc::no_such_file_or_directory;
+        if (!std::filesystem::exists(status)) return true;
     }
     return false;
 }
@@ -172,9 +171,15 @@ std::vector<uint8_t> png_file() {
 
 }  // namespace
 
-std::string save_bitmap() {
-    char name[32];
-    if (free_name(name, sizeof name) && save_bitmap_to(name)) return name;
+std::string save_bitmap(const std::string& folder) {
+    std::string path;
+    if (free_name(folder, path, "bmp") && save_bitmap_to(path)) return path;
+    return {};
+}
+
+std::string save_screenshot(const std::string& folder) {
+    std::string path;
+    if (free_name(folder, path, "png") && save_png_to(path)) return path;
     return {};
 }
 

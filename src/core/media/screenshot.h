@@ -1,4 +1,4 @@
-// Screenshots: the frame buffer as a numbered one-bit bitmap in the current directory,
+// Screenshots: the frame buffer as a numbered one-bit bitmap in a folder,
 // or as a PNG picture.
 #pragma once
 
@@ -9,8 +9,13 @@
 inline constexpr int kPngScaleX = 2;
 inline constexpr int kPngScaleY = 3;
 
-// The name written, empty when no picture was saved.
-std::string save_bitmap();
+// The first free name of zilvart0000.bmp, zilvart0001.bmp, ... in `folder` ("." the
+// current one); the path written, empty when no picture was saved.
+std::string save_bitmap(const std::string& folder);
+// The picture as the window shows it (save_png_to) under the first free name of
+// zilvart0000.png, zilvart0001.png, ... in `folder`: what F2 keeps. The path written,
+// empty when no picture was saved.
+std::string save_screenshot(const std::string& folder);
 // The same picture to a given path; 1 when it was written whole.
 int save_bitmap_to(const std::string& path);
 

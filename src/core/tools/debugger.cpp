@@ -428,6 +428,10 @@ void debugger_set_stop_handler(std::function<bool(const DebugStop&)> handler) {
     dbg.on_stop = std::move(handler);
 }
 
+void debugger_refresh_hooks() {
+    refresh();
+}
+
 bool debugger_active() {
     return dbg.active;
 }

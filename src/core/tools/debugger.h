@@ -110,6 +110,9 @@ void debugger_clear_stop();
 bool debugger_take_halt();
 // Called with every stop; returning true lets the run go on (a runner printing each hit).
 void debugger_set_stop_handler(std::function<bool(const DebugStop&)> handler);
+// The memory and port hooks and watched pages set again as the lists want them, after
+// someone else borrowed them (a look through the past for the writes to a byte).
+void debugger_refresh_hooks();
 // True when debugger_run does more than z80_run.
 bool debugger_active();
 

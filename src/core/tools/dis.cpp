@@ -203,6 +203,11 @@ constexpr std::array<Text, kIndexRowCount> make_iy_texts() {
 constexpr auto kIyTexts = make_iy_texts();
 
 constexpr Row kEdRows[] = {
+    // The machine's tape traps, named as what they call.
+    {0x00, "tape_load_byte", kDisNoOperand},
+    {0x01, "tape_save_byte", kDisNoOperand},
+    {0x02, "tape_save_header", kDisNoOperand},
+    {0x03, "tape_save_end", kDisNoOperand},
     {0x28, "emt_system", kDisNoOperand},
     {0x29, "emt_mouse", kDisNoOperand},
     {0x2A, "emt_getdir", kDisNoOperand},
@@ -466,15 +471,23 @@ int dis_length(uint16_t address) {
 bool dis_operand_address(uint16_t address, uint16_t& target) {
     const Decoded d = decode(address);
     const uint16_t p = d.operands;
-    if (d.entry->kind == kDisWord) {
-        target = static_cast<uint16_t>(mem_peek(p) | mem_peek(static_cast<uint16_t>(p + 1)) << 8);
+    const uint8_t opcode = mem_peek(address);
+    if (d.entry == &major[opcode] && (opcode & 0xC7) == 0xC7) {  // RST n
+        target = opcode & 0x38;
         return true;
     }
     if (d.entry->kind == kDisRelative) {
         target = static_cast<uint16_t>(p + 1 + static_cast<int8_t>(mem_peek(p)));
         return true;
     }
-    return false;
+    if (d.entry->kind != kDisWord) return false;
+    // A word is an address where it is jumped to, called, read or written; elsewhere
+    // (ld hl,0000h) a number.
+    const std::string_view format = d.entry->format;
+    const bool address_of_code = format.starts_with("jp ") || format.starts_with("call ");
+    if (!address_of_code && format.find("(%02x%02xh)") == std::string_view::npos) return false;
+    target = static_cast<uint16_t>(mem_peek(p) | mem_peek(static_cast<uint16_t>(p + 1)) << 8);
+    return true;
 }
 
 std::string dis_names(uint16_t address) {

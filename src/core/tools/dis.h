@@ -42,8 +42,8 @@ uint16_t disassemble_line(uint16_t address, std::string& line);
 // The instruction's length, 1 to 4, as disassemble counts it.
 int dis_length(uint16_t address);
 
-// The address the instruction names, its 16-bit operand or its jump target; false when
-// it names none.
+// The address the instruction jumps to, calls (RST too), reads or writes; false when it
+// names none (a 16-bit immediate is a number: ld hl,0000h names no address).
 bool dis_operand_address(uint16_t address, uint16_t& target);
 
 // The labels beside the instruction at `address`: its own, with a colon, then the one of

@@ -9,7 +9,9 @@
 #include "cpu.h"
 #include "debugger.h"
 #include "history.h"
+#include "inspect.h"
 #include "memory.h"
+#include "symbols.h"
 
 namespace {
 
@@ -78,6 +80,14 @@ int hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// A number in `base` that fills `text`.
+std::optional<uint32_t> hex_number_of(std::string_view text, int base) {
+    uint32_t v = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return v;
 }
 
 // A hexadecimal number that fills `text`, at most `most`.
@@ -435,6 +445,22 @@ void interrupt(GdbSession& s, std::string& out) {
 
 }  // namespace
 
+bool gdb_parse_place(std::string_view where, std::string& host, uint16_t& port,
+                     std::string& error) {
+    const size_t colon = where.rfind(':');
+    host = colon == std::string_view::npos ? "" : std::string(where.substr(0, colon));
+    if (host.empty()) host = "127.0.0.1";
+    const std::string_view digits =
+        colon == std::string_view::npos ? where : where.substr(colon + 1);
+    const auto number = digits.size() <= 5 ? hex_number_of(digits, 10) : std::nullopt;
+    if (!number || *number > 0xFFFF) {
+        error = "--gdb takes [HOST:]PORT (PORT 0-65535), not " + std::string(where);
+        return false;
+    }
+    port = static_cast<uint16_t>(*number);
+    return true;
+}
+
 std::string_view gdb_target_xml() {
     return kTargetXml;
 }
@@ -536,7 +562,18 @@ constexpr std::string_view kMonitorHelp =
     "watch RANGE[:r|w][,COND][:N]      a memory watchpoint (VALUE, ADDRESS: the access)\n"
     "watch-port PORT[-PORT][:r|w][,COND][:N]  the same for the ports 00-FF\n"
     "list                              the breakpoints and watchpoints, with their hits\n"
-    "delete                            removes them all\n";
+    "delete                            removes them all\n"
+    "registers                         every register, the T-states and the flags\n"
+    "stack                             the calls the machine is in, from the kept past\n"
+    "find BYTES|\"TEXT\"                 where in memory they stand\n"
+    "who ADDR                          which instruction last wrote the byte\n"
+    "profile                           T-states per routine over the kept past\n";
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    return text;
+}
 
 }  // namespace
 
@@ -561,6 +598,16 @@ std::string gdb_monitor_command(std::string_view text) {
                           watchpoint_text(debugger_watchpoints()[static_cast<size_t>(at)]), 0);
     }
     if (word == "list") return list_points();
+    if (word == "registers") return joined(inspect_registers());
+    if (word == "stack") return joined(inspect_call_stack_lines());
+    if (word == "find") return joined(inspect_find_lines(rest));
+    if (word == "profile") return joined(inspect_profile_lines());
+    if (word == "who") {
+        uint16_t address = 0;
+        if (!parse_address(rest, address))
+            return "who: not an address: " + std::string(rest) + "\n";
+        return joined(inspect_who_wrote_lines(address));
+    }
     if (word == "delete") {
         while (!debugger_breakpoints().empty()) debugger_remove_breakpoint(0);
         while (!debugger_watchpoints().empty()) debugger_remove_watchpoint(0);

@@ -38,6 +38,10 @@ void gdb_machine_stopped(GdbSession& s, std::string& out);
 // debugger shows besides; returns the text to show the client's user.
 std::string gdb_monitor_command(std::string_view text);
 
+// [HOST:]PORT as --gdb takes it: the loopback address unless a host is named, a port
+// 0-65535 (0: a free one). False with the reason in `error`.
+bool gdb_parse_place(std::string_view where, std::string& host, uint16_t& port, std::string& error);
+
 // The target description sent for qXfer:features:read:target.xml.
 std::string_view gdb_target_xml();
 // One packet as sent on the wire: $data#checksum, with '#', '$' and '}' escaped.

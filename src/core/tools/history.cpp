@@ -485,6 +485,67 @@ HistoryOutcome history_back_to(const std::function<bool()>& wanted) {
     return outcome == HistoryOutcome::Done && !found ? HistoryOutcome::Partly : outcome;
 }
 
+namespace {
+
+// What a program could tell apart: memory and registers.
+bool same_machine(const Machine& a, const Machine& b) {
+    const Z80State &x = a.z80_state, &y = b.z80_state;
+    return a.memory == b.memory && x.pc == y.pc && x.sp == y.sp && x.af == y.af && x.bc == y.bc &&
+           x.de == y.de && x.hl == y.hl && x.ix == y.ix && x.iy == y.iy && x.af_alt == y.af_alt &&
+           x.bc_alt == y.bc_alt && x.de_alt == y.de_alt && x.hl_alt == y.hl_alt && x.i == y.i &&
+           x.iff1 == y.iff1 && x.im == y.im;
+}
+
+// Run `n` again instruction by instruction, at most `limit` of them.
+bool visit_run(uint64_t n, uint32_t limit, const HistoryVisitor& visit) {
+    const Run& r = run_at(n);
+    if (!starts_as_recorded(r)) return false;
+    ReplayKeys keys(r);
+    const auto one = [&visit](const auto& run) {
+        if (visit.before) visit.before();
+        run();
+        if (visit.after) visit.after();
+    };
+    if (r.kind == RunKind::Step) {
+        if (limit > 0) one([] { z80_run(0); });
+        return true;
+    }
+    FrameStepper frame = r.from;
+    const uint32_t last = r.cut ? std::min(limit, r.length) : limit;
+    for (uint32_t i = 0; i < last && frame_settle(frame); ++i) one([&frame] { frame_step(frame); });
+    return true;
+}
+
+}  // namespace
+
+HistoryOutcome history_replay(const HistoryVisitor& visit) {
+    if (!begin_going_back()) return HistoryOutcome::Nothing;
+    const Position end{h.at, h.into};
+    const auto present = std::make_unique<Machine>();
+    *present = machine;
+    bool done = true;
+    for (size_t k = 0; k < h.kept.size() && done; ++k) {
+        const uint64_t from = h.kept[k].run;
+        if (from > end.first) break;
+        // A kept state the runs before it did not lead to: a change from outside.
+        const bool changed = k > 0 && !same_machine(machine, *h.kept[k].state);
+        machine_copy_put(*h.kept[k].state);
+        if (changed && visit.outside) visit.outside();
+        const uint64_t next = k + 1 < h.kept.size() ? h.kept[k + 1].run : UINT64_MAX;
+        for (uint64_t n = from; done && n < next && n < end_run() && n <= end.first; ++n) {
+            const uint32_t limit = n == end.first ? end.second : UINT32_MAX;
+            done = visit_run(n, limit, visit);
+        }
+    }
+    machine_copy_put(*present);
+    settle();
+    if (done) return HistoryOutcome::Done;
+    // A past that does not replay is no past: it is forgotten, as a going back forgets it.
+    forget();
+    keep_now();
+    return HistoryOutcome::Failed;
+}
+
 HistoryOutcome history_forward_instruction() {
     if (!h.enabled) return HistoryOutcome::Nothing;
     notice_tapes();

@@ -72,6 +72,15 @@ HistoryOutcome history_back_instruction();
 // Back to the latest moment before now, the start of an instruction, at which `wanted`
 // holds (it looks at the machine and changes nothing); Nothing when none is kept.
 HistoryOutcome history_back_to(const std::function<bool()>& wanted);
+// The kept past run through again from its oldest moment up to the machine's position,
+// instruction by instruction: `before` ahead of each, `after` once it has run. Where a
+// change from outside (a command, a loaded file) made the machine other than its past
+// ran to, `outside` is told once the machine is as the change left it. The machine ends as it was;
+// Nothing when nothing is kept, Failed when the past did not replay as it went.
+struct HistoryVisitor {
+    std::function<void()> before, after, outside;
+};
+HistoryOutcome history_replay(const HistoryVisitor& visit);
 // Forward again by one instruction of the past as it went.
 HistoryOutcome history_forward_instruction();
 

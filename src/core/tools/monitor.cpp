@@ -12,6 +12,7 @@
 #include "debugger.h"
 #include "dis.h"
 #include "host.h"
+#include "inspect.h"
 #include "memory.h"
 
 uint16_t monitor_addr = 0;
@@ -29,7 +30,8 @@ constexpr size_t kNamesColumn = 40;
 constexpr int kStopColumn = 42;
 
 struct MonitorState {
-    std::string line;  // reused by every row; dump lines have no length cap
+    std::string line;               // reused by every row; dump lines have no length cap
+    std::vector<std::string> text;  // page 2
 };
 MonitorState mon;
 
@@ -175,6 +177,9 @@ void debug(int follow) {
         draw_disassembly();
     else if (has_cells && monitor_page == 1)
         memdump();
+    else if (has_cells && monitor_page == 2)
+        for (size_t i = 0; i < mon.text.size() && static_cast<int>(i) < monitor_rows(); ++i)
+            draw_row(static_cast<int>(i), mon.text[i]);
     host_monitor_end();
 }
 
@@ -208,4 +213,39 @@ int debug_diff_page(int direction, int count) {
     for (int i = 0; i < count; ++i)
         monitor_addr = static_cast<uint16_t>(monitor_addr + dis_length(monitor_addr));
     return monitor_addr;
+}
+
+void monitor_show_text(std::vector<std::string> lines) {
+    mon.text = std::move(lines);
+    monitor_page = 2;
+    debug(0);
+}
+
+void monitor_show_state() {
+    std::vector<std::string> lines = inspect_registers();
+    lines.emplace_back();
+    for (std::string& l : inspect_call_stack_lines()) lines.push_back(std::move(l));
+    monitor_show_text(std::move(lines));
+}
+
+void monitor_show_profile() {
+    monitor_show_text(inspect_profile_lines(static_cast<size_t>(std::max(monitor_rows(), 3)) - 2));
+}
+
+void monitor_show_writer() {
+    monitor_show_text(inspect_who_wrote_lines(monitor_addr));
+}
+
+bool monitor_find(std::string_view query, std::string& error) {
+    std::vector<uint8_t> bytes;
+    if (!inspect_parse_bytes(query, bytes, error)) return false;
+    uint16_t found = 0;
+    if (!inspect_find(bytes, static_cast<uint16_t>(monitor_addr + 1), found)) {
+        error = "not found: " + std::string(query);
+        return false;
+    }
+    monitor_addr = found;
+    if (monitor_page == 2) monitor_page = 1;
+    debug(0);
+    return true;
 }

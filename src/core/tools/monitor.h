@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 // The first address shown on either page; it survives leaving the monitor.
 extern uint16_t monitor_addr;
-// 0: disassembly page, 1: memory dump page.
+// 0: disassembly page, 1: memory dump page, 2: lines of text (monitor_show_text).
 extern int monitor_page;
 
 // Drawing state of a redraw, shared with the disassembler: the font's cell size in
@@ -46,6 +48,17 @@ uint16_t monitor_disassembly_line(uint16_t address, std::string& line);
 // Why the debugger last stopped the machine, as the monitor shows it beside the
 // registers; empty when it did not.
 std::string monitor_stop_text();
+
+// Page 2: lines of text, one a row: the full registers and the calls (monitor_show_state),
+// the time per routine over the kept past (monitor_show_profile), who last wrote the
+// byte at monitor_addr (monitor_show_writer). Each is worked out when asked for.
+void monitor_show_text(std::vector<std::string> lines);
+void monitor_show_state();
+void monitor_show_profile();
+void monitor_show_writer();
+// Moves monitor_addr to the next place after it where the bytes ("CD 75 03") or the
+// "TEXT" stand; false with the reason in `error` when they are nowhere or no search.
+bool monitor_find(std::string_view query, std::string& error);
 
 // The view's size from the client rectangle and font as last read by a redraw.
 int monitor_rows();

@@ -377,17 +377,26 @@ uint64_t replay_record_bytes() {
 
 bool replay_play_start(const std::string& path, std::string& why) {
     replay_play_stop();
+    play.problem.clear();
+    why.clear();
     std::string text;
     switch (read_whole_file(path, kReplayLimit, text)) {
         case ReadResult::Done: break;
-        case ReadResult::TooLarge: why = "a fájl túl nagy egy visszajátszáshoz"; return false;
-        default: why = "a fájl nem olvasható"; return false;
+        case ReadResult::TooLarge: why = "a fájl túl nagy egy visszajátszáshoz"; break;
+        default: why = "a fájl nem olvasható"; break;
+    }
+    if (!why.empty()) {
+        play.problem = why;
+        return false;
     }
     Bytes data(text.begin(), text.end());
-    if (!well_formed(data, why)) return false;
+    if (!well_formed(data, why)) {
+        play.problem = why;
+        return false;
+    }
     std::string folder = (fs::temp_directory_path() / "zilvart-replay-XXXXXX").string();
     if (!mkdtemp(folder.data())) {
-        why = "nincs hely a szalagoknak (" + folder + ")";
+        why = play.problem = "nincs hely a szalagoknak (" + folder + ")";
         return false;
     }
     play = Playback{};

@@ -47,7 +47,7 @@ PlayState replay_play_next();
 bool replay_playing();
 // Where playback stands: frames played and the emulated seconds they make.
 uint64_t replay_play_frames();
-// After Diverged or Broken: where and why, one line.
+// After Diverged or Broken: where and why, one line; after a refused start, why.
 std::string replay_play_problem();
 // Playback given up by the user: the machine stays where it is.
 void replay_play_stop();

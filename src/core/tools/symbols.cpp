@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <unordered_map>
 
 #include "file_io.h"
@@ -10,9 +11,10 @@
 namespace {
 
 struct Table {
-    std::vector<Symbol> symbols;                      // file order
-    std::unordered_map<uint16_t, size_t> shown;       // address -> index of its name
-    std::unordered_map<std::string, size_t> by_name;  // the first of each name
+    std::vector<Symbol> symbols;                        // file order
+    std::unordered_map<uint16_t, size_t> shown;         // address -> index of its name
+    std::unordered_map<std::string, size_t> by_name;    // the first of each name
+    std::vector<std::pair<uint16_t, size_t>> routines;  // where each routine starts, sorted
 };
 
 struct SymbolsModule {
@@ -134,6 +136,11 @@ Table make_table(std::vector<Symbol> symbols, bool rom) {
         const auto [it, added] = t.shown.emplace(s.value, i);
         if (!added && code && !is_code_label(t.symbols[it->second].name)) it->second = i;
     }
+    // The ROM's routines are its code labels within it; every label of a user's file is one.
+    for (const auto& [address, index] : t.shown)
+        if (!rom || (address < kRamStart && is_code_label(t.symbols[index].name)))
+            t.routines.emplace_back(address, index);
+    std::sort(t.routines.begin(), t.routines.end());
     return t;
 }
 
@@ -244,6 +251,17 @@ std::string_view symbol_for(uint16_t address) {
             return t->symbols[it->second].name;
     }
     return {};
+}
+
+std::string_view symbol_routine(uint16_t address) {
+    const Table& t = syms.user.symbols.empty() ? rom_table() : syms.user;
+    auto it = std::upper_bound(t.routines.begin(), t.routines.end(),
+                               std::pair<uint16_t, size_t>{address, SIZE_MAX});
+    if (it == t.routines.begin()) return {};
+    --it;
+    // The ROM's last routine ends with the ROM.
+    if (&t == &syms.rom && address >= kRamStart) return {};
+    return t.symbols[it->second].name;
 }
 
 bool symbol_value(std::string_view name, uint16_t& value) {

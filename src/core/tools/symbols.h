@@ -31,6 +31,9 @@ size_t symbols_user_count();
 // 0x4000 only the ROM's code labels count: its constants (upper-case names such as
 // COLS) would otherwise name ROM addresses they have nothing to do with.
 std::string_view symbol_for(uint16_t address);
+// The routine an address lies in: the nearest label at or below it of the loaded file,
+// or without one of the ROM's code labels (within the ROM only); empty when none is.
+std::string_view symbol_routine(uint16_t address);
 // A name's value, exact case first, then ignoring case.
 bool symbol_value(std::string_view name, uint16_t& value);
 
