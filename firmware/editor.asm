@@ -87,7 +87,7 @@ ed_keys:
         dw ed_clear
         db 0
 
-; Enter: the line ends and the cursor goes to the row after it. Out as ed_edit.
+; Enter: the line ends and the cursor goes to the row after it. Out: as ed_edit's.
 ed_enter:
         call ed_end
         ld a,(CURX)                 ; a line that filled its row has taken the next
@@ -242,7 +242,8 @@ ed_left:
         rst 8
         ret
 
-; DEL: removes the character under the cursor.
+; DEL: removes the character under the cursor. In: the line (ED_BUF, ED_LEN,
+; ED_POS). Out: ED_LEN.
 ed_delete:
         ld a,(ED_LEN)
         ld hl,ED_POS
@@ -259,7 +260,8 @@ ed_delete:
         dec (hl)
         jr ed_redraw
 
-; The left arrow: back over the character before the cursor.
+; The left arrow: back over the character before the cursor. In: the line. Out:
+; ED_POS, ED_LEN.
 ed_back:
         ld a,(ED_POS)
         or a
@@ -267,7 +269,8 @@ ed_back:
         call ed_left
         jr ed_delete
 
-; INS: a space under the cursor, which stays.
+; INS: a space under the cursor, which stays; nothing on a full line. In: the
+; line, ED_MAX. Out: ED_LEN.
 ed_open:
         call ed_room
         ret nc
@@ -292,7 +295,8 @@ ed_home:
         call ed_left
         jr ed_home
 
-; F1: the line goes, the cursor returns to its start.
+; F1: the line goes, the cursor returns to its start. In: the line. Out: ED_BUF
+; empty, ED_LEN and ED_POS 0, A = 0.
 ed_erase:
         call ed_home
         ld a,(ED_LEN)
@@ -312,7 +316,9 @@ ed_erase:
         ret
 
 ; The up arrow: the previous line again, as far as it fits, from the routine at
-; ED_RECALL, which puts it into the empty ED_BUF.
+; ED_RECALL, which puts it into the empty ED_BUF (and may set ED_LOST when it
+; did not fit). In: the line, ED_RECALL. Out: ED_LEN, ED_POS at its end, as
+; ed_show's.
 ed_recall:
         call ed_erase
         xor a
@@ -342,7 +348,8 @@ ed_hist:
         dec b
         jr .copy
 
-; TAB: spaces up to the next column that is a multiple of 8.
+; TAB: spaces up to the next column that is a multiple of 8, as many as fit. In:
+; the line, ED_MAX. Out: ED_LEN, ED_POS.
 ed_tab:
         call ed_room
         ret nc
@@ -359,7 +366,8 @@ ed_bell:
         rst 8
         ret
 
-; F2: a clear screen with the prompt and the line at the top.
+; F2: a clear screen with the prompt and the line at the top, the cursor where it
+; was in the line. In: the line, ED_PROMPT.
 ed_clear:
         ld a,CTL_CLS
         rst 8

@@ -87,9 +87,10 @@ key_poll:
         or a
         ret
 
-; NZ once per frame: when the vertical blank bit has gone from 0 to 1 since the
-; last call (read in the I/O map), whoever else counted the frame meanwhile
-; (BASIC looks before every statement). Uses C, HL.
+; Whether a frame has begun: the vertical blank bit has gone from 0 to 1 since
+; the last call (read in the I/O map), whoever else counted the frame meanwhile
+; (BASIC looks before every statement). Out: NZ once per frame. Destroys A, C,
+; HL.
 frame_edge:
         ld a,(KBD_MODS)
         and 1
@@ -235,7 +236,7 @@ key_frame:
 .none:  xor a
         ret
 
-; A = the number of the lowest key down, or 0. Uses BC, DE, HL.
+; The lowest key down. Out: A = its number, or 0. Destroys BC, DE, HL.
 key_scan:
         ld hl,key_rows
 .row:   ld a,(hl)

@@ -2,14 +2,16 @@
 ; beginning will do (the table's order decides, so one letter is enough for
 ; each), followed by hexadecimal numbers or a quoted name, separated by spaces
 ; or commas. New commands go into cmd_table.
-; Offers: monitor (RST 28), error, the argument readers, to_upper, is_letter,
-; mem_move (used by BASIC too).
-; Uses: getline, the print routines, any_key, wait_release, the tape commands,
-; basic_warm.
+; Offers: monitor (RST 28, BASIC's MON), mem_move (BASIC's too), and for the tape
+; commands error, err_param and the argument readers (need_hex, arg_name, arg_end,
+; check_order, check_dest).
+; Uses: getline, RST 08 and the print routines, any_key, wait_release, the tape
+; commands (cmd_load, cmd_save), basic_warm, the messages.
 
 DUMP_LINES:     equ 16              ; a bare dump shows 128 bytes
 
-; RST 28 and the end of every command: a fresh stack and the prompt.
+; RST 28 and the end of every command: a fresh stack and the prompt. Never
+; returns.
 monitor:
         ld sp,STACK_TOP
         ld a,(CURX)                 ; a program may have left the cursor mid-row
@@ -20,6 +22,9 @@ monitor:
         call run_line
         jr monitor
 
+; Runs the command on the line at HL (closed by 0), whose handler returns from
+; here; PARSE_PTR follows the line as its words are read. An empty line does
+; nothing, an unknown word goes to error. In: HL.
 run_line:
         ld (PARSE_PTR),hl
         call skip_sep
@@ -133,8 +138,9 @@ cmd_table:
         db 0
         db 0
 
-; Z when the word at PARSE_PTR is a beginning of the name at DE; then PARSE_PTR
-; moves past it. Keeps DE.
+; Whether the word at PARSE_PTR is a beginning of the name at DE (one letter at
+; least; "?" only as itself). In: DE, PARSE_PTR. Out: Z when it is, and PARSE_PTR
+; past the word. Keeps DE.
 match_word:
         push de
         ld hl,(PARSE_PTR)
@@ -171,7 +177,8 @@ match_word:
         or 1
         ret
 
-; Capitals for small letters, the accented ones included.
+; Capitals for small letters, the accented ones included (0xE0-0xFE). In: A.
+; Out: A. Keeps BC, DE, HL.
 to_upper:
         cp 'a'
         ret c
@@ -184,7 +191,8 @@ to_upper:
 .up:    sub 0x20
         ret
 
-; Carry when A is a capital letter.
+; Whether A is a capital letter (A-Z, 0xC0-0xDE). In: A. Out: carry when it is.
+; Keeps every register but F.
 is_letter:
         cp 'A'
         ccf
@@ -197,7 +205,8 @@ is_letter:
         cp 0xDF
         ret
 
-; A = the next character that is not a space or comma; PARSE_PTR points at it.
+; Moves PARSE_PTR to the next character that is not a space or comma. In:
+; PARSE_PTR. Out: A = that character, HL = PARSE_PTR. Keeps BC, DE.
 skip_sep:
         ld hl,(PARSE_PTR)
 .next:  ld a,(hl)
@@ -210,8 +219,9 @@ skip_sep:
 .here:  ld (PARSE_PTR),hl
         ret
 
-; A hexadecimal number of one to four digits: HL = its value, carry clear; carry
-; set when the line has ended. Anything else is an error.
+; A hexadecimal number of one to four digits at PARSE_PTR, which moves past it.
+; In: PARSE_PTR. Out: HL = its value and carry clear, or carry set (A = 0) when
+; the line has ended. Anything else goes to err_param. Keeps C.
 arg_hex:
         call skip_sep
         or a
@@ -248,7 +258,8 @@ arg_hex:
 .ok:    ld (PARSE_PTR),de
         ret
 
-; A = 0-15 for a hexadecimal digit (small letters too), else carry.
+; The value of a hexadecimal digit, small letters too. In: A. Out: A = 0-15 and
+; carry clear, or carry for no digit. Keeps BC, DE, HL.
 hex_value:
         call to_upper
         sub '0'
@@ -264,17 +275,21 @@ hex_value:
         add a,10
         ret
 
+; As arg_hex, but the number must be there: the end of the line is an error too.
+; In: PARSE_PTR. Out: HL = its value. Keeps C.
 need_hex:
         call arg_hex
         ret nc
+; "Hibás paraméter" and the prompt. Never returns.
 err_param:
         ld hl,msg_param
-; Prints the message at HL and returns to the prompt.
+; Prints the message at HL and goes back to the prompt. In: HL. Never returns.
 error:
         call print_str
         jp monitor
 
-; A = a byte argument.
+; A number 0-FF that must be there, else err_param. In: PARSE_PTR. Out: A = L =
+; its value, H = 0. Keeps C.
 need_byte:
         call need_hex
         ld a,h
@@ -283,7 +298,8 @@ need_byte:
         ld a,l
         ret
 
-; Nothing may follow. Keeps HL.
+; The end of the line: anything but spaces and commas goes to err_param. In:
+; PARSE_PTR. Out: A = 0. Keeps BC, DE, HL.
 arg_end:
         push hl
         call skip_sep
@@ -292,8 +308,10 @@ arg_end:
         ret z
         jr err_param
 
-; A quoted name into the buffer at DE, at most NAME_MAX characters and closed by
-; a zero. Carry set when the line has ended.
+; A quoted name at PARSE_PTR into the buffer at DE, at most NAME_MAX characters
+; and closed by a zero; PARSE_PTR moves past it. Anything else goes to err_param.
+; In: DE, PARSE_PTR. Out: carry set when the line has ended (the buffer as it
+; was), else carry clear. Keeps C.
 arg_name:
         push de
         call skip_sep
@@ -323,7 +341,7 @@ arg_name:
         ld (PARSE_PTR),hl
         ret
 
-; An error unless HL <= DE.
+; err_param unless HL <= DE. In: HL, DE. Keeps BC, DE, HL.
 check_order:
         ld a,e
         sub l
@@ -332,8 +350,10 @@ check_order:
         ret nc
         jr err_param
 
-; An error when the range from HL up touches the ROM or the system's own RAM,
-; which lie below USER_RAM. Writes to the ROM would vanish without a word.
+; "Hibás cím" through error when the range from HL up touches the ROM or the
+; system's own RAM, which lie below USER_RAM (the callers see that it does not
+; run past the top). Writes to the ROM would vanish without a word. In: HL.
+; Keeps BC, DE, HL.
 check_dest:
         ld a,h
         cp USER_RAM >> 8
@@ -342,7 +362,8 @@ check_dest:
         jr error
 
 ; LISTÁZ [a [b]]: bytes and characters, 8 to a line, from a to b, or 128 bytes
-; from a, or the next 128. A key stops a long listing.
+; from a, or the next 128. A key stops a long listing. In: PARSE_PTR at the
+; arguments, DUMP_NEXT. Out: DUMP_NEXT after the last line shown (0 past the top).
 cmd_dump:
         call arg_hex
         jr c,.cont
@@ -377,7 +398,8 @@ cmd_dump:
         jp nz,wait_release          ; the key that stopped it is not typed
         jr .line
 
-; "AAAA  XX XX XX XX XX XX XX XX  cccccccc" for the 8 bytes at HL; HL moves on.
+; "AAAA  XX XX XX XX XX XX XX XX  cccccccc" for the 8 bytes at HL, codes below
+; 0x20 and from CH_CURSOR up as dots. In: HL. Out: HL 8 bytes on. Keeps C, DE.
 dump_line:
         call print_hex16
         call print_space
@@ -403,7 +425,8 @@ dump_line:
         djnz .text
         jp print_cr
 
-; BEÍR a n ...: the bytes from a on. All are checked before any is written.
+; BEÍR a n ...: the bytes from a on. All are checked before any is written. In:
+; PARSE_PTR at the arguments.
 cmd_enter:
         call need_hex
         push hl
@@ -441,7 +464,7 @@ cmd_enter:
         inc hl
         jr .write
 
-; KITÖLT a b n: a to b filled with n.
+; KITÖLT a b n: a to b filled with n. In: PARSE_PTR at the arguments.
 cmd_fill:
         call need_hex
         push hl
@@ -464,7 +487,8 @@ cmd_fill:
 .on:    inc hl
         jr .store
 
-; MÁSOL a b c: a to b copied to c; overlapping ranges come out right.
+; MÁSOL a b c: a to b copied to c; overlapping ranges come out right. In:
+; PARSE_PTR at the arguments. Ends in mem_move.
 cmd_copy:
         call need_hex
         push hl                     ; first source byte
@@ -495,7 +519,8 @@ cmd_copy:
         pop hl                      ; HL = source, DE = destination
         jp mem_move
 
-; Moves BC bytes from HL to DE; the ranges may overlap. Keeps nothing.
+; Moves BC bytes from HL to DE; the ranges may overlap. In: HL, DE, BC. Destroys
+; AF, BC, DE, HL.
 mem_move:
         ld a,b
         or c
@@ -518,7 +543,8 @@ mem_move:
         lddr
         ret
 
-; INDÍT a: calls a; a program that returns comes back to the prompt.
+; INDÍT a: calls a; a program that returns comes back to the prompt. In:
+; PARSE_PTR at the arguments. The program starts with HL = a; never returns.
 cmd_run:
         call need_hex
         call arg_end
@@ -526,11 +552,13 @@ cmd_run:
         push de
         jp (hl)
 
-; VISSZA: back to BASIC.
+; VISSZA: back to BASIC. In: PARSE_PTR at the arguments. Never returns.
 cmd_basic:
         call arg_end
         jp basic_warm
 
+; ?: every command with its arguments and, from column 20, what it does; then
+; the help's closing text. In: PARSE_PTR at the arguments.
 cmd_help:
         call arg_end
         ld hl,cmd_table

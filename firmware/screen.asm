@@ -111,7 +111,7 @@ tab:
         ld (CURX),a
         ret
 
-; Clears the screen and puts the cursor top left (the CTL_CLS code).
+; Clears the screen and puts the cursor top left (the CTL_CLS code). Out: A = 0.
 cls:
         out (PORT_IO_MAP),a
         call cls_io

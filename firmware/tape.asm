@@ -28,6 +28,10 @@
 ; loads too. Decks and sound cards may turn the signal over; the reader then
 ; takes the gaps for pulses and tells so by the framing, and times the other
 ; level from then on (bit 0 of TAPE_POL).
+; Offers: tape_read_byte, tape_header, tape_write_byte and tape_end, to the tape
+; commands.
+; Uses: RST 08 and OUTVEC, the device page (TAPE_IN, LEVEL_HIGH, LEVEL_LOW),
+; TAPE_POL, TAPE_NAME.
 
 UNIT_LOOPS:     equ 15              ; 16 * 15 + 15 = 255 T-states per unit
 GAP_LOOPS:      equ 32              ; low gap, with the call overhead about 500 T
@@ -41,8 +45,9 @@ FRAME_SEEK:     equ 12              ; pulses a byte may take to show its framing
 WAIT_OUTER:     equ 40              ; waiting for a pulse gives up after about 0.1 s
 
         ds 0x067C - $, 0xFF
-; Reads one byte from the cassette. Out: carry set and A the byte (Z when it is 0),
-; or carry clear when no pulse came in time. Keeps BC, DE, HL.
+; Reads one byte from the cassette. In: TAPE_POL. Out: carry set and A the byte (Z
+; when it is 0), or carry clear when no pulse came in time; TAPE_POL as the reader
+; heard the tape. Keeps BC, DE, HL.
 tape_read_byte:
         di
         out (PORT_IO_MAP),a
@@ -65,8 +70,9 @@ tape_end:
         ret
 
 ; Starts a recording: sends the leader, the sync byte and the name in TAPE_NAME
-; through the output vector, which it points at the byte writer.
-; Destroys A, B, HL; the caller puts the screen back in the vector afterwards.
+; through the output vector, which it points at the byte writer. In: TAPE_NAME.
+; Out: OUTVEC = tape_write_byte, which the caller puts back to the screen
+; afterwards. Destroys A, B, HL.
 tape_header:
         di
         ld hl,tape_write_byte
@@ -86,7 +92,7 @@ tape_header:
         ret
 
         ds 0x06C9 - $, 0xFF
-; Writes the byte in A to the cassette. Keeps every register.
+; Writes the byte in A to the cassette. In: A. Keeps every register.
 tape_write_byte:
         push af
         push bc
@@ -113,7 +119,7 @@ tape_write_byte:
 
 ; A high stretch of A units, then the low gap; a framing pulse comes after a
 ; longer gap, which gives the reader time to store a byte and look at the keys.
-; Keeps BC, DE, HL.
+; In: A = the units, the I/O map. Keeps BC, DE, HL.
 tape_pulse_out:
         push bc
         ld b,a
@@ -147,8 +153,9 @@ tape_pulse_out:
 ; reader turns to the other level. A signal turned over shows itself in the
 ; framing too: its byte gaps pass for framing pulses, and the gap after them is
 ; a framing pulse, longer than R/2.
-; Out: carry set, A = the byte and Z when it is 0; or carry clear when no pulse
-; came in time. Keeps BC, DE, HL.
+; In: TAPE_POL, the I/O map. Out: carry set, A = the byte and Z when it is 0; or
+; carry clear when no pulse came in time; TAPE_POL as the reader heard the tape.
+; Keeps BC, DE, HL.
 tape_byte_in:
         push bc
         push de
@@ -228,9 +235,10 @@ tape_byte_in:
 
 ; Waits for the gap, times it, then times the pulse after it; TAPE_POL is the
 ; input level of the gaps. A pulse under way when it starts goes by first.
-; Out: carry set, A = the pulse and E = the gap before it (255 for a longer one),
-; both in 35 T-state steps; or carry clear when nothing came within WAIT_OUTER *
-; 256 polls or the pulse never ended. Keeps BC, HL; destroys D.
+; In: TAPE_POL, the I/O map. Out: carry set, A = the pulse and E = the gap before
+; it (255 for a longer one), both in 35 T-state steps; or carry clear when nothing
+; came within WAIT_OUTER * 256 polls or the pulse never ended. Keeps BC, HL;
+; destroys D.
 tape_pulse_in:
         push bc
         push hl

@@ -2,17 +2,18 @@
 ;   256 x 0x00, 0xA5, the name, 0x00, start (2 bytes), length (2 bytes),
 ;   the data, the sum of the data bytes modulo 256, 0x00, 0x00
 ; with every number low byte first.
-; Offers: the monitor's TÖLT and RÖGZÍT, and for BASIC's LOAD and SAVE tape_seek,
-; tape_block, tape_get, tape_record, print_named.
-; Uses: the cassette routines in tape.asm, any_key, wait_release, the print
-; routines, the monitor's argument readers and error.
+; Offers: the monitor's TÖLT and RÖGZÍT (cmd_load, cmd_save), and for BASIC's LOAD
+; and SAVE tape_seek, tape_block, tape_record, print_named.
+; Uses: the cassette routines in tape.asm, any_key, wait_release, RST 08 and the
+; print routines, the monitor's argument readers, error and err_param.
 
 LEADER:         equ 256
 LEADER_SEEN:    equ 128             ; zeros the loader wants before the sync byte
 SYNC:           equ 0xA5
 PAUSE_LOOPS:    equ 90                  ; 90 * 256 * 13 T-states, 0.1 s
 
-; TÖLT ["név"]: loads the named recording, or the first one.
+; TÖLT ["név"]: loads the named recording, or the first one, and shows where it
+; went. In: PARSE_PTR at the arguments. A load that cannot go on ends in error.
 cmd_load:
         ld de,TAPE_WANT
         xor a
@@ -34,8 +35,10 @@ cmd_load:
 ; Finds the recording named in TAPE_WANT, or the first one when the name is
 ; empty: "Keresés...", "Átugorva" for each other one, whose data go by, and
 ; "Betöltés" for the one it takes; its header is then in TAPE_NAME, TAPE_ADDR
-; and TAPE_LEN. DE = where a load goes that cannot go on, with HL = the message
-; (the caller's error routine). Used by the monitor's TÖLT and BASIC's LOAD.
+; and TAPE_LEN. Used by the monitor's TÖLT and BASIC's LOAD. In: TAPE_WANT, DE =
+; where a load goes that cannot go on, with HL = the message (the caller's error
+; routine), which tape_block goes on using. Out: TAPE_NAME, TAPE_ADDR, TAPE_LEN,
+; TAPE_FAIL = DE.
 tape_seek:
         ld (TAPE_FAIL),de
         ld hl,msg_seek
@@ -65,9 +68,10 @@ tape_seek:
         call print_named
         jp print_cr
 
-; The TAPE_LEN bytes of a recording from the tape to HL on, then their sum.
-; Out: Z when the sum is right, HL past the bytes. Destroys A, BC, E. Used by
-; the monitor's TÖLT and BASIC's LOAD.
+; The TAPE_LEN bytes of a recording from the tape to HL on, then their sum. Used
+; by the monitor's TÖLT and BASIC's LOAD. In: HL, TAPE_LEN, TAPE_FAIL (as
+; tape_seek set it). Out: Z when the sum is right, HL past the bytes. Destroys A,
+; BC, E.
 tape_block:
         ld bc,(TAPE_LEN)
         ld e,0
@@ -85,8 +89,9 @@ tape_block:
         cp e
         ret
 
-; HL = start, DE = last byte of the recording in TAPE_ADDR, TAPE_LEN; an error
-; when it runs past the top of memory.
+; The bytes of the recording in TAPE_ADDR and TAPE_LEN; "Hibás cím" through
+; error when they run past the top of memory. In: TAPE_ADDR, TAPE_LEN. Out: HL =
+; the first, DE = the last (HL - 1 for an empty one). Keeps C.
 tape_range:
         ld hl,(TAPE_ADDR)
         ld de,(TAPE_LEN)
@@ -103,7 +108,8 @@ tape_range:
         ld hl,msg_addr
         jp error
 
-; "AAAA-BBBB" and a new line, for HL and DE.
+; "AAAA-BBBB" and a new line, for HL and DE. In: HL, DE. Out: HL and DE
+; exchanged. Keeps BC.
 print_range:
         call print_hex16
         ld a,'-'
@@ -112,7 +118,7 @@ print_range:
         call print_hex16
         jp print_cr
 
-; The message at HL, then TAPE_NAME in quotes and a space.
+; The message at HL, then TAPE_NAME in quotes and a space. In: HL. Keeps BC, DE.
 print_named:
         call print_str
         ld a,'"'
@@ -123,7 +129,8 @@ print_named:
         rst 8
         jp print_space
 
-; Z when the texts at HL and DE are equal.
+; Whether the texts at HL and DE, each closed by 0, are equal. In: HL, DE. Out: Z
+; when they are. Keeps BC.
 str_equal:
         ld a,(de)
         cp (hl)
@@ -136,7 +143,9 @@ str_equal:
 
 ; Skips to 128 zeros in a row and the sync byte after them, then reads the name
 ; (a long one is cut to NAME_MAX), the start and the length. A name that does
-; not end within 255 characters was no header: the search goes on.
+; not end within 255 characters was no header: the search goes on. Out:
+; TAPE_NAME, TAPE_ADDR, TAPE_LEN. Keeps DE; a key or the tape's end goes to
+; TAPE_FAIL.
 find_header:
         ld hl,0
         ld (TAPE_RUN),hl
@@ -189,29 +198,34 @@ find_header:
         or a
         ret
 
-; A = the next byte from the tape (Z when 0). While no signal comes, a key
-; press abandons the load.
+; The next byte from the tape. While no signal comes, a key press abandons the
+; load (TAPE_FAIL). Out: A = the byte, Z when it is 0. Keeps BC, DE, HL.
 tape_get:
         call tape_read_byte
         ret c
         call any_key
         jr z,tape_get
+; A key stopped the load: "Megszakítva" once the key is up. Never returns (falls
+; through into tape_fail).
 tape_stopped:
         call wait_release
         ld hl,msg_stopped
-; Abandons the load: the routine in TAPE_FAIL gets the message at HL.
+; Abandons the load: the routine in TAPE_FAIL gets the message at HL. In: HL.
+; Never returns.
 tape_fail:
         push hl
         ld hl,(TAPE_FAIL)
         ex (sp),hl
         ret
 
+; The tape has run out: "Vége a kazettának" through tape_fail. Never returns.
 tape_ended:
         ld hl,msg_tape_end
         jr tape_fail
 
-; The same, and every 256 bytes a look at the keys, for a search through a tape
-; that never ends (the traps deliver bytes without pause).
+; As tape_get, and every 256 bytes a look at the keys, for a search through a
+; tape that never ends (the traps deliver bytes without pause). In: TAPE_POLL.
+; Out: A = the byte, Z when it is 0. Keeps BC, DE, HL.
 tape_get_poll:
         call tape_get
         push af
@@ -227,7 +241,7 @@ tape_get_poll:
         ret
 
 ; 0.1 s of silence between a recording's length and its data, in which the
-; loader prints the name it found. Keeps BC, DE, HL.
+; loader prints the name it found. Keeps every register but F.
 tape_pause:
         push bc
         ld c,PAUSE_LOOPS
@@ -240,8 +254,9 @@ tape_pause:
 
 ; Records TAPE_LEN bytes from TAPE_ADDR under the name at TAPE_NAME: the header,
 ; the address, the length, a pause, the data, their sum and two zeros; then output
-; goes back to the screen. Out: carry set when the recording was not stored. Used
-; by the monitor's RÖGZÍT and BASIC's SAVE.
+; goes back to the screen. Used by the monitor's RÖGZÍT and BASIC's SAVE. In:
+; TAPE_NAME, TAPE_ADDR, TAPE_LEN (1 at least: 0 would send 64 KB). Out: carry set
+; when the recording was not stored. Ends in tape_end.
 tape_record:
         call tape_header
         ld hl,(TAPE_ADDR)
@@ -276,7 +291,8 @@ tape_record:
         ld (OUTVEC),hl
         jp tape_end
 
-; RÖGZÍT "név" a b: records a to b under the name.
+; RÖGZÍT "név" a b: records a to b under the name and shows what went. In:
+; PARSE_PTR at the arguments. A recording not stored ends in error.
 cmd_save:
         ld de,TAPE_NAME
         call arg_name

@@ -85,6 +85,20 @@ TEST_F(Controls, ClosingTheWavTapeStopsTheTransport) {
     EXPECT_FALSE(controls_play_record());
 }
 
+TEST_F(Controls, AProgramIsInMemoryFromItsFirstLineUntilNewOrAColdRestart) {
+    boot_basic(2);
+    EXPECT_FALSE(controls_program_in_memory()) << "just started";
+    cmd("PRINT 1");
+    EXPECT_FALSE(controls_program_in_memory()) << "a line typed without a number is none";
+    enter("10 PRINT 1");
+    EXPECT_TRUE(controls_program_in_memory());
+    cmd("NEW");
+    EXPECT_FALSE(controls_program_in_memory());
+    enter("20 END");
+    controls_cold_restart();
+    EXPECT_FALSE(controls_program_in_memory());
+}
+
 TEST_F(Controls, ATapeOpenedToRunLoadsAndRunsOnceThePromptShows) {
     const std::string tape = saved_program("prog.ztp", "10 PRINT 12321");
     // Opened while the machine is still starting: LOAD waits for BASIC's prompt.

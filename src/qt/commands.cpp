@@ -52,9 +52,12 @@ constexpr int kWheelPerLine = kWheelNotch / kLinesPerNotch;
 
 bool menu_loop = false;
 bool app_active = true;
-bool background_run = false;
-// The title says so; coming back to the front says the machine runs again.
+bool background_run = false;  // for a while: dropped files being loaded
+bool background_option = false;
+// The title says so; coming back to the front gives back the title of before.
 bool stopped_in_background = false;
+std::string title_before_background;
+bool ask_before_losing = false;
 // Wheel distance short of a line: fine-grained wheels and touchpads send small steps
 // that only together make a line.
 int wheel_rest = 0;
@@ -191,7 +194,19 @@ void switch_display_path() {
     window_check(cmd::PlainDisplay, g_bUseGDI != 0);
 }
 
+// With the option on and BASIC's program in memory, the user is asked first; true to go on.
+bool may_lose_program(std::string_view question) {
+    if (!ask_before_losing || !controls_program_in_memory()) return true;
+    return ask_yes_no(question);
+}
+
+void cold_restart() {
+    if (may_lose_program("A memóriában lévő program a hideg restarttal elvész.\nÚjraindítja?"))
+        controls_cold_restart();
+}
+
 void set_ram(int id, int setup) {
+    if (!may_lose_program("A memóriában lévő program a RAM cseréjével elvész.\nCseréli?")) return;
     window_check(cmd::Ram16, false);
     window_check(cmd::Ram64, false);
     window_check(id, true);
@@ -354,6 +369,17 @@ void toggle_keys_by_position() {
     window_check(cmd::KeysByPosition, by_position);
 }
 
+void toggle_run_in_background() {
+    background_option = !background_option;
+    window_check(cmd::RunInBackground, background_option);
+    app_activated(app_active);
+}
+
+void toggle_ask_before_losing() {
+    ask_before_losing = !ask_before_losing;
+    window_check(cmd::AskBeforeLosing, ask_before_losing);
+}
+
 void toggle_integer_scale() {
     display_set_integer_scale(!display_integer_scale());
     window_check(cmd::IntegerScale, display_integer_scale());
@@ -422,7 +448,6 @@ constexpr MenuEntry kMenu[] = {
         kEnd,
         {.id = cmd::SavePicture, .label = "&Kép mentése", .key = reserved(vk::F2), .keeps_past = true,
          .run = save_picture},
-        // Without a command.
         {.id = cmd::SavePictureAs, .label = "Kép& mentése másként...", .keeps_past = true,
          .run = save_picture_as},
         {.id = cmd::PicturesFolder, .label = "Képek &mappája...", .keeps_past = true,
@@ -453,7 +478,7 @@ constexpr MenuEntry kMenu[] = {
          .setting = {"machine/pause"}, .run = pause_toggle},
         {.id = cmd::Reset, .label = "&Reset", .key = reserved(vk::F1), .run = controls_reset},
         {.id = cmd::Restart, .label = "R&estart", .key = accelerator(vk::F1, true), .run = restart},
-        {.id = cmd::ColdRestart, .label = "&Hideg Restart", .run = controls_cold_restart},
+        {.id = cmd::ColdRestart, .label = "&Hideg Restart", .run = cold_restart},
         kSeparator,
         {.id = cmd::Monitor, .label = "&Monitor", .key = reserved(vk::Escape), .checkable = true, .keeps_past = true,
          .setting = {"machine/monitor", true}, .run = monitor_toggle},
@@ -516,6 +541,10 @@ constexpr MenuEntry kMenu[] = {
          .setting = {"options/columns32"}, .run = toggle_columns},
         {.id = cmd::KeysByPosition, .label = "&Billentyűk helyük szerint", .checkable = true, .keeps_past = true,
          .setting = {"options/keys_by_position"}, .run = toggle_keys_by_position},
+        {.id = cmd::RunInBackground, .label = "&Futás a háttérben", .checkable = true, .keeps_past = true,
+         .setting = {"options/run_in_background"}, .run = toggle_run_in_background},
+        {.id = cmd::AskBeforeLosing, .label = "&Kérdés, mielőtt a program elveszne", .checkable = true,
+         .keeps_past = true, .setting = {"options/ask_before_losing"}, .run = toggle_ask_before_losing},
         kSeparator,
         {.id = cmd::FullScreen, .label = "&Teljes képernyő", .key = reserved(vk::F11), .checkable = true,
          .keeps_past = true, .setting = {"options/full_screen", true},
@@ -627,16 +656,25 @@ void reserved_key(unsigned vk) {
     }
 }
 
+void commands_startup() {
+    background_run = background_option = stopped_in_background = ask_before_losing = false;
+    menu_loop = false;
+    wheel_rest = 0;
+}
+
 void app_activated(bool active) {
     app_active = active;
-    g_bActive = ((active || background_run) && !g_bPaused && !g_bDebug) ? 1 : 0;
-    const bool stopped = !active && !background_run && !g_bPaused && !g_bDebug;
-    if (stopped) {
+    const bool runs_behind = background_run || background_option;
+    g_bActive = ((active || runs_behind) && !g_bPaused && !g_bDebug) ? 1 : 0;
+    const bool stopped = !active && !runs_behind && !g_bPaused && !g_bDebug;
+    if (stopped && !stopped_in_background) {
         stopped_in_background = true;
+        title_before_background = window_title();
         window_set_title(kBackgroundTitle);
     } else if (stopped_in_background && g_bActive) {
+        // The machine goes on where it stood: nothing was restarted.
         stopped_in_background = false;
-        window_set_title(kRestartedTitle);
+        window_set_title(title_before_background);
     }
     window_refresh_status();
 }
@@ -644,6 +682,10 @@ void app_activated(bool active) {
 void run_in_background(bool on) {
     background_run = on;
     app_activated(app_active);
+}
+
+bool may_quit() {
+    return may_lose_program("A memóriában lévő program a kilépéssel elvész.\nKilép?");
 }
 
 void mouse_wheel(int delta) {

@@ -16,10 +16,14 @@ void command(int id);
 bool translate_accelerator(unsigned vk, bool alt, bool ctrl, bool shift);
 // A key-down that the window claims, by virtual-key code.
 void reserved_key(unsigned vk);
+// A new window's start: the options off until the settings are applied.
+void commands_startup();
 void app_activated(bool active);
 // With `on` the machine runs also while another program has the focus (not while
 // paused or in the monitor).
 void run_in_background(bool on);
+// Closing the window: false when the user, asked as the option wants, keeps the program.
+bool may_quit();
 // The signed vertical wheel distance, 120 per notch; steps short of a line add up.
 void mouse_wheel(int delta);
 void menu_loop_entered();

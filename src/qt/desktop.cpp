@@ -138,6 +138,7 @@ bool desktop_startup() {
     QGuiApplication::setDesktopFileName(QStringLiteral("zilvart"));
     QApplication::setWindowIcon(zilvart_icon());
     speak_hungarian();
+    commands_startup();
     if (!window_create()) return false;
     app_activated(true);  // as the machine starts: running
     drops_reset();

@@ -23,6 +23,7 @@
 #include "key_picture.h"
 #include "keymap.h"
 #include "settings.h"
+#include "ui.h"
 #include "window.h"
 
 namespace {
@@ -102,6 +103,16 @@ void show_message(std::string_view text, std::string_view caption) {
     run_modal(box);
 }
 
+bool ask_yes_no(std::string_view question) {
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Zilvart"), qs(question),
+                    QMessageBox::Yes | QMessageBox::No, window_widget());
+    box.button(QMessageBox::Yes)->setText(QString::fromUtf8("&Igen"));
+    box.button(QMessageBox::No)->setText(QString::fromUtf8("&Nem"));
+    box.setDefaultButton(QMessageBox::No);
+    run_modal(box);
+    return box.clickedButton() == box.button(QMessageBox::Yes);
+}
+
 void show_error(std::string_view text) {
     show_message(text, "Hiba!");
 }
@@ -132,7 +143,7 @@ std::string choose_file(FileKind kind, bool save, std::string_view title, std::s
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirms_overwrite(kind));
     // Each kind opens where a file of it was chosen last; a folder gone since is left.
-    if (const QString folder = qs(settings_folder(kind));
+    if (const QString folder = qs(settings_folder(ui_folder_kind(kind)));
         !folder.isEmpty() && QDir(folder).exists())
         dialog.setDirectory(folder);
     // Qt would read the patterns from the labels' parentheses; the model is given the
@@ -167,7 +178,7 @@ std::string choose_file(FileKind kind, bool save, std::string_view title, std::s
                 f.patterns.front().startsWith(QLatin1String("*.")))
                 chosen += f.patterns.front().mid(1);
     }
-    settings_set_folder(kind, QFileInfo(chosen).absolutePath().toStdString());
+    settings_set_folder(ui_folder_kind(kind), QFileInfo(chosen).absolutePath().toStdString());
     return chosen.toStdString();
 }
 

@@ -25,6 +25,8 @@ int run_modal(QDialog& dialog);
 void dialogs_set_answerer(std::function<void(QDialog&)> answerer);
 
 void show_message(std::string_view text, std::string_view caption);
+// A question with Igen and Nem; true for Igen (closing the box is Nem).
+bool ask_yes_no(std::string_view question);
 // The "Hiba!" box.
 void show_error(std::string_view text);
 // What it says of a file that could not be loaded.

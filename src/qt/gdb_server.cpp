@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "commands.h"
 #include "debugger.h"
@@ -18,9 +19,13 @@
 
 namespace {
 
+// A client stepping draws the monitor once it pauses, not at every packet.
+constexpr int kRedrawAfterMs = 20;
+
 struct Server {
     QTcpServer* listener = nullptr;
     QTcpSocket* client = nullptr;
+    QTimer* redraw = nullptr;  // the monitor drawn once a client's burst of packets is over
     GdbSession session;
     std::string place = kGdbDefaultPlace;
 };
@@ -72,7 +77,7 @@ void received() {
     else if (!srv.session.running && was_running)
         hold_machine();  // its interrupt
     else if (g_bDebug)
-        debug(0);  // registers or memory it changed
+        srv.redraw->start();  // registers or memory it changed
 }
 
 void connected() {
@@ -118,6 +123,12 @@ bool gdb_server_start(const std::string& where, std::string& error) {
         return false;
     }
     QObject::connect(srv.listener, &QTcpServer::newConnection, srv.listener, connected);
+    srv.redraw = new QTimer(srv.listener);
+    srv.redraw->setSingleShot(true);
+    srv.redraw->setInterval(kRedrawAfterMs);
+    QObject::connect(srv.redraw, &QTimer::timeout, srv.listener, [] {
+        if (g_bDebug) debug(0);
+    });
     window_check(cmd::GdbServer, true);
     log_line("waiting for a debugger on " + host + ":" + std::to_string(gdb_server_port()));
     return true;
@@ -127,8 +138,9 @@ void gdb_server_stop() {
     drop_client("the server was stopped");
     if (!srv.listener) return;
     srv.listener->close();
-    delete srv.listener;
+    delete srv.listener;  // and its timer
     srv.listener = nullptr;
+    srv.redraw = nullptr;
     window_check(cmd::GdbServer, false);
 }
 

@@ -19,9 +19,10 @@ inline constexpr int Exit = 102, About = 103, Pause = 104, Reset = 105, Timer = 
                      AttachZtp = 40011, DetachZtp = 40012, KeysByPosition = 40020,
                      FullScreen = 40030, IntegerScale = 40031, StatusLine = 40032,
                      RecordOntoTape = 40033, FastLoad = 40034, PicturesFolder = 40035,
-                     Recording = 40060, Recent = 40040, StepBack = 40050, Breakpoints = 40051,
-                     LoadLabels = 40052, RecordVideo = 40080, RecordSound = 40081,
-                     RecordReplay = 40082, PlayReplay = 40083;
+                     RunInBackground = 40036, AskBeforeLosing = 40037, Recording = 40060,
+                     Recent = 40040, StepBack = 40050, Breakpoints = 40051, LoadLabels = 40052,
+                     RecordVideo = 40080, RecordSound = 40081, RecordReplay = 40082,
+                     PlayReplay = 40083;
 // The debugging server's item, on a line of its own.
 inline constexpr int GdbServer = 40053;
 // The recent files' items: Recent, Recent + 1, ... newest first.

@@ -138,6 +138,10 @@ class MainWindow final : public QMainWindow {
             this, [paths] { drop_files(paths); }, Qt::QueuedConnection);
     }
     void closeEvent(QCloseEvent* e) override {
+        if (!desktop_quit_requested() && !may_quit()) {
+            e->ignore();
+            return;
+        }
         desktop_request_quit();
         e->accept();
     }
@@ -396,6 +400,10 @@ QAction* window_action(int id) {
 
 void window_set_title(std::string_view title) {
     if (win.main) win.main->setWindowTitle(qs(title));
+}
+
+std::string window_title() {
+    return win.main ? win.main->windowTitle().toStdString() : std::string();
 }
 
 void window_check(int id, bool on) {

@@ -24,6 +24,7 @@ QWidget* window_view();
 QAction* window_action(int id);
 
 void window_set_title(std::string_view title);
+std::string window_title();
 void window_check(int id, bool on);
 // The check mark the commands last set.
 bool window_checked(int id);

@@ -59,8 +59,10 @@ std::string recent_label(int i) {
 }  // namespace
 
 TEST_F(DesktopTest, OptionsAndTheWindowsPlaceOutlastTheRun) {
-    const int changed[] = {cmd::Timer,      cmd::Sound,        cmd::Columns32, cmd::KeysByPosition,
-                           cmd::StatusLine, cmd::IntegerScale, cmd::Ram16,     cmd::Pause};
+    const int changed[] = {cmd::Timer,          cmd::Sound,           cmd::Columns32,
+                           cmd::KeysByPosition, cmd::RunInBackground, cmd::AskBeforeLosing,
+                           cmd::StatusLine,     cmd::IntegerScale,    cmd::Ram16,
+                           cmd::Pause};
     for (int id : changed) trigger(id);
     const WinRect place{30, 20, 30 + 700, 20 + 560};
     window_move(place);
@@ -134,6 +136,14 @@ TEST_F(DesktopTest, EachFileKindOpensInTheFolderLastChosenForIt) {
     restart();
     EXPECT_EQ(opens_in(cmd::AttachZtp), std::filesystem::canonical(file("tapes")));
     EXPECT_EQ(opens_in(cmd::AttachWav), std::filesystem::canonical(file("sounds")));
+
+    // Saving and loading the same files share a folder: the snapshot load opens where the
+    // last snapshot was saved.
+    std::filesystem::create_directories(file("snaps"));
+    then_choose(file("snaps/s.zvs"));
+    trigger(cmd::SaveSnapshot);
+    EXPECT_EQ(opens_in(cmd::LoadSnapshot), std::filesystem::canonical(file("snaps")));
+    EXPECT_EQ(opens_in(cmd::CreateWav), std::filesystem::canonical(file("sounds")));
 }
 
 TEST_F(DesktopTest, RecentFilesOpenByTheirKindNewestFirst) {
@@ -281,12 +291,14 @@ TEST_F(DesktopTest, TheStatusLineFollowsTheMachineAndKeepsThePictureSize) {
     trigger(cmd::AttachZtp);
     EXPECT_EQ(window_status_text(), "ZTP: t.ztp, 0. bájt   |   Fut   |   Csatolva: t.ztp");
 
-    // Stopped in the background: the title says it too, and it runs again in front.
+    // Stopped in the background: the title says it too, and it runs again in front under
+    // the title it had.
+    const std::string before = title();
     app_activated(false);
     EXPECT_EQ(title(), "Zilvart - (Háttérben megállítva)");
     EXPECT_NE(window_status_text().find("Háttérben: áll"), std::string::npos);
     app_activated(true);
-    EXPECT_EQ(title(), "Zilvart - (Újraindítva)");
+    EXPECT_EQ(title(), before);
     EXPECT_NE(window_status_text().find("Fut"), std::string::npos);
 
     trigger(cmd::StatusLine);

@@ -1,5 +1,6 @@
 // The main window on the offscreen platform: start-up, the menu, the commands, pause
 // and monitor states, accelerators, reserved keys, the display paths and size rules.
+#include <QAbstractButton>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMenu>
@@ -11,6 +12,7 @@
 #include <map>
 
 #include "commands.h"
+#include "controls.h"
 #include "firmware.h"
 #include "history.h"
 #include "keyboard.h"
@@ -109,6 +111,8 @@ constexpr const char* kExpectedMenu = R"([&File]
   132 &DDraw ki
   40004 &32 oszlopos mód
   40020 &Billentyűk helyük szerint
+  40036 &Futás a háttérben
+  40037 &Kérdés, mielőtt a program elveszne
   ----
   40030 &Teljes képernyő	F11
   40031 &Egész számú nagyítás
@@ -179,13 +183,6 @@ uint8_t matrix_row(int row) {
     }
     if (lit == 0) return ::testing::AssertionFailure() << "the frame buffer is blank";
     return ::testing::AssertionSuccess();
-}
-
-void run_frames(int n) {
-    const int timer = g_Timer;
-    g_Timer = 0;
-    for (int i = 0; i < n && g_bActive; ++i) desktop_pass();
-    g_Timer = timer;
 }
 
 }  // namespace
@@ -423,6 +420,102 @@ TEST_F(DesktopTest, ActivationFollowsPauseAndMonitor) {
     app_activated(false);
     app_activated(true);
     EXPECT_EQ(g_bActive, 0);
+}
+
+TEST_F(DesktopTest, TheMachineStopsInTheBackgroundUnlessTheOptionLetsItRun) {
+    const std::string speed = "Zilvart - 3.0 Mhz (  100%)";
+    window_set_title(speed);
+    app_activated(false);
+    EXPECT_EQ(g_bActive, 0);
+    EXPECT_EQ(title(), "Zilvart - (Háttérben megállítva)");
+    app_activated(true);
+    EXPECT_EQ(g_bActive, 1);
+    EXPECT_EQ(title(), speed) << "back at the front the machine goes on: nothing restarted";
+
+    trigger(cmd::RunInBackground);
+    EXPECT_TRUE(checked(cmd::RunInBackground));
+    app_activated(false);
+    EXPECT_EQ(g_bActive, 1);
+    EXPECT_EQ(title(), speed);
+    const int32_t t = machine.z80_state.t_states;
+    run_frames(2);
+    EXPECT_NE(machine.z80_state.t_states, t) << "frames run behind another program";
+    // A pause still holds it.
+    trigger(cmd::Pause);
+    EXPECT_EQ(g_bActive, 0);
+    trigger(cmd::Pause);
+    EXPECT_EQ(g_bActive, 1);
+    // Switched off while behind, the machine stops there and then.
+    trigger(cmd::RunInBackground);
+    EXPECT_EQ(g_bActive, 0);
+    EXPECT_EQ(title(), "Zilvart - (Háttérben megállítva)");
+    app_activated(true);
+    EXPECT_EQ(g_bActive, 1);
+}
+
+// Quitting, the cold restart and another RAM each lose BASIC's program; with the option
+// on, the user is asked first, and only when there is a program to lose.
+TEST_F(DesktopTest, WithTheOptionOnLosingTheProgramIsAskedFirst) {
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"cold restart", [this] { trigger(cmd::ColdRestart); },
+         [] { return !controls_program_in_memory(); }},
+        {"16 KB RAM", [this] { trigger(cmd::Ram16); },
+         [] { return machine.ram_mask == kRamMask16K; }},
+        {"64 KB RAM", [this] { trigger(cmd::Ram64); },
+         [] { return machine.ram_mask == kRamMask64K; }},
+        // Last: it ends the run.
+        {"quit",
+         [] {
+             window_widget()->close();
+             settle();
+         },
+         [] { return desktop_quit_requested(); }},
+    };
+    const auto type_a_program = [] {
+        ASSERT_TRUE(typing_begin("10 PRINT 1\n", nullptr));
+        for (int i = 0; i < 3000 && typing_busy(); ++i) run_frames(1);
+        run_frames(5);
+        ASSERT_TRUE(controls_program_in_memory());
+    };
+    const auto answer = [](QMessageBox::StandardButton b) {
+        return [b](QDialog& d) { qobject_cast<QMessageBox*>(&d)->button(b)->click(); };
+    };
+    trigger(cmd::AskBeforeLosing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.clear();
+        type_a_program();
+        then(answer(QMessageBox::No));
+        c.act();
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].title, "Zilvart");
+        EXPECT_NE(seen[0].text.find("program"), std::string::npos) << seen[0].text;
+        EXPECT_FALSE(c.done()) << "kept after Nem";
+        EXPECT_TRUE(controls_program_in_memory());
+        then(answer(QMessageBox::Yes));
+        c.act();
+        EXPECT_EQ(seen.size(), 2u);
+        EXPECT_TRUE(c.done()) << "done after Igen";
+    }
+}
+
+TEST_F(DesktopTest, WithoutAProgramOrWithTheOptionOffNothingIsAsked) {
+    trigger(cmd::AskBeforeLosing);
+    trigger(cmd::ColdRestart);
+    EXPECT_TRUE(seen.empty()) << "no program yet";
+    trigger(cmd::AskBeforeLosing);
+    ASSERT_TRUE(typing_begin("10 PRINT 1\n", nullptr));
+    for (int i = 0; i < 3000 && typing_busy(); ++i) run_frames(1);
+    run_frames(5);
+    ASSERT_TRUE(controls_program_in_memory());
+    trigger(cmd::ColdRestart);
+    EXPECT_TRUE(seen.empty()) << "the option is off";
+    EXPECT_FALSE(controls_program_in_memory());
 }
 
 TEST_F(DesktopTest, AcceleratorsOnlyWhileRunningMenuItemsAlways) {

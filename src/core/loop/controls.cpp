@@ -12,6 +12,7 @@
 #include "history.h"
 #include "memory.h"
 #include "replay.h"
+#include "rom_symbols.h"
 #include "snapshot.h"
 #include "sound.h"
 #include "tape.h"
@@ -59,6 +60,11 @@ void controls_set_ram(int setup) {
     memory_reset();
     z80_reset();
     history_mark();
+}
+
+bool controls_program_in_memory() {
+    // The first line's length; 0 is the end mark of an empty program, and cleared RAM.
+    return mem_peek(rom_symbol::PROG_START) != 0;
 }
 
 bool controls_play_record() {

@@ -13,6 +13,8 @@ void controls_reset();
 void controls_cold_restart();
 // The RAM fitted (kRamSetup16K or kRamSetup64K), the machine started again with it.
 void controls_set_ram(int setup);
+// BASIC's program holds a line: what quitting, the cold restart or another RAM would lose.
+bool controls_program_in_memory();
 
 // Play/Record: the tape's transport started or stopped; true when it runs now.
 bool controls_play_record();

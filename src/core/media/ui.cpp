@@ -68,6 +68,17 @@ bool needs_extension(const std::string& name) {
 
 }  // namespace
 
+FileKind ui_folder_kind(FileKind kind) {
+    switch (kind) {
+        case FileKind::SnapshotSave: return FileKind::SnapshotLoad;
+        case FileKind::TapeSave: return FileKind::TapeAttach;
+        case FileKind::WavSave: return FileKind::WavAttach;
+        case FileKind::BinSave: return FileKind::BinLoad;
+        case FileKind::ReplaySave: return FileKind::ReplayLoad;
+        default: return kind;
+    }
+}
+
 std::string ui_select_file(FileKind kind, RangeFields* range) {
     const KindRow* k = find_kind(kind);
     if (!k) return {};
