@@ -77,13 +77,13 @@ void measure_fast_loading(const std::filesystem::path& dir) {
     typing_begin("MON\n", nullptr);
     wall_until([] { return !typing_busy(); }, 10);
     tape_create_wav(wav, 44'100);
-    machine.loading = tape_press_play();
+    tape_press_play();
     int32_t t0 = machine.z80_state.t_states;
     typing_begin("RÖGZÍT \"X\" 4200 E000\n", nullptr);
     double wall = wall_until([] { return !typing_busy() && !fast_load_wanted(); }, 600);
     wall += wall_until([] { return false; }, 0.2);
     std::printf("saving %.0f s of WAV through the signal: %.2f s\n", emulated_since(t0), wall);
-    machine.loading = tape_press_play();
+    tape_press_play();
     tape_close_wav();
 
     controls_cold_restart();
@@ -93,7 +93,7 @@ void measure_fast_loading(const std::filesystem::path& dir) {
     wall_until([] { return !typing_busy(); }, 10);
     typing_begin("TÖLT \"X\"\n", nullptr);
     wall_until([] { return !typing_busy(); }, 10);
-    machine.loading = tape_press_play();
+    tape_press_play();
     t0 = machine.z80_state.t_states;
     const auto start = Clock::now();
     wall = wall_until([] { return tape_status().at_end; }, 600);
@@ -106,7 +106,7 @@ void measure_fast_loading(const std::filesystem::path& dir) {
                 screen.find("Hibás") != std::string::npos      ? "Hibás ellenőrző összeg"
                 : screen.find("Betöltés") != std::string::npos ? "Betöltés (loaded)"
                                                                : "nothing yet");
-    machine.loading = tape_press_play();
+    tape_press_play();
     tape_close_wav();
 
     controls_cold_restart();

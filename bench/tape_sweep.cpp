@@ -78,10 +78,10 @@ Saved save_program(const fs::path& dir) {
                   image.begin() + static_cast<long>(at + 5 + len));
     const fs::path wav = dir / "p.wav";
     tape_create_wav(wav.string(), 44'100);
-    machine.loading = tape_press_play();
+    tape_press_play();
     bench_type("SAVE \"P\"\n");
     bench_wait_prompt(3000);
-    machine.loading = tape_press_play();
+    tape_press_play();
     tape_close_wav();
     s.wav = read_file(wav);
     return s;
@@ -93,7 +93,6 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
     tape_open_wav(wav.string());
     bench_type("LOAD \"P\"\n");
     if (!tape_press_play()) tape_press_play();
-    machine.loading = 1;
     const long limit = static_cast<long>(seconds * 50) + 250;
     long n = 0;
     for (; n < limit && !typing_at_prompt(); ++n) {
@@ -101,7 +100,7 @@ std::string load(const fs::path& wav, const Saved& s, double seconds) {
         if (std::getenv("TAPE_SWEEP_TRACE") && n % 5 == 0)
             std::printf("[%ld pol %02X pc %04X] ", n, machine.memory[0x402F], machine.z80_state.pc);
     }
-    machine.loading = tape_press_play();
+    tape_press_play();
     tape_close_wav();
     const std::string screen = typing_screen_text();
     if (n == limit && std::getenv("TAPE_SWEEP_SCREEN")) std::printf("\n%s\n", screen.c_str());

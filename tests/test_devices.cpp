@@ -103,13 +103,13 @@ TEST_F(DevicesTest, EdgesReachTapeRecordingOnlyWhileTheTransportRuns) {
         SCOPED_TRACE(transport);
         const std::string path = files.path("rec" + std::to_string(transport) + ".wav");
         tape_create_wav(path, 44'100);
-        if (transport) machine.loading = tape_press_play();
+        if (transport) tape_press_play();
         // The first edge starts a stretch; the ones after it end stretches of 6000,
         // 3000 and 1500 T-states: 88, 44 and 22 samples at 44.1 kHz.
         const auto changes =
             sound_changes({{3000, 0xE880}, {9000, 0xE800}, {12000, 0xE883}, {13500, 0xE800}});
         expect_changes(changes, {{3000, true}, {9000, false}, {12000, true}, {13500, false}});
-        if (transport) machine.loading = tape_press_play();
+        if (transport) tape_press_play();
         tape_close_wav();
 
         const std::vector<uint8_t> bytes = TempDir::read_file(path);

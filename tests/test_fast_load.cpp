@@ -40,9 +40,9 @@ class FastLoad : public BasicWithTapes {
     void save_wav(const std::string& wav) {
         enter("10 REM EGY KIS PROGRAM\n20 PRINT 1");
         tape_create_wav(wav, 44'100);
-        machine.loading = tape_press_play();
+        tape_press_play();
         cmd("SAVE \"P\"", 1500);
-        machine.loading = tape_press_play();
+        tape_press_play();
         tape_close_wav();
     }
 };
@@ -66,7 +66,7 @@ TEST_F(FastLoad, AWavTapeRunsFastWhileTheLoaderReadsIt) {
     save_wav(file("p.wav"));
     cmd("NEW");
     tape_open_wav(file("p.wav"));
-    machine.loading = tape_press_play();
+    tape_press_play();
     EXPECT_EQ(frames_until(true, 20), -1) << "the prompt, the tape rolling";
     ASSERT_TRUE(typing_begin("LOAD \"P\"\n", nullptr));
     while (typing_busy()) frame();
@@ -81,11 +81,11 @@ TEST_F(FastLoad, TheTapeAtItsEndOrStoppedIsRealTime) {
     tape_open_wav(file("p.wav"));
     // LOAD of a name the tape does not hold runs to the tape's end, then waits.
     ASSERT_TRUE(typing_begin("LOAD \"NINCS\"\n", nullptr));
-    machine.loading = tape_press_play();
+    tape_press_play();
     while (typing_busy()) frame();
     EXPECT_GT(frames_until(false, 1500), 50);
     EXPECT_EQ(frames_until(true, 20), -1) << "past the end nothing moves";
-    machine.loading = tape_press_play();
+    tape_press_play();
     tape_rewind();
     EXPECT_EQ(frames_until(true, 20), -1) << "stopped, nothing moves";
 }

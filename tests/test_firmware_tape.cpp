@@ -254,12 +254,12 @@ TEST_F(Tape, WavRoundTrip) {
     const Bytes saved = ram(0x4300, 256);
     const std::string wav = file("tape.wav").string();
     tape_create_wav(wav, 44'100);
-    machine.loading = tape_press_play();
+    tape_press_play();
     ASSERT_EQ(machine.loading, 1);
     EXPECT_EQ(run("R \"EGY\" 4200 420F", 1000), Lines{"Rögzítve: \"EGY\" 4200-420F"});
     EXPECT_EQ(run("R \"HULLAM\" 4300 43FF", 1000), Lines{"Rögzítve: \"HULLAM\" 4300-43FF"});
     EXPECT_TRUE(headless_file_prompts().empty()) << "no trap asked for an image file";
-    machine.loading = tape_press_play();
+    tape_press_play();
     tape_close_wav();
 
     const Bytes wave = TempDir::read_file(wav);
@@ -273,7 +273,7 @@ TEST_F(Tape, WavRoundTrip) {
     while (cursor_y() < 31) type("\n");
     type("T \"HULLAM\"\n");
     frames(5);
-    machine.loading = tape_press_play();  // the user presses Play
+    tape_press_play();  // the user presses Play
     ASSERT_TRUE(wait_prompt(1500));
     EXPECT_EQ(row(27), "Keresés...");
     EXPECT_EQ(row(28), "Átugorva: \"EGY\"");

@@ -122,7 +122,7 @@ class History : public BasicWithTapes {
         tape_open_wav(file("signal.wav"));
         hit(rom::kF2);
         type("LOAD\n");
-        machine.loading = tape_press_play();
+        tape_press_play();
         frames(3);
     }
 };
