@@ -1,7 +1,8 @@
 // How much harm a WAV tape takes before it no longer loads: a BASIC program saved
 // through the cassette signal, changed as cassettes and sound cards change it, at
 // growing strengths, each loaded into a freshly started machine. Prints, for each
-// change, the result at every strength and the strongest that loaded.
+// change, the result at every strength and the strongest that loaded; then a table of
+// some changes at several sample rates.
 //
 //   tape_sweep [16]    (16: the changed tapes as 16-bit samples; 8-bit otherwise)
 #include <unistd.h>
@@ -121,6 +122,61 @@ struct Sweep {
     std::function<Signal(const Signal&, double)> make;
 };
 
+// The signal shifted by a fraction of a sample: where the edges fall between samples
+// decides some loads at the edge of what reads.
+Signal sub_sample(const Signal& sig, double fraction) {
+    Signal out;
+    out.rate = sig.rate;
+    for (size_t i = 0; i + 1 < sig.s.size(); ++i)
+        out.s.push_back(sig.s[i] * (1 - fraction) + sig.s[i + 1] * fraction);
+    return out;
+}
+
+// Some harm at each of several rates, each at four sample phases: one mark each,
+// "." loaded, "C" checksum, "W" waits, "S" skipped, "X" wrong bytes.
+void rate_table(const Signal& base, const Saved& saved, const fs::path& dir, const Format& format) {
+    const double seconds = static_cast<double>(base.s.size()) / base.rate;
+    const double worn_at = seconds - 0.6;
+    const std::vector<std::pair<const char*, std::function<Signal(const Signal&)>>> harms = {
+        {"unchanged", [](const Signal& s) { return s; }},
+        {"low-pass 1500 Hz", [](const Signal& s) { return low_pass(s, 1500); }},
+        {"  turned over", [](const Signal& s) { return turned_over(low_pass(s, 1500)); }},
+        {"  + 20 ms at 10 %",
+         [worn_at](const Signal& s) { return dropout(low_pass(s, 1500), worn_at, 20, 0.1); }},
+        {"high-pass 400 Hz", [](const Signal& s) { return high_pass(s, 400); }},
+        {"noise 0.3", [](const Signal& s) { return noise(s, 0.3); }},
+        {"DC 0.4 at half", [](const Signal& s) { return dc(volume(s, 0.5), 0.4); }},
+        {"speed 1.30", [](const Signal& s) { return played_at(s, 1.3); }},
+        {"wow 6 %", [](const Signal& s) { return played_at(s, 1, 0.06); }},
+        {"50 ms at 10 %", [worn_at](const Signal& s) { return dropout(s, worn_at, 50, 0.1); }},
+        {"200 ms at 10 %", [worn_at](const Signal& s) { return dropout(s, worn_at, 200, 0.1); }},
+    };
+    const double rates[] = {22'050, 32'000, 44'100, 48'000, 96'000};
+    std::printf("\n%-20s", "at rates (4 phases)");
+    for (const double rate : rates) std::printf(" %-8g", rate);
+    std::printf("\n");
+    for (const auto& [name, harm] : harms) {
+        std::printf("%-20s", name);
+        for (const double rate : rates) {
+            std::printf(" ");
+            const Signal at_rate = rate == base.rate ? base : resampled(base, rate);
+            for (int phase = 0; phase < 4; ++phase) {
+                const fs::path wav = dir / "v.wav";
+                write_file(wav, to_wav(harm(sub_sample(at_rate, phase * 0.25)), format));
+                const std::string r = load(wav, saved, seconds / 0.6);
+                std::printf("%c", r == "ok"               ? '.'
+                                  : r == "checksum"       ? 'C'
+                                  : r == "waits"          ? 'W'
+                                  : r == "skipped, waits" ? 'S'
+                                                          : 'X');
+                std::fflush(stdout);
+            }
+            std::printf("    ");
+        }
+        std::printf("\n");
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,6 +248,7 @@ int main(int argc, char** argv) {
         }
         std::printf("\n%30s  strongest that loaded: %s\n", "", best.c_str());
     }
+    rate_table(base, saved, dir, format);
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::printf("sweep took %.1f s\n", wall);

@@ -88,6 +88,24 @@ TEST_F(TapeTool, TheMachinesRecordingDecodesToItsTapeImage) {
                            got.begin() + static_cast<long>(recs[0].first)));
 }
 
+// Each recording is read by the comparator that hears it: on one tape, a recording
+// through an AC-coupled input and one through a dull, worn deck.
+TEST_F(TapeTool, RecordingsHarmedInOtherWaysOnOneTapeAllRead) {
+    const Signal sig = from_recording(Bytes(wav_.begin(), wav_.end()));
+    const double seconds = static_cast<double>(sig.s.size()) / sig.rate;
+    Signal tape = high_pass(sig, 400);
+    const Signal worn = dropout(low_pass(sig, 1500), seconds - 0.3, 20, 0.1);
+    tape.s.insert(tape.s.end(), worn.s.begin(), worn.s.end());
+    Format f;
+    f.bits = 16;
+    const Bytes wav = to_wav(tape, f);
+    const std::vector<TapeRecording> recs =
+        tape_recordings(decoded(std::string(wav.begin(), wav.end())));
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_TRUE(recs[0].sum_ok);
+    EXPECT_TRUE(recs[1].sum_ok);
+}
+
 TEST_F(TapeTool, AnEncodedTapeDecodesBackAndLoads) {
     for (const auto& [rate, bits] :
          {std::pair{44'100u, 8}, {48'000u, 16}, {22'050u, 24}, {96'000u, 32}}) {

@@ -3,6 +3,7 @@
 // recording, each loaded into the machine. Each either loads exactly or ends in a
 // message the machine gives; none keeps the test waiting.
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -103,13 +104,16 @@ Signal recorded(const Saved& s) {
     return lead_in(from_recording(s.wav), 0.2);
 }
 
-// A WAV of the signal changed by `change` at `strength`, as 16-bit mono samples.
+// A WAV of the signal changed by `change` at `strength`, as 16-bit mono samples (or
+// `bits`) at 44 100 Hz (or `rate`).
 template <typename F>
-std::function<Bytes(const Saved&)> changed(F change, double strength) {
-    return [change, strength](const Saved& s) {
+std::function<Bytes(const Saved&)> changed(F change, double strength, int bits = 16,
+                                           double rate = 44'100) {
+    return [change, strength, bits, rate](const Saved& s) {
         Format f;
-        f.bits = 16;
-        return to_wav(change(recorded(s), strength), f);
+        f.bits = bits;
+        const Signal sig = recorded(s);
+        return to_wav(change(rate == sig.rate ? sig : resampled(sig, rate), strength), f);
     };
 }
 
@@ -143,6 +147,18 @@ Signal turned(const Signal& s, double) {
 // The signal gone for `v` milliseconds in the program's data.
 Signal dropped(const Signal& s, double v) {
     return dropout(s, static_cast<double>(s.s.size()) / s.rate - 0.4, v, 0.0);
+}
+// The signal down to a tenth of itself for `v` milliseconds there: a worn patch.
+Signal faded(const Signal& s, double v) {
+    return dropout(s, static_cast<double>(s.s.size()) / s.rate - 0.4, v, 0.1);
+}
+
+// Dull and worn: through a 1500 Hz low-pass, and down to a tenth for `v` milliseconds.
+Signal dull_and_faded(const Signal& s, double v) {
+    return faded(low_pass(s, 1500), v);
+}
+Signal dull_turned(const Signal& s, double v) {
+    return turned_over(low_pass(s, v));
 }
 
 Signal at_speed(const Signal& s, double v) {
@@ -194,6 +210,12 @@ const VariantCase kDegradations[] = {
     {"HighPass400Hz", changed(ac_coupled, 400)},
     {"LowPass4000Hz", changed(dull, 4000)},
     {"LowPass2000Hz", changed(dull, 2000)},
+    {"LowPass1500Hz", changed(dull, 1500)},
+    {"LowPass1500HzIn8Bits", changed(dull, 1500, 8)},
+    {"LowPass1500HzAt32000", changed(dull, 1500, 16, 32'000)},
+    {"LowPass1500HzAt48000", changed(dull, 1500, 16, 48'000)},
+    {"LowPass1500HzTurnedOver", changed(dull_turned, 1500)},
+    {"LowPass1500HzAndFaded20ms", changed(dull_and_faded, 20)},
     {"LowPass1000Hz", changed(dull, 1000), "Megszakítva"},
     {"Noise02", changed(hissing, 0.2)},
     {"Noise04", changed(hissing, 0.4)},
@@ -207,6 +229,11 @@ const VariantCase kDegradations[] = {
     {"Dropout02ms", changed(dropped, 0.2)},
     {"Dropout5ms", changed(dropped, 5), "Hibás ellenőrző összeg"},
     {"Dropout50ms", changed(dropped, 50), "Megszakítva"},
+    {"FadeTo10Percent1ms", changed(faded, 1)},
+    {"FadeTo10Percent50ms", changed(faded, 50)},
+    {"FadeTo10Percent200ms", changed(faded, 200)},
+    {"FadeTo10Percent50msIn8Bits", changed(faded, 50, 8)},
+    {"FadeTo10Percent50msAt22050", changed(faded, 50, 16, 22'050)},
 };
 
 TEST_P(TapeVariants, LoadsOrSaysWhy) {
@@ -215,6 +242,11 @@ TEST_P(TapeVariants, LoadsOrSaysWhy) {
         EXPECT_EQ(screen, "") << "the program should load exactly";
     else
         EXPECT_NE(screen.find(GetParam().outcome), std::string::npos) << screen;
+}
+
+// A failing row is named, not dumped as bytes.
+void PrintTo(const VariantCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 std::string variant_name(const ::testing::TestParamInfo<VariantCase>& info) {

@@ -1,23 +1,51 @@
-// The comparator's threshold is the middle of the signal's recent peaks, which decay
-// toward each other within a few milliseconds (longer than any pulse, shorter than a
-// change of volume); its hysteresis is a fraction of their distance. A high-pass in the
-// recording makes each stretch droop toward the middle, but it does not cross to the
-// other side, so the hysteresis keeps the level until the next real edge.
+// The main comparator's threshold is the middle of the signal's recent peaks, which
+// decay toward each other (slower than any pulse, faster than a change of volume); its
+// hysteresis is a fraction of their distance. A high-pass in the recording makes each
+// stretch droop toward the middle, but it does not cross to the other side, so the
+// hysteresis keeps the level until the next real edge. No one band suits every tape:
+// a dull recording's short pulses swing less than the droop of an AC-coupled one. So
+// narrower comparators listen too, and the loader's own rule, run on their levels,
+// says where they read what the main one missed.
 #include "tape_signal.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "file_io.h"
 
 namespace {
 
-constexpr double kPeakDecaySeconds = 0.5;
-constexpr double kHysteresis = 0.15;   // of the distance between the peaks
+// A comparator on the sound. `band` is its hysteresis: a fraction of the distance
+// between the recent peaks, whose middle is the threshold; or, with no decay, a level
+// either side of the sound's zero.
+struct Comparator {
+    double band;
+    double peak_decay_seconds;  // 0: the threshold stays at zero
+    bool smoothed;
+};
+
+// Rides over the droop of an AC-coupled input and over noise.
+constexpr Comparator kWide{0.15, 0.5, true};
+// Hears the small swings of the short pulses in a dull recording, and a worn patch
+// where the signal sinks; takes a droop for an edge.
+constexpr Comparator kNarrow{0.02, 0.05, true};
+// A fixed band around zero, as the simplest tape interface has it: a recording
+// through a low-pass that is also worn.
+constexpr Comparator kCentred{1.5 / 128, 0, false};
+
 constexpr double kLeastBand = 0.0005;  // silence is no signal
 constexpr double kSmoothingHz = 15'000;
+
+// Where a recording's leader begins among the bytes: up to the 256 zeros the ROM
+// records before the sync byte, after the recording before (which ended at `after`).
+size_t leader_of(const TapeRecording& r, size_t after) {
+    constexpr size_t kLeaderBytes = 256;
+    return std::max(after, r.first >= kLeaderBytes ? r.first - kLeaderBytes : 0);
+}
 
 }  // namespace
 
@@ -34,39 +62,6 @@ uint64_t TapeLevels::next_change(uint64_t i) const {
     return std::min<uint64_t>(word * 64 + static_cast<uint64_t>(std::countr_zero(diff)), count);
 }
 
-TapeLevels tape_condition(const WavSound& sound) {
-    TapeLevels out;
-    out.rate = sound.format.rate;
-    out.count = sound.frames;
-    out.bits.assign(static_cast<size_t>((sound.frames + 63) / 64), 0);
-    if (sound.frames == 0) return out;
-
-    // A moving average over a fraction of the shortest pulse: it moves both edges of
-    // a pulse alike, so the pulse keeps its length.
-    const auto width = static_cast<uint64_t>(
-        std::max(1L, std::lround(static_cast<double>(sound.format.rate) / kSmoothingHz)));
-    const double decay = 1.0 / (static_cast<double>(sound.format.rate) * kPeakDecaySeconds);
-    double sum = 0;
-    double hi = sound.sample(0), lo = hi;
-    bool level = false;
-    for (uint64_t i = 0; i < sound.frames; ++i) {
-        sum += sound.sample(i);
-        if (i >= width) sum -= sound.sample(i - width);
-        const double y = sum / static_cast<double>(std::min(i + 1, width));
-        const double span = hi - lo;
-        hi = std::max(y, hi - span * decay);
-        lo = std::min(y, lo + span * decay);
-        const double mid = (hi + lo) / 2;
-        const double band = std::max((hi - lo) * kHysteresis, kLeastBand);
-        if (y > mid + band)
-            level = true;
-        else if (y < mid - band)
-            level = false;
-        if (level) out.bits[i >> 6] |= uint64_t{1} << (i & 63);
-    }
-    return out;
-}
-
 namespace {
 
 // The ROM's reader counts a pulse in steps of this many T-states.
@@ -75,6 +70,9 @@ constexpr double kClockHz = 3'000'000;
 constexpr int kFrameNominal = 44;
 constexpr int kFrameLeast = 28;
 constexpr int kFrameSeek = 12;
+// A pulse of this many steps never ended for the loader: it gives up on the byte and
+// starts again with the pulse after it.
+constexpr int kTooLong = 256;
 
 struct Pulse {
     uint64_t sample;
@@ -88,7 +86,7 @@ std::vector<Pulse> pulses_on(const TapeLevels& levels, bool level) {
         const uint64_t next = levels.next_change(i);
         if (levels.at(i) == level) {
             const double steps = static_cast<double>(next - i) * steps_per_sample;
-            out.push_back({i, static_cast<int>(std::min(steps, 255.0))});
+            out.push_back({i, static_cast<int>(std::min(steps, static_cast<double>(kTooLong)))});
         }
         i = next;
     }
@@ -100,6 +98,7 @@ std::vector<TapeByte> bytes_of(const std::vector<Pulse>& pulses) {
     std::vector<TapeByte> out;
     int r = kFrameNominal;
     size_t i = 0;
+    const auto too_long = [&pulses](size_t at) { return pulses[at].steps >= kTooLong; };
     while (i < pulses.size()) {
         r &= ~1;  // the ROM keeps it even
         const int half = r / 2;
@@ -112,6 +111,10 @@ std::vector<TapeByte> bytes_of(const std::vector<Pulse>& pulses) {
             ++seen;
         }
         if (i >= pulses.size()) break;
+        if (too_long(i)) {
+            ++i;
+            continue;
+        }
         if (pulses[i].steps < h) {
             r = longest >= kFrameLeast ? longest : kFrameNominal;
             continue;
@@ -119,8 +122,13 @@ std::vector<TapeByte> bytes_of(const std::vector<Pulse>& pulses) {
         const Pulse frame = pulses[i++];
         if (i + 8 > pulses.size()) break;
         uint8_t value = 0;
-        for (int b = 0; b < 8; ++b)
+        int b = 0;
+        for (; b < 8 && !too_long(i); ++b)
             value = static_cast<uint8_t>(value << 1 | (pulses[i++].steps >= half));
+        if (b < 8) {
+            ++i;
+            continue;
+        }
         if (value == 0 || value == 0xFF) r = frame.steps / 2 + half;
         out.push_back({value, frame.sample});
     }
@@ -183,6 +191,99 @@ std::vector<TapeRecording> tape_recordings(const std::vector<uint8_t>& bytes) {
         i = rec.end - 1;
     }
     return out;
+}
+
+namespace {
+
+TapeLevels compare(const WavSound& sound, const Comparator& c) {
+    TapeLevels out;
+    out.rate = sound.format.rate;
+    out.count = sound.frames;
+    out.bits.assign(static_cast<size_t>((sound.frames + 63) / 64), 0);
+    if (sound.frames == 0) return out;
+
+    // A moving average over a fraction of the shortest pulse: it moves both edges of
+    // a pulse alike, so the pulse keeps its length.
+    const auto width =
+        c.smoothed ? static_cast<uint64_t>(std::max(
+                         1L, std::lround(static_cast<double>(sound.format.rate) / kSmoothingHz)))
+                   : uint64_t{1};
+    const bool follows = c.peak_decay_seconds > 0;
+    const double decay =
+        follows ? 1.0 / (static_cast<double>(sound.format.rate) * c.peak_decay_seconds) : 0;
+    double sum = 0;
+    double hi = sound.sample(0), lo = hi;
+    bool level = false;
+    for (uint64_t i = 0; i < sound.frames; ++i) {
+        sum += sound.sample(i);
+        if (i >= width) sum -= sound.sample(i - width);
+        const double y = sum / static_cast<double>(std::min(i + 1, width));
+        double mid = 0, band = c.band;
+        if (follows) {
+            const double span = hi - lo;
+            hi = std::max(y, hi - span * decay);
+            lo = std::min(y, lo + span * decay);
+            mid = (hi + lo) / 2;
+            band = std::max((hi - lo) * c.band, kLeastBand);
+        }
+        if (y > mid + band)
+            level = true;
+        else if (y < mid - band)
+            level = false;
+        if (level) out.bits[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    return out;
+}
+
+void copy_levels(const TapeLevels& from, uint64_t first, uint64_t end, TapeLevels& to) {
+    for (uint64_t i = first; i < end; ++i) {
+        const uint64_t bit = uint64_t{1} << (i & 63);
+        if (from.at(i))
+            to.bits[i >> 6] |= bit;
+        else
+            to.bits[i >> 6] &= ~bit;
+    }
+}
+
+// Where each recording that reads whole and right lies in the sound: from its leader
+// to the byte after its sum.
+using Stretch = std::pair<uint64_t, uint64_t>;  // samples [first, second)
+std::vector<Stretch> good_stretches(const TapeLevels& levels) {
+    const std::vector<TapeByte> bytes = tape_decode(levels);
+    std::vector<Stretch> out;
+    size_t after = 0;
+    for (const TapeRecording& r : tape_recordings(values(bytes))) {
+        const size_t lead = leader_of(r, after);
+        after = r.end;
+        if (!r.sum_ok) continue;
+        out.push_back(
+            {bytes[lead].sample, r.end < bytes.size() ? bytes[r.end].sample : levels.count});
+    }
+    return out;
+}
+
+}  // namespace
+
+TapeLevels tape_condition(const WavSound& sound) {
+    TapeLevels levels = compare(sound, kWide);
+    if (sound.frames == 0) return levels;
+    // Where another comparator reads a recording whole and right that the ones before
+    // did not, that stretch is taken from it.
+    std::vector<Stretch> read = good_stretches(levels);
+    for (const Comparator* c : {&kNarrow, &kCentred}) {
+        const TapeLevels other = compare(sound, *c);
+        bool taken = false;
+        for (const Stretch& s : good_stretches(other)) {
+            const bool overlaps = std::any_of(read.begin(), read.end(), [&s](const Stretch& r) {
+                return r.first < s.second && s.first < r.second;
+            });
+            if (overlaps) continue;
+            copy_levels(other, s.first, s.second, levels);
+            taken = true;
+        }
+        if (taken) read = good_stretches(levels);
+    }
+    return levels;
 }
 
 namespace {
@@ -279,7 +380,6 @@ std::string tape_encode(const std::vector<uint8_t>& bytes, uint32_t rate, int bi
 namespace {
 
 constexpr size_t kImageLimit = size_t{16} << 20;
-constexpr size_t kLeaderBytes = 256;
 
 // Each recording's entry; `place_of(i)` and `seconds_of(i)` say where byte i lies.
 template <typename Place, typename Seconds>
@@ -288,8 +388,7 @@ std::vector<TapeEntry> entries(const std::vector<uint8_t>& bytes, Place place_of
     std::vector<TapeEntry> out;
     size_t after = 0;
     for (const TapeRecording& r : tape_recordings(bytes)) {
-        // Its leader: up to 256 zeros before the sync byte, after the recording before.
-        const size_t lead = std::max(after, r.first >= kLeaderBytes ? r.first - kLeaderBytes : 0);
+        const size_t lead = leader_of(r, after);
         out.push_back({r.name, r.start, r.length, r.sum_ok, seconds_of(lead), place_of(lead)});
         after = r.end;
     }
