@@ -126,33 +126,50 @@ TEST_F(MemoryTest, WritesLandInTheDecodedArrayByteOnly) {
 }
 
 // The processor's own accesses, served inline for plain pages and out of line for the rest
-// (and for every page while all are watched), decode exactly as mem_read and mem_write.
+// (and for every page while all are watched), decode exactly as mem_read and mem_write, by
+// plain and by indexed instructions alike (those run apart from the others).
 TEST_F(MemoryTest, TheProcessorDecodesAsTheMemoryMap) {
     constexpr uint16_t kCode = 0x7000;  // plain RAM in every map, in no case below
-    auto run = [](uint8_t opcode, uint16_t address) {
-        machine.memory[kCode] = opcode;
-        machine.memory[kCode + 1] = static_cast<uint8_t>(address);
-        machine.memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
+    struct Form {
+        const char* name;
+        uint8_t code[3];  // the address goes into bytes 1-2 unless indexed
+        bool indexed;     // IX holds the address
+    };
+    constexpr Form kReadForms[] = {{"LD A,(nn)", {0x3A}, false},
+                                   {"LD A,(IX+0)", {0xDD, 0x7E, 0x00}, true}};
+    constexpr Form kWriteForms[] = {{"LD (nn),A", {0x32}, false},
+                                    {"LD (IX+0),A", {0xDD, 0x77, 0x00}, true}};
+    auto run = [](const Form& form, uint16_t address) {
+        machine.memory[kCode] = form.code[0];
+        machine.memory[kCode + 1] = form.indexed ? form.code[1] : static_cast<uint8_t>(address);
+        machine.memory[kCode + 2] =
+            form.indexed ? form.code[2] : static_cast<uint8_t>(address >> 8);
+        machine.z80_state.ix = address;
         machine.z80_state.pc = kCode;
         z80_run(0);
         for (int i = 0; i < 3; ++i) machine.memory[kCode + i] = 0;
     };
     for (const bool watched : {false, true}) {
         for (int page = 0; page < 16; ++page) mem_set_page_watched(page, watched);
-        for (const auto& c : kReads) {
-            SCOPED_TRACE(describe(c) + (watched ? ", watched" : ""));
-            select(c);
-            machine.memory[c.index == kNone ? c.address : c.index] = 0x5A;
-            run(0x3A, c.address);  // LD A,(nn)
-            EXPECT_EQ(machine.z80_state.af >> 8, c.index == kNone ? 0xFF : 0x5A);
+        for (const Form& form : kReadForms) {
+            for (const auto& c : kReads) {
+                SCOPED_TRACE(describe(c) + ", " + form.name + (watched ? ", watched" : ""));
+                select(c);
+                machine.memory[c.index == kNone ? c.address : c.index] = 0x5A;
+                run(form, c.address);
+                EXPECT_EQ(machine.z80_state.af >> 8, c.index == kNone ? 0xFF : 0x5A);
+            }
         }
-        for (const auto& c : kWrites) {
-            SCOPED_TRACE(describe(c) + (watched ? ", watched" : ""));
-            select(c);
-            machine.z80_state.af = 0x5A00;
-            run(0x32, c.address);  // LD (nn),A
-            const auto changed = changed_indexes();
-            EXPECT_EQ(changed, c.index == kNone ? std::vector<int>{} : std::vector<int>{c.index});
+        for (const Form& form : kWriteForms) {
+            for (const auto& c : kWrites) {
+                SCOPED_TRACE(describe(c) + ", " + form.name + (watched ? ", watched" : ""));
+                select(c);
+                machine.z80_state.af = 0x5A00;
+                run(form, c.address);
+                const auto changed = changed_indexes();
+                EXPECT_EQ(changed,
+                          c.index == kNone ? std::vector<int>{} : std::vector<int>{c.index});
+            }
         }
     }
 }
@@ -197,18 +214,34 @@ TEST_F(MemoryTest, AWatchedPageIsSeenWhereverItLies) {
 
 // The processor reads and writes a word inline when both bytes lie in one plain piece of
 // the map; at a piece's last byte the high byte is the next piece's, which may be another
-// kind (the device page, ROM) or, in the video page, fold elsewhere.
+// kind (the device page, ROM) or, in the video page, fold elsewhere. The prefixed forms run
+// apart from the plain ones, some of them inline, the rest out of line.
 TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
     constexpr uint16_t kCode = 0x7100;  // plain RAM that no word below reaches
-    const auto place = [](uint8_t opcode, uint16_t address) {
-        machine.memory[kCode] = opcode;
-        machine.memory[kCode + 1] = static_cast<uint8_t>(address);
-        machine.memory[kCode + 2] = static_cast<uint8_t>(address >> 8);
+    struct Form {
+        const char* name;
+        uint8_t read[2];  // opcode, after a prefix when it has one
+        uint8_t write[2];
+        uint16_t Z80State::*pair;
+    };
+    constexpr Form kForms[] = {
+        {"HL", {0x2A}, {0x22}, &Z80State::hl},
+        {"BC (ED)", {0xED, 0x4B}, {0xED, 0x43}, &Z80State::bc},
+        {"HL (ED)", {0xED, 0x6B}, {0xED, 0x63}, &Z80State::hl},
+        {"IX", {0xDD, 0x2A}, {0xDD, 0x22}, &Z80State::ix},
+    };
+    const auto place = [](const uint8_t(&code)[2], uint16_t address) {
+        const bool prefixed = code[1] != 0;
+        uint16_t at = kCode;
+        machine.memory[at++] = code[0];
+        if (prefixed) machine.memory[at++] = code[1];
+        machine.memory[at++] = static_cast<uint8_t>(address);
+        machine.memory[at++] = static_cast<uint8_t>(address >> 8);
         machine.z80_state.pc = kCode;
     };
     const auto fill = [] {
         for (uint32_t i = 0; i < kMemorySize; ++i)
-            if (i < kCode || i > kCode + 2) machine.memory[i] = static_cast<uint8_t>(i * 7 + 3);
+            if (i < kCode || i > kCode + 3) machine.memory[i] = static_cast<uint8_t>(i * 7 + 3);
     };
     struct Map {
         int setup;
@@ -220,24 +253,27 @@ TEST_F(MemoryTest, TheProcessorsWordAccessesDecodeAsTwoByteAccesses) {
         memory_set_active_setup(m.setup);
         machine.ram_page = m.map;
         machine.single_dotclk = m.dotclk;
-        for (int page = 0; page < 16; ++page) {
-            for (const int offset : {0x7FE, 0x7FF, 0xFFF}) {
-                const auto address = static_cast<uint16_t>(page << 12 | offset);
-                SCOPED_TRACE(describe({m.setup, m.map, m.dotclk, address, 0}));
-                place(0x2A, address);  // LD HL,(nn)
-                fill();
-                const uint16_t read = mem_read_word(address);
-                z80_run(0);
-                EXPECT_EQ(machine.z80_state.hl, read);
+        for (const Form& form : kForms) {
+            for (int page = 0; page < 16; ++page) {
+                for (const int offset : {0x7FE, 0x7FF, 0xFFF}) {
+                    const auto address = static_cast<uint16_t>(page << 12 | offset);
+                    SCOPED_TRACE(describe({m.setup, m.map, m.dotclk, address, 0}) + ", " +
+                                 form.name);
+                    place(form.read, address);
+                    fill();
+                    const uint16_t read = mem_read_word(address);
+                    z80_run(0);
+                    EXPECT_EQ(machine.z80_state.*form.pair, read);
 
-                place(0x22, address);  // LD (nn),HL
-                fill();
-                mem_write_word(address, 0x3412);
-                const auto written = machine.memory;
-                fill();
-                machine.z80_state.hl = 0x3412;
-                z80_run(0);
-                EXPECT_TRUE(machine.memory == written);
+                    place(form.write, address);
+                    fill();
+                    mem_write_word(address, 0x3412);
+                    const auto written = machine.memory;
+                    fill();
+                    machine.z80_state.*form.pair = 0x3412;
+                    z80_run(0);
+                    EXPECT_TRUE(machine.memory == written);
+                }
             }
         }
     }

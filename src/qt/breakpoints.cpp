@@ -189,8 +189,8 @@ void breakpoints_dialog() {
              line_edit(kBreakCountName)};
     f.kind->setObjectName(QString::fromLatin1(kBreakKindName));
     for (const Kind& k : kKinds) f.kind->addItem(QString::fromUtf8(k.text));
-    f.address->setPlaceholderText(QString::fromUtf8("0123, címke vagy 4000-40FF"));
-    f.condition->setPlaceholderText(QString::fromUtf8("pl. A=0, (4002)>10 && !Z, VALUE=0"));
+    set_hint(f.address, "0123, címke vagy 4000-40FF");
+    set_hint(f.condition, "pl. A=0, (4002)>10 && !Z, VALUE=0");
     add_field(grid, 0, 0, "&Cím:", f.address);
     add_field(grid, 0, 2, "&Fajta:", f.kind);
     add_field(grid, 1, 0, "F&eltétel:", f.condition);
@@ -242,7 +242,7 @@ bool ask_find_text(std::string& query) {
     auto* layout = new QVBoxLayout(d);
     auto* text = line_edit(kFindTextName);
     text->setText(qs(query));
-    text->setPlaceholderText(QString::fromUtf8("bájtok: CD 75 03, vagy szöveg: \"BASIC\""));
+    set_hint(text, "bájtok: CD 75 03, vagy szöveg: \"BASIC\"");
     text->setMinimumWidth(320);
     auto* label = new QLabel(QString::fromUtf8("&Mit keres:"));
     label->setBuddy(text);

@@ -240,12 +240,31 @@ void step_over() {
         step(1);
 }
 
+std::string label_problem_words(const LabelProblem& p) {
+    const std::string line = std::to_string(p.line) + ". sor: ";
+    switch (p.fault) {
+        case LabelFault::NotRegular: return "nem közönséges fájl";
+        case LabelFault::TooLarge:
+            return "nagyobb " + std::to_string(kLabelFileMostBytes >> 20) +
+                   " MB-nál: nem címkefájl";
+        case LabelFault::Unreadable: return "a fájl nem olvasható";
+        case LabelFault::NotText: return "nem szöveges fájl";
+        case LabelFault::LongLine:
+            return line + "több mint " + std::to_string(kLabelLineMostLength) +
+                   " karakter: " + p.quoted;
+        case LabelFault::BadLine: return line + "nem címke: " + p.quoted;
+        case LabelFault::TooMany: return "több mint " + std::to_string(kLabelsMost) + " címke";
+        case LabelFault::Empty: return "nincs benne címke";
+    }
+    return {};
+}
+
 void load_labels() {
     const std::string name = ui_select_file(FileKind::LabelLoad);
     if (name.empty()) return;
-    std::string why;
-    if (!symbols_load_file(name, why))
-        show_error("A címkefájl betöltése sikertelen:\n" + why);
+    LabelProblem problem;
+    if (!symbols_load_file(name, problem))
+        show_error("A címkefájl betöltése sikertelen:\n" + label_problem_words(problem));
     else if (g_bDebug)
         debug(0);
 }

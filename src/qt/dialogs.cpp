@@ -16,6 +16,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <array>
@@ -92,6 +94,22 @@ int run_modal(QDialog& dialog) {
         });
     }
     return dialog.exec();
+}
+
+void set_hint(QLineEdit* field, std::string_view hint) {
+    const QString text = qs(hint);
+    field->setPlaceholderText(text);
+    // As the field measures itself: its text, the margins Qt keeps around it (2 pixels a
+    // side) and the frame the style draws.
+    QStyleOptionFrame frame;
+    frame.initFrom(field);
+    frame.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, field);
+    const QMargins m = field->textMargins();
+    const QFontMetrics fm = field->fontMetrics();
+    const QSize inner(fm.horizontalAdvance(text) + 2 * 2 + m.left() + m.right() + 1,
+                      fm.height() + m.top() + m.bottom());
+    field->setMinimumWidth(
+        field->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, inner, field).width());
 }
 
 void dialogs_set_answerer(std::function<void(QDialog&)> a) {

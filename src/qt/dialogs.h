@@ -12,6 +12,7 @@
 #include "host.h"
 
 class QDialog;
+class QLineEdit;
 class QWidget;
 
 // A modal frame over the main window with a caption and a close box, nothing to minimise
@@ -19,6 +20,9 @@ class QWidget;
 QDialog* modal_dialog(const char* title);
 // Runs a dialog modally over the main window and returns its result.
 int run_modal(QDialog& dialog);
+
+// The example shown in an empty field; the field is made wide enough to show it whole.
+void set_hint(QLineEdit* field, std::string_view hint);
 
 // Test control: called with every modal dialog once it is up, to answer it as a user
 // would (none: the user answers).

@@ -11,31 +11,50 @@ inline constexpr bool kShellRecordable = false;
 inline constexpr bool kShellRecordable = true;
 #endif
 
-inline bool mem_fast_read(uint16_t address, uint8_t& value) {
+inline uint8_t* mem_fast_memory() {
+    return shell_ram.data();
+}
+
+inline bool mem_fast_read(const uint8_t* memory, uint16_t address, uint8_t& value) {
     if (kShellRecordable && shell.trace) [[unlikely]]
         return false;
-    value = shell_ram[address];
+    value = memory[address];
     return true;
 }
 
-inline bool mem_fast_write(uint16_t address, uint8_t value) {
+inline bool mem_fast_write(uint8_t* memory, uint16_t address, uint8_t value) {
     if (kShellRecordable && shell.trace) [[unlikely]]
         return false;
-    shell_ram[address] = value;
+    memory[address] = value;
     return true;
 }
 
-inline bool mem_fast_read_word(uint16_t address, uint16_t& value) {
+inline bool mem_fast_read_word(const uint8_t* memory, uint16_t address, uint16_t& value) {
     if ((kShellRecordable && shell.trace) || address == 0xFFFF) [[unlikely]]
         return false;
-    value = static_cast<uint16_t>(shell_ram[address] | shell_ram[address + 1u] << 8);
+    value = static_cast<uint16_t>(memory[address] | memory[address + 1u] << 8);
     return true;
 }
 
-inline bool mem_fast_write_word(uint16_t address, uint16_t value) {
+inline bool mem_fast_write_word(uint8_t* memory, uint16_t address, uint16_t value) {
     if ((kShellRecordable && shell.trace) || address == 0xFFFF) [[unlikely]]
         return false;
-    shell_ram[address] = static_cast<uint8_t>(value);
-    shell_ram[address + 1u] = static_cast<uint8_t>(value >> 8);
+    memory[address] = static_cast<uint8_t>(value);
+    memory[address + 1u] = static_cast<uint8_t>(value >> 8);
     return true;
+}
+
+// Nothing lies beyond the flat RAM: what the functions above leave goes to mem_read and
+// mem_write.
+inline bool mem_piece_read(uint16_t, uint8_t&) {
+    return false;
+}
+inline bool mem_piece_write(uint16_t, uint8_t) {
+    return false;
+}
+inline bool mem_piece_read_word(uint16_t, uint16_t&) {
+    return false;
+}
+inline bool mem_piece_write_word(uint16_t, uint16_t) {
+    return false;
 }

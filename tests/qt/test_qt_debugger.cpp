@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -120,6 +122,31 @@ TEST_F(DesktopTest, BreakpointsAreAddedListedSwitchedOffAndDeletedInTheDialog) {
         EXPECT_EQ(debugger_breakpoints().size(), 1u);
         EXPECT_EQ(debugger_watchpoints().size(), 3u);
     }
+}
+
+// Each empty field's example shows whole: Qt cuts a hint that does not fit its field.
+TEST_F(DesktopTest, TheBreakpointDialogsHintsShowWhole) {
+    std::vector<std::string> cut;
+    int hints = 0;
+    then([&](QDialog& d) {
+        for (const QLineEdit* e : d.findChildren<QLineEdit*>()) {
+            if (e->placeholderText().isEmpty()) continue;
+            ++hints;
+            QStyleOptionFrame frame;
+            frame.initFrom(e);
+            frame.lineWidth = e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, e);
+            const QMargins m = e->textMargins();
+            const int room =
+                e->style()->subElementRect(QStyle::SE_LineEditContents, &frame, e).width() -
+                m.left() - m.right() - 2 * 2;
+            if (e->fontMetrics().horizontalAdvance(e->placeholderText()) > room)
+                cut.push_back(e->placeholderText().toStdString());
+        }
+        d.reject();
+    });
+    trigger(cmd::Breakpoints);
+    EXPECT_EQ(hints, 2);
+    EXPECT_TRUE(cut.empty()) << cut.front();
 }
 
 TEST_F(DesktopTest, ABreakpointHitOpensTheMonitorAtTheInstruction) {
@@ -255,7 +282,8 @@ TEST_F(DesktopTest, ALabelFileIsLoadedOrRefusedWithABox) {
     trigger(cmd::LoadLabels);
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].title, "Címkefájl betöltése...");
-    EXPECT_NE(seen[1].text.find("line 2"), std::string::npos) << seen[1].text;
+    EXPECT_EQ(seen[1].text,
+              "A címkefájl betöltése sikertelen:\n2. sor: nem címke: this is no label");
     uint16_t value = 0;
     EXPECT_FALSE(symbol_value("start", value));
 
@@ -264,6 +292,29 @@ TEST_F(DesktopTest, ALabelFileIsLoadedOrRefusedWithABox) {
     ASSERT_TRUE(symbol_value("start", value));
     EXPECT_EQ(value, 0x6000);
     symbols_clear_user();
+}
+
+// The box speaks the window's language whatever the fault.
+TEST_F(DesktopTest, EachLabelFileFaultIsToldInHungarian) {
+    std::ofstream(file("empty.sym"));
+    std::ofstream(file("long.sym")) << std::string(1100, 'y') << "\n";
+    std::ofstream(file("nul.sym")) << std::string("a equ 1\n\0", 9);
+    const struct {
+        const char* name;
+        std::string says;
+    } cases[] = {
+        {"empty.sym", "nincs benne címke"},
+        {"long.sym", "1. sor: több mint 1024 karakter: " + std::string(60, 'y') + "..."},
+        {"nul.sym", "nem szöveges fájl"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seen.clear();
+        then_choose(file(c.name));
+        trigger(cmd::LoadLabels);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].text, "A címkefájl betöltése sikertelen:\n" + c.says);
+    }
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 // line are given only the time (the device page places sound edges by it), so that no register
 // has to be stored for them: memory accesses that the map's inline fast path serves call nothing.
 // IX and IY, which the ROM seldom uses, stay in the record, so that the host has registers enough
-// for all the others.
+// for all the others; most prefixed instructions run out of line on a copy of the local record.
 //
 // Decoding: every opcode of every prefix is a template instance on the opcode value, decoded at
 // compile time by its x (bits 7-6), y (5-3), z (2-0), p (5-4) and q (3) fields. The unprefixed
@@ -86,7 +86,17 @@ struct Core {
     uint16_t bc, de, hl, sp, pc;
     uint8_t a, f;
     uint32_t t;  // T-states from `deadline`: the fast path runs while this is negative as signed
+    uint8_t* memory;  // mem_fast_memory(), in a register of its own
 };
+
+// Where the build allows it, hides how `p` was made, so that the compiler keeps it in a
+// register instead of making it again at each use (an instruction per memory access, and
+// one per dispatch, in the run loop).
+#if defined(__GNUC__) && defined(__x86_64__)
+#define ZV_KEEP_IN_REGISTER(p) asm("" : "+r"(p))
+#else
+#define ZV_KEEP_IN_REGISTER(p) (void)(p)
+#endif
 
 ZV_INLINE uint32_t now(const Core& c) {
     return cpu.deadline + c.t;
@@ -122,39 +132,45 @@ ZV_INLINE void store_core(const Core& c) {
 
 // Memory and ports out of line read the time alone (the device page places sound edges by
 // it) and leave the registers be: the calls are given the address and the count, and the
-// registers stay where the fast path keeps them. Where the build allows it (GCC on x86-64,
-// with the processor compiled for general registers only) the calls keep every register, so
-// that the run's registers, all live across them, need not wait in memory. Outward calls see
-// the count at the start of the current instruction (or repetition): every instruction makes
-// all its accesses before adding its cost.
-#ifdef ZILVART_CPU_CALLS_KEEP_REGISTERS
-#define ZV_OUT_OF_LINE [[gnu::noinline, gnu::no_caller_saved_registers]]
-#else
-#define ZV_OUT_OF_LINE [[gnu::noinline]]
-#endif
-
-ZV_OUT_OF_LINE uint8_t read_slow(uint16_t address, uint32_t now) {
+// registers stay where the fast path keeps them. Outward calls see the count at the start of
+// the current instruction (or repetition): every instruction makes all its accesses before
+// adding its cost.
+[[gnu::noinline]] uint8_t read_slow(uint16_t address, uint32_t now) {
+    if (uint8_t value; mem_piece_read(address, value)) return value;
     machine.z80_state.t_states = static_cast<int32_t>(now);
     return mem_read(address);
 }
 
-ZV_OUT_OF_LINE void write_slow(uint16_t address, uint8_t value, uint32_t now) {
+[[gnu::noinline]] void write_slow(uint16_t address, uint8_t value, uint32_t now) {
+    if (mem_piece_write(address, value)) return;
     machine.z80_state.t_states = static_cast<int32_t>(now);
     mem_write(address, value);
 }
 
-ZV_OUT_OF_LINE uint8_t block_slow(uint16_t destination, uint16_t source, int direction,
-                                  uint16_t count, uint32_t now) {
+[[gnu::noinline]] uint16_t read_word_slow(uint16_t address, uint32_t now) {
+    if (uint16_t value; mem_piece_read_word(address, value)) return value;
+    const uint8_t low = read_slow(address, now);
+    return static_cast<uint16_t>(low | read_slow(static_cast<uint16_t>(address + 1), now) << 8);
+}
+
+[[gnu::noinline]] void write_word_slow(uint16_t address, uint16_t value, uint32_t now) {
+    if (mem_piece_write_word(address, value)) return;
+    write_slow(address, static_cast<uint8_t>(value), now);
+    write_slow(static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8), now);
+}
+
+[[gnu::noinline]] uint8_t block_slow(uint16_t destination, uint16_t source, int direction,
+                                     uint16_t count, uint32_t now) {
     machine.z80_state.t_states = static_cast<int32_t>(now);
     return mem_block_transfer(destination, source, direction, count);
 }
 
-ZV_OUT_OF_LINE uint8_t in_slow(uint8_t port, uint32_t now) {
+[[gnu::noinline]] uint8_t in_slow(uint8_t port, uint32_t now) {
     machine.z80_state.t_states = static_cast<int32_t>(now);
     return z80_in(port);
 }
 
-ZV_OUT_OF_LINE void out_slow(uint8_t port, uint8_t value, uint32_t now) {
+[[gnu::noinline]] void out_slow(uint8_t port, uint8_t value, uint32_t now) {
     machine.z80_state.t_states = static_cast<int32_t>(now);
     z80_out(port, value);
 }
@@ -174,29 +190,36 @@ ZV_INLINE void call_out(Core& c, F&& f) {
 
 ZV_INLINE uint8_t read_byte(Core& c, uint16_t address) {
     uint8_t value;
-    if (mem_fast_read(address, value)) [[likely]]
+    if (mem_fast_read(c.memory, address, value)) [[likely]]
+        return value;
+    return read_slow(address, now(c));
+}
+
+// The same widened to the dispatch's index, so that the fast and the slow way meet with nothing
+// left to widen.
+ZV_INLINE uintptr_t read_opcode(Core& c, uint16_t address) {
+    uint8_t value;
+    if (mem_fast_read(c.memory, address, value)) [[likely]]
         return value;
     return read_slow(address, now(c));
 }
 
 ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
-    if (mem_fast_write(address, value)) [[likely]]
+    if (mem_fast_write(c.memory, address, value)) [[likely]]
         return;
     write_slow(address, value, now(c));
 }
 
 ZV_INLINE uint16_t read_word(Core& c, uint16_t address) {
-    if (uint16_t value; mem_fast_read_word(address, value)) [[likely]]
+    if (uint16_t value; mem_fast_read_word(c.memory, address, value)) [[likely]]
         return value;
-    const uint8_t low = read_byte(c, address);
-    return static_cast<uint16_t>(low | read_byte(c, static_cast<uint16_t>(address + 1)) << 8);
+    return read_word_slow(address, now(c));
 }
 
 ZV_INLINE void write_word(Core& c, uint16_t address, uint16_t value) {
-    if (mem_fast_write_word(address, value)) [[likely]]
+    if (mem_fast_write_word(c.memory, address, value)) [[likely]]
         return;
-    write_byte(c, address, static_cast<uint8_t>(value));
-    write_byte(c, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+    write_word_slow(address, value, now(c));
 }
 
 ZV_INLINE uint8_t block_transfer(Core& c, uint16_t destination, uint16_t source, int direction,
@@ -797,14 +820,65 @@ ZV_INLINE void ed_instruction(Core& c) {
     }
 }
 
-ZV_INLINE int do_ED_instruction(Core& c) {
-    switch (fetch8(c)) {
+ZV_INLINE void do_ED_instruction(Core& c, uint8_t op) {
+    switch (op) {
 #define ZV_ED_CASE(n) \
     case n: ed_instruction<n>(c); break;
         ZV_ALL(ZV_ED_CASE)
 #undef ZV_ED_CASE
     }
-    return 0;
+}
+
+// ---- the prefixed sets, out of line ----
+
+// The prefixed instructions, two or three in a hundred of the ROM's, run out of line on a copy
+// of the registers in memory. Inline, their thousand handlers make the run loop so large that
+// GCC gives up allocating its registers with care, and the unprefixed instructions pay for it.
+[[gnu::noinline]] void cb_out_of_line(Core& c) {
+    do_CB_instruction(c);
+}
+
+[[gnu::noinline]] void ed_out_of_line(Core& c, uint8_t op) {
+    do_ED_instruction(c, op);
+}
+
+[[gnu::noinline]] void dd_out_of_line(Core& c) {
+    do_indexed_instruction(c, machine.z80_state.ix);
+}
+
+[[gnu::noinline]] void fd_out_of_line(Core& c) {
+    do_indexed_instruction(c, machine.z80_state.iy);
+}
+
+// Runs `f` on the registers copied field by field into memory and back (a copy of the whole
+// record would have the compiler keep the run's registers packed together).
+template <typename F>
+ZV_INLINE void on_copy(Core& c, F f) {
+    Core copy;
+    copy.bc = c.bc, copy.de = c.de, copy.hl = c.hl, copy.sp = c.sp, copy.pc = c.pc;
+    copy.a = c.a, copy.f = c.f, copy.t = c.t, copy.memory = c.memory;
+    f(copy);
+    c.bc = copy.bc, c.de = copy.de, c.hl = copy.hl, c.sp = copy.sp, c.pc = copy.pc;
+    c.a = copy.a, c.f = copy.f, c.t = copy.t;
+}
+
+// The ED instructions that BASIC's arithmetic and variables keep using stay inline: 16-bit
+// ADC and SBC, and loads of register pairs from and to memory.
+// clang-format off
+#define ZV_ED_KEPT_INLINE(X) \
+    X(0x42) X(0x4A) X(0x52) X(0x5A) X(0x62) X(0x6A) X(0x72) X(0x7A) \
+    X(0x43) X(0x4B) X(0x53) X(0x5B) X(0x73) X(0x7B)
+// clang-format on
+ZV_INLINE void ed_prefix(Core& c) {
+    const uint8_t op = fetch8(c);
+    switch (op) {
+#define ZV_ED_INLINE(n) \
+    case n: ed_instruction<n>(c); return;
+        ZV_ED_KEPT_INLINE(ZV_ED_INLINE)
+#undef ZV_ED_INLINE
+#undef ZV_ED_KEPT_INLINE
+    }
+    on_copy(c, [op](Core& copy) { ed_out_of_line(copy, op); });
 }
 
 // ---- unprefixed ----
@@ -949,7 +1023,7 @@ ZV_INLINE void instruction(Core& c) {
         c.t += 10;
     } else if constexpr (z == 3) {
         if constexpr (y == 0) c.pc = read_word(c, c.pc), c.t += 10;  // JP nn
-        if constexpr (y == 1) do_CB_instruction(c);                  // CB prefix
+        if constexpr (y == 1) on_copy(c, cb_out_of_line);            // CB prefix
         if constexpr (y == 2) {                                      // OUT (n),A
             port_out(c, fetch8(c), c.a);
             c.t += 11;
@@ -993,10 +1067,10 @@ ZV_INLINE void instruction(Core& c) {
             c.pc = target;
             c.t += 17;
         }
-        if constexpr (p == 1) do_indexed_instruction(c, machine.z80_state.ix);  // DD prefix
-        if constexpr (p == 2) do_ED_instruction(c);                             // ED prefix
-        if constexpr (p == 3) do_indexed_instruction(c, machine.z80_state.iy);  // FD prefix
-    } else if constexpr (z == 6) {                                              // ALU A,n
+        if constexpr (p == 1) on_copy(c, dd_out_of_line);  // DD prefix
+        if constexpr (p == 2) ed_prefix(c);                // ED prefix
+        if constexpr (p == 3) on_copy(c, fd_out_of_line);  // FD prefix
+    } else if constexpr (z == 6) {                         // ALU A,n
         alu<y>(c, fetch8(c));
         c.t += 7;
     } else {  // RST 8*y
@@ -1105,6 +1179,8 @@ int z80_run(int32_t budget) {
     cpu.stalled_steps = 0;
     cpu.deadline = static_cast<uint32_t>(machine.z80_state.t_states);
     Core c;
+    c.memory = mem_fast_memory();
+    ZV_KEEP_IN_REGISTER(c.memory);
     load_core(c);
     set_deadline(c);
 
@@ -1115,11 +1191,14 @@ int z80_run(int32_t budget) {
 #undef ZV_LABEL
     };
 
-#define ZV_FETCH()                                  \
-    do {                                            \
-        const uint8_t fetched = read_byte(c, c.pc); \
-        ++c.pc;                                     \
-        goto* dispatch[fetched];                    \
+    const void* const* handlers = dispatch;
+    ZV_KEEP_IN_REGISTER(handlers);
+
+#define ZV_FETCH()                                      \
+    do {                                                \
+        const uintptr_t fetched = read_opcode(c, c.pc); \
+        ++c.pc;                                         \
+        goto* handlers[fetched];                        \
     } while (0)
 
     ZV_FETCH();

@@ -31,8 +31,6 @@
 #include "firmware.h"
 #include "traps.h"
 
-MemoryPages memory_pages;
-
 namespace {
 
 constexpr uint32_t kRomSize = 0x4000;
@@ -150,14 +148,14 @@ uintptr_t page_bias(const uint8_t* host, uint32_t base) {
 // The stretch from 0 (for writes from kLowWriteStart) over which the map's pieces are
 // `machine.memory` at their own addresses: below 0x8000 in the I/O map, up to the device
 // page in the RAM map, up to the first watched page in either.
-void set_low_ends(MemoryPages& p) {
+void set_low_ends(MemoryPages& p, const PieceTable& t) {
     const auto identity = reinterpret_cast<uintptr_t>(machine.memory.data());
     constexpr uint32_t kPiece = 1u << kPieceShift;
     constexpr uint32_t kLast = 0xF000;  // the top page is never at its own address
     uint32_t end = 0;
-    while (end < kLast && p.read[end >> kPieceShift] == identity) end += kPiece;
+    while (end < kLast && t.read[end >> kPieceShift] == identity) end += kPiece;
     uint32_t write_end = kLowWriteStart;
-    while (write_end < kLast && p.write[write_end >> kPieceShift] == identity) write_end += kPiece;
+    while (write_end < kLast && t.write[write_end >> kPieceShift] == identity) write_end += kPiece;
     const uint32_t span = write_end - kLowWriteStart;
     p.low_read_end = static_cast<uint16_t>(end);
     p.low_word_read_end = static_cast<uint16_t>(end > 0 ? end - 1 : 0);
@@ -166,8 +164,8 @@ void set_low_ends(MemoryPages& p) {
 }
 
 // The processor's table for the I/O map or the RAM map.
-MemoryPages map_pages(bool io) {
-    MemoryPages p;
+PieceTable map_pieces(bool io) {
+    PieceTable p;
     for (uint32_t piece = 0; piece < p.read.size(); ++piece) {
         const uint32_t base = piece << kPieceShift;
         const uint32_t page = base >> 12;
@@ -200,23 +198,35 @@ MemoryPages map_pages(bool io) {
         p.read[piece] = watched ? 0 : page_bias(read, base);
         p.write[piece] = watched ? 0 : page_bias(write, base);
     }
-    set_low_ends(p);
     return p;
 }
 
-// Both maps' tables, made when the RAM size, the column mode or the watched pages change,
-// so that a port switching the map (many times a frame in the 64 KB machine) only copies
-// one in.
-std::array<MemoryPages, 2> pages_of_map;  // [0] the RAM map, [1] the I/O map
+// Both maps' tables and fast paths, made when the RAM size, the column mode or the watched
+// pages change, so that a port switching the map (many times a frame in the 64 KB machine)
+// only copies one's fast path in.
+struct MapPages {
+    PieceTable pieces;
+    MemoryPages pages;
+};
+std::array<MapPages, 2> pages_of_map;  // [0] the RAM map, [1] the I/O map
 
 void build_pages() {
-    pages_of_map = {map_pages(false), map_pages(true)};
+    for (size_t io = 0; io < pages_of_map.size(); ++io) {
+        MapPages& map = pages_of_map[io];
+        map.pieces = map_pieces(io != 0);
+        map.pages = MemoryPages{};
+        set_low_ends(map.pages, map.pieces);
+        map.pages.pieces = &map.pieces;
+    }
     for (uint32_t page = 0; page < 16; ++page)
         choose_out_of_line(page, (watched_pages >> page) & 1);
     built_for = {machine.ram_mask, watched_pages, machine.single_dotclk, -1};
 }
 
 }  // namespace
+
+// Until the machine is powered on every access goes out of line.
+MemoryPages memory_pages{.pieces = &pages_of_map[0].pieces};
 
 uint8_t mem_read(uint16_t address) {
     return out_of_line.read[address >> 12](address);
@@ -239,7 +249,7 @@ void mem_refresh_pages() {
         built_for.dotclk != machine.single_dotclk)
         build_pages();
     if (built_for.ram_page == machine.ram_page) return;
-    memory_pages = pages_of_map[machine.ram_page == kIoMap];
+    memory_pages = pages_of_map[machine.ram_page == kIoMap].pages;
     built_for.ram_page = machine.ram_page;
 }
 
@@ -289,8 +299,8 @@ uint8_t table_transfer(uint16_t destination, uint16_t source, int direction, uin
     uint32_t remaining = count == 0 ? 0x10000 : count;
     uint8_t value = 0;
     while (remaining > 0) {
-        const uintptr_t from = memory_pages.read[source >> kPieceShift];
-        const uintptr_t to = memory_pages.write[destination >> kPieceShift];
+        const uintptr_t from = memory_pages.pieces->read[source >> kPieceShift];
+        const uintptr_t to = memory_pages.pieces->write[destination >> kPieceShift];
         uint32_t run = 1;
         if (from != 0 && to != 0) {
             run = std::min({remaining, room_in_piece(source, up), room_in_piece(destination, up)});

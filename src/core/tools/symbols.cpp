@@ -28,9 +28,6 @@ constexpr uint16_t kRamStart = 0x4000;
 
 // What a label file may be: far beyond any assembler's output for 64 KB, far below what
 // would take the program long to read or show.
-constexpr size_t kMostFileBytes = 4u << 20;
-constexpr size_t kMostLineLength = 1024;
-constexpr size_t kMostLabels = 100'000;
 constexpr size_t kQuotedLength = 60;  // of a refused line, in a message
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -176,65 +173,89 @@ bool lookup_any_case(const Table& t, std::string_view name, uint16_t& value) {
 
 }  // namespace
 
-bool symbols_parse(std::string_view text, std::vector<Symbol>& out, std::string& error) {
+bool symbols_parse(std::string_view text, std::vector<Symbol>& out, LabelProblem& problem) {
     if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     std::vector<Symbol> found;
     int line_no = 0;
+    const auto refuse = [&problem, &line_no](LabelFault fault, std::string_view line) {
+        problem = {fault, line_no, quoted(line)};
+        return false;
+    };
     while (!text.empty()) {
         const size_t end = std::min(text.find('\n'), text.size());
         std::string_view line = text.substr(0, end);
         text.remove_prefix(std::min(end + 1, text.size()));
         ++line_no;
-        if (line.size() > kMostLineLength) {
-            error = "line " + std::to_string(line_no) + " is longer than " +
-                    std::to_string(kMostLineLength) + " characters: " + quoted(line);
-            return false;
-        }
+        if (line.size() > kLabelLineMostLength) return refuse(LabelFault::LongLine, line);
         if (const size_t comment = line.find(';'); comment != std::string_view::npos)
             line = line.substr(0, comment);
         line = trim(line);
         if (line.empty()) continue;
         std::string_view name;
         uint32_t value = 0;
-        if (!parse_line(line, name, value)) {
-            error = "line " + std::to_string(line_no) + ": " + quoted(line);
-            return false;
-        }
+        if (!parse_line(line, name, value)) return refuse(LabelFault::BadLine, line);
         // A value beyond 16 bits names no address.
         if (value > 0xFFFF) continue;
-        if (found.size() == kMostLabels) {
-            error = "more than " + std::to_string(kMostLabels) + " labels";
-            return false;
-        }
+        if (found.size() == kLabelsMost) return refuse(LabelFault::TooMany, {});
         found.push_back({std::string(name), static_cast<uint16_t>(value)});
     }
     out = std::move(found);
     return true;
 }
 
-bool symbols_load_file(const std::string& path, std::string& error) {
+bool symbols_parse(std::string_view text, std::vector<Symbol>& out, std::string& error) {
+    LabelProblem problem;
+    if (symbols_parse(text, out, problem)) return true;
+    error = label_problem_text({}, problem);
+    return false;
+}
+
+bool symbols_load_file(const std::string& path, LabelProblem& problem) {
     std::string text;
-    switch (read_whole_file(path, kMostFileBytes, text)) {
+    switch (read_whole_file(path, kLabelFileMostBytes, text)) {
         case ReadResult::Done: break;
-        case ReadResult::NotRegular: error = path + " is not a regular file"; return false;
-        case ReadResult::TooLarge:
-            error = path + " is larger than " + std::to_string(kMostFileBytes >> 20) +
-                    " MB: not a label file";
-            return false;
-        case ReadResult::Failed: error = "cannot read " + path; return false;
+        case ReadResult::NotRegular: problem = {LabelFault::NotRegular}; return false;
+        case ReadResult::TooLarge: problem = {LabelFault::TooLarge}; return false;
+        case ReadResult::Failed: problem = {LabelFault::Unreadable}; return false;
     }
     if (text.find('\0') != std::string::npos) {
-        error = path + " is not a text file";
+        problem = {LabelFault::NotText};
         return false;
     }
     std::vector<Symbol> symbols;
-    if (!symbols_parse(text, symbols, error)) return false;
+    if (!symbols_parse(text, symbols, problem)) return false;
     if (symbols.empty()) {
-        error = path + " holds no labels";
+        problem = {LabelFault::Empty};
         return false;
     }
     syms.user = make_table(std::move(symbols), false);
     return true;
+}
+
+bool symbols_load_file(const std::string& path, std::string& error) {
+    LabelProblem problem;
+    if (symbols_load_file(path, problem)) return true;
+    error = label_problem_text(path, problem);
+    return false;
+}
+
+std::string label_problem_text(const std::string& path, const LabelProblem& p) {
+    const std::string line = "line " + std::to_string(p.line);
+    switch (p.fault) {
+        case LabelFault::NotRegular: return path + " is not a regular file";
+        case LabelFault::TooLarge:
+            return path + " is larger than " + std::to_string(kLabelFileMostBytes >> 20) +
+                   " MB: not a label file";
+        case LabelFault::Unreadable: return "cannot read " + path;
+        case LabelFault::NotText: return path + " is not a text file";
+        case LabelFault::LongLine:
+            return line + " is longer than " + std::to_string(kLabelLineMostLength) +
+                   " characters: " + p.quoted;
+        case LabelFault::BadLine: return line + ": " + p.quoted;
+        case LabelFault::TooMany: return "more than " + std::to_string(kLabelsMost) + " labels";
+        case LabelFault::Empty: return path + " holds no labels";
+    }
+    return {};
 }
 
 void symbols_clear_user() {
