@@ -10,7 +10,8 @@ A banner passes when it names its registers the README's way (In:, Out:, Keeps,
 Destroys) or says where the routine goes instead (Falls through, Ends in, Never
 returns). The README lets a banner leave a register to the default rule; this check
 asks each banner to name something, so that a forgotten banner cannot pass for one
-that meant the default.
+that meant the default. A file with global routines also opens with what it offers
+the others ("Offers:" in the comment before its first statement).
 """
 import re
 import sys
@@ -55,10 +56,19 @@ def banner(lines, index):
     return ' '.join(text)
 
 
-def unmarked(path):
-    with open(path, encoding='utf-8') as f:
-        lines = f.read().splitlines()
-    found = []
+def opening(lines):
+    """The comment lines before the file's first statement."""
+    text = []
+    for line in lines:
+        if line.lstrip().startswith(';'):
+            text.append(line)
+        elif line.strip():
+            break
+    return ' '.join(text)
+
+
+def routines(lines):
+    """(index, name) of each global routine."""
     for index, line in enumerate(lines):
         m = LABEL.match(line)
         if not m:
@@ -70,13 +80,23 @@ def unmarked(path):
         if above and not statement(above.group(2)):
             continue  # a second name of the routine above, under its banner
         code = first_statement(lines, index, rest)
-        if not code or is_data(code):
-            continue
+        if code and not is_data(code):
+            yield index, name
+
+
+def unmarked(path):
+    with open(path, encoding='utf-8') as f:
+        lines = f.read().splitlines()
+    found = []
+    for index, name in routines(lines):
         text = banner(lines, index)
         if not text:
             found.append((index + 1, name, 'no banner'))
         elif not any(mark in text for mark in MARKS):
             found.append((index + 1, name, 'says no registers'))
+    if found or next(routines(lines), None):
+        if 'Offers' not in opening(lines):
+            found.insert(0, (1, '(file)', 'opens without what it offers'))
     return found
 
 
