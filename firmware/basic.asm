@@ -89,7 +89,7 @@ do_new:
 clear_all:
         ld hl,IVARS
         ld de,IVARS + 1
-        ld bc,52 - 1
+        ld bc,26 * CELL - 1
         ld (hl),b
         ldir
         ld hl,(PROG_END)
@@ -490,7 +490,7 @@ tokenize:
         ld a,TK_PRINT
         jr .tokenize_raw
 .tokenize_other: cp '('                      ; the operators go as typed at once
-        jr c,.tokenize_low
+        jp c,.tokenize_low
         jr z,.tokenize_paren
         cp '.'
         jr z,.tokenize_point
@@ -501,7 +501,9 @@ tokenize:
 .tokenize_paren: call fraction_call
         ld a,'('
         jr .tokenize_raw
-.tokenize_point: jp err_syntax               ; whole numbers only: 3.5, .5 cannot run
+.tokenize_point: ld (W2),hl                  ; .5: its characters as typed
+        push de
+        jr .tokenize_float
 .tokenize_nsign: cp '('                      ; after a name, as .tokenize_other but
         jr c,.tokenize_low          ; without the point, as names come often
         jr z,.tokenize_paren
@@ -524,16 +526,32 @@ tokenize:
         call parse_dec
         ld a,0
         jr c,.tokenize_big
+        ld a,(hl)
+        cp '.'
+        jr z,.tokenize_float
+        call num_exp
+        ld a,0
+        jr z,.tokenize_val          ; 1E3: as typed, read when it runs
         bit 7,d
         jr nz,.tokenize_val         ; -32768 is read from its digits
         inc a
         jr .tokenize_val
 .tokenize_big:   ld a,(hl)                   ; too large: the digits as typed
         call is_digit
-        ld a,0
-        jr nc,.tokenize_val
+        jr nc,.tokenize_float
         inc hl
         jr .tokenize_big
+.tokenize_float: ld hl,(W2)                  ; a fraction or a large number: as
+.tokenize_fch:   ld a,(hl)                   ; typed, read when it runs
+        cp '.'
+        jr z,.tokenize_fnext
+        call is_digit
+        jr nc,.tokenize_fexp
+.tokenize_fnext: inc hl
+        jr .tokenize_fch
+.tokenize_fexp:  call num_exp
+        xor a
+        jr .tokenize_val
 .tokenize_digits: pop de                     ; the digits as typed
 .tokenize_digit: ld a,(hl)
         ld (de),a
@@ -549,7 +567,7 @@ tokenize:
         cp '&'
         jr z,.tokenize_hex
         or a
-        jr nz,.tokenize_raw
+        jp nz,.tokenize_raw
         jp .tokenize_end
 .tokenize_hex:   ld (W2),hl                  ; &F800: its letters are digits
         push de
@@ -672,8 +690,6 @@ tokenize:
         jp z,.tokenize_loop
         cp 0x80
         jp nc,err_syntax
-        cp '.'
-        call z,data_point
         ld (de),a
         inc de
         inc hl
@@ -750,21 +766,33 @@ fraction_names:
         db "SINCOSTANLOGEXP"
 fraction_names_end:
 
-; A '.' in a DATA list at HL: a decimal point (a digit either side) is refused,
-; as READ could not take it. Keeps everything else.
-data_point:
-        push af
-        dec hl
+; HL past the exponent of a number at HL (E or e, a sign or none, digits)
+; and Z; NZ and HL kept when there is none.
+num_exp:
         ld a,(hl)
+        and 0xDF
+        cp 'E'
+        ret nz
+        push hl
         inc hl
-        inc hl
-        call is_digit
         ld a,(hl)
-        dec hl
-        jp c,err_syntax
+        cp '+'
+        jr z,.num_exp_sign
+        cp '-'
+        jr nz,.num_exp_digit
+.num_exp_sign:   inc hl
+.num_exp_digit:  ld a,(hl)
         call is_digit
-        jp c,err_syntax
+        jr nc,.num_exp_none
+.num_exp_more:   inc hl
+        ld a,(hl)
+        call is_digit
+        jr c,.num_exp_more
         pop af
+        xor a
+        ret
+.num_exp_none:   pop hl
+        or 1
         ret
 
 ; A number typed from W2 to HL, at DE in TOKBUF: with A = 1 and its value W1 it

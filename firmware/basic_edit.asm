@@ -168,7 +168,7 @@ line_value:
 primary_late:
         call advance
         cp TK_INT
-        jp z,fn_arg_num             ; numbers are whole: INT(n) is n
+        jp z,fn_int
         cp TK_SQR
         jr z,fn_sqr
         cp TK_TIME

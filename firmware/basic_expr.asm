@@ -7,22 +7,29 @@
 ; functions, peek_byte, poke_byte, byte_arg, key_now.
 ; Uses: the text pointer, basic_str.asm's texts, the errors.
 
-; A number expression: HL, A = the character after it (as peekc).
+; A whole-number expression: HL, A = the character after it (as peekc); a
+; fraction is rounded. Falls through into need_num.
 eval_num:
         call eval
-        ld c,a
-        ld a,(VTYPE)
-        dec a                       ; 0 a number, 1 a text
-        ld a,c
-        ret nz
-        jp err_type
-
-; An error unless the last value is a number (or a text). Keeps A.
+; The last value as a whole number in HL, VTYPE 0: a float rounded half away
+; from 0, "Túlcsordulás" past 16 bits; an error for a text. Keeps A, BC, DE.
 need_num:
         push af
         ld a,(VTYPE)
         or a
-        jp nz,err_type
+        jr nz,.need_num_other
+        pop af
+        ret
+.need_num_other:
+        dec a
+        jp z,err_type
+        push bc
+        push de
+        call fac_round_int
+        pop de
+        pop bc
+        xor a
+        ld (VTYPE),a
         pop af
         ret
 
@@ -30,10 +37,21 @@ need_num:
 need_str:
         push af
         ld a,(VTYPE)
-        or a
-        jp z,err_type
+        dec a
+        jp nz,err_type
         pop af
         ret
+
+; FAC = the last value, a whole number made a float; an error for a text.
+; Out: VTYPE 2.
+need_fac:
+        ld a,(VTYPE)
+        dec a
+        jp z,err_type
+        ld a,2
+        ld (VTYPE),a
+        ret p                       ; a float already
+        jp fac_of_int
 
 ; Deep nesting is refused before the stack runs into the firmware's.
 stack_check:
@@ -62,7 +80,7 @@ eval:
 .eval_first_got:
         ld (TXT),hl
         call end_of_expr
-        jr z,.eval_one
+        jp z,.eval_one
         push de
         ld bc,0                     ; C: bit 0 <, bit 1 =, bit 2 >
 .eval_op:     cp '<'                      ; + - and the ends sort below
@@ -112,11 +130,18 @@ eval:
         jr z,.eval_pair_sub
         or a
         adc hl,de
-        jr .eval_pair_sum
+        jp po,.eval_pair_done
+        or a                        ; past 16 bits: in floating point
+        sbc hl,de
+        jr .eval_pair_float
 .eval_pair_sub: or a
         sbc hl,de
-.eval_pair_sum: jp pe,err_overflow
-        jr .eval_pair_done
+        jp po,.eval_pair_done
+        add hl,de
+.eval_pair_float:
+        call arith_ints
+        pop af
+        ret
 .eval_pair_cmp: call cmp_signed
         ld a,1
         jr c,.eval_pair_rel
@@ -140,8 +165,8 @@ eval:
         ld (VTYPE),a
         ld a,c
         ret
-.eval_other:  cp 'A'                      ; an element of A() to Z() is read
-        jr c,.eval_other_op         ; as a plain value
+.eval_other:  cp 'A'                      ; a whole element of A() to Z() is
+        jr c,.eval_other_op         ; read as a plain value
         ld c,a
         ld a,(hl)
         cp '('
@@ -149,9 +174,17 @@ eval:
         jr nz,.eval_other_op
         call stack_check
         call var_get
-        ld e,(hl)
         inc hl
+        inc hl
+        inc hl
+        ld a,(hl)
+        or a
+        jr nz,.eval_elem_float
+        dec hl
+        dec hl
         ld d,(hl)
+        dec hl
+        ld e,(hl)
         ld hl,(TXT)
         dec hl
 .eval_elem_sp: inc hl
@@ -159,6 +192,13 @@ eval:
         cp ' '
         jr z,.eval_elem_sp
         jp .eval_first_got
+.eval_elem_float:
+        dec hl
+        dec hl
+        dec hl
+        call fac_unpack
+        rst 0x38
+        jr eval_value
 .eval_other_op: cp '-'                    ; a sign or NOT before the first value
         jr z,.eval_full             ; binds less than a value's operators
         cp '+'
@@ -232,6 +272,7 @@ simple_value:
         cp 26
         jr nc,.simple_value_none
         add a,a
+        add a,a
         add a,IVARS & 0xFF
         ld e,a                      ; the variable's place in IVARS' page
         inc hl
@@ -251,11 +292,23 @@ simple_value:
         ex de,hl
         ld c,(hl)
         inc l
-        ld h,(hl)
-        ld l,c
+        ld b,(hl)
+        inc l
+        inc l
+        ld a,(hl)                   ; a float is no plain value
         ex de,hl
+        or a
+        jr nz,.simple_value_float
+        ld d,b
+        ld e,c
+        ld a,(hl)
         scf
         ret
+.simple_value_float:
+        dec e
+        dec e
+        dec e
+        jr .simple_value_no
 .simple_value_low:
         cp ' '
         jr nz,.simple_value_kind
@@ -272,6 +325,7 @@ simple_value:
 .simple_value_no:
         ld a,e
         sub IVARS & 0xFF
+        rrca
         rrca
 .simple_value_none:
         add a,'A'
@@ -367,26 +421,25 @@ eval_cmp:
 .eval_cmp_got:   inc b
         dec b
         ret z
-        ld a,(VTYPE)
-        push af
         push bc
-        push hl
+        ld a,(VTYPE)
+        dec a
+        jr z,.eval_cmp_text
+        call num_keep
         rst 0x38
         call eval_add
-        pop de
         pop bc
-        pop af
-        ld c,a
-        ld a,(VTYPE)
-        cp c
-        jp nz,err_type
-        ex de,hl
-        push bc
-        or a
-        jr nz,.eval_cmp_text
-        call cmp_signed
+        pop de
+        ld a,'='
+        call arith
         jr .eval_cmp_rel
-.eval_cmp_text:  call str_compare
+.eval_cmp_text:  push hl
+        rst 0x38
+        call eval_add
+        call need_str
+        pop de
+        ex de,hl
+        call str_compare
 .eval_cmp_rel:   pop bc
         ld a,1
         jr c,.eval_cmp_bit
@@ -424,38 +477,16 @@ eval_add:
         jr z,.eval_add_plus
         cp '-'
         ret nz
-        call need_num
-        push hl
+.eval_add_num:   call num_keep_op
         call skip_next
         call eval_mul
-        ld c,a                      ; need_num, as C is free
-        ld a,(VTYPE)
-        or a
-        jp nz,err_type
-        ld a,c
-        pop de
-        ex de,hl
-        or a
-        sbc hl,de
-        jp pe,err_overflow
-        jr .eval_add_loop           ; A is still the character after it
-.eval_add_plus:  ld a,(VTYPE)
-        or a
-        jr nz,.eval_add_join
-        push hl
-        call skip_next
-        call eval_mul
-        ld c,a
-        ld a,(VTYPE)
-        or a
-        jp nz,err_type
-        ld a,c
-        pop de
-        or a
-        adc hl,de
-        jp pe,err_overflow
+        call arith_kept
         jr .eval_add_loop
-.eval_add_join:  push hl
+.eval_add_plus:  ld a,(VTYPE)
+        dec a
+        ld a,'+'
+        jr nz,.eval_add_num
+        push hl
         call skip_next
         call eval_mul
         call need_str
@@ -474,39 +505,10 @@ eval_mul:
         jr z,.eval_mul_op
         cp TK_MOD
         ret nz
-.eval_mul_op:    call need_num
-        push af
-        push hl
+.eval_mul_op:    call num_keep_op
         call skip_next
         call eval_unary_at
-        ld c,a                      ; need_num, as C is free
-        ld a,(VTYPE)
-        or a
-        jp nz,err_type
-        ld a,c
-        pop de
-        pop bc                      ; B = the operator
-        push af                     ; the character after the operand
-        ex de,hl
-        ld a,b
-        cp '*'
-        jr nz,.eval_mul_div
-        call mul_s
-        jr .eval_mul_done
-.eval_mul_div:   cp '/'
-        jr z,.eval_mul_quot
-        ld a,d                      ; n MOD -1 is 0 even where n / -1 overflows
-        and e
-        inc a
-        jr nz,.eval_mul_rem
-        ld h,a
-        ld l,a
-        jr .eval_mul_done
-.eval_mul_rem:   call div_s
-        ex de,hl
-        jr .eval_mul_done
-.eval_mul_quot:  call div_s
-.eval_mul_done:  pop af
+        call arith_kept
         jr .eval_mul_loop
 
 ; A value with its signs; -32768 as written is taken whole.
@@ -539,8 +541,7 @@ eval_unary_at:
         ret
 .eval_unary_expr:  call stack_check
         call eval_unary
-        call need_num
-        call neg_hl
+        call num_neg
         rst 0x38
         ret
 
@@ -584,21 +585,21 @@ eval_pow:
 .eval_pow_loop:  rst 0x38
 .eval_pow_at:    cp '^'
         ret nz
-        call need_num
+        call num_keep
         call advance
-        push hl
         call stack_check
         call eval_unary
-        call need_num
-        ex de,hl
-        pop hl
-        call pow_s
+        pop bc
+        pop de
+        ld a,'^'
+        call arith
         jr .eval_pow_loop
 
-; HL = HL ^ DE; an error for a negative DE or a result that does not fit.
-pow_s:
+; HL = HL ^ DE, no carry; carry when DE is negative or the result does not fit.
+pow_c:
         bit 7,d
-        jp nz,err_value
+        scf
+        ret nz
         ld a,h                      ; 0, 1 and -1 need no loop
         or a
         jr nz,.pow_s_minus
@@ -628,9 +629,10 @@ pow_s:
         ret z
         push bc
         push de
-        call mul_s
+        call mul_c
         pop de
         pop bc
+        ret c
         dec bc
         jr .pow_s_times
 
@@ -649,6 +651,8 @@ primary:
         jp z,str_literal
         cp '&'
         jr z,.primary_hex
+        cp '.'
+        jr z,.primary_dec
         call is_digit
         jr c,.primary_dec
         call is_alpha
@@ -679,14 +683,11 @@ primary:
         ld (TXT),hl
         ex de,hl
         ret
-.primary_dec:   ld hl,(TXT)
-        call parse_dec
-        jp c,err_overflow
-        bit 7,d
-        jp nz,err_overflow
-        ld (TXT),hl
-        ex de,hl
-        ret
+.primary_dec:   ld de,(TXT)                 ; digits without a value: a fraction,
+        call fin                    ; a large one, or a line typed to run
+        jp c,err_syntax
+        ld (TXT),de
+        jp fac_value
 .primary_hex:   call advance
         ld hl,0
         ld b,0
@@ -718,12 +719,7 @@ primary:
         jp z,err_syntax
         ret
 .primary_var:   call var_get
-        jr c,.primary_text
-        ld a,(hl)
-        inc hl
-        ld h,(hl)
-        ld l,a
-        ret
+        jp nc,fac_unpack
 .primary_text:  ld a,1
         ld (VTYPE),a
         ret
@@ -766,7 +762,8 @@ var_at:
 .var_at_one:     ld (TXT),hl
         ld a,b
         add a,a
-        add a,(IVARS - 2 * 'A') & 0xFF
+        add a,a
+        add a,(IVARS - CELL * 'A') & 0xFF
         ld l,a
         ld h,IVARS / 256
         xor a
@@ -790,6 +787,7 @@ var_at:
         bit 0,b
         ld b,0
         jp nz,var_text              ; A$ to Z$ are texts 0 to 25
+        add a,a
         add a,a
         ld l,a
         ld h,0
@@ -882,7 +880,7 @@ var_text:
 
 ; What an unset name reads: the number 0, the empty text.
 zero_word:
-        dw 0
+        dw 0, 0
 
 ; The name at TXT, a letter and letters or digits, then $ and (: NAME_BUF = its
 ; first NAME_SIG characters padded with 0, NAME_LEN their count, NAME_KIND bit 0
@@ -979,8 +977,14 @@ name_new:
         ld (hl),e
         inc hl
         ld (hl),d
+        inc hl
+        xor a
+        ld (hl),a
+        inc hl
+        ld (hl),a
         dec hl
-        or a
+        dec hl
+        dec hl
         ret
 
 ; E = the number of the array of NAME_KIND and NAME_BUF: A() to Z() are 0 to
@@ -1091,6 +1095,7 @@ var_elem_read:
         rra
         jr c,.var_elem_text1
         add hl,hl
+        add hl,hl
         add hl,de
         ret                         ; no carry from an index below 16 384
 .var_elem_text1: ex de,hl
@@ -1138,6 +1143,7 @@ var_elem_read:
         jr c,.var_elem_text
         ld de,(ELEM_IDX)
         ex de,hl
+        add hl,hl
         add hl,hl
         add hl,de
         or a
@@ -1241,6 +1247,8 @@ make_array:
 .make_array_nums:
         add hl,hl
         jp c,err_memory
+        add hl,hl
+        jp c,err_memory
         ld a,(SUB_N)
         ld e,a
         ld d,0
@@ -1291,17 +1299,308 @@ make_array:
 .make_array_z:   ld a,b
         or c
         jr z,.make_array_done
-        ld (hl),0
+        ld a,CELL
+.make_array_cell: ld (hl),0
         inc hl
-        ld (hl),0
-        inc hl
+        dec a
+        jr nz,.make_array_cell
         dec bc
         jr .make_array_z
 .make_array_done: pop hl
         ret
 
-; HL * DE, signed; an error when it does not fit.
-mul_s:
+; The value as a number cell: DE:HL (E the third byte, D the exponent, 0 for a
+; whole number in HL); an error for a text. Keeps BC.
+value_cell:
+        ld a,(VTYPE)
+        ld de,0
+        or a
+        ret z
+        dec a
+        jp z,err_type
+        push bc
+        ld de,CELL_TMP
+        call fac_pack
+        pop bc
+        ld hl,(CELL_TMP)
+        ld de,(CELL_TMP + 2)
+        ret
+
+; The value's cell on the stack under the return address, its high word on
+; top, as arith wants the left operand. Keeps A, BC.
+num_keep:
+        push af
+        call value_cell
+        pop af
+        ex (sp),hl
+        push de
+        jp (hl)
+
+; As num_keep, then AF on top of the cell: the operator, for arith_kept.
+num_keep_op:
+        push af
+        call value_cell
+        pop af
+        ex (sp),hl
+        push de
+        push af
+        jp (hl)
+
+; arith between the operands num_keep_op left under the return address (the
+; operator's AF, then the left cell) and the value. Keeps A (the character
+; after the right operand).
+arith_kept:
+        ld (ARITH_CH),a
+        ex de,hl
+        pop hl
+        pop af
+        pop bc
+        ex (sp),hl
+        ex de,hl
+        call arith
+        ld a,(ARITH_CH)
+        ret
+
+; The operator A (+ - * / ^ or MOD) between the left operand, the number cell
+; BC:DE (BC its high word, B the exponent), and the right one, the value: the
+; result as a value. For '=' only the flags: carry when the left is the
+; smaller, Z when they are equal. Whole numbers stay whole where the result is
+; exact and fits 16 bits; otherwise both go to floating point.
+arith:
+        ld (ARITH_OP),a
+        inc b
+        dec b
+        jr nz,.arith_float
+        ld a,(VTYPE)
+        or a
+        jr nz,.arith_float
+        ex de,hl
+        ld a,(ARITH_OP)
+; As arith for the whole numbers HL (left) and DE (right), A the operator.
+arith_ints:
+        cp '='
+        jp z,cmp_signed
+        ld (ARITH_OP),a
+        push hl
+        push de
+        call int_op
+        pop de
+        pop bc
+        jr c,.arith_ints_float
+        xor a
+        ld (VTYPE),a
+        ret
+.arith_ints_float:
+        push bc
+        ex de,hl
+        call fac_of_int
+        call arg_of_fac
+        pop hl
+        call fac_of_int
+        jr .arith_op
+.arith_float:
+        ld a,(ARITH_OP)
+        cp TK_MOD
+        jr z,.arith_mod
+        push bc
+        push de
+        call need_fac
+        call arg_of_fac
+        pop de
+        pop bc
+        call fac_of_cell
+.arith_op:
+        ld a,(ARITH_OP)
+        cp '='
+        jp z,fcmp
+        ld hl,.arith_done
+        push hl
+        cp '+'
+        jp z,fadd
+        cp '-'
+        jp z,fsub
+        cp '*'
+        jp z,fmul
+        cp '/'
+        jp z,fdiv
+        jp fpow
+.arith_mod:                         ; of whole numbers, rounded
+        call need_num
+        push hl
+        call fac_of_cell
+        call fac_round_int
+        pop de
+        ld a,TK_MOD
+        jr arith_ints
+.arith_done:
+        ld a,2
+        ld (VTYPE),a
+        ret
+
+; HL = HL op DE for the operator A, no carry; carry when the result is not a
+; whole number of 16 bits.
+int_op:
+        cp '+'
+        jr nz,.int_op_sub
+        or a
+        adc hl,de
+        jr .int_op_fits
+.int_op_sub:
+        cp '-'
+        jr nz,.int_op_mul
+        or a
+        sbc hl,de
+.int_op_fits:
+        scf
+        ret pe
+        ccf
+        ret
+.int_op_mul:
+        cp '*'
+        jp z,mul_c
+        cp '/'
+        jr nz,.int_op_mod
+        ld a,d                      ; by -1: in floating point, for -32768
+        and e
+        inc a
+        scf
+        ret z
+        call div_s
+        ld a,d
+        or e
+        ret z
+        scf
+        ret
+.int_op_mod:
+        cp '^'
+        jp z,pow_c
+        ld a,d                      ; n MOD -1 is 0 even where n / -1 overflows
+        and e
+        inc a
+        jr nz,.int_op_rem
+        ld h,a
+        ld l,a
+        ret
+.int_op_rem:
+        call div_s
+        ex de,hl
+        or a
+        ret
+
+; FAC = the number cell BC:DE (as arith takes it).
+fac_of_cell:
+        ld a,b
+        or a
+        jr nz,.fac_of_cell_float
+        ex de,hl
+        jp fac_of_int
+.fac_of_cell_float:
+        ld (FAC_E),a
+        ld a,c
+        and 0x80
+        ld (FAC_S),a
+        ld a,c
+        or 0x80
+        ld (FAC + 2),a
+        ld (FAC),de
+        ret
+
+; The value into the number cell at DE; an error for a text.
+value_store:
+        ld a,(VTYPE)
+        or a
+        jr nz,.value_store_fac
+        ex de,hl
+        ld (hl),e
+        inc hl
+        ld (hl),d
+        inc hl
+        ld (hl),a
+        inc hl
+        ld (hl),a
+        ret
+.value_store_fac:
+        dec a
+        jp z,err_type
+        jp fac_pack
+
+; HL = FAC rounded half away from 0; "Túlcsordulás" past 16 bits.
+fac_round_int:
+        ld hl,k_half
+        call arg_const
+        ld a,(FAC_S)
+        ld (ARG_S),a
+        call fadd
+        call fac_trunc
+        call fac_to_int
+        ret nc
+        jp err_overflow
+
+; FAC as the value: a whole number of 16 bits in HL with VTYPE 0, else VTYPE 2.
+fac_value:
+        call fac_to_int
+        ld a,0
+        jr nc,.fac_value_int
+        ld a,2
+.fac_value_int:
+        ld (VTYPE),a
+        ret
+
+; The value negated; -32768 becomes a float. An error for a text.
+num_neg:
+        ld a,(VTYPE)
+        or a
+        jr nz,.num_neg_fac
+        ld a,h
+        xor 0x80
+        or l
+        jp nz,neg_raw
+        call fac_of_int
+        ld a,2
+        ld (VTYPE),a
+.num_neg_fac:
+        dec a
+        jp z,err_type
+        ld hl,FAC_S
+        ld a,(hl)
+        xor 0x80
+        ld (hl),a
+        ret
+
+; FAC = FAC ^ ARG for a whole ARG, by multiplying (dividing 1 by the power
+; for a negative one); "Hibás érték" for a fraction.
+fpow:
+        call fac_swap
+        call fac_to_int
+        jp c,err_value
+        push hl
+        call fac_swap
+        call arg_of_fac
+        ld hl,1
+        call fac_of_int
+        pop hl
+        push hl
+        call abs_raw
+.fpow_times:
+        ld a,h
+        or l
+        jr z,.fpow_done
+        push hl
+        call fmul
+        pop hl
+        dec hl
+        jr .fpow_times
+.fpow_done:
+        pop hl
+        bit 7,h
+        ret z
+        call arg_of_fac
+        ld hl,1
+        call fac_of_int
+        jp fdiv
+
+; HL = HL * DE, signed, no carry; carry when it does not fit.
+mul_c:
         ld a,h
         xor d
         push af
@@ -1323,8 +1622,29 @@ mul_s:
         ld b,h
         ld c,l
 .mul_s_go:       call mulu
-        jp c,err_overflow
-        pop af
+        pop bc                      ; B = the sign
+        ret c
+        ld a,b
+        or a
+        jp m,.mul_c_neg
+        ld a,h
+        rla                         ; carry past 32767
+        ret
+.mul_c_neg:
+        ld a,h
+        cp 0x80
+        jr c,.mul_c_negate
+        scf
+        ret nz
+        ld a,l
+        or a
+        scf
+        ret nz
+.mul_c_negate:
+        call neg_raw
+        or a
+        ret
+
 ; HL, a size, gets the sign in bit 7 of A; an error when it does not fit.
 sign_fix:
         or a
@@ -1460,6 +1780,19 @@ fn_arg_num:
         db ')'
         ret
 
+; "(number)": the value, a whole number (HL) or a float (FAC); an error for
+; a text.
+fn_arg_value:
+        rst 0x30
+        db '('
+        call eval
+        ld a,(VTYPE)
+        dec a
+        jp z,err_type
+        rst 0x30
+        db ')'
+        ret
+
 ; "(text)": HL = the text.
 fn_arg_str:
         rst 0x30
@@ -1506,14 +1839,47 @@ poke_byte:
         ld (hl),a
         ret
 
-; RND(n): 1 to n.
+; RND(n): for a whole n of 2 or more, 1 to n; else a fraction from 0 to below
+; 1: the next one for n above 0, the last one again for 0, the first one of
+; the series that n picks for a negative n.
 fn_rnd:
-        call fn_arg_num
+        call fn_arg_value
+        ld a,(VTYPE)
+        or a
+        jr nz,.fn_rnd_fac
         ld a,h
         or a
-        jp m,err_value
-        or l
-        jp z,err_value
+        jp m,.fn_rnd_seed
+        jr nz,.fn_rnd_range
+        ld a,l
+        cp 2
+        jr nc,.fn_rnd_range
+        or a
+        jr z,.fn_rnd_last
+        jr .fn_rnd_next
+.fn_rnd_fac:
+        ld a,(FAC_S)
+        or a
+        jr z,.fn_rnd_next
+        ld hl,(FAC)
+        ld a,(FAC_E)
+        xor h
+        ld h,a
+.fn_rnd_seed:
+        call seed_set
+.fn_rnd_next:
+        call rnd_next
+.fn_rnd_last:
+        ld hl,(SEED)
+        call fac_of_uint
+        ld hl,FAC_E                 ; / 65536
+        ld a,(hl)
+        sub 16
+        ld (hl),a
+        ld a,2
+        ld (VTYPE),a
+        ret
+.fn_rnd_range:
         push hl
         call rnd_next
         ld b,h
@@ -1549,14 +1915,34 @@ rnd_next:
 
 ; ABS(n).
 fn_abs:
-        call fn_arg_num
+        call fn_arg_value
+        ld a,(VTYPE)
+        or a
+        jr nz,.fn_abs_fac
         bit 7,h
         ret z
-        jp neg_hl
+        jp num_neg
+.fn_abs_fac:
+        xor a
+        ld (FAC_S),a
+        ret
 
 ; SGN(n): -1, 0 or 1.
 fn_sgn:
-        call fn_arg_num
+        call fn_arg_value
+        ld a,(VTYPE)
+        or a
+        jr z,.fn_sgn_int
+        ld a,(FAC_E)
+        ld l,a
+        or a
+        ld a,(FAC_S)
+        jr nz,.fn_sgn_sign
+        xor a
+.fn_sgn_sign:
+        ld h,a
+        call num_result
+.fn_sgn_int:
         ld a,h
         or l
         ret z
@@ -1566,6 +1952,23 @@ fn_sgn:
         dec hl
         dec hl
         ret
+
+; INT(n): the largest whole number not above n.
+fn_int:
+        call fn_arg_value
+        ld a,(VTYPE)
+        or a
+        ret z
+        call fac_trunc
+        jp z,fac_value
+        ld a,(FAC_S)
+        or a
+        jp p,fac_value
+        call arg_of_fac
+        ld hl,-1
+        call fac_of_int
+        call fadd
+        jp fac_value
 
 ; INKEY: the code of the key held now, 0 when none is. INKEY$: the key taken
 ; since the last look, once a press (repeating as typed keys do), as a text of
@@ -1664,7 +2067,7 @@ fn_point:
         ret
 
 ; FN f(e): the formula of DEF FN f with its argument's variable set to e for
-; the time it is worked out.
+; the time it is worked out. x's own value waits on the stack meanwhile.
 fn_fn:
         xor a
         call fn_slot
@@ -1675,42 +2078,51 @@ fn_fn:
         or e
         jp z,err_syntax             ; no DEF for it has run
         push de
-        call eval_num
+        call eval
         rst 0x30
         db ')'
-        pop de
-        push hl                     ; e
-        ld hl,(TXT)
-        push hl
-        ld (TXT),de
-        call fn_head
-        ld de,(TXT)                 ; the formula
+        call value_cell             ; e
         pop bc
-        ld (TXT),bc
-        pop bc                      ; HL = x, BC = e
         push de
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        ld (hl),b
-        dec hl
-        ld (hl),c
-        pop bc
-        push de                     ; x's own value
-        push hl
+        push hl                     ; e's cell, in memory's order
         ld hl,(TXT)
         push hl
         ld (TXT),bc
-        call eval_num
+        call fn_head                ; HL = x, TXT at the formula
+        push hl
+        ex de,hl
+        ld hl,4
+        add hl,sp
+        call cell_swap              ; x = e, x's own value on the stack
+        call eval
+        ld a,(VTYPE)
+        dec a
+        jp z,err_type
+        pop de
+        push hl
+        ld hl,4
+        add hl,sp
+        call cell_swap
+        pop hl
         pop de
         ld (TXT),de
         pop de
-        pop bc
-        ex de,hl
-        ld (hl),c
+        pop de
+        ret
+
+; The number cells at HL and DE change places. Falls through into mem_swap.
+cell_swap:
+        ld b,CELL
+; B bytes at HL and at DE change places.
+mem_swap:
+        ld a,(de)
+        ld c,(hl)
+        ld (hl),a
+        ld a,c
+        ld (de),a
         inc hl
-        ld (hl),b
-        ex de,hl
+        inc de
+        djnz mem_swap
         ret
 
 ; A = the number HL as a count of 0 to 255 (more is 255); an error when it is

@@ -346,15 +346,7 @@ fac_swap:
         ld hl,FAC
         ld de,ARG
         ld b,FAC_SIZE
-.fac_swap_byte:
-        ld a,(de)
-        ld c,(hl)
-        ld (hl),a
-        ld a,c
-        ld (de),a
-        inc hl
-        inc de
-        djnz .fac_swap_byte
+        call mem_swap
         pop af
         ret
 

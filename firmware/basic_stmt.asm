@@ -24,9 +24,9 @@ st_print:
         jr z,.st_print_at
         call eval
         ld a,(VTYPE)
-        or a
-        jr nz,.st_print_text
-        call print_num
+        dec a
+        jr z,.st_print_text
+        call print_value
         jr .st_print_after
 .st_print_text:  call print_text
 .st_print_after: call end_of_stmt
@@ -237,6 +237,7 @@ st_let:
         ld (TXT),hl
         ld a,c
         add a,a
+        add a,a
         add a,IVARS & 0xFF
         ld l,a
         ld h,IVARS / 256
@@ -254,13 +255,9 @@ st_let:
         jr .st_let_value
 .st_let_expect: rst 0x30
         db '='
-.st_let_value:  call eval_num
-        ex de,hl
-        pop hl
-        ld (hl),e
-        inc hl
-        ld (hl),d
-        ret
+.st_let_value:  call eval
+        pop de
+        jp value_store
 .st_let_text:  push bc
         rst 0x30
         db '='
@@ -289,7 +286,7 @@ st_input:
         jr c,.st_input_text
         push hl
         ld hl,(IN_PTR)
-        call parse_signed
+        call parse_num
         jr c,.st_input_wrong
         call skip_spaces
         or a
@@ -298,10 +295,8 @@ st_input:
         jr nz,.st_input_wrong
         inc hl
 .st_input_num:   ld (IN_PTR),hl
-        pop hl
-        ld (hl),e
-        inc hl
-        ld (hl),d
+        pop de
+        call value_store
         jr .st_input_next
 .st_input_text:  push bc
         rst 0x38
@@ -636,29 +631,27 @@ st_for:
         ld (W3),hl
         rst 0x30
         db '='
-        call eval_num
-        ex de,hl
-        ld hl,(W3)
-        ld (hl),e
-        inc hl
-        ld (hl),d
+        call eval
+        ld de,(W3)
+        call value_store
         rst 0x30
         db TK_TO
-        call eval_num
-        ld (W1),hl                  ; the end
+        call eval
+        ld de,FOR_LIM
+        call value_store
         ld hl,1
+        xor a
+        ld (VTYPE),a
         rst 0x38
         cp TK_STEP
         jr nz,.st_for_step
         call advance
-        call eval_num
-.st_for_step:  ld (W2),hl
+        call eval
+.st_for_step:  ld de,FOR_STP
+        call value_store
         call for_drop               ; a loop of the same variable ends here
         ld hl,(W3)
-        ld e,(hl)
-        inc hl
-        ld d,(hl)
-        ex de,hl
+        ld de,FOR_LIM
         call for_past
         jr c,.st_for_skip
         ld hl,(FOR_SP)
@@ -669,10 +662,11 @@ st_for:
         jp z,err_nesting
         ld de,(W3)
         call .st_for_word
-        ld de,(W1)
-        call .st_for_word
-        ld de,(W2)
-        call .st_for_word
+        ex de,hl
+        ld hl,FOR_LIM
+        ld bc,2 * CELL
+        ldir
+        ex de,hl
         push hl
         call stmt_after             ; where NEXT goes back to
         ex (sp),hl
@@ -725,14 +719,46 @@ stmt_after:
 .stmt_after_colon: inc hl
         ret
 
-; Carry when the value HL has passed the end W1 for the step W2.
+; Carry when the variable's number cell at HL has passed the end, the cell at
+; DE, for the step, the cell after it.
 for_past:
-        ld de,(W1)
-        ld a,(W2 + 1)
+        push hl
+        ld hl,CELL + 1
+        add hl,de
+        ld a,(hl)                   ; a whole step's sign
+        inc hl
+        inc hl
+        inc (hl)
+        dec (hl)
+        jr z,.for_past_sign
+        dec hl
+        ld a,(hl)                   ; a float's
+.for_past_sign:  pop hl
         or a
-        jp m,.for_past_down
-        ex de,hl                    ; end < value?
-.for_past_down:  jp cmp_signed
+        jp m,cell_cmp               ; counting down: past when below the end
+        ex de,hl
+; Compares the number cells at HL and DE: carry when HL's is the smaller, Z
+; when they are equal.
+cell_cmp:
+        push hl
+        ex de,hl
+        call fac_unpack             ; the right one as the value
+        ex (sp),hl
+        call cell_load
+        pop hl
+        ld a,'='
+        jp arith
+
+; BC:DE = the number cell at HL, as arith takes its left operand.
+cell_load:
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ld c,(hl)
+        inc hl
+        ld b,(hl)
+        ret
 
 ; Drops the loop of variable W3 and the loops inside it.
 for_drop:
@@ -837,6 +863,7 @@ st_next:
 .st_next_letter: ld (TXT),hl
         ld a,b
         add a,a
+        add a,a
         ld e,a
         ld d,0
         ld hl,IVARS
@@ -900,29 +927,42 @@ st_next:
         inc hl
         ld d,(hl)
         inc hl
-.st_next_counted:
+.st_next_counted:                   ; whole numbers are the common case
         ld c,(hl)
         inc hl
         ld b,(hl)
+        inc hl
+        inc hl
+        ld a,(hl)                   ; the end's exponent
         inc hl
         push bc                     ; the end
         ld c,(hl)
         inc hl
         ld b,(hl)                   ; BC = the step
         inc hl
+        inc hl
+        or (hl)                     ; and the step's
+        inc hl
         push hl
         ex de,hl
-        ld e,(hl)
         inc hl
+        inc hl
+        inc hl
+        or (hl)                     ; and the variable's
+        jr nz,.st_next_float
+        dec hl
+        dec hl
         ld d,(hl)
+        dec hl
+        ld e,(hl)
         ex de,hl
         or a
         adc hl,bc
-        jp pe,.st_next_over         ; past the largest or smallest number
+        jp pe,.st_next_float        ; past 16 bits
         ex de,hl
-        ld (hl),d
-        dec hl
         ld (hl),e
+        inc hl
+        ld (hl),d
         pop hl
         ex (sp),hl                  ; HL = the end, DE = the value
         bit 7,b
@@ -947,12 +987,52 @@ st_next:
 .st_next_signs: bit 7,h             ; the negative one is the smaller
         jr z,.st_next_loop
 .st_next_past:  pop hl
-        jr .st_next_drop
-.st_next_over:  pop hl
-        pop bc
-.st_next_drop:  ld bc,-6
+        ld bc,-FOR_LINE
         add hl,bc
-        ld (FOR_SP),hl
+        jr .st_next_drop
+.st_next_float:                     ; the variable + the step in floating point
+        pop hl
+        pop bc
+        ld bc,-FOR_LINE
+        add hl,bc                   ; the frame
+        push hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        push de
+        ex de,hl
+        call cell_load              ; the variable's value
+        pop hl
+        ex (sp),hl                  ; (SP) = the variable, HL = the frame
+        push hl
+        push bc
+        push de
+        ld bc,2 + CELL
+        add hl,bc
+        call fac_unpack             ; the step
+        pop de
+        pop bc
+        ld a,'+'
+        call arith
+        pop bc
+        pop de                      ; the variable
+        push bc
+        call value_store
+        pop hl                      ; the frame
+        push hl
+        ld e,(hl)
+        inc hl
+        ld d,(hl)
+        inc hl
+        ex de,hl
+        call for_past
+        pop hl
+        jr c,.st_next_drop
+        ld bc,FOR_LINE
+        add hl,bc
+        push hl
+        jr .st_next_loop
+.st_next_drop:  ld (FOR_SP),hl
 ; NEXT I,J: the loops after the comma, the next one out each.
 next_more:
         rst 0x38
@@ -1225,18 +1305,22 @@ st_randomize:
         call end_of_stmt
         jr z,.st_randomize_moment
         call eval_num
-        jr .st_randomize_seed
+        jr seed_set
 .st_randomize_moment:
         ld a,r
         ld h,a
         call wait_frame
         ld a,r
         ld l,a
-.st_randomize_seed:  ld a,h
+; SEED = HL, or 1 for 0, which the series never leaves. Falls through from
+; st_randomize.
+seed_set:
+        ld a,h
         or l
-        jr nz,.st_randomize_set
+        jr nz,.seed_set_put
         inc hl
-.st_randomize_set:   ld (SEED),hl
+.seed_set_put:
+        ld (SEED),hl
         ret
 
 ; LIST [a][-[b]]: the lines from a to b; a key stops it.
@@ -1501,14 +1585,12 @@ st_read:
         jr c,.st_read_text
         push hl
         call data_next
-        call parse_signed
+        call parse_num
         jp c,err_type
-        pop bc
-        ld a,e
-        ld (bc),a
-        inc bc
-        ld a,d
-        ld (bc),a
+        pop de
+        push hl
+        call value_store
+        pop hl
         call data_after
         jr .st_read_more
 .st_read_text:   push bc

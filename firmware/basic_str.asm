@@ -294,7 +294,20 @@ print_text:
         rst 8
         jr .print_text_ch
 
-; PRINT's numbers: a space where a minus would stand, then the digits.
+; PRINT's value of a number: a space where a minus would stand, then the
+; digits (a float as print_float gives it).
+print_value:
+        ld a,(VTYPE)
+        or a
+        jr z,print_num
+        ld a,(FAC_E)
+        or a
+        jr nz,.print_value_float
+        ld (FAC_S),a                ; no minus before 0
+.print_value_float:
+        jp print_float
+
+; PRINT's whole numbers: a space where a minus would stand, then the digits.
 print_num:
         bit 7,h
         jr nz,print_signed
@@ -357,25 +370,35 @@ char_one:
         call tmp_alloc
         jr text_result
 
-; STR$(n): the digits PRINT would show, written through the output vector.
+; STR$(n): the characters PRINT would show, without the space before a
+; number that is not negative, written through the output vector.
 fn_str:
-        call fn_arg_num
+        call fn_arg_value
         push hl
         ld a,0
         call tmp_alloc
         ld (W4),hl
         ld hl,(TMP_PTR)
-        ld de,6
+        ld de,13
         add hl,de
-        ld (TMP_PTR),hl             ; room for "-32768"
+        ld (TMP_PTR),hl             ; room for "-1.234567E+12"
         call tmp_alloc_check
         ld hl,str_sink
         ld (OUTVEC),hl
         pop hl
-        call print_signed
+        call print_value
         ld hl,scr_out
         ld (OUTVEC),hl
         ld hl,(W4)
+        inc hl
+        ld a,(hl)
+        cp ' '
+        dec hl
+        jr nz,text_result
+        ld a,(hl)                   ; the text from after the space
+        dec a
+        inc hl
+        ld (hl),a
 ; HL is a text: VTYPE 1. Keeps every register but A.
 text_result:
         ld a,1
@@ -437,59 +460,37 @@ fn_val:
         ld (de),a
         pop hl
         inc hl
-        call parse_signed
-        ex de,hl
-        jp nc,num_result
-        or a
-        jp nz,err_overflow
+        call parse_num
+        jp nc,fac_value
         ld hl,0
         jp num_result
 
-; A signed number at HL after spaces: DE = its value, HL past it; carry with
-; A = 0 when there are no digits, A = 1 when it does not fit.
-parse_signed:
+; The number at HL after spaces (a sign, digits with a point or none, an E
+; part or none): FAC with VTYPE 2, HL past it; carry when no digit comes.
+parse_num:
         call skip_spaces
         ld b,0
         cp '+'
-        jr z,.parse_signed_sign
+        jr z,.parse_num_sign
         cp '-'
-        jr nz,.parse_signed_digits
+        jr nz,.parse_num_digits
         dec b
-.parse_signed_sign:  inc hl
-        ld a,(hl)
-.parse_signed_digits:
-        call is_digit
-        ld a,0
-        ccf
-        ret c
+.parse_num_sign:
+        inc hl
+.parse_num_digits:
         push bc
-        call parse_dec
+        ex de,hl
+        call fin
+        ex de,hl
         pop bc
-        ld a,1
         ret c
-        ex de,hl
-        inc b
-        jr z,.parse_signed_neg
-        bit 7,h
-        ex de,hl
-        scf
-        ret nz
+        ld a,(FAC_S)
+        xor b
+        and 0x80
+        ld (FAC_S),a
+        ld a,2
+        ld (VTYPE),a
         or a
-        ret
-.parse_signed_neg:   ld a,h                      ; up to 32768
-        cp 0x80
-        jr c,.parse_signed_ok
-        jr nz,.parse_signed_big
-        ld a,l
-        or a
-        jr nz,.parse_signed_big
-.parse_signed_ok:    call neg_raw
-        ex de,hl
-        or a
-        ret
-.parse_signed_big:   ex de,hl
-        ld a,1
-        scf
         ret
 
 ; The first argument of a text function: "(" and a text; HL = it.

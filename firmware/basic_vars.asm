@@ -9,8 +9,8 @@
 ;   STR_END .. ARR_END        arrays: number, size (2), dimensions, their sizes (2
 ;                             each), then the elements, or a text array's first text
 ;   ARR_END .. MEMTOP         free
-;   MEMTOP .. RAM_LIMIT       longer names: kind, 8 characters, value (2): the
-;                             number, the text's number or the array's
+;   MEMTOP .. RAM_LIMIT       longer names: kind, 8 characters, value (4): the
+;                             number's cell, the text's number or the array's
 
 FAC:            equ USER_RAM            ; the floating accumulator (basic_float.asm)
 FAC_E:          equ FAC + 3
@@ -20,67 +20,74 @@ ARG_E:          equ ARG + 3
 ARG_S:          equ ARG + 4
 FOUT_BUF:       equ ARG + 5                 ; 7 digits being printed
 BAS_STACK_LOW:  equ USER_RAM + 18       ; the stack ends above them
-BAS_STACK:      equ USER_RAM + 0x200    ; BASIC's own stack grows down from here
+BAS_STACK:      equ USER_RAM + 0x198    ; BASIC's own stack grows down from here
 STACK_SPARE:    equ 0x60                ; kept free for the firmware's routines
 
 BV:             equ BAS_STACK
-IVARS:          equ BV                  ; A to Z, a word each
-        if (IVARS & 0xFF) > 256 - 52
+IVARS:          equ BV                  ; A to Z, a number cell each
+CELL:           equ 4                   ; a number's bytes (basic_float.asm)
+        if (IVARS & 0xFF) > 256 - 26 * CELL
         ds -1                           ; in one page: simple_value goes by L alone
         endif
-TXT:            equ BV + 52             ; word: the text being interpreted
-CUR_LINE:       equ BV + 54             ; word: line being run, 0 for a typed line
-STMT_TXT:       equ BV + 56             ; word: start of the statement running
-CONT_LINE:      equ BV + 60             ; word: where CONT goes on, 0 when it cannot
-CONT_TXT:       equ BV + 62
-PROG_END:       equ BV + 64             ; words: the area pointers
-STR_END:        equ BV + 66
-ARR_END:        equ BV + 68
-MEMTOP:         equ BV + 70
-TMP_PTR:        equ BV + 72             ; word: next free byte of the temporary texts
-FOR_SP:         equ BV + 74
-GOSUB_SP:       equ BV + 76
-SEED:           equ BV + 78
-RUN_STATE:      equ BV + 80             ; bit 0 statements run, bit 1 they wait outside
-BRK_FLAG:       equ BV + 81             ; set by a Reset while statements run
-VTYPE:          equ BV + 82             ; the last value: 0 number, 1 text
-LINE_NUM:       equ BV + 84             ; word: number of the line typed, 0 for none
-W1:             equ BV + 86             ; scratch words
-W2:             equ BV + 88
-W3:             equ BV + 90
-W4:             equ BV + 92
-USING_FMT:      equ BV + 94             ; word: the text PRINT USING follows
-IN_PTR:         equ BV + 96             ; word: INPUT's place in the answer
-DATA_PTR:       equ BV + 98             ; word: where READ looks on, 0 for the start
-DATA_LINE:      equ BV + 100            ; word: the line DATA_PTR is in
-DATA_IN:        equ BV + 102            ; 1 inside a DATA list, after a comma
-FN_DEFS:        equ BV + 104            ; FN A to FN Z: where its DEF names x, 0 for none
-FN_DEFS_END:    equ BV + 156            ; free up to RAM_LIMIT
-RAM_LIMIT:      equ BV + 182            ; word: the top of BASIC's memory
-STR_COUNT:      equ BV + 184            ; word: texts in the list after the program
-NEXT_ID:        equ BV + 186            ; the number the next long array name gets
-VAR_MAKE:       equ BV + 187            ; 1 when the variable looked up is to be set
-NAME_LEN:       equ BV + 188            ; characters of the name read
-NAME_KIND:      equ BV + 189            ; bit 0 text, bit 1 array; NAME_BUF follows
-NAME_BUF:       equ BV + 190            ; the name's first NAME_SIG characters
+TXT:            equ BV + 104            ; word: the text being interpreted
+CUR_LINE:       equ BV + 106            ; word: line being run, 0 for a typed line
+STMT_TXT:       equ BV + 108            ; word: start of the statement running
+ARITH_CH:       equ BV + 110            ; the character arith_kept gives back
+CONT_LINE:      equ BV + 112            ; word: where CONT goes on, 0 when it cannot
+CONT_TXT:       equ BV + 114
+PROG_END:       equ BV + 116            ; words: the area pointers
+STR_END:        equ BV + 118
+ARR_END:        equ BV + 120
+MEMTOP:         equ BV + 122
+TMP_PTR:        equ BV + 124            ; word: next free byte of the temporary texts
+FOR_SP:         equ BV + 126
+GOSUB_SP:       equ BV + 128
+SEED:           equ BV + 130
+RUN_STATE:      equ BV + 132            ; bit 0 statements run, bit 1 they wait outside
+BRK_FLAG:       equ BV + 133            ; set by a Reset while statements run
+VTYPE:          equ BV + 134            ; the last value: 0 a whole number in HL,
+                                        ; 1 a text, 2 a float in FAC
+LINE_NUM:       equ BV + 136            ; word: number of the line typed, 0 for none
+W1:             equ BV + 138            ; scratch words
+W2:             equ BV + 140
+W3:             equ BV + 142
+W4:             equ BV + 144
+USING_FMT:      equ BV + 146            ; word: the text PRINT USING follows
+IN_PTR:         equ BV + 148            ; word: INPUT's place in the answer
+DATA_PTR:       equ BV + 150            ; word: where READ looks on, 0 for the start
+DATA_LINE:      equ BV + 152            ; word: the line DATA_PTR is in
+DATA_IN:        equ BV + 154            ; 1 inside a DATA list, after a comma
+FN_DEFS:        equ BV + 156            ; FN A to FN Z: where its DEF names x, 0 for none
+FN_DEFS_END:    equ BV + 208            ; free up to RAM_LIMIT
+RAM_LIMIT:      equ BV + 234            ; word: the top of BASIC's memory
+STR_COUNT:      equ BV + 236            ; word: texts in the list after the program
+NEXT_ID:        equ BV + 238            ; the number the next long array name gets
+VAR_MAKE:       equ BV + 239            ; 1 when the variable looked up is to be set
+NAME_LEN:       equ BV + 240            ; characters of the name read
+NAME_KIND:      equ BV + 241            ; bit 0 text, bit 1 array; NAME_BUF follows
+NAME_BUF:       equ BV + 242            ; the name's first NAME_SIG characters
 NAME_SIG:       equ 8
-NAME_ENTRY:     equ NAME_SIG + 3        ; a long name: kind, name, value word
-SUB_N:          equ BV + 198            ; subscripts read
+NAME_ENTRY:     equ NAME_SIG + 1 + CELL ; a long name: kind, name, value
+SUB_N:          equ BV + 250            ; subscripts read
 MAX_DIMS:       equ 3
-SUBS:           equ BV + 199            ; their values
-DIMS:           equ BV + 205            ; the sizes of an array being made
-ELEM_IDX:       equ BV + 211            ; word
-AUTO_NEXT:      equ BV + 213            ; word: the number AUTO offers next, 0 for none
-AUTO_STEP:      equ BV + 215            ; word
-EDIT_AT:        equ BV + 217            ; word: the line EDIT brings to the prompt, 0 for none
-USING_POS:      equ BV + 219            ; PRINT USING's place in its text
-USING_CNT:      equ BV + 220            ; the characters of a number it measures
-TOK_ROOM:       equ BV + 221            ; word: how far tokenize's output may run ahead
+SUBS:           equ BV + 251            ; their values
+DIMS:           equ BV + 257            ; the sizes of an array being made
+ELEM_IDX:       equ BV + 263            ; word
+AUTO_NEXT:      equ BV + 265            ; word: the number AUTO offers next, 0 for none
+AUTO_STEP:      equ BV + 267            ; word
+EDIT_AT:        equ BV + 269            ; word: the line EDIT brings to the prompt, 0 for none
+USING_POS:      equ BV + 271            ; PRINT USING's place in its text
+USING_CNT:      equ BV + 272            ; the characters of a number it measures
+TOK_ROOM:       equ BV + 273            ; word: how far tokenize's output may run ahead
+CELL_TMP:       equ BV + 275            ; a value as a number cell
+FOR_LIM:        equ BV + 279            ; the cells of a FOR being begun: its end
+FOR_STP:        equ BV + 283            ; and its step
+ARITH_OP:       equ BV + 287            ; the operator arith works
 
-FOR_DEPTH:      equ 12                  ; frames: variable, limit, step, line, text
-FOR_STACK:      equ BV + 223
-FOR_FRAME:      equ 10
-FOR_LINE:       equ 6                   ; where a frame keeps its line
+FOR_DEPTH:      equ 12                  ; frames: variable, limit (a cell), step
+FOR_STACK:      equ BV + 288            ; (a cell), line, text
+FOR_FRAME:      equ 2 + 2 * CELL + 4
+FOR_LINE:       equ 2 + 2 * CELL        ; where a frame keeps its line
         if FOR_DEPTH * FOR_FRAME > 255
         ds -1                           ; NEXT tells an empty stack by the low byte
         endif

@@ -28,7 +28,7 @@ const ProgramCase kPrograms[] = {
     {"Precedence",
      "10 A=2+3*4: B=(2+3)*4: C=-2*-3\n20 PRINT A;\" \";B;\" \";C;\" \";-7/2;\" \";-7 MOD 3;\" "
      "\";2-3-4",
-     {" 14  20  6 -3 -1 -5"}},
+     {" 14  20  6 -3.5 -1 -5"}},
     {"LogicAndComparisons",
      "10 PRINT 3<5;3=5;NOT 0;5 AND 3;5 OR 2;\" \";2<=2;3<>3;4>=5",
      {"-1 0-1 1 7 -1 0 0"}},
@@ -39,9 +39,11 @@ const ProgramCase kPrograms[] = {
      "10 FOR I=1 TO 3: FOR J=1 TO 9\n20 PRINT J;: NEXT I: PRINT \" \";I",
      {" 1 1 1  4"}},
     {"SmallestNumber", "10 A=-32767-1: PRINT A;\" \";&7FFF;\" \";&FFFF", {"-32768  32767 -1"}},
-    {"AdditionOverflow", "10 A=32767\n20 PRINT A+1", {"Túlcsordulás, 20. sor"}},
-    {"ProductOverflow", "10 PRINT 200*200", {"Túlcsordulás, 10. sor"}},
-    {"QuotientOverflow", "10 A=-32767-1\n20 PRINT A/-1", {"Túlcsordulás, 20. sor"}},
+    // Results past 16 bits go on as floats; only the floating range overflows.
+    {"SumPastSixteenBits", "10 A=32767\n20 PRINT A+1;-A-2", {" 32768-32769"}},
+    {"ProductPastSixteenBits", "10 PRINT 200*200", {" 40000"}},
+    {"QuotientPastSixteenBits", "10 A=-32767-1\n20 PRINT A/-1", {" 32768"}},
+    {"PastTheFloatingRange", "10 PRINT 1E38*10", {"Túlcsordulás, 10. sor"}},
     {"DivisionByZero", "10 A=5\n20 PRINT A MOD 0", {"Osztás nullával, 20. sor"}},
     {"NegativeStep",
      "10 FOR I=10 TO 1 STEP -3\n20 PRINT I;\n30 NEXT I\n40 PRINT \" \";I",
@@ -89,7 +91,7 @@ const ProgramCase kPrograms[] = {
     {"SmallestNumberWritten",
      "10 PRINT -32768;-32768 MOD -1;7 MOD -1;-32768/2",
      {"-32768 0 0-16384"}},
-    {"SmallestNumberDividedByMinusOne", "10 PRINT -32768/-1", {"Túlcsordulás, 10. sor"}},
+    {"SmallestNumberDividedByMinusOne", "10 PRINT -32768/-1", {" 32768"}},
     {"NextOfSeveralLoops",
      "10 FOR I=1 TO 2: FOR J=1 TO 2: PRINT I*10+J;\n20 NEXT J,I: PRINT I;J",
      {" 11 12 21 22 3 3"}},
@@ -121,8 +123,9 @@ const ProgramCase kPrograms[] = {
      "30 IF X THEN 50 ELSE PRINT \"C\";\n40 PRINT \"D\"\n50 NEXT",
      {"A", "CD", "B"}},
     {"PowersAndFunctions",
-     "10 DEF FN S(X)=X*X+1\n20 X=5: PRINT 2^10;-2^2;(-2)^3;FN S(3);X;FN S(FN S(1))\n30 PRINT 2^15",
-     {" 1024-4-8 10 5 5", "Túlcsordulás, 30. sor"}},
+     "10 DEF FN S(X)=X*X+1\n20 X=5: PRINT 2^10;-2^2;(-2)^3;FN S(3);X;FN S(FN S(1))\n30 PRINT "
+     "2^15;2^-1;FN S(.5);X",
+     {" 1024-4-8 10 5 5", " 32768 .5 1.25 5"}},
     {"ShortFormsOfPrintGotoGosub",
      "10 ? \"A\";: GO SUB 100: GO TO 30\n20 ? \"X\"\n30 ? \"C\": END\n100 ? \"B\";: RETURN",
      {"ABC"}},
@@ -131,9 +134,9 @@ const ProgramCase kPrograms[] = {
      "30 PRINT SCORE+A1;SCORE2;N2$;LEN(NOSET$);NOSET",
      {" 7", " 12 5X 0 0"}},
     {"NameStartingWithAKeyword", "10 TOTAL=1", {"Szintaktikai hiba, 10. sor"}},
-    {"IntOfWholeNumbers",
-     "10 A=7: B=2: PRINT INT(A/B);INT(-7/2);INT(-5);int (RND(1));INT(32767)",
-     {" 3-3-5 1 32767"}},
+    {"IntIsTheFloor",
+     "10 A=7: B=2: PRINT INT(A/B);INT(-7/2);INT(-5);int (RND(1));INT(32767);INT(-.5);INT(1E6+.5)",
+     {" 3-4-5 0 32767-1 1000000"}},
     {"WholeSquareRoots",
      "10 FOR N=0 TO 5: PRINT SQR(N);: NEXT\n"
      "20 PRINT \" \";SQR(15);SQR(16);SQR(17);SQR(32760);SQR(32761);SQR(32767)\n30 PRINT SQR(-1)",
@@ -199,8 +202,8 @@ const ProgramCase kPrograms[] = {
      "10 PRINT 255*128;256*127;100*300;-128*256;181*181;255*-128\n"
      "20 PRINT 255/7;256/7;32767/255;-255/16;1000 MOD 7;255 MOD 256\n"
      "25 PRINT 511/2;512/3;767/3;768/3;767 MOD 3;1000/-3\n30 PRINT 128*256",
-     {" 32640 32512 30000-32768 32761-32640", " 36 36 128-15 6 255", " 255 170 255 256 2-333",
-      "Túlcsordulás, 30. sor"}},
+     {" 32640 32512 30000-32768 32761-32640", " 36.42857 36.57143 128.498-15.9375 6 255",
+      " 255.5 170.6667 255.6667 256 2-333.3334", " 32768"}},
     {"OneSubscriptArrays",
      "10 DIM A(5), B$(3)\n"
      "20 A(1)=2: A(A(1))=9: B$(A(1))=\"K\": PRINT A(2);B$(2);A(5);LEN(B$(3))\n"
@@ -210,6 +213,62 @@ const ProgramCase kPrograms[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, Programs, ::testing::ValuesIn(kPrograms), case_name<>);
 
+// Numbers with fractions, as a floating-point BASIC of the period gives them (the
+// prints compared with PC-BASIC's single precision).
+class Fractions : public ProgramTable {};
+
+TEST_P(Fractions, PrintWhatAFloatingPointBasicPrints) {
+    run_program();
+}
+
+const ProgramCase kFractions[] = {
+    {"ProbesOfTheIssue",
+     "10 PRINT 5/9*(212-32);INT(-7/2);VAL(\"2.5\")\n20 PRINT 1E3;1e-2;2.5E+3\n"
+     "30 FOR J=193*193 TO 200: NEXT: PRINT J",
+     {" 100-4 2.5", " 1000 .01 2500", " 37249"}},
+    {"HalvesTellEvenFromOdd", "10 FOR X=1 TO 5: IF X/2=INT(X/2) THEN PRINT X;\n20 NEXT", {" 2 4"}},
+    {"DiceFromRndOfOne",
+     "10 FOR I=1 TO 300: D=INT(RND(1)*6)+1: IF D<1 OR D>6 OR D<>INT(D) THEN PRINT \"X\"\n"
+     "20 C(D)=C(D)+1: NEXT\n30 FOR D=1 TO 6: IF C(D)=0 THEN PRINT \"HIANY\";D\n40 NEXT: PRINT "
+     "\"OK\"",
+     {"OK"}},
+    {"RndOfZeroRepeatsANegativeOneReseeds",
+     "10 A=RND(1): B=RND(0): PRINT A=B;A>=0 AND A<1\n"
+     "20 X=RND(-3): Y=RND(1): Z=RND(-3): W=RND(1): PRINT X=Z;Y=W;X=Y;RND(.5)<1",
+     {"-1-1", "-1-1 0-1"}},
+    {"HowFractionsPrint",
+     "10 PRINT 1/3;2/3;-1/4;1E7;12345678\n20 PRINT .0001;1.234E-5;100.25;1-0.9;0.1+0.2",
+     {" .3333334 .6666667-.25 1E+07 1.234568E+07", " .0001 1.234E-05 100.25 .1 .3"}},
+    {"VariablesAndArraysHoldFractions",
+     "10 A=2.5: LONGNAME=A/4: DIM F(3): F(2)=A*A: G(1)=-.5\n20 PRINT "
+     "A;LONGNAME;F(2);F(2)-F(1);G(1)",
+     {" 2.5 .625 6.25 6.25-.5"}},
+    {"LoopsWithFractions",
+     "10 FOR I=0 TO 1 STEP .25: PRINT I;: NEXT: PRINT I\n20 FOR I=1 TO 0 STEP -.5: PRINT I;: NEXT\n"
+     "30 PRINT: FOR I=1 TO 2.5: PRINT I;: NEXT",
+     {" 0 .25 .5 .75 1 1.25", " 1 .5 0", " 1 2"}},
+    {"DataValAndStr",
+     "10 DATA 1.5,-2E2,.5\n20 READ P,Q,R: PRINT P;Q;R;VAL(\" -1.5E2X\")\n30 PRINT "
+     "STR$(3.5)+STR$(-.5)+STR$(1E3)",
+     {" 1.5-200 .5-150", "3.5-.51000"}},
+    {"FractionsRoundWhereAWholeNumberIsWanted",
+     "10 DIM A(3): A(2.6)=7: PRINT A(3);CHR$(65.4);7 MOD 2.6;-2.5 AND 255",
+     {" 7A 1 253"}},
+    {"TemperatureTable",
+     "10 FOR F=32 TO 212 STEP 45: PRINT F;(F-32)*5/9;: NEXT",
+     {" 32 0 77 25 122 50 167 75 212 100"}},
+    {"CompoundInterest",
+     "10 P=1000: FOR Y=1 TO 3: P=P*1.05: NEXT: PRINT P;INT(P*100+.5)/100",
+     {" 1157.625 1157.63"}},
+    {"WholeNumbersPastSixteenBits",
+     "10 A=32767: B=A+1: C=B*B: PRINT B;C;C/B;-A-1;(-A-1)/-1\n20 PRINT 2^24;2^-2;(-2)^3;0^0",
+     {" 32768 1.073742E+09 32768-32768 32768", " 1.677722E+07 .25-8 1"}},
+    {"ATextIsNoNumber", "10 A=1.5+\"X\"", {"Típushiba, 10. sor"}},
+    {"AFractionTooLargeForAWholeNumber", "10 POKE 1E6,1", {"Túlcsordulás, 10. sor"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, Fractions, ::testing::ValuesIn(kFractions), case_name<>);
+
 // Typed without a number, a line runs at once; errors there have no line number.
 TEST_F(Basic, DirectLinesAndTheirErrors) {
     boot_basic(2);
@@ -217,7 +276,7 @@ TEST_F(Basic, DirectLinesAndTheirErrors) {
     EXPECT_EQ(cmd("PRINT 1/0"), Lines{"Osztás nullával"});
     EXPECT_EQ(cmd("PRINT -((((((((((((((((((((((((1+2))))))))))))))))))))))))"), Lines{"-3"})
         << "the stack holds the deepest nesting a line has room for";
-    EXPECT_EQ(cmd("PRINT 99999"), Lines{"Túlcsordulás"});
+    EXPECT_EQ(cmd("PRINT 99999"), Lines{" 99999"});
     EXPECT_EQ(cmd("0 PRINT"), Lines{"Hibás sorszám"});
     EXPECT_EQ(cmd("CONT"), Lines{"Nem folytatható"});
 }
@@ -284,8 +343,7 @@ TEST_F(Basic, NumbersListAsTypedAndRunByTheirValues) {
                                   "40 ON 2 GOTO 30,50", "50 PRINT 00000000000000000001"}));
     EXPECT_EQ(cmd("RUN"), (Lines{" 274-32768-32768 20", " 1"}));
     enter("60 PRINT 32768");
-    EXPECT_EQ(cmd("RUN 60"), Lines{"Túlcsordulás, 60. sor"})
-        << "too large for a value: read as typed";
+    EXPECT_EQ(cmd("RUN 60"), Lines{" 32768"}) << "too large for a value: read as typed";
 }
 
 // The keywords added last are found by their first letters and list again.
@@ -459,16 +517,14 @@ TEST_F(Basic, EditOfALongLine) {
     EXPECT_EQ(cmd("LIST").back(), changed.substr(192));
 }
 
-// What needs fractions could not run: it is refused as it is typed and nothing
-// is stored, in a program line or a command.
-TEST_F(Basic, FractionsAreRefusedWhenTyped) {
+// A function of other BASICs that is not here would read an array of its name
+// silently: it is refused as it is typed and nothing is stored.
+TEST_F(Basic, FunctionsNotHereAreRefusedWhenTyped) {
     boot_basic(2);
     enter("5 REM");
     for (const char* line :
          {"10 PRINT SIN(1)", "10 A=COS (X)+1", "10 A=tan(1)", "10 PRINT ATN(1)", "10 PRINT ATN (1)",
-          "10 A=LOG(2)", "10 A=EXP(1)", "10 DIM SIN(3)", "10 A=3.5", "10 A=.5", "10 PRINT 1.",
-          "10 PRINT INT(-3.5)", "10 A=&FF.5", "10 DATA 1,2.5", "10 DATA .5", "10 DATA 3.: PRINT 1",
-          "PRINT SIN(1)", "A=1.5"}) {
+          "10 A=LOG(2)", "10 A=EXP(1)", "10 DIM SIN(3)", "PRINT SIN(1)"}) {
         EXPECT_EQ(cmd(line), Lines{"Szintaktikai hiba"}) << line;
         EXPECT_EQ(cmd("LIST"), Lines{"5 REM"}) << line;
     }
@@ -565,14 +621,14 @@ const RefusedCase kRefused[] = {
      "10 Y=SGN(1)",
      "LIST",
      {"5 REM", "10 Y=SGN(1)"}},
-    {"NumberWithADecimalPoint",
-     "print 3.5*2",
+    {"NameOfAFunctionNotHere",
+     "print cos(0)*2",
      "Szintaktikai hiba",
-     3,
+     6,
      "",
-     "PRINT 35*2",
+     "PRINT CS(0)*2",
      "",
-     {" 70"}},
+     {" 0"}},
     {"LineTooLong",
      "20 REM " + std::string(244, 'y'),
      "Túl hosszú sor",
@@ -711,7 +767,7 @@ TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
     const std::string stop = row(cursor_y() - 1);
     EXPECT_TRUE(stop == "Megszakítva, 10. sor" || stop == "Megszakítva, 20. sor") << stop;
     const int first =
-        machine.memory[rom::sym("IVARS") + 16] | machine.memory[rom::sym("IVARS") + 17] << 8;
+        machine.memory[rom::sym("IVARS") + 32] | machine.memory[rom::sym("IVARS") + 33] << 8;
     EXPECT_GT(first, 100);
     hit(rom::kF2);
     type("CONT\n");
@@ -719,7 +775,7 @@ TEST_F(Basic, BreakStopsAProgramThatContGoesOnWith) {
     z80_raise_nmi();
     ASSERT_TRUE(wait_ready(10));
     const int second =
-        machine.memory[rom::sym("IVARS") + 16] | machine.memory[rom::sym("IVARS") + 17] << 8;
+        machine.memory[rom::sym("IVARS") + 32] | machine.memory[rom::sym("IVARS") + 33] << 8;
     EXPECT_GT(second, first) << "CONT went on without clearing I";
     EXPECT_EQ(cmd("LIST"), (Lines{"10 I=I+1", "20 GOTO 10"})) << "the program is kept";
 }

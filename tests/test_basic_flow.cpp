@@ -34,7 +34,7 @@ const ProgramCase kFlows[] = {
      {" 11 12 21 22"}},
     {"StepPastTheLargestNumber",
      "10 FOR I=32760 TO 32767 STEP 5: PRINT I;: NEXT: PRINT I",
-     {" 32760 32765 32765"}},
+     {" 32760 32765 32770"}},
     {"BoundsOfBothSigns",
      "10 FOR I=-2 TO 1: PRINT I;: NEXT\n20 FOR I=1 TO -1 STEP -1: PRINT I;: NEXT\n"
      "30 FOR I=-32768 TO 32767 STEP 16384: PRINT I;: NEXT",
