@@ -79,54 +79,73 @@ struct Pulse {
     int steps;
 };
 
-std::vector<Pulse> pulses_on(const TapeLevels& levels, bool level) {
-    std::vector<Pulse> out;
-    const double steps_per_sample = kClockHz / kStepT / levels.rate;
-    for (uint64_t i = 0; i < levels.count;) {
-        const uint64_t next = levels.next_change(i);
-        if (levels.at(i) == level) {
-            const double steps = static_cast<double>(next - i) * steps_per_sample;
-            out.push_back({i, static_cast<int>(std::min(steps, static_cast<double>(kTooLong)))});
-        }
-        i = next;
+// The stretches of one level, in the loader's steps, one at a time: a noisy tape has
+// nearly as many as samples.
+class Pulses {
+  public:
+    Pulses(const TapeLevels& levels, bool level)
+        : levels_(levels), level_(level), steps_per_sample_(kClockHz / kStepT / levels.rate) {
+        skip();
     }
-    return out;
-}
+    bool done() const { return done_; }
+    const Pulse& peek() const { return pulse_; }
+    void skip() {
+        while (at_ < levels_.count) {
+            const uint64_t from = at_;
+            at_ = levels_.next_change(from);
+            if (levels_.at(from) != level_) continue;
+            const double steps = static_cast<double>(at_ - from) * steps_per_sample_;
+            pulse_ = {from, static_cast<int>(std::min(steps, static_cast<double>(kTooLong)))};
+            return;
+        }
+        done_ = true;
+    }
+
+  private:
+    const TapeLevels& levels_;
+    bool level_;
+    double steps_per_sample_;
+    uint64_t at_ = 0;
+    Pulse pulse_{};
+    bool done_ = false;
+};
 
 // The loader's rule (firmware/tape.asm, tape_byte_in), on whole pulses.
-std::vector<TapeByte> bytes_of(const std::vector<Pulse>& pulses) {
+std::vector<TapeByte> bytes_of(Pulses pulses) {
     std::vector<TapeByte> out;
     int r = kFrameNominal;
-    size_t i = 0;
-    const auto too_long = [&pulses](size_t at) { return pulses[at].steps >= kTooLong; };
-    while (i < pulses.size()) {
+    const auto too_long = [&pulses] { return pulses.peek().steps >= kTooLong; };
+    while (!pulses.done()) {
         r &= ~1;  // the ROM keeps it even
         const int half = r / 2;
         const int h = half + (half >> 1) + (half >> 2);  // 7/8 R, as the shifts give it
         int longest = 0;
-        size_t seen = 0;
-        while (i < pulses.size() && seen < static_cast<size_t>(kFrameSeek) && pulses[i].steps < h) {
-            longest = std::max(longest, pulses[i].steps);
-            ++i;
+        int seen = 0;
+        while (!pulses.done() && seen < kFrameSeek && pulses.peek().steps < h) {
+            longest = std::max(longest, pulses.peek().steps);
+            pulses.skip();
             ++seen;
         }
-        if (i >= pulses.size()) break;
-        if (too_long(i)) {
-            ++i;
+        if (pulses.done()) break;
+        if (too_long()) {
+            pulses.skip();
             continue;
         }
-        if (pulses[i].steps < h) {
+        if (pulses.peek().steps < h) {
             r = longest >= kFrameLeast ? longest : kFrameNominal;
             continue;
         }
-        const Pulse frame = pulses[i++];
-        if (i + 8 > pulses.size()) break;
+        const Pulse frame = pulses.peek();
+        pulses.skip();
         uint8_t value = 0;
         int b = 0;
-        for (; b < 8 && !too_long(i); ++b)
-            value = static_cast<uint8_t>(value << 1 | (pulses[i++].steps >= half));
+        for (; b < 8 && !pulses.done() && !too_long(); ++b) {
+            value = static_cast<uint8_t>(value << 1 | (pulses.peek().steps >= half));
+            pulses.skip();
+        }
         if (b < 8) {
-            ++i;
+            if (pulses.done()) break;
+            pulses.skip();
             continue;
         }
         if (value == 0 || value == 0xFF) r = frame.steps / 2 + half;
@@ -148,8 +167,8 @@ std::vector<TapeByte> tape_decode(const TapeLevels& levels) {
     if (levels.rate == 0) return {};
     // The machine's own recordings carry the pulses as the low level; a deck may turn
     // them over.
-    std::vector<TapeByte> low = bytes_of(pulses_on(levels, false));
-    std::vector<TapeByte> high = bytes_of(pulses_on(levels, true));
+    std::vector<TapeByte> low = bytes_of(Pulses(levels, false));
+    std::vector<TapeByte> high = bytes_of(Pulses(levels, true));
     return tape_recordings(values(high)).size() > tape_recordings(values(low)).size() ? high : low;
 }
 
