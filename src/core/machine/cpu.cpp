@@ -43,6 +43,14 @@
 #include "memory_pages.h"
 #endif
 
+// The dispatch table's address, in a register reserved for it in this file (one the calling
+// convention keeps across calls): given the choice, GCC keeps it in memory and loads it again at
+// every instruction. Only z80_run sets it, and gives the caller's value back.
+#if ZV_LABEL_DISPATCH && defined(__x86_64__) && !defined(__clang__)
+register const void* const* zv_handlers asm("r15");
+#define ZV_HANDLERS_IN_REGISTER 1
+#endif
+
 #ifdef ZILVART_CPU_NAMESPACE
 namespace ZILVART_CPU_NAMESPACE {
 #endif
@@ -204,6 +212,14 @@ ZV_INLINE uintptr_t read_opcode(Core& c, uint16_t address) {
     return read_slow(address, now(c));
 }
 
+// A jump's displacement, likewise sign-extended on both ways.
+ZV_INLINE int32_t read_displacement(Core& c, uint16_t address) {
+    uint8_t value;
+    if (mem_fast_read(c.memory, address, value)) [[likely]]
+        return static_cast<int8_t>(value);
+    return static_cast<int8_t>(read_slow(address, now(c)));
+}
+
 ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
     if (mem_fast_write(c.memory, address, value)) [[likely]]
         return;
@@ -336,8 +352,7 @@ ZV_INLINE uint16_t pop(Core& c) {
 }
 
 ZV_INLINE void relative_jump(Core& c) {
-    const int8_t e = static_cast<int8_t>(read_byte(c, c.pc));
-    c.pc = static_cast<uint16_t>(c.pc + 1 + e);
+    c.pc = static_cast<uint16_t>(c.pc + 1 + read_displacement(c, c.pc));
 }
 
 // ---- arithmetic and logic ----
@@ -1191,8 +1206,14 @@ int z80_run(int32_t budget) {
 #undef ZV_LABEL
     };
 
+#ifdef ZV_HANDLERS_IN_REGISTER
+    const void* const* const callers = zv_handlers;
+    zv_handlers = dispatch;
+#define handlers zv_handlers
+#else
     const void* const* handlers = dispatch;
     ZV_KEEP_IN_REGISTER(handlers);
+#endif
 
 #define ZV_FETCH()                                      \
     do {                                                \
@@ -1221,6 +1242,10 @@ halt_end:
     if (end_step(c, true)) ZV_FETCH();
 run_end:
 #undef ZV_FETCH
+#ifdef ZV_HANDLERS_IN_REGISTER
+#undef handlers
+    zv_handlers = callers;
+#endif
 #else
     for (;;) {
         const uint8_t opcode = read_byte(c, c.pc);
