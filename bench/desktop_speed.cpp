@@ -88,7 +88,10 @@ void measure_fast_loading(const std::filesystem::path& dir) {
 
     controls_cold_restart();
     wall_until([] { return false; }, 0.5);
+    const auto attach = Clock::now();
     tape_open_wav(wav);
+    std::printf("attaching that WAV (read, conditioned, its recordings listed): %.2f s\n",
+                std::chrono::duration<double>(Clock::now() - attach).count());
     typing_begin("MON\n", nullptr);
     wall_until([] { return !typing_busy(); }, 10);
     typing_begin("TÖLT \"X\"\n", nullptr);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "firmware.h"
@@ -194,6 +195,26 @@ void wav_seeds() {
     put(ext, static_cast<uint32_t>(data.size()), 4);
     ext.insert(ext.end(), data.begin(), data.end());
     write_file(seed("wav", "float_extensible.wav"), ext);
+}
+
+// The tape reader's own seeds: those of the machine's tape, and a short recording
+// encoded as the tape tool writes it, at other depths and rates.
+void wav_parse_seeds() {
+    fs::create_directories(g_root / "wav_parse");
+    for (const auto& file : fs::directory_iterator(g_root / "wav"))
+        fs::copy_file(file.path(), g_root / "wav_parse" / file.path().filename(),
+                      fs::copy_options::overwrite_existing);
+    Bytes tape(160, 0x00);  // a short leader, more than the least a recording is found after
+    tape.insert(tape.end(), {0xA5, 'T', 0});
+    const Bytes record = program_record(0x4200, {0x3E, 0x2A, 0x76});
+    tape.insert(tape.end(), record.begin(), record.end());
+    for (const auto& [name, rate, bits] : {std::tuple{"encoded8.wav", 11'025u, 8},
+                                           {"encoded16.wav", 22'050u, 16},
+                                           {"encoded24.wav", 11'025u, 24},
+                                           {"encoded32.wav", 16'000u, 32}}) {
+        const std::string wav = tape_encode(tape, rate, bits);
+        write_file(seed("wav_parse", name), Bytes(wav.begin(), wav.end()));
+    }
 }
 
 void charset_seeds() {
@@ -399,6 +420,7 @@ int main(int argc, char** argv) {
     snapshot_seeds();
     ztp_seeds();
     wav_seeds();
+    wav_parse_seeds();
     charset_seeds();
     memimage_seeds();
     dis_seeds();

@@ -36,7 +36,9 @@
 #include "sound.h"
 #include "symbols.h"
 #include "tape.h"
+#include "tape_signal.h"
 #include "video.h"
+#include "wav_file.h"
 #include "web_link.h"
 
 namespace fuzz {
@@ -155,6 +157,22 @@ inline void read_wav(const uint8_t* data, size_t size) {
     z80_run(budget / 2);
     sound_render(static_cast<uint32_t>(machine.z80_state.t_states));
     tape_close_wav();
+}
+
+// A WAV file as the tape tool and the Magnó list read it, with no machine: the reader,
+// the input stage and the loader's rule. A refusal names its reason; every recording
+// found lies inside the sound.
+inline void read_wav_sound(const uint8_t* data, size_t size) {
+    WavSound sound;
+    std::string why;
+    if (!wav_parse(std::string(reinterpret_cast<const char*>(data), size), sound, why)) {
+        if (why.empty()) std::abort();
+        return;
+    }
+    const TapeLevels levels = tape_condition(sound);
+    if (levels.count != sound.frames) std::abort();
+    for (const TapeEntry& e : tape_entries_of_levels(levels))
+        if (e.place > levels.count) std::abort();
 }
 
 // A tape image read through the traps by the ROM's byte reader, rewound halfway.

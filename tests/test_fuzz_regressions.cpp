@@ -36,6 +36,7 @@ const std::map<std::string, Reader> kReaders = {
     {"replay", fuzz::read_replay},
     {"options", fuzz::read_options},
     {"settings", fuzz::read_settings},
+    {"wav_parse", fuzz::read_wav_sound},
 };
 
 const fs::path kInputs = fs::path(__FILE__).parent_path() / "fuzz_regressions";

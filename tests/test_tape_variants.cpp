@@ -157,6 +157,10 @@ Signal faded(const Signal& s, double v) {
 Signal dull_and_faded(const Signal& s, double v) {
     return faded(low_pass(s, 1500), v);
 }
+// AC-coupled and dull: a high-pass at `v` Hz and a low-pass at 20 times that.
+Signal band_limited(const Signal& s, double v) {
+    return low_pass(high_pass(s, v), 20 * v);
+}
 Signal dull_turned(const Signal& s, double v) {
     return turned_over(low_pass(s, v));
 }
@@ -217,6 +221,9 @@ const VariantCase kDegradations[] = {
     {"LowPass1500HzTurnedOver", changed(dull_turned, 1500)},
     {"LowPass1500HzAndFaded20ms", changed(dull_and_faded, 20)},
     {"LowPass1000Hz", changed(dull, 1000), "Megszakítva"},
+    {"HighPass100HzAndLowPass2000Hz", changed(band_limited, 100)},
+    {"HighPass75HzAndLowPass1500Hz", changed(band_limited, 75)},
+    {"HighPass100HzAndLowPass2000HzAt48000", changed(band_limited, 100, 16, 48'000)},
     {"Noise02", changed(hissing, 0.2)},
     {"Noise04", changed(hissing, 0.4)},
     {"Noise08", changed(hissing, 0.8), "Megszakítva"},

@@ -362,6 +362,55 @@ TEST_F(XkbDesktop, WithTheTimerOffAKeyPressIsOnePress) {
     EXPECT_EQ(differences(ref, 10s), 0) << "not one Enter";
 }
 
+// Behind another program's window the machine stops, unless the option lets it run on: a
+// program counting on the screen goes on counting there.
+TEST_F(XkbDesktop, BehindAnotherWindowTheMachineRunsOnlyWithTheOption) {
+    const XkbLayout layout("us");
+    if (!layout.valid()) GTEST_SKIP() << "no XKB layout us (Debian xkb-data)";
+    ASSERT_TRUE(fs::exists(ZILVART_OTHER_WINDOW)) << ZILVART_OTHER_WINDOW;
+    ASSERT_TRUE(set_layout("us"));
+    for (const bool option : {false, true}) {
+        SCOPED_TRACE(option ? "with the option" : "without it");
+        std::ofstream(p.root / "settings.ini")
+            << "[options]\nrun_in_background=" << (option ? "true" : "false") << "\n";
+        start_program();
+        if (IsSkipped() || HasFatalFailure()) return;
+        type(layout, "10 I=I+1: PRINT I: GOTO 10\nRUN\n");
+        Child other;
+        ASSERT_TRUE(other.start({ZILVART_OTHER_WINDOW, (p.root / "none.ztp").string()},
+                                p.root / "other.out", p.root / "other.err", p.work));
+        const std::string id = wait_for_window("^zilvart-drag-source$", 20s);
+        ASSERT_FALSE(id.empty()) << "the other window did not show";
+        bool behind = false;
+        for (const auto until = Clock::now() + 10s; !behind && Clock::now() < until;) {
+            p.tool({xdotool, "windowactivate", id}, 5s);
+            behind = first_line(p.tool({xdotool, "getactivewindow"}, 5s).value_or("")) == id;
+            if (!behind) std::this_thread::sleep_for(100ms);
+        }
+        ASSERT_TRUE(behind) << "the other window did not take the focus";
+        std::this_thread::sleep_for(500ms);
+        // The window's pixels as xwd dumps them, after its header (which names the window).
+        const auto grab = [this](const char* name) {
+            const fs::path shot = p.root / name;
+            p.tool({xwd, "-id", window, "-silent", "-out", shot.string()});
+            std::ifstream f(shot, std::ios::binary);
+            const std::vector<uint8_t> b{std::istreambuf_iterator<char>(f), {}};
+            if (b.size() < 100) return std::vector<uint8_t>{};
+            const size_t data = be32(b, 0) + size_t{be32(b, 76)} * 12;
+            return std::vector<uint8_t>(
+                b.begin() + static_cast<ptrdiff_t>(std::min(data, b.size())), b.end());
+        };
+        const std::vector<uint8_t> before = grab("before.xwd");
+        std::this_thread::sleep_for(700ms);
+        const std::vector<uint8_t> after = grab("after.xwd");
+        ASSERT_FALSE(before.empty() || after.empty()) << "xwd gave no picture";
+        EXPECT_EQ(before != after, option) << "the screen counts on";
+        EXPECT_EQ(title() == "Zilvart - (Háttérben megállítva)", !option) << title();
+        other.stop();
+        program.stop();
+    }
+}
+
 // With the status line on, the window comes back at the size it was left at: shown at its
 // first size and sized after, the window manager's late answer put it back.
 TEST_F(XkbDesktop, TheWindowComesBackAtItsSizeWithTheStatusLine) {

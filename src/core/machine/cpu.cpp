@@ -43,6 +43,14 @@
 #include "memory_pages.h"
 #endif
 
+// The dispatch table's address, in a register reserved for it in this file (one the calling
+// convention keeps across calls): given the choice, GCC keeps it in memory and loads it again at
+// every instruction. Only z80_run sets it, and gives the caller's value back.
+#if ZV_LABEL_DISPATCH && defined(__x86_64__) && !defined(__clang__)
+register const void* const* zv_handlers asm("r15");
+#define ZV_HANDLERS_IN_REGISTER 1
+#endif
+
 #ifdef ZILVART_CPU_NAMESPACE
 namespace ZILVART_CPU_NAMESPACE {
 #endif
@@ -204,6 +212,14 @@ ZV_INLINE uintptr_t read_opcode(Core& c, uint16_t address) {
     return read_slow(address, now(c));
 }
 
+// A jump's displacement, likewise sign-extended on both ways.
+ZV_INLINE int32_t read_displacement(Core& c, uint16_t address) {
+    uint8_t value;
+    if (mem_fast_read(c.memory, address, value)) [[likely]]
+        return static_cast<int8_t>(value);
+    return static_cast<int8_t>(read_slow(address, now(c)));
+}
+
 ZV_INLINE void write_byte(Core& c, uint16_t address, uint8_t value) {
     if (mem_fast_write(c.memory, address, value)) [[likely]]
         return;
@@ -336,8 +352,7 @@ ZV_INLINE uint16_t pop(Core& c) {
 }
 
 ZV_INLINE void relative_jump(Core& c) {
-    const int8_t e = static_cast<int8_t>(read_byte(c, c.pc));
-    c.pc = static_cast<uint16_t>(c.pc + 1 + e);
+    c.pc = static_cast<uint16_t>(c.pc + 1 + read_displacement(c, c.pc));
 }
 
 // ---- arithmetic and logic ----
@@ -507,8 +522,8 @@ ZV_INLINE void cb_instruction(Core& c) {
     ZV_ROW(M, E) ZV_ROW(M, F)
 // clang-format on
 
-ZV_INLINE void do_CB_instruction(Core& c) {
-    switch (fetch8(c)) {
+ZV_INLINE void do_CB_instruction(Core& c, uint8_t op) {
+    switch (op) {
 #define ZV_CB_CASE(n) \
     case n: cb_instruction<n>(c); break;
         ZV_ALL(ZV_CB_CASE)
@@ -831,11 +846,12 @@ ZV_INLINE void do_ED_instruction(Core& c, uint8_t op) {
 
 // ---- the prefixed sets, out of line ----
 
-// The prefixed instructions, two or three in a hundred of the ROM's, run out of line on a copy
-// of the registers in memory. Inline, their thousand handlers make the run loop so large that
-// GCC gives up allocating its registers with care, and the unprefixed instructions pay for it.
-[[gnu::noinline]] void cb_out_of_line(Core& c) {
-    do_CB_instruction(c);
+// The prefixed instructions, a few in a hundred of the ROM's, run out of line on a copy of the
+// registers in memory, but for those the ROM keeps using (below). Inline, their thousand
+// handlers make the run loop so large that GCC gives up allocating its registers with care,
+// and the unprefixed instructions pay for it.
+[[gnu::noinline]] void cb_out_of_line(Core& c, uint8_t op) {
+    do_CB_instruction(c, op);
 }
 
 [[gnu::noinline]] void ed_out_of_line(Core& c, uint8_t op) {
@@ -879,6 +895,32 @@ ZV_INLINE void ed_prefix(Core& c) {
 #undef ZV_ED_KEPT_INLINE
     }
     on_copy(c, [op](Core& copy) { ed_out_of_line(copy, op); });
+}
+
+// The CB instructions the interpreter's arithmetic shifts its numbers with stay inline: the
+// rotates and shifts of a register, and BIT 7 of one.
+// clang-format off
+#define ZV_CB_KEPT_INLINE(X) \
+    X(0x00) X(0x01) X(0x02) X(0x03) X(0x04) X(0x05) X(0x07) \
+    X(0x08) X(0x09) X(0x0A) X(0x0B) X(0x0C) X(0x0D) X(0x0F) \
+    X(0x10) X(0x11) X(0x12) X(0x13) X(0x14) X(0x15) X(0x17) \
+    X(0x18) X(0x19) X(0x1A) X(0x1B) X(0x1C) X(0x1D) X(0x1F) \
+    X(0x20) X(0x21) X(0x22) X(0x23) X(0x24) X(0x25) X(0x27) \
+    X(0x28) X(0x29) X(0x2A) X(0x2B) X(0x2C) X(0x2D) X(0x2F) \
+    X(0x30) X(0x31) X(0x32) X(0x33) X(0x34) X(0x35) X(0x37) \
+    X(0x38) X(0x39) X(0x3A) X(0x3B) X(0x3C) X(0x3D) X(0x3F) \
+    X(0x78) X(0x79) X(0x7A) X(0x7B) X(0x7C) X(0x7D) X(0x7F)
+// clang-format on
+ZV_INLINE void cb_prefix(Core& c) {
+    const uint8_t op = fetch8(c);
+    switch (op) {
+#define ZV_CB_INLINE(n) \
+    case n: cb_instruction<n>(c); return;
+        ZV_CB_KEPT_INLINE(ZV_CB_INLINE)
+#undef ZV_CB_INLINE
+#undef ZV_CB_KEPT_INLINE
+    }
+    on_copy(c, [op](Core& copy) { cb_out_of_line(copy, op); });
 }
 
 // ---- unprefixed ----
@@ -1023,7 +1065,7 @@ ZV_INLINE void instruction(Core& c) {
         c.t += 10;
     } else if constexpr (z == 3) {
         if constexpr (y == 0) c.pc = read_word(c, c.pc), c.t += 10;  // JP nn
-        if constexpr (y == 1) on_copy(c, cb_out_of_line);            // CB prefix
+        if constexpr (y == 1) cb_prefix(c);                          // CB prefix
         if constexpr (y == 2) {                                      // OUT (n),A
             port_out(c, fetch8(c), c.a);
             c.t += 11;
@@ -1191,8 +1233,14 @@ int z80_run(int32_t budget) {
 #undef ZV_LABEL
     };
 
+#ifdef ZV_HANDLERS_IN_REGISTER
+    const void* const* const callers = zv_handlers;
+    zv_handlers = dispatch;
+#define handlers zv_handlers
+#else
     const void* const* handlers = dispatch;
     ZV_KEEP_IN_REGISTER(handlers);
+#endif
 
 #define ZV_FETCH()                                      \
     do {                                                \
@@ -1221,6 +1269,10 @@ halt_end:
     if (end_step(c, true)) ZV_FETCH();
 run_end:
 #undef ZV_FETCH
+#ifdef ZV_HANDLERS_IN_REGISTER
+#undef handlers
+    zv_handlers = callers;
+#endif
 #else
     for (;;) {
         const uint8_t opcode = read_byte(c, c.pc);

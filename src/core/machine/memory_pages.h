@@ -45,12 +45,14 @@ inline uint8_t* mem_fast_memory() {
 
 // The stretch at the bottom, inline in the processor: true when `address` lies in it; then
 // the byte is read (written) here.
-inline bool mem_fast_read(const uint8_t* memory, uint16_t address, uint8_t& value) {
+[[gnu::always_inline]] inline bool mem_fast_read(const uint8_t* memory, uint16_t address,
+                                                 uint8_t& value) {
     if (address >= memory_pages.low_read_end) return false;
     value = memory[address];
     return true;
 }
-inline bool mem_fast_write(uint8_t* memory, uint16_t address, uint8_t value) {
+[[gnu::always_inline]] inline bool mem_fast_write(uint8_t* memory, uint16_t address,
+                                                  uint8_t value) {
     if (static_cast<uint16_t>(address - kLowWriteStart) >= memory_pages.low_write_span)
         return false;
     memory[address] = value;
@@ -58,12 +60,14 @@ inline bool mem_fast_write(uint8_t* memory, uint16_t address, uint8_t value) {
 }
 
 // The same for a little-endian word, both bytes in the stretch.
-inline bool mem_fast_read_word(const uint8_t* memory, uint16_t address, uint16_t& value) {
+[[gnu::always_inline]] inline bool mem_fast_read_word(const uint8_t* memory, uint16_t address,
+                                                      uint16_t& value) {
     if (address >= memory_pages.low_word_read_end) return false;
     value = static_cast<uint16_t>(memory[address] | memory[address + 1u] << 8);
     return true;
 }
-inline bool mem_fast_write_word(uint8_t* memory, uint16_t address, uint16_t value) {
+[[gnu::always_inline]] inline bool mem_fast_write_word(uint8_t* memory, uint16_t address,
+                                                       uint16_t value) {
     if (static_cast<uint16_t>(address - kLowWriteStart) >= memory_pages.low_word_write_span)
         return false;
     memory[address] = static_cast<uint8_t>(value);

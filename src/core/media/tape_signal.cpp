@@ -4,8 +4,9 @@
 // stretch droop toward the middle, but it does not cross to the other side, so the
 // hysteresis keeps the level until the next real edge. No one band suits every tape:
 // a dull recording's short pulses swing less than the droop of an AC-coupled one. So
-// narrower comparators listen too, and the loader's own rule, run on their levels,
-// says where they read what the main one missed.
+// other comparators listen too (narrower ones, and one that follows the slope), and
+// the loader's own rule, run on their levels, says where they read what the main one
+// missed.
 #include "tape_signal.h"
 
 #include <algorithm>
@@ -19,23 +20,31 @@
 
 namespace {
 
-// A comparator on the sound. `band` is its hysteresis: a fraction of the distance
-// between the recent peaks, whose middle is the threshold; or, with no decay, a level
-// either side of the sound's zero.
+// A comparator on the sound, and what its threshold follows.
+enum class Threshold {
+    Peaks,  // the middle of the recent peaks; `band` a fraction of their distance
+    Zero,   // zero; `band` a level either side
+    Slope,  // none: `band` a fraction of the steepest recent slope, up or down
+};
 struct Comparator {
+    Threshold threshold;
     double band;
-    double peak_decay_seconds;  // 0: the threshold stays at zero
+    double decay_seconds;  // how fast the peaks (or the steepest slope) are forgotten
     bool smoothed;
 };
 
 // Rides over the droop of an AC-coupled input and over noise.
-constexpr Comparator kWide{0.15, 0.5, true};
+constexpr Comparator kWide{Threshold::Peaks, 0.15, 0.5, true};
 // Hears the small swings of the short pulses in a dull recording, and a worn patch
 // where the signal sinks; takes a droop for an edge.
-constexpr Comparator kNarrow{0.02, 0.05, true};
+constexpr Comparator kNarrow{Threshold::Peaks, 0.02, 0.05, true};
 // A fixed band around zero, as the simplest tape interface has it: a recording
 // through a low-pass that is also worn.
-constexpr Comparator kCentred{1.5 / 128, 0, false};
+constexpr Comparator kCentred{Threshold::Zero, 1.5 / 128, 0, false};
+// An edge wherever the signal moves fast: an AC-coupled and dull recording, whose
+// level wanders with the data while its short pulses never reach the peaks.
+constexpr Comparator kSlopes{Threshold::Slope, 0.3, 0.05, true};
+constexpr double kSlopeSeconds = 30e-6;  // the slope is taken over this
 
 constexpr double kLeastBand = 0.0005;  // silence is no signal
 constexpr double kSmoothingHz = 15'000;
@@ -79,54 +88,73 @@ struct Pulse {
     int steps;
 };
 
-std::vector<Pulse> pulses_on(const TapeLevels& levels, bool level) {
-    std::vector<Pulse> out;
-    const double steps_per_sample = kClockHz / kStepT / levels.rate;
-    for (uint64_t i = 0; i < levels.count;) {
-        const uint64_t next = levels.next_change(i);
-        if (levels.at(i) == level) {
-            const double steps = static_cast<double>(next - i) * steps_per_sample;
-            out.push_back({i, static_cast<int>(std::min(steps, static_cast<double>(kTooLong)))});
-        }
-        i = next;
+// The stretches of one level, in the loader's steps, one at a time: a noisy tape has
+// nearly as many as samples.
+class Pulses {
+  public:
+    Pulses(const TapeLevels& levels, bool level)
+        : levels_(levels), level_(level), steps_per_sample_(kClockHz / kStepT / levels.rate) {
+        skip();
     }
-    return out;
-}
+    bool done() const { return done_; }
+    const Pulse& peek() const { return pulse_; }
+    void skip() {
+        while (at_ < levels_.count) {
+            const uint64_t from = at_;
+            at_ = levels_.next_change(from);
+            if (levels_.at(from) != level_) continue;
+            const double steps = static_cast<double>(at_ - from) * steps_per_sample_;
+            pulse_ = {from, static_cast<int>(std::min(steps, static_cast<double>(kTooLong)))};
+            return;
+        }
+        done_ = true;
+    }
+
+  private:
+    const TapeLevels& levels_;
+    bool level_;
+    double steps_per_sample_;
+    uint64_t at_ = 0;
+    Pulse pulse_{};
+    bool done_ = false;
+};
 
 // The loader's rule (firmware/tape.asm, tape_byte_in), on whole pulses.
-std::vector<TapeByte> bytes_of(const std::vector<Pulse>& pulses) {
+std::vector<TapeByte> bytes_of(Pulses pulses) {
     std::vector<TapeByte> out;
     int r = kFrameNominal;
-    size_t i = 0;
-    const auto too_long = [&pulses](size_t at) { return pulses[at].steps >= kTooLong; };
-    while (i < pulses.size()) {
+    const auto too_long = [&pulses] { return pulses.peek().steps >= kTooLong; };
+    while (!pulses.done()) {
         r &= ~1;  // the ROM keeps it even
         const int half = r / 2;
         const int h = half + (half >> 1) + (half >> 2);  // 7/8 R, as the shifts give it
         int longest = 0;
-        size_t seen = 0;
-        while (i < pulses.size() && seen < static_cast<size_t>(kFrameSeek) && pulses[i].steps < h) {
-            longest = std::max(longest, pulses[i].steps);
-            ++i;
+        int seen = 0;
+        while (!pulses.done() && seen < kFrameSeek && pulses.peek().steps < h) {
+            longest = std::max(longest, pulses.peek().steps);
+            pulses.skip();
             ++seen;
         }
-        if (i >= pulses.size()) break;
-        if (too_long(i)) {
-            ++i;
+        if (pulses.done()) break;
+        if (too_long()) {
+            pulses.skip();
             continue;
         }
-        if (pulses[i].steps < h) {
+        if (pulses.peek().steps < h) {
             r = longest >= kFrameLeast ? longest : kFrameNominal;
             continue;
         }
-        const Pulse frame = pulses[i++];
-        if (i + 8 > pulses.size()) break;
+        const Pulse frame = pulses.peek();
+        pulses.skip();
         uint8_t value = 0;
         int b = 0;
-        for (; b < 8 && !too_long(i); ++b)
-            value = static_cast<uint8_t>(value << 1 | (pulses[i++].steps >= half));
+        for (; b < 8 && !pulses.done() && !too_long(); ++b) {
+            value = static_cast<uint8_t>(value << 1 | (pulses.peek().steps >= half));
+            pulses.skip();
+        }
         if (b < 8) {
-            ++i;
+            if (pulses.done()) break;
+            pulses.skip();
             continue;
         }
         if (value == 0 || value == 0xFF) r = frame.steps / 2 + half;
@@ -148,8 +176,8 @@ std::vector<TapeByte> tape_decode(const TapeLevels& levels) {
     if (levels.rate == 0) return {};
     // The machine's own recordings carry the pulses as the low level; a deck may turn
     // them over.
-    std::vector<TapeByte> low = bytes_of(pulses_on(levels, false));
-    std::vector<TapeByte> high = bytes_of(pulses_on(levels, true));
+    std::vector<TapeByte> low = bytes_of(Pulses(levels, false));
+    std::vector<TapeByte> high = bytes_of(Pulses(levels, true));
     return tape_recordings(values(high)).size() > tape_recordings(values(low)).size() ? high : low;
 }
 
@@ -202,33 +230,46 @@ TapeLevels compare(const WavSound& sound, const Comparator& c) {
     out.bits.assign(static_cast<size_t>((sound.frames + 63) / 64), 0);
     if (sound.frames == 0) return out;
 
+    const auto rate = static_cast<double>(sound.format.rate);
+    const auto samples_in = [rate](double seconds) {
+        return static_cast<uint64_t>(std::max(1L, std::lround(rate * seconds)));
+    };
     // A moving average over a fraction of the shortest pulse: it moves both edges of
     // a pulse alike, so the pulse keeps its length.
-    const auto width =
-        c.smoothed ? static_cast<uint64_t>(std::max(
-                         1L, std::lround(static_cast<double>(sound.format.rate) / kSmoothingHz)))
-                   : uint64_t{1};
-    const bool follows = c.peak_decay_seconds > 0;
-    const double decay =
-        follows ? 1.0 / (static_cast<double>(sound.format.rate) * c.peak_decay_seconds) : 0;
+    const uint64_t width = c.smoothed ? samples_in(1 / kSmoothingHz) : 1;
+    const double decay = c.decay_seconds > 0 ? 1.0 / (rate * c.decay_seconds) : 0;
+    std::vector<double> past(c.threshold == Threshold::Slope ? samples_in(kSlopeSeconds) : 0);
     double sum = 0;
-    double hi = sound.sample(0), lo = hi;
+    double hi = sound.sample(0), lo = hi, steepest = 0;
     bool level = false;
     for (uint64_t i = 0; i < sound.frames; ++i) {
         sum += sound.sample(i);
         if (i >= width) sum -= sound.sample(i - width);
-        const double y = sum / static_cast<double>(std::min(i + 1, width));
+        double x = sum / static_cast<double>(std::min(i + 1, width));
         double mid = 0, band = c.band;
-        if (follows) {
-            const double span = hi - lo;
-            hi = std::max(y, hi - span * decay);
-            lo = std::min(y, lo + span * decay);
-            mid = (hi + lo) / 2;
-            band = std::max((hi - lo) * c.band, kLeastBand);
+        switch (c.threshold) {
+            case Threshold::Peaks: {
+                const double span = hi - lo;
+                hi = std::max(x, hi - span * decay);
+                lo = std::min(x, lo + span * decay);
+                mid = (hi + lo) / 2;
+                band = std::max((hi - lo) * c.band, kLeastBand);
+                break;
+            }
+            case Threshold::Zero: break;
+            case Threshold::Slope: {
+                double& then = past[i % past.size()];
+                const double y = x;
+                x = i >= past.size() ? y - then : 0;
+                then = y;
+                steepest = std::max(std::fabs(x), steepest - steepest * decay);
+                band = std::max(steepest * c.band, kLeastBand);
+                break;
+            }
         }
-        if (y > mid + band)
+        if (x > mid + band)
             level = true;
-        else if (y < mid - band)
+        else if (x < mid - band)
             level = false;
         if (level) out.bits[i >> 6] |= uint64_t{1} << (i & 63);
     }
@@ -270,16 +311,23 @@ TapeLevels tape_condition(const WavSound& sound) {
     // Where another comparator reads a recording whole and right that the ones before
     // did not, that stretch is taken from it.
     std::vector<Stretch> read = good_stretches(levels);
-    for (const Comparator* c : {&kNarrow, &kCentred}) {
+    for (const Comparator* c : {&kNarrow, &kCentred, &kSlopes}) {
         const TapeLevels other = compare(sound, *c);
         bool taken = false;
+        uint64_t taken_to = 0;
         for (const Stretch& s : good_stretches(other)) {
             const bool overlaps = std::any_of(read.begin(), read.end(), [&s](const Stretch& r) {
                 return r.first < s.second && s.first < r.second;
             });
             if (overlaps) continue;
-            copy_levels(other, s.first, s.second, levels);
+            // From the end of the good stretch before it: what the loader makes of the
+            // other comparators' noise before a leader may keep it from finding it.
+            uint64_t from = taken_to;
+            for (const Stretch& r : read)
+                if (r.second <= s.first) from = std::max(from, r.second);
+            copy_levels(other, from, s.second, levels);
             taken = true;
+            taken_to = s.second;
         }
         if (taken) read = good_stretches(levels);
     }

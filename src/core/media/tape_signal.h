@@ -23,8 +23,8 @@ struct TapeLevels {
 // The DC taken out, the noise above the signal's band smoothed away, and a comparator
 // whose threshold and hysteresis follow the signal's own level: so a recording through
 // an AC-coupled input, a quiet one, a noisy one or one with an offset gives clean edges.
-// Where that comparator misses a recording that a narrower one reads whole and right
-// (a dull or worn recording), the levels there are the narrower one's.
+// Where that comparator misses a recording that another reads whole and right (a dull,
+// worn or band-limited recording), the levels there are the other one's.
 TapeLevels tape_condition(const WavSound& sound);
 
 // --- Bytes and recordings, as the ROM's loader and saver make and read them --------
