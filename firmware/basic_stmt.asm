@@ -30,7 +30,7 @@ st_print:
         jr .st_print_after
 .st_print_text:  call print_text
 .st_print_after: call end_of_stmt
-        jp z,.st_print_cr
+        jr z,.st_print_cr
         cp ';'
         jr z,.st_print_semi
         cp ','
