@@ -21,7 +21,7 @@ basic_start:
         call free_bytes
         call print_dec
         ld hl,msg_bas_free
-        call print_str
+        call print_msg
         jp bas_ready
 
 ; After the warm start (a Reset) and from the monitor. A program stopped in the
@@ -763,7 +763,7 @@ fraction_call:
         pop hl
         ret
 fraction_names:
-        db "SINCOSTANLOGEXP"
+        db "SINCOSTAN"
 fraction_names_end:
 
 ; HL past the exponent of a number at HL (E or e, a sign or none, digits)
@@ -1199,7 +1199,7 @@ report:
         ld (RUN_STATE),a
         call fresh_row
         pop hl
-        call print_str
+        call print_msg
         ld hl,(CUR_LINE)
         ld a,h
         or l

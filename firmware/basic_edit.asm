@@ -163,34 +163,42 @@ line_value:
         jp nz,err_linenum
         ret
 
-; Functions whose tokens follow the later statements: TIME, INT and SQR. Any
-; other token here is a syntax error. In: A = the token at TXT.
+; Functions whose tokens follow the later statements: TIME, INT, SQR and those
+; of fractions. Any other token here is a syntax error. In: A = the token at TXT.
 primary_late:
         call advance
-        cp TK_INT
-        jp z,fn_int
-        cp TK_SQR
-        jr z,fn_sqr
         cp TK_TIME
-        jp nz,err_syntax
+        jr z,.primary_late_time
+        cp TK_INT
+        jp c,err_syntax
+        cp TK_GET
+        jp z,err_syntax
+        cp TK_LAST_FN2 + 1
+        jp nc,err_syntax
+        push af
+        call fn_arg_value
+        pop af
+        cp TK_CINT
+        jp z,need_num               ; rounded half away from 0
+        push af
+        call need_fac
+        pop af
+        cp TK_INT
+        jr z,.primary_late_int
+        cp TK_FIX
+        jr z,.primary_late_fix
+        cp TK_SQR
+        jp z,fac_sqr
+        cp TK_LOG
+        jp z,fac_log
+        jp fac_exp_e
+.primary_late_int:
+        call fac_floor
+        jp fac_value
+.primary_late_fix:
+        call fac_trunc
+        jp fac_value
+.primary_late_time:
         ld hl,(FRAMES)
         res 7,h                     ; 0 to 32767, then from 0 again
-        ret
-
-; SQR(n): the largest r with r * r <= n, found by taking 1, 3, 5, ... from n
-; (their sum to 2r - 1 is r * r); an error for a negative n.
-fn_sqr:
-        call fn_arg_num
-        bit 7,h
-        jp nz,err_value
-        ld de,1
-        or a
-.fn_sqr_odd:     sbc hl,de
-        jr c,.fn_sqr_done
-        inc de
-        inc de
-        jr .fn_sqr_odd
-.fn_sqr_done:    ex de,hl                    ; 2r + 1
-        srl h
-        rr l
         ret

@@ -3,7 +3,7 @@
 ; (HL points at a text: its length byte, then the characters).
 ; Offers: eval, eval_num, need_num, need_str, the variables (var_ref, var_get,
 ; name_read, name_find, name_new, array_id, find_array, make_array),
-; arithmetic (mul_s, div_s, mulu, divu, neg_hl, cmp_signed), the numeric
+; arithmetic (arith, mul_c, div_s, mulu, divu, cmp_signed), the numeric
 ; functions, peek_byte, poke_byte, byte_arg, key_now.
 ; Uses: the text pointer, basic_str.asm's texts, the errors.
 
@@ -174,17 +174,11 @@ eval:
         jr nz,.eval_other_op
         call stack_check
         call var_get
-        inc hl
-        inc hl
-        inc hl
-        ld a,(hl)
+        call fac_unpack
+        ld a,(VTYPE)
         or a
         jr nz,.eval_elem_float
-        dec hl
-        dec hl
-        ld d,(hl)
-        dec hl
-        ld e,(hl)
+        ex de,hl
         ld hl,(TXT)
         dec hl
 .eval_elem_sp: inc hl
@@ -193,10 +187,6 @@ eval:
         jr z,.eval_elem_sp
         jp .eval_first_got
 .eval_elem_float:
-        dec hl
-        dec hl
-        dec hl
-        call fac_unpack
         rst 0x38
         jr eval_value
 .eval_other_op: cp '-'                    ; a sign or NOT before the first value
@@ -511,7 +501,7 @@ eval_mul:
         call arith_kept
         jr .eval_mul_loop
 
-; A value with its signs; -32768 as written is taken whole.
+; A value with its signs.
 eval_unary:
         rst 0x38
 ; As eval_unary, A = the character at TXT (as peekc gives it). Falls through
@@ -524,35 +514,12 @@ eval_unary_at:
         call advance
         jr eval_unary
 .eval_unary_neg:   call advance
-        rst 0x38
-        call is_digit
-        jr nc,.eval_unary_expr
-        ld hl,(TXT)                 ; -32768 is written as a sign and digits
-        call parse_dec
-        jr c,.eval_unary_expr
-        ld a,d
-        xor 0x80
-        or e
-        jr nz,.eval_unary_expr
-        ld (TXT),hl
-        ex de,hl
-        ld (VTYPE),a
-        rst 0x38
-        ret
-.eval_unary_expr:  call stack_check
+        call stack_check
         call eval_unary
         call num_neg
         rst 0x38
         ret
 
-; HL = -HL; an error for -32768. Falls through into neg_raw.
-neg_hl:
-        ld a,h
-        cp 0x80
-        jr nz,neg_raw
-        ld a,l
-        or a
-        jp z,err_overflow
 ; HL = -HL, wrapping. Keeps BC, DE.
 neg_raw:
         xor a
@@ -594,47 +561,6 @@ eval_pow:
         ld a,'^'
         call arith
         jr .eval_pow_loop
-
-; HL = HL ^ DE, no carry; carry when DE is negative or the result does not fit.
-pow_c:
-        bit 7,d
-        scf
-        ret nz
-        ld a,h                      ; 0, 1 and -1 need no loop
-        or a
-        jr nz,.pow_s_minus
-        ld a,l
-        cp 2
-        jr nc,.pow_s_loop
-        or a
-        ret nz                      ; 1
-        ld a,d
-        or e
-        ret nz                      ; 0 ^ n is 0
-        inc hl                      ; 0 ^ 0 is 1
-        ret
-.pow_s_minus:    and l
-        inc a
-        jr nz,.pow_s_loop
-        bit 0,e                     ; -1 ^ n
-        ret nz
-        ld hl,1
-        ret
-.pow_s_loop:     ld b,d
-        ld c,e
-        ex de,hl                    ; DE = the base, BC = the exponent
-        ld hl,1
-.pow_s_times:    ld a,b
-        or c
-        ret z
-        push bc
-        push de
-        call mul_c
-        pop de
-        pop bc
-        ret c
-        dec bc
-        jr .pow_s_times
 
 ; A value: a number, a variable, a text, a function or an expression in brackets.
 primary:
@@ -688,36 +614,16 @@ primary:
         jp c,err_syntax
         ld (TXT),de
         jp fac_value
-.primary_hex:   call advance
-        ld hl,0
-        ld b,0
-.primary_hexd:  push hl
-        ld hl,(TXT)
-        ld a,(hl)
-        pop hl
-        sub '0'
-        cp 10
-        jr c,.primary_hexv
-        sub 'A' - '0'
-        cp 6
-        jr nc,.primary_hexe
-        add a,10
-.primary_hexv:  add hl,hl
-        add hl,hl
-        add hl,hl
-        add hl,hl
-        or l
-        ld l,a
-        call advance
-        inc b
-        ld a,b
-        cp 5
-        jp nc,err_overflow
-        jr .primary_hexd
-.primary_hexe:  inc b
+.primary_hex:   ld hl,(TXT)
+        call parse_hex
+        ld (TXT),hl
+        ex de,hl
+        dec a
+        ret z
+        inc b                       ; no digit, or more than 4
         dec b
         jp z,err_syntax
-        ret
+        jp err_overflow
 .primary_var:   call var_get
         jp nc,fac_unpack
 .primary_text:  ld a,1
@@ -972,16 +878,8 @@ name_new:
         ld hl,NAME_KIND
         ld bc,NAME_SIG + 1
         ldir
-        ex de,hl
-        pop de
-        ld (hl),e
-        inc hl
-        ld (hl),d
-        inc hl
-        xor a
-        ld (hl),a
-        inc hl
-        ld (hl),a
+        pop hl
+        call cell_put_int
         dec hl
         dec hl
         dec hl
@@ -1472,8 +1370,9 @@ int_op:
         scf
         ret
 .int_op_mod:
-        cp '^'
-        jp z,pow_c
+        cp '^'                      ; powers in floating point
+        scf
+        ret z
         ld a,d                      ; n MOD -1 is 0 even where n / -1 overflows
         and e
         inc a
@@ -1509,17 +1408,7 @@ fac_of_cell:
 value_store:
         ld a,(VTYPE)
         or a
-        jr nz,.value_store_fac
-        ex de,hl
-        ld (hl),e
-        inc hl
-        ld (hl),d
-        inc hl
-        ld (hl),a
-        inc hl
-        ld (hl),a
-        ret
-.value_store_fac:
+        jp z,cell_put_int
         dec a
         jp z,err_type
         jp fac_pack
@@ -1539,10 +1428,8 @@ fac_round_int:
 ; FAC as the value: a whole number of 16 bits in HL with VTYPE 0, else VTYPE 2.
 fac_value:
         call fac_to_int
-        ld a,0
-        jr nc,.fac_value_int
-        ld a,2
-.fac_value_int:
+        sbc a,a
+        and 2
         ld (VTYPE),a
         ret
 
@@ -1555,24 +1442,20 @@ num_neg:
         xor 0x80
         or l
         jp nz,neg_raw
-        call fac_of_int
-        ld a,2
-        ld (VTYPE),a
 .num_neg_fac:
-        dec a
-        jp z,err_type
+        call need_fac               ; -32768 as a float
         ld hl,FAC_S
         ld a,(hl)
         xor 0x80
         ld (hl),a
         ret
 
-; FAC = FAC ^ ARG for a whole ARG, by multiplying (dividing 1 by the power
-; for a negative one); "Hibás érték" for a fraction.
+; FAC = FAC ^ ARG: for a whole ARG by multiplying (dividing 1 by the power for
+; a negative one), else e ^ (ARG ln FAC), "Hibás érték" for a negative FAC.
 fpow:
         call fac_swap
         call fac_to_int
-        jp c,err_value
+        jr c,.fpow_fraction
         push hl
         call fac_swap
         call arg_of_fac
@@ -1598,6 +1481,19 @@ fpow:
         ld hl,1
         call fac_of_int
         jp fdiv
+.fpow_fraction:
+        call fac_swap
+        ld a,(FAC_E)
+        or a
+        ret z                       ; 0 to a power is 0
+        call fac_swap
+        call fac_push
+        call fac_swap
+        call fac_log
+        call fac_swap
+        call fac_pop
+        call fmul
+        jp fac_exp_e
 
 ; HL = HL * DE, signed, no carry; carry when it does not fit.
 mul_c:
@@ -1609,19 +1505,7 @@ mul_c:
         call abs_raw
         ld b,h
         ld c,l
-        ld a,d                      ; the smaller factor in DE takes mulu's short way
-        or a
-        jr z,.mul_s_go
-        ld a,b
-        or a
-        jr nz,.mul_s_go
-        ld h,d
-        ld l,e
-        ld d,b
-        ld e,c
-        ld b,h
-        ld c,l
-.mul_s_go:       call mulu
+        call mulu
         pop bc                      ; B = the sign
         ret c
         ld a,b
@@ -1664,9 +1548,6 @@ sign_fix:
 ; HL = DE * BC without sign; carry when it does not fit.
 mulu:
         ld hl,0
-        ld a,d
-        or a
-        jr z,.mulu_byte
         ld a,16
 .mulu_bit:   add hl,hl
         ret c
@@ -1679,16 +1560,6 @@ mulu:
 .mulu_next:  dec a
         jr nz,.mulu_bit
         ret
-.mulu_byte:  ld a,e                      ; DE below 256: its bits from the lowest,
-.mulu_byte_bit: srl a                    ; until no more are set
-        jr nc,.mulu_byte_next
-        add hl,bc
-        ret c
-.mulu_byte_next: ret z
-        sla c
-        rl b
-        jr nc,.mulu_byte_bit
-        ret                         ; BC outgrew 16 bits with bits to come
 
 ; HL = HL / DE rounded towards 0, DE = the remainder with the sign of HL.
 div_s:
@@ -1723,9 +1594,6 @@ div_s:
 ; BC = BC / DE, HL = the remainder, without sign (DE up to 0x8000).
 divu:
         ld hl,0
-        ld a,d
-        or a
-        jr z,.divu_byte
         ld a,b                      ; A:C the dividend and the quotient; BC below
         ld b,16                     ; 256: its 8 high bits give nothing
         or a
@@ -1745,30 +1613,6 @@ divu:
 .divu_one:   inc c
         djnz .divu_bit
         ld b,a
-        ret
-.divu_byte:  ld a,b                      ; DE below 256: the remainder fits A
-        cp e
-        jr nc,.divu_byte_all
-        ld h,c                      ; B below E: B is the remainder of the high
-        ld l,0                      ; byte, whose quotient is 0
-        ld b,8
-        jr .divu_byte_bit
-.divu_byte_all: ld h,b
-        ld l,c
-        xor a
-        ld b,16
-.divu_byte_bit: add hl,hl
-        rla
-        jr c,.divu_byte_sub             ; 9 bits are more than E
-        cp e
-        jr c,.divu_byte_next
-.divu_byte_sub: sub e
-        inc l
-.divu_byte_next: djnz .divu_byte_bit
-        ld b,h
-        ld c,l
-        ld l,a
-        ld h,0
         ret
 
 ; The functions; each one's token follows the name.
@@ -1861,10 +1705,7 @@ fn_rnd:
         ld a,(FAC_S)
         or a
         jr z,.fn_rnd_next
-        ld hl,(FAC)
-        ld a,(FAC_E)
-        xor h
-        ld h,a
+        call need_num
 .fn_rnd_seed:
         call seed_set
 .fn_rnd_next:
@@ -1876,9 +1717,7 @@ fn_rnd:
         ld a,(hl)
         sub 16
         ld (hl),a
-        ld a,2
-        ld (VTYPE),a
-        ret
+        jp .arith_done
 .fn_rnd_range:
         push hl
         call rnd_next
@@ -1933,14 +1772,12 @@ fn_sgn:
         ld a,(VTYPE)
         or a
         jr z,.fn_sgn_int
-        ld a,(FAC_E)
-        ld l,a
+        ld hl,(FAC_E)               ; L the exponent, H the sign
+        ld a,l
         or a
-        ld a,(FAC_S)
         jr nz,.fn_sgn_sign
-        xor a
-.fn_sgn_sign:
         ld h,a
+.fn_sgn_sign:
         call num_result
 .fn_sgn_int:
         ld a,h
@@ -1952,23 +1789,6 @@ fn_sgn:
         dec hl
         dec hl
         ret
-
-; INT(n): the largest whole number not above n.
-fn_int:
-        call fn_arg_value
-        ld a,(VTYPE)
-        or a
-        ret z
-        call fac_trunc
-        jp z,fac_value
-        ld a,(FAC_S)
-        or a
-        jp p,fac_value
-        call arg_of_fac
-        ld hl,-1
-        call fac_of_int
-        call fadd
-        jp fac_value
 
 ; INKEY: the code of the key held now, 0 when none is. INKEY$: the key taken
 ; since the last look, once a press (repeating as typed keys do), as a text of

@@ -697,6 +697,9 @@ fac_pack:
         ld (de),a
         ret
 .fac_pack_int:
+; The whole number HL into the number cell at DE. Out: HL at its last byte, A
+; = 0, no carry.
+cell_put_int:
         ex de,hl
         ld (hl),e
         inc hl
@@ -708,10 +711,212 @@ fac_pack:
         ld (hl),a
         ret
 
-; ARG = the constant of FAC_SIZE bytes at HL, unpacked as FAC is.
+; ARG = the constant of FAC_SIZE bytes at HL, unpacked as FAC is. HL past it.
 arg_const:
         ld de,ARG
         jp .arg_copy
+
+; FAC = the constant at HL, as arg_const. HL past it.
+fac_const:
+        ld de,FAC
+        jp .arg_copy
+
+; FOUT_BUF = FAC, kept there while a function works.
+fac_keep:
+        ld hl,FAC
+        ld de,FOUT_BUF
+        jp .arg_copy
+
+; FAC on the stack under the return address, for fac_pop. Keeps BC.
+fac_push:
+        ld hl,(FAC + 4)
+        ex (sp),hl
+        ld de,(FAC + 2)
+        push de
+        ld de,(FAC)
+        push de
+        jp (hl)
+
+; FAC = the number fac_push left on the stack under the return address.
+fac_pop:
+        pop hl
+        pop de
+        ld (FAC),de
+        pop de
+        ld (FAC + 2),de
+        ex (sp),hl
+        ld a,l
+        ld (FAC_S),a
+        ret
+
+; FAC = the polynomial in FAC whose B coefficients are at HL (constants as
+; arg_const takes them, the highest power's first). Destroys ARG, FOUT_BUF.
+poly:
+        push bc
+        push hl
+        call fac_keep
+        pop hl
+        call fac_const
+        pop bc
+        dec b
+.poly_term:
+        push bc
+        push hl
+        ld hl,FOUT_BUF
+        call arg_const
+        call fmul
+        pop hl
+        call arg_const
+        push hl
+        call fadd
+        pop hl
+        pop bc
+        djnz .poly_term
+        ret
+
+; FAC = the largest whole number not above FAC. Destroys ARG.
+fac_floor:
+        call fac_trunc
+        ret z
+        ld a,(FAC_S)
+        or a
+        ret p
+        call arg_of_fac
+        ld hl,-1
+        call fac_of_int
+        jp fadd
+
+; FAC = the square root of FAC: e ^ (ln FAC / 2), then a step of Newton's, (y
+; + FAC / y) / 2, which makes it exact where it can be; "Hibás érték" when it
+; is negative. Destroys ARG, FOUT_BUF.
+fac_sqr:
+        ld a,(FAC_E)
+        or a
+        ret z
+        call fac_push
+        call fac_log
+        ld hl,FAC_E
+        ld a,(hl)
+        or a
+        jr z,.fac_sqr_root
+        dec (hl)
+.fac_sqr_root:
+        call fac_exp_e
+        call arg_of_fac
+        call fac_pop
+        call fdiv
+        call fadd
+        ld hl,FAC_E
+        dec (hl)
+        ret
+
+; FAC = the natural logarithm of FAC, m 2 ^ e with m from the square root of
+; 1/2 to that of 2: e ln 2 + 2 atanh t, t = (m - 1) / (m + 1), by a polynomial
+; in t * t. "Hibás érték" for 0 and below. Destroys ARG, FOUT_BUF.
+fac_log:
+        ld a,(FAC_S)
+        or a
+        jp m,err_value
+        ld a,(FAC_E)
+        or a
+        jp z,err_value
+        sub 128
+        ld l,a
+        sbc a,a
+        ld h,a
+        ld a,128                    ; m from 1/2 to below 1
+        ld (FAC_E),a
+        push hl
+        ld hl,k_sqrt_half
+        call fac_cmp_const
+        pop hl
+        jr nc,.fac_log_m
+        dec hl
+        ld a,129
+        ld (FAC_E),a
+.fac_log_m:
+        push hl
+        ld hl,k_one
+        call arg_const
+        call fsub                   ; m - 1, exact
+        call fac_push
+        ld hl,k_two
+        call arg_const
+        call fadd
+        call arg_of_fac
+        call fac_pop
+        call fdiv                   ; t
+        call fac_push
+        call arg_of_fac
+        call fmul
+        ld hl,k_log
+        ld b,4
+        call poly
+        call fac_swap
+        call fac_pop
+        call fmul                   ; ln m
+        pop bc
+        call fac_push
+        ld h,b
+        ld l,c
+        call fac_of_int
+        ld hl,k_ln2
+        call arg_const
+        call fmul
+        call fac_swap
+        call fac_pop
+        jp fadd
+
+; FAC = e ^ FAC, 2 ^ y for y = FAC log2 e: 2 to the fraction of y by a
+; polynomial, the whole part added to the exponent. "Túlcsordulás" past the
+; range, 0 below it. Destroys ARG, FOUT_BUF.
+fac_exp_e:
+        ld hl,k_log2e
+        call arg_const
+        call fmul
+        ld a,(FAC_E)
+        cp 129 + 7
+        jr c,.fac_exp_e_in          ; below 128
+        ld a,129 + 7                ; else from 128 to 255: past the range
+        ld (FAC_E),a
+.fac_exp_e_in:
+        call fac_push
+        call fac_floor
+        call fac_to_int
+        ld (CELL_TMP),hl            ; the whole part
+        call fac_swap
+        call fac_pop
+        call fsub                   ; the fraction
+        ld hl,k_exp
+        ld b,7
+        call poly
+        ld de,(CELL_TMP)
+        ld a,(FAC_E)
+        ld l,a
+        ld h,0
+        add hl,de
+        ld de,(FAC)
+        ld a,(FAC + 2)
+        ld c,a
+        ld b,0
+        jp fnorm
+
+k_sqrt_half:    db 0xF3, 0x04, 0xB5, 0x80, 0x00
+k_ln2:          db 0x18, 0x72, 0xB1, 0x80, 0x00
+k_log2e:        db 0x3B, 0xAA, 0xB8, 0x81, 0x00
+k_log:                              ; 2 atanh t / t in t * t
+        db 0x4C, 0x37, 0x99, 0x7F, 0x00
+        db 0xCD, 0xAB, 0xCC, 0x7F, 0x00
+        db 0xC4, 0xAA, 0xAA, 0x80, 0x00
+k_two:  db 0x00, 0x00, 0x80, 0x82, 0x00
+k_exp:                              ; 2 ^ f, f from 0 to 1
+        db 0xE2, 0x6A, 0xE4, 0x74, 0x00
+        db 0x7D, 0xBC, 0xA2, 0x77, 0x00
+        db 0xFE, 0x9E, 0x9E, 0x7A, 0x00
+        db 0x1F, 0x41, 0xE3, 0x7C, 0x00
+        db 0xE3, 0xFE, 0xF5, 0x7E, 0x00
+        db 0x14, 0x72, 0xB1, 0x80, 0x00
+k_one:  db 0x00, 0x00, 0x80, 0x81, 0x00
 
 k_ten:          db 0x00, 0x00, 0xA0, 0x84, 0x00
 k_half:         db 0x00, 0x00, 0x80, 0x80, 0x00

@@ -39,31 +39,11 @@ TK_LAST_STMT2:  equ 0xC7
 TK_INT:         equ 0xC8            ; functions
 TK_SQR:         equ 0xC9
 TK_GET:         equ 0xCA            ; statements again
-
-stmt_table:
-        dw st_print, st_let, st_input, st_if, st_goto, st_gosub, st_return, st_for
-        dw st_next, st_end, st_stop, st_cont, st_rem, st_dim, st_poke, st_call
-        dw st_cls, st_plot, st_unplot, st_beep, st_pause, st_randomize, st_list, st_run
-        dw st_new, st_clear, st_load, st_save, st_mon
-        if ($ - stmt_table) / 2 != TK_LAST_STMT - TK_FIRST + 1
-        ds -1                           ; one handler per statement token
-        endif
-
-stmt2_table:
-        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
-        dw st_auto, err_syntax, err_syntax, err_syntax  ; TIME, USING; RENUM went for room
-        if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
-        ds -1
-        endif
-        if stmt2_table - stmt_table != (TK_LAST_STMT - TK_FIRST + 1) * 2
-        ds -1                           ; the later statements follow the first ones
-        endif
-        if TK_FIRST != 0x80
-        ds -1                           ; exec_stmt doubles a token as it is
-        endif
-        if (stmt_table & 0xFF) + ($ - stmt_table) > 0x100
-        ds -1                           ; exec_stmt adds to the low byte only
-        endif
+TK_FIX:         equ 0xCB            ; functions again
+TK_CINT:        equ 0xCC
+TK_LOG:         equ 0xCD
+TK_EXP:         equ 0xCE
+TK_LAST_FN2:    equ 0xCE
 
 ; The keywords by their first letter: kw_index points at each letter's list. An
 ; entry is the second letter, the count n of the bytes after it, the letters from
@@ -88,6 +68,7 @@ kw_b:
 kw_c:
         db 'A', 3, 'L', 'L', 0x8F           ; CALL
         db 'H', 3, 'R', '$', 0xAB           ; CHR$
+        db 'I', 3, 'N', 'T', 0xCC           ; CINT
         db 'L', 4, 'E', 'A', 'R', 0x99      ; CLEAR
         db 'L', 2, 'S', 0x90                ; CLS
         db 'O', 3, 'N', 'T', 0x8B           ; CONT
@@ -101,8 +82,10 @@ kw_e:
         db 'D', 3, 'I', 'T', 0xC3           ; EDIT
         db 'L', 3, 'S', 'E', 0xBA           ; ELSE
         db 'N', 2, 'D', 0x89                ; END
+        db 'X', 2, 'P', 0xCE                ; EXP
         db 0xFF
 kw_f:
+        db 'I', 2, 'X', 0xCB                ; FIX
         db 'N', 1, 0xB8                     ; FN
         db 'O', 2, 'R', 0x87                ; FOR
         db 'R', 2, 'E', 0xB5                ; FRE
@@ -130,6 +113,7 @@ kw_l:
         db 'E', 2, 'T', 0x81                ; LET
         db 'I', 3, 'S', 'T', 0x96           ; LIST
         db 'O', 3, 'A', 'D', 0x9A           ; LOAD
+        db 'O', 2, 'G', 0xCD                ; LOG
         db 0xFF
 kw_m:
         db 'I', 3, 'D', '$', 0xB1           ; MID$
@@ -204,7 +188,8 @@ msg_bas_banner:
         db "BASIC - ", 0
 msg_bas_free:
         db " b", CH_aa
-        db "jt a programoknak", CTL_CR, 0
+        db "jt a ", TW_6
+        db "oknak", CTL_CR, 0
 msg_bas_prompt:
         db "] ", 0
 msg_mon:
@@ -236,22 +221,22 @@ msg_div0:
         db "s null", CH_aa
         db "val", 0
 msg_noline:
-        db "Nincs ilyen sor", 0
+        db TW_1
+        db "ilyen sor", 0
 msg_memory:
-        db "Nincs el", CH_ee
-        db "g mem", CH_oo
-        db "ria", 0
+        db TW_1
+        db "el", CH_ee
+        db "g ", TW_5, 0
 msg_type:
         db "T", CH_ii
         db "pushiba", 0
 msg_value:
-        db "Hib", CH_aa
-        db "s ", CH_ee
+        db TW_0, CH_ee
         db "rt", CH_ee
         db "k", 0
 msg_index:
-        db "Hib", CH_aa
-        db "s index", 0
+        db TW_0
+        db "index", 0
 msg_complex:
         db "T", CH_uu
         db "l bonyolult kifejez", CH_ee
@@ -262,39 +247,57 @@ msg_nesting:
         db "sba ", CH_aa
         db "gyazott FOR vagy GOSUB", 0
 msg_linenum:
-        db "Hib", CH_aa
-        db "s sorsz", CH_aa
+        db TW_0
+        db "sorsz", CH_aa
         db "m", 0
 msg_strlen:
-        db "T", CH_uu
-        db "l hossz", CH_uu
-        db " sz", CH_oe
+        db TW_3
+        db "z", CH_oe
         db "veg", 0
 msg_return:
-        db "RETURN GOSUB n", CH_ee
-        db "lk", CH_ue
-        db "l", 0
+        db "RETURN GOSUB", TW_2, 0
 msg_next:
-        db "NEXT FOR n", CH_ee
-        db "lk", CH_ue
-        db "l", 0
+        db "NEXT FOR", TW_2, 0
 msg_for:
-        db "FOR NEXT n", CH_ee
-        db "lk", CH_ue
-        db "l", 0
+        db "FOR NEXT", TW_2, 0
 msg_cont:
-        db "Nem folytathat", CH_oo
-        db 0
+        db "Nem folytathat", CH_oo, 0
 msg_redim:
         db "M", CH_aa
         db "r van ilyen t", CH_oe
         db "mb", 0
 msg_not_prog:
-        db "Nem BASIC program", 0
+        db "Nem BASIC ", TW_6, 0
 msg_nodata:
-        db "Nincs t", CH_oe
+        db TW_1
+        db "t", CH_oe
         db "bb adat", 0
 msg_longline:
-        db "T", CH_uu
-        db "l hossz", CH_uu
-        db " sor", 0
+        db TW_3
+        db "or", 0
+
+; The statements' handlers in token order, within a page (placed last for that).
+stmt_table:
+        dw st_print, st_let, st_input, st_if, st_goto, st_gosub, st_return, st_for
+        dw st_next, st_end, st_stop, st_cont, st_rem, st_dim, st_poke, st_call
+        dw st_cls, st_plot, st_unplot, st_beep, st_pause, st_randomize, st_list, st_run
+        dw st_new, st_clear, st_load, st_save, st_mon
+        if ($ - stmt_table) / 2 != TK_LAST_STMT - TK_FIRST + 1
+        ds -1                           ; one handler per statement token
+        endif
+
+stmt2_table:
+        dw st_goto, st_gosub, skip_stmt, st_read, st_restore, st_on, st_def, st_edit
+        dw st_auto, err_syntax, err_syntax, err_syntax  ; TIME, USING; RENUM went for room
+        if ($ - stmt2_table) / 2 != TK_LAST_STMT2 - TK_FIRST_STMT2 + 1
+        ds -1
+        endif
+        if stmt2_table - stmt_table != (TK_LAST_STMT - TK_FIRST + 1) * 2
+        ds -1                           ; the later statements follow the first ones
+        endif
+        if TK_FIRST != 0x80
+        ds -1                           ; exec_stmt doubles a token as it is
+        endif
+        if (stmt_table & 0xFF) + ($ - stmt_table) > 0x100
+        ds -1                           ; exec_stmt adds to the low byte only
+        endif

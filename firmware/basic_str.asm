@@ -595,8 +595,9 @@ fn_instr:
         push hl
         call eval
         ld a,(VTYPE)
-        or a
-        jr nz,.fn_instr_s
+        dec a
+        jr z,.fn_instr_s
+        call need_num
         pop de
         call byte_arg
         or a
@@ -711,8 +712,9 @@ fn_string:
         db ','
         call eval
         ld a,(VTYPE)
-        or a
-        jr z,.fn_string_code
+        dec a
+        call nz,need_num
+        jr nz,.fn_string_code
         ld a,(hl)
         or a
         jp z,err_value

@@ -285,7 +285,7 @@ err_param:
         ld hl,msg_param
 ; Prints the message at HL and goes back to the prompt. In: HL. Never returns.
 error:
-        call print_str
+        call print_msg
         jp monitor
 
 ; A number 0-FF that must be there, else err_param. In: PARSE_PTR. Out: A = L =

@@ -139,16 +139,16 @@ cold_start:
         ld hl,msg_64k
         jr z,.size
         ld hl,msg_16k
-.size:  call print_str
+.size:  call print_msg
         ld hl,(RAMTOP)
         ld de,-USER_RAM
         add hl,de
         call print_dec
         ld hl,msg_free
-        call print_str
+        call print_msg
         call alt_held               ; the help hint only where "?" is help
         ld hl,msg_help_hint
-        call nz,print_str
+        call nz,print_msg
         ld a,CTL_CR
         rst 8
         rst 8
@@ -165,7 +165,7 @@ warm_start:
         ld a,CTL_CR
         rst 8
         ld hl,msg_warm
-        call print_str
+        call print_msg
         jp basic_warm               ; ALT held: the monitor instead
 
 ; The parts of the system state that every start sets afresh. Destroys AF,

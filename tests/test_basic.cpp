@@ -137,17 +137,18 @@ const ProgramCase kPrograms[] = {
     {"IntIsTheFloor",
      "10 A=7: B=2: PRINT INT(A/B);INT(-7/2);INT(-5);int (RND(1));INT(32767);INT(-.5);INT(1E6+.5)",
      {" 3-4-5 0 32767-1 1000000"}},
-    {"WholeSquareRoots",
+    // Whole squares have whole roots, exactly.
+    {"SquareRoots",
      "10 FOR N=0 TO 5: PRINT SQR(N);: NEXT\n"
-     "20 PRINT \" \";SQR(15);SQR(16);SQR(17);SQR(32760);SQR(32761);SQR(32767)\n30 PRINT SQR(-1)",
-     {" 0 1 1 1 2 2  3 4 4 180 181 181", "Hibás érték, 30. sor"}},
+     "20 PRINT: PRINT SQR(16);SQR(17);SQR(32761);SQR(1E6);SQR(2)^2;SQR(.25)\n30 PRINT SQR(-1)",
+     {" 0 1 1.414214 1.732051 2 2.236068", " 4 4.123106 181 1000 2 .5", "Hibás érték, 30. sor"}},
     // A name's letters stay a name unless they start with a keyword.
     {"NamesBesideIntAndSqr",
      "10 SQ=4: IN=2: INS=3: SQUARE=1\n20 PRINT SQ;IN;INS;INSTR(\"AB\",\"B\");SQR (SQ+5);SQUARE",
      {" 4 2 3 2 3 1"}},
     {"NamesLikeFractionFunctions",
-     "10 SINGLE=1: COST=2: LOG=3: EXP$=\"E\": DIM XSIN(2), SIN$(1): XSIN(1)=5\n"
-     "20 PRINT SINGLE;COST;LOG;EXP$;XSIN(1);LEN(SIN$(1));\"SIN(1)\": REM TAN(1) 3.5\n"
+     "10 SINGLE=1: COST=2: TANK=3: SINE$=\"E\": DIM XSIN(2), SIN$(1): XSIN(1)=5\n"
+     "20 PRINT SINGLE;COST;TANK;SINE$;XSIN(1);LEN(SIN$(1));\"SIN(1)\": REM TAN(1) 3.5\n"
      "30 DATA MR.X, \"2.5\": READ A$,B$: PRINT A$;B$",
      {" 1 2 3E 5 0SIN(1)", "MR.X2.5"}},
     {"FunctionNames",
@@ -263,6 +264,17 @@ const ProgramCase kFractions[] = {
     {"WholeNumbersPastSixteenBits",
      "10 A=32767: B=A+1: C=B*B: PRINT B;C;C/B;-A-1;(-A-1)/-1\n20 PRINT 2^24;2^-2;(-2)^3;0^0",
      {" 32768 1.073742E+09 32768-32768 32768", " 1.677722E+07 .25-8 1"}},
+    {"LogarithmsAndPowers",
+     "10 PRINT LOG(2);LOG(1);LOG(10);LOG(.5);EXP(0);EXP(1);EXP(-1);EXP(2.5)\n"
+     "20 PRINT 2^.5;8^(1/3);10^-2;0^.5;EXP(LOG(7));EXP(-100)\n30 PRINT LOG(0)",
+     {" .6931472 0 2.302585-.6931472 1 2.718282 .3678795 12.18249", " 1.414214 2 .01 0 7 0",
+      "Hibás érték, 30. sor"}},
+    {"FixCintAndInt",
+     "10 FOR X=-2.5 TO 2.5: PRINT FIX(X);CINT(X);INT(X);: NEXT\n20 PRINT CINT(1E5)",
+     {"-2-3-3-1-2-2 0-1-1 0 1 0 1 2 1 2 3 2", "Túlcsordulás, 20. sor"}},
+    {"PowersOfNegativeNumbers",
+     "10 PRINT (-2)^2;(-2)^-1\n20 PRINT (-8)^(1/3)",
+     {" 4-.5", "Hibás érték, 20. sor"}},
     {"ATextIsNoNumber", "10 A=1.5+\"X\"", {"Típushiba, 10. sor"}},
     {"AFractionTooLargeForAWholeNumber", "10 POKE 1E6,1", {"Túlcsordulás, 10. sor"}},
 };
@@ -522,9 +534,8 @@ TEST_F(Basic, EditOfALongLine) {
 TEST_F(Basic, FunctionsNotHereAreRefusedWhenTyped) {
     boot_basic(2);
     enter("5 REM");
-    for (const char* line :
-         {"10 PRINT SIN(1)", "10 A=COS (X)+1", "10 A=tan(1)", "10 PRINT ATN(1)", "10 PRINT ATN (1)",
-          "10 A=LOG(2)", "10 A=EXP(1)", "10 DIM SIN(3)", "PRINT SIN(1)"}) {
+    for (const char* line : {"10 PRINT SIN(1)", "10 A=COS (X)+1", "10 A=tan(1)", "10 PRINT ATN(1)",
+                             "10 PRINT ATN (1)", "10 DIM SIN(3)", "PRINT SIN(1)"}) {
         EXPECT_EQ(cmd(line), Lines{"Szintaktikai hiba"}) << line;
         EXPECT_EQ(cmd("LIST"), Lines{"5 REM"}) << line;
     }

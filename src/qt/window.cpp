@@ -140,6 +140,9 @@ class MainWindow final : public QMainWindow {
     void closeEvent(QCloseEvent* e) override {
         if (!desktop_quit_requested() && !may_quit()) {
             e->ignore();
+            // As after a command: the time the question was up is neither caught up nor
+            // counted in the speed.
+            frame_clock_reset();
             return;
         }
         desktop_request_quit();

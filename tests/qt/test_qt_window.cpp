@@ -20,6 +20,7 @@
 #include "memory.h"
 #include "menu.h"
 #include "monitor.h"
+#include "pacer.h"
 #include "qt_fixture.h"
 #include "stop_signal.h"
 #include "tape.h"
@@ -497,6 +498,8 @@ TEST_F(DesktopTest, WithTheOptionOnLosingTheProgramIsAskedFirst) {
         EXPECT_NE(seen[0].text.find("program"), std::string::npos) << seen[0].text;
         EXPECT_FALSE(c.done()) << "kept after Nem";
         EXPECT_TRUE(controls_program_in_memory());
+        // The time the box was up is neither caught up nor counted in the speed.
+        EXPECT_EQ(pacer.g_Ticks, 0u) << "the frame clock starts again after the box";
         then(answer(QMessageBox::Yes));
         c.act();
         EXPECT_EQ(seen.size(), 2u);
