@@ -12,8 +12,10 @@
 #include "machine.h"
 #include "memory.h"
 #include "tape.h"
+#include "tape_signal.h"
 #include "temp_dir.h"
 #include "test_basic.h"
+#include "wav_file.h"
 #include "wav_variants.h"
 
 namespace {
@@ -249,6 +251,27 @@ TEST_P(TapeVariants, LoadsOrSaysWhy) {
         EXPECT_EQ(screen, "") << "the program should load exactly";
     else
         EXPECT_NE(screen.find(GetParam().outcome), std::string::npos) << screen;
+}
+
+// The tape tool and the Magnó list decode with a copy of the loader's rule: on every
+// row they see what the machine does, a right sum where it loads, a wrong one where it
+// says so, and none where it waits.
+TEST_P(TapeVariants, TheDecoderReadsWhatTheMachineLoads) {
+    const Bytes wav = GetParam().make(saved());
+    WavSound sound;
+    std::string why;
+    ASSERT_TRUE(wav_parse(std::string(wav.begin(), wav.end()), sound, why)) << why;
+    std::vector<uint8_t> bytes;
+    for (const TapeByte& b : tape_decode(tape_condition(sound))) bytes.push_back(b.value);
+    int right = 0, wrong = 0;
+    for (const TapeRecording& r : tape_recordings(bytes)) {
+        if (r.name != "PROG") continue;
+        right += r.sum_ok;
+        wrong += r.complete && !r.sum_ok;
+    }
+    const std::string outcome = GetParam().outcome;
+    EXPECT_EQ(right, outcome.empty() ? 1 : 0);
+    EXPECT_EQ(wrong, outcome == "Hibás ellenőrző összeg" ? 1 : 0);
 }
 
 // A failing row is named, not dumped as bytes.
