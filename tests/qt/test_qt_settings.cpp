@@ -17,6 +17,7 @@
 #include "qt_fixture.h"
 #include "status.h"
 #include "tape.h"
+#include "typing.h"
 #include "video.h"
 
 namespace {
@@ -270,6 +271,30 @@ TEST_F(DesktopTest, AtTheSmallestWidthTheStatusLineShowsTheStateWhole) {
     EXPECT_LE(cut->geometry().right(), whole->geometry().left());
     EXPECT_NE(window_status_text().find("a_rather_long_name"), std::string::npos);
     tape_detach_ztp();
+}
+
+// A WAV tape played through to its end says so, not that it still plays.
+TEST_F(DesktopTest, AWavPlayedToItsEndSaysSoInTheStatusLine) {
+    trigger(cmd::StatusLine);
+    ASSERT_TRUE(typing_begin("10 END\n", nullptr));
+    for (int i = 0; i < 3000 && typing_busy(); ++i) run_frames(1);
+    tape_create_wav("short.wav", 44'100);
+    trigger(cmd::PlayRecord);
+    ASSERT_TRUE(typing_begin("SAVE \"P\"\n", nullptr));
+    for (int i = 0; i < 3000 && (typing_busy() || !typing_at_prompt()); ++i) run_frames(1);
+    trigger(cmd::CloseWav);
+    ASSERT_TRUE(tape_open_wav("short.wav"));
+    trigger(cmd::PlayRecord);
+    run_frames(2);
+    window_refresh_status();
+    EXPECT_NE(window_status_text().find("lejátszás"), std::string::npos) << window_status_text();
+    for (int i = 0; i < 3000 && window_status_text().find("lejátszás") != std::string::npos; ++i) {
+        run_frames(1);
+        window_refresh_status();
+    }
+    EXPECT_NE(window_status_text().find("a végén"), std::string::npos) << window_status_text();
+    EXPECT_EQ(window_status_text().find("lejátszás"), std::string::npos);
+    trigger(cmd::CloseWav);
 }
 
 TEST_F(DesktopTest, TheStatusLineFollowsTheMachineAndKeepsThePictureSize) {
