@@ -237,7 +237,7 @@ bas_check:
         ret nc
 .bas_check_bad:   ld sp,BAS_STACK
         call bas_cold
-        jp bas_ready
+        jr bas_ready
 
 ; The prompt loop.
 bas_ready:
@@ -310,7 +310,7 @@ store_line:
         out (PORT_IO_MAP),a         ; a key pressed while the line went in counts as
         call key_frame              ; seen once: the editor's first scan takes it
         out (PORT_RAM_MAP),a
-        jp bas_prompt
+        jr bas_prompt
 
 ; HL = the first line numbered DE or above, or the end mark; Z when it is DE.
 ; Keeps DE. Falls through into find_line_at.
@@ -652,7 +652,7 @@ tokenize:
         jr nz,.tokenize_rest
         dec hl
         dec de
-        jp .tokenize_end
+        jr .tokenize_end
 .tokenize_kw_none: pop de                   ; a name: HL at its second letter
         inc de
 .tokenize_name:  ld a,(hl)                   ; inside a name keywords do not count
@@ -1104,11 +1104,11 @@ stmt_done:
         ld hl,st_get
         cp TK_GET
         jr z,.exec_stmt_run
-        jp err_syntax
+        jr err_syntax
 .exec_stmt_gap:                     ; ELSE ends the statements THEN ran, the
         cp TK_ELSE                  ; others between the lists start none
         jp z,end_of_line
-        jp err_syntax
+        jr err_syntax
 
 ; Before a statement, when the vertical blank bit A differs from FRAME_VB at HL:
 ; a frame counted, and a Reset's request to stop obeyed.

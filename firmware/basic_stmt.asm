@@ -30,7 +30,7 @@ st_print:
         jr .st_print_after
 .st_print_text:  call print_text
 .st_print_after: call end_of_stmt
-        jp z,.st_print_cr
+        jr z,.st_print_cr
         cp ';'
         jr z,.st_print_semi
         cp ','
@@ -1541,8 +1541,11 @@ st_new:
         call do_new
         jp bas_ready
 
-; CLEAR: the variables go, the program stays.
+; CLEAR [n]: the variables go, the program stays. n, the text space of other
+; BASICs, is read and has no use here: texts share the free memory.
 st_clear:
+        call end_of_stmt
+        call nz,eval_num            ; other BASICs' text space: none here
         jp clear_all
 
 ; MON: the machine-code monitor; its BASIC command comes back here, where CONT

@@ -275,6 +275,10 @@ const ProgramCase kFractions[] = {
     {"PowersOfNegativeNumbers",
      "10 PRINT (-2)^2;(-2)^-1\n20 PRINT (-8)^(1/3)",
      {" 4-.5", "Hibás érték, 20. sor"}},
+    // CLEAR n of other BASICs sets aside text space: here n is read and has no use.
+    {"ClearWithASize",
+     "10 A=5: A$=\"X\": CLEAR 500: PRINT A;A$;\"K\"\n20 CLEAR \"X\"",
+     {" 0K", "Típushiba, 20. sor"}},
     {"ATextIsNoNumber", "10 A=1.5+\"X\"", {"Típushiba, 10. sor"}},
     {"AFractionTooLargeForAWholeNumber", "10 POKE 1E6,1", {"Túlcsordulás, 10. sor"}},
 };

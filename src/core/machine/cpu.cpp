@@ -357,22 +357,31 @@ ZV_INLINE void relative_jump(Core& c) {
 
 // ---- arithmetic and logic ----
 
+// The two tables an 8-bit addition or subtraction looks in, side by side, so that both are
+// found from one base address.
+struct ArithmeticTables {
+    std::array<uint8_t, 256> sz53;
+    std::array<uint8_t, 32> carry;
+};
+constexpr ArithmeticTables kArithmetic{sz53_table, carry_table};
+
 ZV_INLINE void add8(Core& c, uint32_t v, uint32_t carry) {
     const uint32_t sum = c.a + v + carry;
-    c.f = sz53_table[sum & 0xFF] | carry_table[((c.a ^ v ^ sum) >> 4) & 0x1F];
+    c.f = kArithmetic.sz53[sum & 0xFF] | kArithmetic.carry[((c.a ^ v ^ sum) >> 4) & 0x1F];
     c.a = static_cast<uint8_t>(sum);
 }
 
 ZV_INLINE void sub8(Core& c, uint32_t v, uint32_t borrow) {
     const uint32_t diff = c.a - v - borrow;
-    c.f = sz53_table[diff & 0xFF] | carry_table[((c.a ^ v ^ diff) >> 4) & 0x1F] | kFlagN;
+    c.f =
+        kArithmetic.sz53[diff & 0xFF] | kArithmetic.carry[((c.a ^ v ^ diff) >> 4) & 0x1F] | kFlagN;
     c.a = static_cast<uint8_t>(diff);
 }
 
 ZV_INLINE void compare8(Core& c, uint32_t v) {
     const uint32_t diff = c.a - v;
-    c.f = (sz53_table[diff & 0xFF] & ~(kFlag5 | kFlag3)) | (v & (kFlag5 | kFlag3)) |
-          carry_table[((c.a ^ v ^ diff) >> 4) & 0x1F] | kFlagN;
+    c.f = (kArithmetic.sz53[diff & 0xFF] & ~(kFlag5 | kFlag3)) | (v & (kFlag5 | kFlag3)) |
+          kArithmetic.carry[((c.a ^ v ^ diff) >> 4) & 0x1F] | kFlagN;
 }
 
 // y: ADD, ADC, SUB, SBC, AND, XOR, OR, CP.
