@@ -87,11 +87,19 @@ do_new:
 ; Every variable, array and FN gone, READ from the first DATA. Falls through
 ; into reset_stacks.
 clear_all:
-        ld hl,IVARS
-        ld de,IVARS + 1
-        ld bc,26 * CELL - 1
-        ld (hl),b
-        ldir
+        ld hl,IVARS                 ; a cell a step, as faster than LDIR: a line
+        xor a                       ; typed into a program goes in within a frame
+        ld b,26
+.clear_all_cell:
+        ld (hl),a
+        inc l                       ; IVARS lie in one page
+        ld (hl),a
+        inc l
+        ld (hl),a
+        inc l
+        ld (hl),a
+        inc l
+        djnz .clear_all_cell
         ld hl,(PROG_END)
         ld d,h
         ld e,l
