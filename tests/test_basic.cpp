@@ -279,6 +279,9 @@ const ProgramCase kFractions[] = {
     {"ClearWithASize",
      "10 A=5: A$=\"X\": CLEAR 500: PRINT A;A$;\"K\"\n20 CLEAR \"X\"",
      {" 0K", "Típushiba, 20. sor"}},
+    {"FractionsWhereTextFunctionsWantAWholeNumber",
+     "10 PRINT INSTR(1.6,\"ABAB\",\"B\");STRING$(2.4,\"*\");STRING$(2,65.4);MID$(\"ABC\",1.5)",
+     {" 2**AABC"}},
     {"ATextIsNoNumber", "10 A=1.5+\"X\"", {"Típushiba, 10. sor"}},
     {"AFractionTooLargeForAWholeNumber", "10 POKE 1E6,1", {"Túlcsordulás, 10. sor"}},
 };
@@ -365,9 +368,12 @@ TEST_F(Basic, NumbersListAsTypedAndRunByTheirValues) {
 // The keywords added last are found by their first letters and list again.
 TEST_F(Basic, LaterKeywordsAreTokenizedAndListed) {
     boot_basic(2);
-    enter("10 edit 20: auto 30,5: print using \"##\";time\n20 a=int(sqr (9))");
+    enter(
+        "10 edit 20: auto 30,5: print using \"##\";time\n20 a=int(sqr (9))\n"
+        "30 b=fix(1)+cint (2)+log(3)*exp(4): clear 500");
     EXPECT_EQ(cmd("LIST"),
-              (Lines{"10 EDIT 20: AUTO 30,5: PRINT USING \"##\";TIME", "20 A=INT(SQR (9))"}));
+              (Lines{"10 EDIT 20: AUTO 30,5: PRINT USING \"##\";TIME", "20 A=INT(SQR (9))",
+                     "30 B=FIX(1)+CINT (2)+LOG(3)*EXP(4): CLEAR 500"}));
     EXPECT_EQ(cmd("TIME"), Lines{"Szintaktikai hiba"}) << "TIME is no statement";
 }
 

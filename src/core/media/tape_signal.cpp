@@ -10,6 +10,7 @@
 #include "tape_signal.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -223,55 +224,94 @@ std::vector<TapeRecording> tape_recordings(const std::vector<uint8_t>& bytes) {
 
 namespace {
 
-TapeLevels compare(const WavSound& sound, const Comparator& c) {
-    TapeLevels out;
-    out.rate = sound.format.rate;
-    out.count = sound.frames;
-    out.bits.assign(static_cast<size_t>((sound.frames + 63) / 64), 0);
-    if (sound.frames == 0) return out;
+// One comparator's state as the sound goes by.
+class Listener {
+  public:
+    Listener(const Comparator& c, double rate, double first)
+        : c_(c),
+          decay_(c.decay_seconds > 0 ? 1.0 / (rate * c.decay_seconds) : 0),
+          hi_(first),
+          lo_(first),
+          past_(c.threshold == Threshold::Slope ? samples_in(rate, kSlopeSeconds) : 0) {}
 
-    const auto rate = static_cast<double>(sound.format.rate);
-    const auto samples_in = [rate](double seconds) {
+    static uint64_t samples_in(double rate, double seconds) {
         return static_cast<uint64_t>(std::max(1L, std::lround(rate * seconds)));
-    };
-    // A moving average over a fraction of the shortest pulse: it moves both edges of
-    // a pulse alike, so the pulse keeps its length.
-    const uint64_t width = c.smoothed ? samples_in(1 / kSmoothingHz) : 1;
-    const double decay = c.decay_seconds > 0 ? 1.0 / (rate * c.decay_seconds) : 0;
-    std::vector<double> past(c.threshold == Threshold::Slope ? samples_in(kSlopeSeconds) : 0);
-    double sum = 0;
-    double hi = sound.sample(0), lo = hi, steepest = 0;
-    bool level = false;
-    for (uint64_t i = 0; i < sound.frames; ++i) {
-        sum += sound.sample(i);
-        if (i >= width) sum -= sound.sample(i - width);
-        double x = sum / static_cast<double>(std::min(i + 1, width));
-        double mid = 0, band = c.band;
-        switch (c.threshold) {
+    }
+    bool smoothed() const { return c_.smoothed; }
+
+    // The level after the sample `x`.
+    bool hear(double x) {
+        double mid = 0, band = c_.band;
+        switch (c_.threshold) {
             case Threshold::Peaks: {
-                const double span = hi - lo;
-                hi = std::max(x, hi - span * decay);
-                lo = std::min(x, lo + span * decay);
-                mid = (hi + lo) / 2;
-                band = std::max((hi - lo) * c.band, kLeastBand);
+                const double span = hi_ - lo_;
+                hi_ = std::max(x, hi_ - span * decay_);
+                lo_ = std::min(x, lo_ + span * decay_);
+                mid = (hi_ + lo_) / 2;
+                band = std::max((hi_ - lo_) * c_.band, kLeastBand);
                 break;
             }
             case Threshold::Zero: break;
             case Threshold::Slope: {
-                double& then = past[i % past.size()];
+                double& then = past_[at_];
                 const double y = x;
-                x = i >= past.size() ? y - then : 0;
+                x = heard_ >= past_.size() ? y - then : 0;
                 then = y;
-                steepest = std::max(std::fabs(x), steepest - steepest * decay);
-                band = std::max(steepest * c.band, kLeastBand);
+                if (++at_ == past_.size()) at_ = 0;
+                ++heard_;
+                steepest_ = std::max(std::fabs(x), steepest_ - steepest_ * decay_);
+                band = std::max(steepest_ * c_.band, kLeastBand);
                 break;
             }
         }
         if (x > mid + band)
-            level = true;
+            level_ = true;
         else if (x < mid - band)
-            level = false;
-        if (level) out.bits[i >> 6] |= uint64_t{1} << (i & 63);
+            level_ = false;
+        return level_;
+    }
+
+  private:
+    Comparator c_;
+    double decay_;
+    double hi_, lo_;
+    double steepest_ = 0;
+    std::vector<double> past_;  // the last samples, for the slope
+    size_t at_ = 0;
+    uint64_t heard_ = 0;
+    bool level_ = false;
+};
+
+// Every comparator's levels, in one pass over the sound.
+template <size_t N>
+std::array<TapeLevels, N> compare(const WavSound& sound, const std::array<Comparator, N>& cs) {
+    std::array<TapeLevels, N> out;
+    for (TapeLevels& l : out) {
+        l.rate = sound.format.rate;
+        l.count = sound.frames;
+        l.bits.assign(static_cast<size_t>((sound.frames + 63) / 64), 0);
+    }
+    if (sound.frames == 0) return out;
+
+    const auto rate = static_cast<double>(sound.format.rate);
+    std::vector<Listener> listeners;
+    for (const Comparator& c : cs) listeners.emplace_back(c, rate, sound.sample(0));
+    // A moving average over a fraction of the shortest pulse: it moves both edges of
+    // a pulse alike, so the pulse keeps its length.
+    std::vector<double> window(Listener::samples_in(rate, 1 / kSmoothingHz), 0.0);
+    const uint64_t width = window.size();
+    size_t oldest = 0;
+    double sum = 0;
+    for (uint64_t i = 0; i < sound.frames; ++i) {
+        const double raw = sound.sample(i);
+        sum += raw;
+        if (i >= width) sum -= window[oldest];
+        window[oldest] = raw;
+        if (++oldest == width) oldest = 0;
+        const double smooth = sum / static_cast<double>(std::min(i + 1, width));
+        for (size_t k = 0; k < N; ++k)
+            if (listeners[k].hear(listeners[k].smoothed() ? smooth : raw))
+                out[k].bits[i >> 6] |= uint64_t{1} << (i & 63);
     }
     return out;
 }
@@ -306,13 +346,14 @@ std::vector<Stretch> good_stretches(const TapeLevels& levels) {
 }  // namespace
 
 TapeLevels tape_condition(const WavSound& sound) {
-    TapeLevels levels = compare(sound, kWide);
+    std::array<TapeLevels, 4> heard = compare(sound, std::array{kWide, kNarrow, kCentred, kSlopes});
+    TapeLevels levels = std::move(heard[0]);
     if (sound.frames == 0) return levels;
     // Where another comparator reads a recording whole and right that the ones before
     // did not, that stretch is taken from it.
     std::vector<Stretch> read = good_stretches(levels);
-    for (const Comparator* c : {&kNarrow, &kCentred, &kSlopes}) {
-        const TapeLevels other = compare(sound, *c);
+    for (size_t k = 1; k < heard.size(); ++k) {
+        const TapeLevels& other = heard[k];
         bool taken = false;
         uint64_t taken_to = 0;
         for (const Stretch& s : good_stretches(other)) {
