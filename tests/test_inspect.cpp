@@ -203,10 +203,12 @@ TEST_F(InspectTest, FindingBytesAndText) {
 
     // The monitor goes to the next place after its top line.
     monitor_addr = 0x7000;
-    ASSERT_TRUE(monitor_find("\"HI\"", error)) << error;
+    ASSERT_EQ(monitor_find("\"HI\"", error), FindResult::Found) << error;
     EXPECT_EQ(monitor_addr, 0x7123);
-    EXPECT_FALSE(monitor_find("\"no such text here\"", error));
-    EXPECT_EQ(error, "not found: \"no such text here\"");
+    EXPECT_EQ(monitor_find("\"no such text here\"", error), FindResult::NotFound);
+    EXPECT_EQ(monitor_addr, 0x7123);
+    EXPECT_EQ(monitor_find("4G", error), FindResult::BadQuery);
+    EXPECT_EQ(error, "not hexadecimal bytes: 4G");
 }
 
 TEST_F(InspectTest, TheFullRegisterSet) {

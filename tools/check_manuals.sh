@@ -18,7 +18,9 @@ while [ $# -ge 2 ]; do
   name=$(basename "$program")
   subcommands=$(printf '%s\n' "$help" | sed -nE "s/^(usage:)? *$name ([a-z]+) .*/\2/p" | sort -u)
   for w in $words $subcommands; do
-    if ! printf '%s\n' "$text" | grep -qe "$w"; then
+    # A here-string, not a pipe: grep -q leaves at the first match, and under pipefail the
+    # writer's SIGPIPE would count as a miss.
+    if ! grep -qe "$w" <<<"$text"; then
       echo "$manual does not name $w, which $name --help names"
       failed=1
     fi

@@ -281,7 +281,14 @@ void monitor_find_next() {
     static std::string query;
     if (!ask_find_text(query) || query.empty()) return;
     std::string why;
-    if (!monitor_find(query, why)) show_error("Nincs találat: " + why);
+    switch (monitor_find(query, why)) {
+        case FindResult::Found: break;
+        case FindResult::NotFound: show_error("Nincs találat: " + query); break;
+        case FindResult::BadQuery:
+            show_error("Hibás keresés: " + query +
+                       "\nBájtok hexadecimálisan (CD 75 03) vagy \"SZÖVEG\", 1-256 bájt.");
+            break;
+    }
 }
 
 // The monitor's keys while it is shown; outside it F1 and F2 keep their own meaning.

@@ -263,7 +263,19 @@ TEST_F(DesktopTest, MonitorKeysShowWhatTheDebuggerTells) {
     then([](QDialog& box) { box.accept(); });
     tap(Qt::Key_F6);
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].text, "Nincs találat: not found: \"no such thing\"");
+    EXPECT_EQ(seen[1].text, "Nincs találat: \"no such thing\"");
+    EXPECT_EQ(monitor_addr, 0x7100);
+    // No search at all: the box says what is looked for, in the window's language.
+    seen.clear();
+    then([](QDialog& d) {
+        d.findChild<QLineEdit*>(kFindTextName)->setText(QStringLiteral("4G"));
+        d.accept();
+    });
+    then([](QDialog& box) { box.accept(); });
+    tap(Qt::Key_F6);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].text,
+              "Hibás keresés: 4G\nBájtok hexadecimálisan (CD 75 03) vagy \"SZÖVEG\", 1-256 bájt.");
     EXPECT_EQ(monitor_addr, 0x7100);
 
     monitor_addr = 0x7000;

@@ -236,16 +236,14 @@ void monitor_show_writer() {
     monitor_show_text(inspect_who_wrote_lines(monitor_addr));
 }
 
-bool monitor_find(std::string_view query, std::string& error) {
+FindResult monitor_find(std::string_view query, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!inspect_parse_bytes(query, bytes, error)) return false;
+    if (!inspect_parse_bytes(query, bytes, error)) return FindResult::BadQuery;
     uint16_t found = 0;
-    if (!inspect_find(bytes, static_cast<uint16_t>(monitor_addr + 1), found)) {
-        error = "not found: " + std::string(query);
-        return false;
-    }
+    if (!inspect_find(bytes, static_cast<uint16_t>(monitor_addr + 1), found))
+        return FindResult::NotFound;
     monitor_addr = found;
     if (monitor_page == 2) monitor_page = 1;
     debug(0);
-    return true;
+    return FindResult::Found;
 }

@@ -57,8 +57,9 @@ void monitor_show_state();
 void monitor_show_profile();
 void monitor_show_writer();
 // Moves monitor_addr to the next place after it where the bytes ("CD 75 03") or the
-// "TEXT" stand; false with the reason in `error` when they are nowhere or no search.
-bool monitor_find(std::string_view query, std::string& error);
+// "TEXT" stand. A query that is no search gives BadQuery with the reason in `error`.
+enum class FindResult { Found, NotFound, BadQuery };
+FindResult monitor_find(std::string_view query, std::string& error);
 
 // The view's size from the client rectangle and font as last read by a redraw.
 int monitor_rows();
