@@ -104,7 +104,9 @@ class SaveFaultTest : public MachineFileTest {
             EXPECT_EQ(failures[0].error, error);
             EXPECT_NE(save_failure_line(failures[0]).find(fs::path(target).filename().string()),
                       std::string::npos);
-            if (!reason.empty()) EXPECT_EQ(failures[0].reason, reason);
+            if (!reason.empty()) {
+                EXPECT_EQ(failures[0].reason, reason);
+            }
             if (old) {
                 EXPECT_EQ(read_file(target), kOld);
             }
