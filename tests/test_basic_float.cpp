@@ -145,7 +145,9 @@ TEST_F(Float, ArithmeticIsRoundedTo24Bits) {
         const double got = fac();
         EXPECT_LE(std::fabs(got - exact), exact == 0 ? 0 : ulp(exact))
             << c.routine << " " << c.a << " " << c.b << " gave " << got;
-        if (got != 0) EXPECT_GE(get(rom::sym("FAC")).mantissa, 0x800000u) << "normalized";
+        if (got != 0) {
+            EXPECT_GE(get(rom::sym("FAC")).mantissa, 0x800000u) << "normalized";
+        }
     }
 }
 
@@ -182,7 +184,9 @@ TEST_F(Float, ComparesBySignAndSize) {
         put(rom::sym("ARG"), b);
         ASSERT_TRUE(call("fcmp"));
         EXPECT_EQ(zero_flag(), a == b) << a << " " << b;
-        if (a != b) EXPECT_EQ(carry_flag(), a < b) << a << " " << b;
+        if (a != b) {
+            EXPECT_EQ(carry_flag(), a < b) << a << " " << b;
+        }
     }
 }
 

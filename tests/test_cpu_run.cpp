@@ -60,7 +60,7 @@ TEST_F(RunLoop, UndefinedOpcodesFillingMemoryDoNotHangTheLoop) {
 TEST_F(RunLoop, ResetSetsItsRegistersAndKeepsTheRest) {
     machine.z80_state = Z80State{0x1111, 0x2222, 0x3333, 0x4444, 0x5555,  0x6666, 0x7777, 0x8888,
                                  0x9999, 0xAAAA, 0xBBBB, 0xCCCC, 0x12,    1,      1,      2,
-                                 1,      1,      1,      123456, 3000000, 777};
+                                 1,      1,      1,      123456, 3000000, 777,    0x5EED};
     z80_reset();
     const Z80State& s = machine.z80_state;
     EXPECT_EQ(s.pc, 0);
@@ -73,6 +73,7 @@ TEST_F(RunLoop, ResetSetsItsRegistersAndKeepsTheRest) {
     EXPECT_EQ(s.int_request, 0);
     EXPECT_EQ(s.nmi_request, 0);
     EXPECT_EQ(s.wav_next_sample, 0);
+    EXPECT_EQ(s.rand_next, 0u);
     // untouched
     EXPECT_EQ(s.bc, 0x2222);
     EXPECT_EQ(s.de, 0x3333);

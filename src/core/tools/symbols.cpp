@@ -214,18 +214,18 @@ bool symbols_load_file(const std::string& path, LabelProblem& problem) {
     std::string text;
     switch (read_whole_file(path, kLabelFileMostBytes, text)) {
         case ReadResult::Done: break;
-        case ReadResult::NotRegular: problem = {LabelFault::NotRegular}; return false;
-        case ReadResult::TooLarge: problem = {LabelFault::TooLarge}; return false;
-        case ReadResult::Failed: problem = {LabelFault::Unreadable}; return false;
+        case ReadResult::NotRegular: problem = {LabelFault::NotRegular, 0, {}}; return false;
+        case ReadResult::TooLarge: problem = {LabelFault::TooLarge, 0, {}}; return false;
+        case ReadResult::Failed: problem = {LabelFault::Unreadable, 0, {}}; return false;
     }
     if (text.find('\0') != std::string::npos) {
-        problem = {LabelFault::NotText};
+        problem = {LabelFault::NotText, 0, {}};
         return false;
     }
     std::vector<Symbol> symbols;
     if (!symbols_parse(text, symbols, problem)) return false;
     if (symbols.empty()) {
-        problem = {LabelFault::Empty};
+        problem = {LabelFault::Empty, 0, {}};
         return false;
     }
     syms.user = make_table(std::move(symbols), false);
