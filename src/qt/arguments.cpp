@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -15,6 +16,24 @@ constexpr auto kDesktopOptions = std::to_array<OptionText>({
      "play back the replay FILE whatever its name, as Fájl / Visszajátszás lejátszása... "
      "does; the machine runs on from where it ends"},
 });
+
+// An option with a value, as "--NAME VALUE" or "--NAME=VALUE": true when args[i] is
+// `name`, with its value in `out` (and i past it), or the fault in `error`.
+bool take_value(const std::vector<std::string>& args, size_t& i, std::string_view name,
+                std::string& out, std::string& error) {
+    const std::string& arg = args[i];
+    if (arg == name) {
+        if (i + 1 < args.size())
+            out = args[++i];
+        else if (error.empty())
+            error = std::string(name) + " needs an argument";
+        return true;
+    }
+    if (!arg.starts_with(name) || arg.size() <= name.size() || arg[name.size()] != '=')
+        return false;
+    out = arg.substr(name.size() + 1);
+    return true;
+}
 
 }  // namespace
 
@@ -47,22 +66,8 @@ DesktopArguments desktop_arguments(const std::vector<std::string>& args) {
             a.help = true;
         } else if (options && arg == "--version") {
             a.version = true;
-        } else if (options && (arg == "--gdb" || arg.starts_with("--gdb="))) {
-            if (arg != "--gdb") {
-                a.gdb = arg.substr(6);
-            } else if (i + 1 < args.size()) {
-                a.gdb = args[++i];
-            } else if (a.error.empty()) {
-                a.error = "--gdb needs an argument";
-            }
-        } else if (options && (arg == "--play" || arg.starts_with("--play="))) {
-            if (arg != "--play") {
-                a.play = arg.substr(7);
-            } else if (i + 1 < args.size()) {
-                a.play = args[++i];
-            } else if (a.error.empty()) {
-                a.error = "--play needs an argument";
-            }
+        } else if (options && (take_value(args, i, "--gdb", a.gdb, a.error) ||
+                               take_value(args, i, "--play", a.play, a.error))) {
         } else if (options && arg.size() > 1 && arg[0] == '-') {
             if (a.error.empty()) a.error = "unknown option " + arg + " (see --help)";
         } else {

@@ -254,29 +254,26 @@ TEST_F(DesktopTest, MonitorKeysShowWhatTheDebuggerTells) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].title, "Keresés a memóriában");
     EXPECT_EQ(monitor_addr, 0x7100);
-    // Not there: a box says so, and the place stays.
-    seen.clear();
-    then([](QDialog& d) {
-        d.findChild<QLineEdit*>(kFindTextName)->setText(QStringLiteral("\"no such thing\""));
-        d.accept();
-    });
-    then([](QDialog& box) { box.accept(); });
-    tap(Qt::Key_F6);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].text, "Nincs találat: \"no such thing\"");
-    EXPECT_EQ(monitor_addr, 0x7100);
-    // No search at all: the box says what is looked for, in the window's language.
-    seen.clear();
-    then([](QDialog& d) {
-        d.findChild<QLineEdit*>(kFindTextName)->setText(QStringLiteral("4G"));
-        d.accept();
-    });
-    then([](QDialog& box) { box.accept(); });
-    tap(Qt::Key_F6);
-    ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[1].text,
-              "Hibás keresés: 4G\nBájtok hexadecimálisan (CD 75 03) vagy \"SZÖVEG\", 1-256 bájt.");
-    EXPECT_EQ(monitor_addr, 0x7100);
+    // A search that fails shows a box, in the window's language, and the place stays.
+    const struct {
+        const char* query;
+        const char* box;
+    } failing[] = {
+        {"\"no such thing\"", "Nincs találat: \"no such thing\""},
+        {"4G", "Hibás keresés: 4G\nBájtok hexadecimálisan (CD 75 03) vagy \"SZÖVEG\", 1-256 bájt."},
+    };
+    for (const auto& f : failing) {
+        seen.clear();
+        then([&f](QDialog& d) {
+            d.findChild<QLineEdit*>(kFindTextName)->setText(QString::fromUtf8(f.query));
+            d.accept();
+        });
+        then([](QDialog& box) { box.accept(); });
+        tap(Qt::Key_F6);
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[1].text, f.box);
+        EXPECT_EQ(monitor_addr, 0x7100);
+    }
 
     monitor_addr = 0x7000;
     tap(Qt::Key_F7);
