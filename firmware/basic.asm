@@ -12,6 +12,7 @@
         include "basic_vars.asm"
 
 ; Hand-over from the cold start. ALT held at start goes to the monitor instead.
+; Never returns: ends in the prompt loop, or in the monitor.
 basic_start:
         call alt_held
         jp nz,monitor
@@ -25,7 +26,8 @@ basic_start:
         jp bas_ready
 
 ; After the warm start (a Reset) and from the monitor. A program stopped in the
-; middle of a statement may go on with CONT from that statement.
+; middle of a statement may go on with CONT from that statement. Never returns:
+; ends in the prompt loop, through the stop report when a program ran.
 basic_warm:
         call alt_held
         jp nz,monitor
@@ -45,6 +47,7 @@ basic_warm:
 ; The NMI. While statements run in BASIC's own code the Reset only asks them to
 ; stop at the next statement; a second Reset, or one that comes while they wait
 ; for a key, the tape or machine code, stops at once through the warm start.
+; Keeps every register when it returns; the hard stop never returns.
 basic_nmi:
         push af
         ld a,(RUN_STATE)
@@ -63,7 +66,8 @@ basic_nmi:
 .basic_nmi_hard:  pop af
         jp warm_start
 
-; NZ while ALT is held.
+; NZ while ALT is held. Out: NZ and A = 8 while it is held, Z and A = 0 when
+; not. Keeps BC, DE, HL.
 alt_held:
         out (PORT_IO_MAP),a
         ld a,(KBD_MODS)
@@ -72,7 +76,7 @@ alt_held:
         and 8
         ret
 
-; Memory top for this RAM size, an empty program.
+; Memory top for this RAM size, an empty program. Falls through into do_new.
 bas_cold:
         call prompt_plain
         call set_memtop
@@ -121,7 +125,7 @@ clear_all:
         ld (hl),b
         ldir
         call line_forget
-; No loop, no GOSUB, nothing for CONT.
+; No loop, no GOSUB, nothing for CONT. Destroys HL.
 reset_stacks:
         ld hl,FOR_STACK
         ld (FOR_SP),hl
@@ -133,7 +137,7 @@ reset_stacks:
 
 ; A loop or GOSUB begun in a typed line lives while that line runs: at the
 ; prompt it ends, with those begun after it. A stopped program's own stay for
-; CONT.
+; CONT. In: FOR_SP, GOSUB_SP. Out: both cut back. Destroys AF, BC, DE, HL.
 drop_typed:
         ld hl,(FOR_SP)
         ld de,FOR_LINE
@@ -153,6 +157,7 @@ drop_typed:
 
 ; HL = the line of the first frame from DE on whose line is 0 (a typed line),
 ; or HL, past the last, when there is none. C = the frame's size.
+; In: DE, HL, C. Out: HL; DE = the HL given, B = 0. Keeps C.
 typed_frame:
         ld b,0
 .typed_frame_walk: ex de,hl
@@ -183,7 +188,8 @@ line_forget:
         djnz .line_forget_slot
         ret
 
-; RAM_LIMIT for this RAM size.
+; RAM_LIMIT for this RAM size. In: RAMTOP. Out: RAM_LIMIT, HL = it.
+; Keeps BC, DE.
 set_memtop:
         ld hl,(RAMTOP)
         ld a,h
@@ -193,7 +199,7 @@ set_memtop:
 .set_memtop_set:   ld (RAM_LIMIT),hl
         ret
 
-; HL = bytes free for program and variables.
+; HL = bytes free for program and variables. Out: HL. Keeps A, BC.
 free_bytes:
         ld hl,(MEMTOP)
         ld de,(ARR_END)
@@ -202,7 +208,8 @@ free_bytes:
         ret
 
 ; After a Reset or the monitor the pointers may hold anything: a program whose
-; areas are not in order is dropped.
+; areas are not in order is dropped. Destroys AF, BC, DE, HL; a dropped
+; program never returns: it ends in bas_ready, with SP reset.
 bas_check:
         call line_forget            ; the monitor may have changed the lines
         call set_memtop
@@ -247,7 +254,7 @@ bas_check:
         call bas_cold
         jr bas_ready
 
-; The prompt loop.
+; The prompt loop. Never returns; SP is reset.
 bas_ready:
         ld sp,BAS_STACK
         xor a
@@ -301,6 +308,7 @@ fresh_row:
         jp print_cr
 
 ; The line in TOKBUF replaces the one with its number; a bare number deletes it.
+; In: TOKBUF, LINE_NUM. Never returns: ends in bas_prompt.
 store_line:
         ld de,(LINE_NUM)
         call find_line
@@ -354,7 +362,7 @@ find_line_at:
         ret
 
 ; HL = the line that holds the text at HL, or 0 when the text is no program
-; line's (a typed line).
+; line's (a typed line). In: HL. Out: HL; DE = the HL given.
 line_of:
         ex de,hl
         ld hl,PROG_START - 1
@@ -381,7 +389,8 @@ line_of:
         ret
 
 ; The C bytes at HL (a line, or none) become the first B bytes of TOKBUF: the
-; lines after them move once, by the difference.
+; lines after them move once, by the difference. In: HL, B, C, TOKBUF.
+; Out: PROG_END. Destroys AF, BC, DE, HL; no room ends in err_memory.
 put_line:
         ld (W1),hl
         ld a,b
@@ -442,7 +451,9 @@ check_top:
 ; quotes turned into tokens, the rest of a REM or DATA kept as typed. A keyword
 ; counts where a name could start, not inside one: SCORE is a name, TOTAL is TO
 ; and TAL. In a program line each number (and &hex) gets its value in front of
-; its digits (num_put), when there is room for it.
+; its digits (num_put), when there is room for it. In: BAS_LINE, ED_LEN.
+; Out: TOKBUF, LINE_NUM. Destroys AF, BC, DE, HL; a line it cannot take ends in
+; an error.
 tokenize:
         xor a                       ; no line for the recall until it is taken or
         ld (TOKBUF),a               ; refused
@@ -772,10 +783,12 @@ fraction_call:
         ret
 fraction_names:
         db "SINCOSTAN"
+; The names' end, for their count. No routine of its own: num_exp starts at the
+; same place, In: and Out: as below.
 fraction_names_end:
 
 ; HL past the exponent of a number at HL (E or e, a sign or none, digits)
-; and Z; NZ and HL kept when there is none.
+; and Z; NZ and HL kept when there is none. In: HL. Out: HL, Z. Keeps BC, DE.
 num_exp:
         ld a,(hl)
         and 0xDF
@@ -808,7 +821,8 @@ num_exp:
 ; bytes 0x10-0x1F (high nibble first), then the characters; with A = 0, without
 ; room (TOK_ROOM) or past 15 characters, only the characters, in capitals. The
 ; value's bytes are none of the signs that statements look for, so a line is
-; searched as before. DE and HL past.
+; searched as before. DE and HL past. In: A, DE, HL, W1, W2, TOK_ROOM. Out: DE
+; past the output, HL = the HL given. Destroys AF, BC.
 num_put:
         push hl
         or a
@@ -869,7 +883,7 @@ num_put:
         ret
 
 ; The value put in by num_put at HL (its mark): DE = the value, HL past its
-; characters. Keeps BC.
+; characters. In: HL. Out: DE, HL. Keeps BC.
 num_get:
         ld a,(hl)
         inc hl
@@ -902,6 +916,7 @@ num_get:
 
 ; The hexadecimal number after the & at HL: A = 1, DE = its value and HL past
 ; its digits when 1 to 4 come, else A = 0 and HL past what was read.
+; In: HL. Out: A, DE, HL. Keeps C.
 parse_hex:
         inc hl
         ld de,0
@@ -943,7 +958,7 @@ upcase:
         sub 0x20
         ret
 
-; Carry for a capital letter.
+; Carry for a capital letter. In: A. Out: carry. Keeps every register but F.
 is_alpha:
         cp 'A'
         ccf
@@ -951,7 +966,7 @@ is_alpha:
         cp 'Z' + 1
         ret
 
-; Carry for a digit.
+; Carry for a digit. In: A. Out: carry. Keeps every register but F.
 is_digit:
         cp '0'
         ccf
@@ -959,7 +974,7 @@ is_digit:
         cp '9' + 1
         ret
 
-; HL past spaces, A = the character there.
+; HL past spaces, A = the character there. In: HL. Out: A, HL. Keeps BC, DE.
 skip_spaces:
         ld a,(hl)
         cp ' '
@@ -968,7 +983,7 @@ skip_spaces:
         jr skip_spaces
 
 ; The decimal digits at HL: DE = their value, HL past them; carry when it does
-; not fit 16 bits.
+; not fit 16 bits. In: HL. Out: DE, HL, carry. Keeps BC.
 parse_dec:
         ld de,0
 .parse_dec_digit: ld a,(hl)
@@ -1029,7 +1044,8 @@ end_of_line:
         ld e,(hl)
         ld d,0
         add hl,de
-; Runs statements from the line at HL (falls through from end_of_line).
+; Runs statements from the line at HL (falls through from end_of_line). In: HL.
+; Never returns (SP is reset): the statements run on from there.
 go_line:
         ld a,(hl)
         or a
@@ -1040,6 +1056,7 @@ go_line:
         inc hl
         ld (TXT),hl
 ; The statement at TXT, then those after it (go_line falls through here).
+; In: TXT. Never returns (SP is reset): the statements run on from there.
 exec_stmt:
         ld sp,BAS_STACK
         out (PORT_IO_MAP),a         ; frames go on while statements run
@@ -1087,7 +1104,7 @@ exec_stmt:
         jr exec_stmt
 .exec_stmt_let:  call st_let
 ; After a statement: a colon and the next one, or the end of the line (falls
-; through from exec_stmt).
+; through from exec_stmt). In: TXT. Never returns: the statements run on.
 stmt_done:
         ld hl,(TXT)
 .stmt_done_ch:    ld a,(hl)
@@ -1119,16 +1136,19 @@ stmt_done:
         jr err_syntax
 
 ; Before a statement, when the vertical blank bit A differs from FRAME_VB at HL:
-; a frame counted, and a Reset's request to stop obeyed.
+; a frame counted, and a Reset's request to stop obeyed. In: A, HL.
+; Destroys AF, BC, DE, HL; a request to stop falls through into do_break.
 stmt_frame:
         call frame_turn
         ld a,(BRK_FLAG)
         or a
         ret z
 ; A Reset asked the program to stop: it may go on from this statement.
+; Falls through into bas_stop.
 do_break:
         ld hl,msg_stopped
-; Stops with the message at HL and the line; CONT goes on at TXT.
+; Stops with the message at HL and the line; CONT goes on at TXT. In: HL, TXT,
+; CUR_LINE. Ends in report.
 bas_stop:
         ld de,(CUR_LINE)
         ld (CONT_LINE),de
@@ -1138,45 +1158,65 @@ bas_stop:
 
 ; The error messages; each stops the program. Each entry sets A to its
 ; message's place in the list from msg_syntax on and passes over the entries
-; after it, which a LD BC,nn (0x01) takes for its operand.
+; after it, which a LD BC,nn (0x01) takes for its operand. None takes a
+; register; each ends in bas_error. Never returns.
 err_syntax:         ld a,0
                 db 0x01
+; Overflow. Never returns.
 err_overflow:       ld a,1
                 db 0x01
+; Division by zero. Never returns.
 err_div0:           ld a,2
                 db 0x01
+; No such line. Never returns.
 err_noline:         ld a,3
                 db 0x01
+; Out of memory. Never returns.
 err_memory:         ld a,4
                 db 0x01
+; A text where a number belongs, or a number for a text. Never returns.
 err_type:           ld a,5
                 db 0x01
+; A bad value. Never returns.
 err_value:          ld a,6
                 db 0x01
+; A bad subscript. Never returns.
 err_index:          ld a,7
                 db 0x01
+; A formula too complex. Never returns.
 err_complex:        ld a,8
                 db 0x01
+; FOR or GOSUB nested too deep. Never returns.
 err_nesting:        ld a,9
                 db 0x01
+; A bad line number. Never returns.
 err_linenum:        ld a,10
                 db 0x01
+; A text too long. Never returns.
 err_strlen:         ld a,11
                 db 0x01
+; RETURN without GOSUB. Never returns.
 err_return:         ld a,12
                 db 0x01
+; NEXT without FOR. Never returns.
 err_next:           ld a,13
                 db 0x01
+; FOR without NEXT. Never returns.
 err_for:            ld a,14
                 db 0x01
+; CONT cannot go on. Never returns.
 err_cont:           ld a,15
                 db 0x01
+; The array is there already. Never returns.
 err_redim:          ld a,16
                 db 0x01
+; Not a BASIC program. Never returns.
 err_not_prog:       ld a,17
                 db 0x01
+; No more data. Never returns.
 err_nodata:         ld a,18
                 db 0x01
+; A line too long. Never returns.
 err_longline:       ld a,19
                 ld hl,msg_syntax
                 ld b,a
@@ -1188,6 +1228,7 @@ err_longline:       ld a,19
                 or a
                 jr nz,.bas_err_skip
                 jr .bas_err_walk
+; Nothing saved: its message is outside the list. Never returns.
 err_not_saved:  ld hl,msg_not_saved
                 jr bas_error
 ; The message at HL without CONT. Falls through into report.
@@ -1197,7 +1238,8 @@ bas_error:
         ld a,(RUN_STATE)            ; nothing runs: the line typed is refused
         or a
         call z,keep_refused
-; "message, 120. sor" and the prompt.
+; "message, 120. sor" and the prompt. In: HL, CUR_LINE. Never returns: ends in
+; the prompt loop; SP is reset.
 report:
         ld sp,BAS_STACK
         push hl
