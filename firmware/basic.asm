@@ -1,11 +1,13 @@
 ; BASIC: a line editor for numbered program lines, the program store with its
-; keywords as tokens, and the loop that runs statements. Whole numbers only, in
-; 16 bits with sign; texts up to 255 characters.
-; Offers: basic_start, basic_warm, basic_nmi (for start.asm), the prompt loop,
-; tokenize, the program store (find_line, line_of, put_line), the statement
-; loop (exec_stmt, go_line, stmt_done), the errors (err_..., bas_error) and the
-; little readers the other BASIC files share (expect, is_digit, is_alpha,
-; skip_spaces, parse_dec, num_get, upcase).
+; keywords as tokens, and the loop that runs statements. Numbers are whole (16
+; bits with sign) or floating (basic_float.asm); texts up to 255 characters.
+; Offers: basic_start, basic_warm, basic_nmi, alt_held (for start.asm), the
+; prompt loop (bas_ready, bas_check, fresh_row), the program's memory (do_new,
+; clear_all, free_bytes, check_top), tokenize, the program store (find_line,
+; find_line_at, line_of, put_line), the statement loop (exec_stmt, go_line,
+; stmt_done, do_break, bas_stop), the errors (err_..., bas_error) and the little
+; readers the other BASIC files share (expect, is_digit, is_alpha, skip_spaces,
+; parse_dec, parse_hex, num_get, upcase).
 ; Uses: the firmware's screen, keyboard, editor, mem_move and monitor; the
 ; basic_*.asm files it includes.
 
