@@ -54,7 +54,7 @@ need_fac:
         jp fac_of_int
 
 ; Deep nesting is refused before the stack runs into the firmware's.
-; Destroys the flags.
+; Keeps every register but F.
 stack_check:
         push hl
         ld hl,0 - BAS_STACK_LOW - STACK_SPARE
