@@ -54,6 +54,7 @@ need_fac:
         jp fac_of_int
 
 ; Deep nesting is refused before the stack runs into the firmware's.
+; Keeps every register but F.
 stack_check:
         push hl
         ld hl,0 - BAS_STACK_LOW - STACK_SPARE
@@ -65,6 +66,9 @@ stack_check:
 ; The expression at TXT: HL, VTYPE; OR is its lowest operator. Each level of it
 ; gives A = the character after its operand (as peekc), so that the one above
 ; needs no look of its own.
+; In: TXT. Out: HL (a number, or where its text is), VTYPE, FAC for a float, A =
+; the character after it, TXT there. Destroys AF, BC, DE, HL, IX and the
+; alternate BC, DE.
 eval:
         ld hl,(TXT)                 ; one value, or two with + - or a comparison,
         ld a,(hl)                   ; is the common case
@@ -212,6 +216,8 @@ eval_with:
         ld (VTYPE),a
         ld a,c
 ; As eval_with for a value of either kind, VTYPE set.
+; In: HL (or FAC), VTYPE, A, TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and
+; the alternate BC, DE.
 eval_value:
         call stack_check
         call .eval_and_with
@@ -244,6 +250,7 @@ eval_value:
 ;A value put in by tokenize or a one-letter number at HL (A = its first
 ; character): carry, DE = its value, HL past it and its spaces, A = the character
 ; there; no carry and A kept when it is something else.
+; In: A, HL. Out: carry, DE, HL, A.
 simple_value:
         cp 0x10
         jr nc,.simple_value_letter
@@ -350,6 +357,7 @@ end_of_expr:
         ret
 
 ; The operands of OR: AND between NOT terms.
+; In: TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 eval_and:
         call eval_not
         jp .eval_and_loop
@@ -371,6 +379,7 @@ eval_and:
         jr .eval_and_next
 
 ; NOT, or a comparison.
+; In: TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 eval_not:
         rst 0x38
         cp TK_NOT
@@ -390,6 +399,8 @@ eval_not:
 
 ; Comparisons give -1 for true and 0 for false; texts compare too. A = the
 ; character at TXT.
+; In: A, TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and the alternate BC,
+; DE.
 eval_cmp:
         call eval_add
         jp .eval_cmp_first
@@ -445,6 +456,7 @@ eval_cmp:
         jr .eval_cmp_loop
 
 ; Carry when HL < DE, Z when equal, both signed.
+; In: HL, DE. Out: carry, Z. Keeps BC, DE, HL.
 cmp_signed:
         ld a,h
         xor d
@@ -459,6 +471,8 @@ cmp_signed:
         ret
 
 ; + and - between the operands of eval_mul, A = the character at TXT.
+; In: A, TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and the alternate BC,
+; DE.
 eval_add:
         call eval_mul
         jp .eval_add_loop
@@ -485,6 +499,8 @@ eval_add:
         jr .eval_add_next
 
 ; *, / and MOD between signed values, A = the character at TXT.
+; In: A, TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and the alternate BC,
+; DE.
 eval_mul:
         call eval_unary_at
         jp .eval_mul_loop
@@ -502,6 +518,7 @@ eval_mul:
         jr .eval_mul_loop
 
 ; A value with its signs.
+; In: TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 eval_unary:
         rst 0x38
 ; As eval_unary, A = the character at TXT (as peekc gives it). Falls through
@@ -537,6 +554,8 @@ abs_raw:
         jr neg_raw
 
 ; A value with its powers: a ^ b ^ c is (a ^ b) ^ c; the exponent may have a sign.
+; In: A = the character at TXT. Out: as eval. Destroys AF, BC, DE, HL, IX and
+; the alternate BC, DE.
 eval_pow:
         ld hl,(TXT)                 ; a number or a one-letter variable is the
         call simple_value           ; common case
@@ -563,6 +582,8 @@ eval_pow:
         jr .eval_pow_loop
 
 ; A value: a number, a variable, a text, a function or an expression in brackets.
+; In: A = the character at TXT. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 primary:
         ld b,a
         xor a
@@ -632,6 +653,8 @@ primary:
 
 ; The variable at TXT to be set: no carry and HL = where its number is, or
 ; carry and BC = the number of its text. It is made when it is new.
+; In: TXT. Out: carry, HL or BC, TXT past the name. Destroys AF, BC, DE, HL, IX
+; and the alternate BC, DE.
 var_ref:
         ld a,1
         jr var_at
@@ -641,6 +664,8 @@ var_ref:
 var_get:
         xor a
 ; The variable at TXT, as var_ref or var_get with VAR_MAKE = A.
+; In: A, TXT. Out: as var_ref or var_get. Destroys AF, BC, DE, HL, IX and the
+; alternate BC, DE.
 var_at:
         ld (VAR_MAKE),a
         ld hl,(TXT)                 ; a number of one letter is the common case
@@ -775,6 +800,7 @@ var_at:
         ret
 
 ; The text number BC that var_at found: kept for var_ref, its text for var_get.
+; In: BC, VAR_MAKE. Out: carry, BC or HL.
 var_text:
         ld a,(VAR_MAKE)
         or a
@@ -791,6 +817,7 @@ zero_word:
 ; The name at TXT, a letter and letters or digits, then $ and (: NAME_BUF = its
 ; first NAME_SIG characters padded with 0, NAME_LEN their count, NAME_KIND bit 0
 ; for $ and bit 1 for the bracket, which is passed.
+; In: TXT. Out: NAME_BUF, NAME_LEN, NAME_KIND, TXT past the name.
 name_read:
         call getc
         call is_alpha
@@ -837,6 +864,7 @@ name_read:
 
 ; HL = the value of the long name of NAME_KIND and NAME_BUF and Z, or NZ when
 ; there is none.
+; In: NAME_KIND, NAME_BUF. Out: Z and HL, or NZ.
 name_find:
         ld hl,(MEMTOP)
 .name_find_entry: ld de,(RAM_LIMIT)
@@ -864,6 +892,7 @@ name_find:
 
 ; A new long name of NAME_KIND and NAME_BUF below the others, its value DE.
 ; HL = the place of the value; no carry.
+; In: DE, NAME_KIND, NAME_BUF. Out: HL, no carry.
 name_new:
         push de
         ld hl,(MEMTOP)
@@ -887,6 +916,7 @@ name_new:
 
 ; E = the number of the array of NAME_KIND and NAME_BUF: A() to Z() are 0 to
 ; 25, A$() to Z$() 26 to 51, longer names get theirs when first seen.
+; In: NAME_KIND, NAME_LEN, NAME_BUF. Out: E.
 array_id:
         ld a,(NAME_LEN)
         dec a
@@ -917,6 +947,8 @@ array_id:
 ; The element of array E (of NAME_KIND, VAR_MAKE) whose subscripts follow at
 ; TXT, as var_at gives it. An array used before DIM gets 11 elements (0 to 10)
 ; in each dimension; a text array that was never set reads empty texts.
+; In: E, NAME_KIND, VAR_MAKE, TXT. Out: as var_at. Destroys AF, BC, DE, HL, IX
+; and the alternate BC, DE.
 var_elem:
         ld a,(NAME_KIND)
         ld d,a
@@ -1057,6 +1089,8 @@ var_elem_read:
 
 ; "e1, e2, ... )" into SUBS and SUB_N, B = the place of the first (0). Each value
 ; is kept on the stack until all are worked out, as they may use arrays too.
+; In: B, TXT. Out: SUBS, SUB_N, TXT past the bracket. Destroys AF, BC, DE, HL,
+; IX and the alternate BC, DE.
 subs_read:
         push bc
         call eval_num               ; A = the character after it
@@ -1091,6 +1125,7 @@ subs_read:
         ret
 
 ; HL = the entry of array C and Z, or NZ when there is none.
+; In: C. Out: Z and HL, or NZ.
 find_array:
         ld hl,(STR_END)
 .find_array_walk:  ld de,(ARR_END)
@@ -1115,6 +1150,7 @@ find_array:
 
 ; A new array C of NAME_KIND at the end of the arrays, SUB_N dimensions of the
 ; sizes in DIMS: numbers 0, or empty texts after the others. HL = its entry.
+; In: C, NAME_KIND, SUB_N, DIMS. Out: HL. Destroys AF, BC, DE, HL, IX.
 make_array:
         ld hl,1
         ld a,(SUB_N)
@@ -1235,6 +1271,7 @@ num_keep:
         jp (hl)
 
 ; As num_keep, then AF on top of the cell: the operator, for arith_kept.
+; In: A, the value. Keeps A, BC.
 num_keep_op:
         push af
         call value_cell
@@ -1264,6 +1301,8 @@ arith_kept:
 ; result as a value. For '=' only the flags: carry when the left is the
 ; smaller, Z when they are equal. Whole numbers stay whole where the result is
 ; exact and fits 16 bits; otherwise both go to floating point.
+; In: A, BC:DE, the value. Out: the value, or the flags for '='. Destroys AF,
+; BC, DE, HL, ARG, FOUT_BUF and the alternate BC, DE.
 arith:
         ld (ARITH_OP),a
         inc b
@@ -1275,6 +1314,8 @@ arith:
         ex de,hl
         ld a,(ARITH_OP)
 ; As arith for the whole numbers HL (left) and DE (right), A the operator.
+; In: A, HL, DE. Out: as arith. Destroys AF, BC, DE, HL, ARG, FOUT_BUF and the
+; alternate BC, DE.
 arith_ints:
         cp '='
         jp z,cmp_signed
@@ -1337,6 +1378,7 @@ arith_ints:
 
 ; HL = HL op DE for the operator A, no carry; carry when the result is not a
 ; whole number of 16 bits.
+; In: A, HL, DE. Out: HL, carry.
 int_op:
         cp '+'
         jr nz,.int_op_sub
@@ -1387,6 +1429,7 @@ int_op:
         ret
 
 ; FAC = the number cell BC:DE (as arith takes it).
+; In: BC:DE. Out: FAC.
 fac_of_cell:
         ld a,b
         or a
@@ -1405,6 +1448,7 @@ fac_of_cell:
         ret
 
 ; The value into the number cell at DE; an error for a text.
+; In: DE, the value (HL, or FAC for a float), VTYPE.
 value_store:
         ld a,(VTYPE)
         or a
@@ -1414,6 +1458,7 @@ value_store:
         jp fac_pack
 
 ; HL = FAC rounded half away from 0; "Túlcsordulás" past 16 bits.
+; In: FAC. Out: HL. ARG changes too.
 fac_round_int:
         ld hl,k_half
         call arg_const
@@ -1426,6 +1471,7 @@ fac_round_int:
         jp err_overflow
 
 ; FAC as the value: a whole number of 16 bits in HL with VTYPE 0, else VTYPE 2.
+; In: FAC. Out: HL or FAC, VTYPE.
 fac_value:
         call fac_to_int
         sbc a,a
@@ -1434,6 +1480,7 @@ fac_value:
         ret
 
 ; The value negated; -32768 becomes a float. An error for a text.
+; In: the value. Out: the value.
 num_neg:
         ld a,(VTYPE)
         or a
@@ -1452,6 +1499,8 @@ num_neg:
 
 ; FAC = FAC ^ ARG: for a whole ARG by multiplying (dividing 1 by the power for
 ; a negative one), else e ^ (ARG ln FAC), "Hibás érték" for a negative FAC.
+; In: FAC, ARG. Out: FAC. Destroys AF, BC, DE, HL, ARG, FOUT_BUF and the
+; alternate BC, DE.
 fpow:
         call fac_swap
         call fac_to_int
@@ -1496,6 +1545,7 @@ fpow:
         jp fac_exp_e
 
 ; HL = HL * DE, signed, no carry; carry when it does not fit.
+; In: HL, DE. Out: HL, carry.
 mul_c:
         ld a,h
         xor d
@@ -1530,6 +1580,7 @@ mul_c:
         ret
 
 ; HL, a size, gets the sign in bit 7 of A; an error when it does not fit.
+; In: HL, A. Out: HL. Keeps BC, DE.
 sign_fix:
         or a
         jp m,.sign_fix_neg
@@ -1546,6 +1597,7 @@ sign_fix:
         ret
 
 ; HL = DE * BC without sign; carry when it does not fit.
+; In: DE, BC. Out: HL, carry. Keeps BC.
 mulu:
         ld hl,0
         ld a,16
@@ -1562,6 +1614,7 @@ mulu:
         ret
 
 ; HL = HL / DE rounded towards 0, DE = the remainder with the sign of HL.
+; In: HL, DE. Out: HL, DE.
 div_s:
         ld a,d
         or e
@@ -1592,6 +1645,7 @@ div_s:
         ret
 
 ; BC = BC / DE, HL = the remainder, without sign (DE up to 0x8000).
+; In: BC, DE. Out: BC, HL. Keeps DE.
 divu:
         ld hl,0
         ld a,b                      ; A:C the dividend and the quotient; BC below
@@ -1616,6 +1670,8 @@ divu:
         ret
 
 ; The functions; each one's token follows the name.
+; In: TXT at "(". Out: HL, TXT past ")". Destroys AF, BC, DE, HL, IX and the
+; alternate BC, DE.
 fn_arg_num:
         rst 0x30
         db '('
@@ -1626,6 +1682,8 @@ fn_arg_num:
 
 ; "(number)": the value, a whole number (HL) or a float (FAC); an error for
 ; a text.
+; In: TXT at "(". Out: the value (HL, or FAC for a float), VTYPE, TXT past ")".
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_arg_value:
         rst 0x30
         db '('
@@ -1638,6 +1696,8 @@ fn_arg_value:
         ret
 
 ; "(text)": HL = the text.
+; In: TXT at "(". Out: HL, TXT past ")". Destroys AF, BC, DE, HL, IX and the
+; alternate BC, DE.
 fn_arg_str:
         rst 0x30
         db '('
@@ -1648,6 +1708,8 @@ fn_arg_str:
         ret
 
 ; PEEK(a): the byte at a.
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_peek:
         call fn_arg_num
         call peek_byte
@@ -1686,6 +1748,8 @@ poke_byte:
 ; RND(n): for a whole n of 2 or more, 1 to n; else a fraction from 0 to below
 ; 1: the next one for n above 0, the last one again for 0, the first one of
 ; the series that n picks for a negative n.
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_rnd:
         call fn_arg_value
         ld a,(VTYPE)
@@ -1753,6 +1817,8 @@ rnd_next:
         ret
 
 ; ABS(n).
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_abs:
         call fn_arg_value
         ld a,(VTYPE)
@@ -1767,6 +1833,8 @@ fn_abs:
         ret
 
 ; SGN(n): -1, 0 or 1.
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_sgn:
         call fn_arg_value
         ld a,(VTYPE)
@@ -1793,6 +1861,8 @@ fn_sgn:
 ; INKEY: the code of the key held now, 0 when none is. INKEY$: the key taken
 ; since the last look, once a press (repeating as typed keys do), as a text of
 ; one character, or the empty text.
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_inkey:
         rst 0x38
         cp '$'
@@ -1857,6 +1927,8 @@ key_now:
 
 ; FRE, or FRE(x): the bytes free for the program and its variables, 32767 when
 ; there are more.
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_fre:
         rst 0x38
         cp '('
@@ -1868,6 +1940,8 @@ fn_fre:
         ret
 
 ; POINT(x, y): 1 when the block of the mosaic grid is set, else 0.
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_point:
         rst 0x30
         db '('
@@ -1888,6 +1962,8 @@ fn_point:
 
 ; FN f(e): the formula of DEF FN f with its argument's variable set to e for
 ; the time it is worked out. x's own value waits on the stack meanwhile.
+; In: TXT past the token. Out: the value (HL, or FAC for a float), VTYPE.
+; Destroys AF, BC, DE, HL, IX and the alternate BC, DE.
 fn_fn:
         xor a
         call fn_slot
@@ -1934,6 +2010,7 @@ fn_fn:
 cell_swap:
         ld b,CELL
 ; B bytes at HL and at DE change places.
+; In: B, HL, DE. Out: HL, DE past them.
 mem_swap:
         ld a,(de)
         ld c,(hl)
