@@ -6,6 +6,8 @@
 
 ; PRINT: items separated by ; (nothing between) or , (the next 16-column zone);
 ; either at the end keeps the line open. TAB(n) moves to column n.
+; In: TXT after PRINT. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_print:
         rst 0x38
         cp TK_USING
@@ -86,6 +88,8 @@ st_print:
 ; right-aligned, led by % when it is wider; the other characters of f print as
 ; they are, f starts again when its runs are used up, and after the last number
 ; its characters up to the next run. A ; or , at the end keeps the line open.
+; In: TXT at USING. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX and
+; the alternates.
 print_using:
         call advance
         call eval
@@ -127,6 +131,7 @@ print_using:
 
 ; The characters of the USING text from USING_POS printed up to its next # or
 ; its end; carry at the end, else HL = the place of the # and E = USING_POS.
+; Out: CF, HL, E. Keeps BC.
 using_lit:
         ld hl,(USING_FMT)
         ld a,(USING_POS)
@@ -147,6 +152,7 @@ using_lit:
 
 ; The USING text's characters up to its next run of #, from the start again at
 ; its end: B = the run's width, USING_POS after it.
+; Out: B.
 using_field:
         call using_lit
         jr nc,.using_field_run
@@ -175,6 +181,7 @@ using_field:
         ret
 
 ; HL printed signed in B columns, right-aligned, after a % when it is wider.
+; In: HL, B.
 using_num:
         push hl
         ld hl,(OUTVEC)
@@ -222,6 +229,8 @@ end_of_stmt:
         ret
 
 ; LET v = expression (the word LET may be left out).
+; In: TXT after LET, or at the name. Out: TXT at the statement's end. Destroys AF,
+; BC, DE, HL, IX and the alternates.
 st_let:
         ld hl,(TXT)                 ; one letter and '=' is the usual case
         ld a,(hl)
@@ -268,6 +277,8 @@ st_let:
 
 ; INPUT ["prompt";] v, ...: the answers on one line, separated by commas; more
 ; are asked for with ?? when the line ends early. A wrong number asks again.
+; In: TXT after INPUT. Out: TXT at the statement's end; for a wrong number, ends in
+; exec_stmt. Destroys AF, BC, DE, HL, IX and the alternates.
 st_input:
         rst 0x38
         cp '"'
@@ -355,6 +366,7 @@ st_input:
 
 ; Prints the prompt at HL and reads a line; IN_PTR = its start. A Reset meanwhile
 ; stops at once.
+; In: HL. Out: HL.
 input_line:
         ld a,3
         ld (RUN_STATE),a
@@ -366,6 +378,8 @@ input_line:
 
 ; IF condition THEN line number, or THEN statements; when it fails, the rest of
 ; the line is skipped.
+; In: TXT after IF. Out: TXT at the statement's or the line's end, or ends in
+; st_goto or exec_stmt. Destroys AF, BC, DE, HL, IX and the alternates.
 st_if:
         call eval_num
         ld c,a                      ; the character after it, at TXT
@@ -433,6 +447,7 @@ st_if:
         jr .st_if_then
 
 ; REM, and the rest of a line IF skips: TXT to the line's end.
+; In: TXT. Out: TXT and HL at the line's end, A = 0. Keeps BC, DE.
 st_rem:
         ld hl,(TXT)
 .st_rem_skip:  ld a,(hl)
@@ -444,6 +459,7 @@ st_rem:
         ret
 
 ; GOTO line.
+; In: TXT after GOTO. Never returns: the program runs on from the line.
 st_goto:
         call line_arg
         jp go_line
@@ -590,6 +606,7 @@ gosub_line:
         jp go_line
 
 ; RETURN: back after the last GOSUB.
+; Out: CUR_LINE, TXT. Keeps BC.
 st_return:
         ld hl,(GOSUB_SP)
         ld de,GOSUB_STACK
@@ -611,6 +628,8 @@ st_return:
         ret
 
 ; GET v$: the key taken since the last look (as INKEY$), or the empty text.
+; In: TXT after GET. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_get:
         call var_ref
         jp nc,err_type
@@ -622,6 +641,8 @@ st_get:
 
 ; FOR v = a TO b [STEP s]. A loop whose start is already past its end is not
 ; run at all: the statements up to its NEXT are skipped.
+; In: TXT after FOR. Out: TXT at the statement's end, or past the NEXT when the
+; loop is skipped. Destroys AF, BC, DE, HL, IX and the alternates.
 st_for:
         call var_ref
         jp c,err_type
@@ -685,6 +706,7 @@ st_for:
 ; DE = the line and HL = the text of the statement after the one that ends at
 ; TXT: past its colon, or the next line's first; at the end of a typed line or
 ; of the last line, that end. Something else at TXT stays for stmt_done.
+; In: TXT. Out: DE, HL.
 stmt_after:
         ld de,(CUR_LINE)
         ld hl,(TXT)
@@ -721,6 +743,7 @@ stmt_after:
 
 ; Carry when the variable's number cell at HL has passed the end, the cell at
 ; DE, for the step, the cell after it.
+; In: HL, DE. Out: CF. Destroys AF, BC, DE, HL, IX and the alternates.
 for_past:
         push hl
         ld hl,CELL + 1
@@ -739,6 +762,7 @@ for_past:
         ex de,hl
 ; Compares the number cells at HL and DE: carry when HL's is the smaller, Z
 ; when they are equal.
+; In: HL, DE. Out: CF, Z. Destroys AF, BC, DE, HL, IX and the alternates.
 cell_cmp:
         push hl
         ex de,hl
@@ -750,6 +774,7 @@ cell_cmp:
         jp arith
 
 ; BC:DE = the number cell at HL, as arith takes its left operand.
+; In: HL. Out: BC, DE; HL on the cell's last byte. Keeps AF.
 cell_load:
         ld e,(hl)
         inc hl
@@ -761,6 +786,7 @@ cell_load:
         ret
 
 ; Drops the loop of variable W3 and the loops inside it.
+; In: W3. Keeps BC.
 for_drop:
         ld hl,FOR_STACK
 .for_drop_walk:  ld de,(FOR_SP)
@@ -784,6 +810,8 @@ for_drop:
         jr .for_drop_walk
 
 ; From TXT on to the NEXT that closes this loop, counting the loops inside.
+; In: TXT. Out: TXT past the NEXT; ends in next_more when it names a variable.
+; Destroys AF, BC, DE, HL, IX and the alternates.
 skip_to_next:
         ld c,0
         ld hl,(TXT)
@@ -839,6 +867,9 @@ skip_to_next:
 
 ; NEXT [v]: the step added; back to the loop's start until the end is passed.
 ; A one-letter variable that the innermost loop counts needs no look-up.
+; In: TXT after NEXT. Out: TXT at the statement's end when the loops are done; else
+; the loop goes on in exec_stmt and it never returns. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_next:
         ld hl,(TXT)
         dec hl
@@ -1034,6 +1065,8 @@ st_next:
         jr .st_next_loop
 .st_next_drop:  ld (FOR_SP),hl
 ; NEXT I,J: the loops after the comma, the next one out each.
+; In: TXT after a NEXT's variable. Out: TXT at the statement's end; ends in st_next
+; for each further variable.
 next_more:
         rst 0x38
         cp ','
@@ -1045,15 +1078,18 @@ next_more:
         jp st_next
 
 ; END: the prompt.
+; Never returns.
 st_end:
         jp bas_ready
 
 ; STOP: the prompt; CONT goes on after it.
+; Never returns.
 st_stop:
         ld hl,msg_stop
         jp bas_stop
 
 ; CONT: on from where STOP or a Reset left the program, if that still exists.
+; Never returns: the program goes on in exec_stmt, or an error.
 st_cont:
         ld de,(CONT_LINE)
         ld a,d
@@ -1099,6 +1135,8 @@ st_cont:
 .st_cont_bad:   jp err_cont
 
 ; DIM v(n[, m[, k]]), ...: elements 0 to n (and 0 to m, 0 to k); v$() too.
+; In: TXT after DIM. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_dim:
         call name_read
         ld a,(NAME_KIND)
@@ -1145,6 +1183,8 @@ st_dim:
         jr st_dim
 
 ; POKE a, v: v from 0 to 255.
+; In: TXT after POKE. Ends in poke_byte. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 st_poke:
         call eval_num
         push hl
@@ -1161,6 +1201,8 @@ st_poke:
         jp poke_byte
 
 ; CALL a: machine code, which returns with RET. A Reset meanwhile stops it.
+; In: TXT after CALL. Out: TXT after the address. Destroys AF, BC, DE, HL, IX, IY
+; and the alternates, as the machine code may.
 st_call:
         call eval_num
         ld a,3
@@ -1174,6 +1216,7 @@ st_call:
         ret
 
 ; CLS: a clear screen.
+; Destroys A.
 st_cls:
         ld a,CTL_CLS
         rst 8
@@ -1181,6 +1224,8 @@ st_cls:
 
 ; PLOT x, y and UNPLOT x, y on the 128 x 64 grid of the 2 x 2 block codes;
 ; 0, 0 is top left. A cell that holds another character starts empty.
+; In: TXT after PLOT. Ends in plot_cell. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 st_plot:
         ld c,1
         jr plot_cell
@@ -1188,6 +1233,7 @@ st_plot:
 st_unplot:
         ld c,0
 ; The block at x, y set (C = 1) or cleared (C = 0).
+; In: C, TXT at x. Out: TXT after y. Destroys AF, BC, DE, HL, IX and the alternates.
 plot_cell:
         push bc
         call mosaic_arg
@@ -1214,6 +1260,8 @@ plot_cell:
         ret
 
 ; x, y at TXT on the mosaic grid: HL = the screen cell, B = the block's bit.
+; In: TXT at x. Out: HL, B, TXT after y. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 mosaic_arg:
         ld c,128
         call eval_below
@@ -1262,6 +1310,8 @@ num_below:
 
 ; BEEP f, d: a tone of f Hz for d frames (1/50 s) through the loudspeaker. A
 ; Reset stops it at once, as while BASIC waits for the tape.
+; In: TXT after BEEP. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_beep:
         call eval_num
         ld a,h
@@ -1285,6 +1335,8 @@ st_beep:
         ret
 
 ; PAUSE n: n frames, counted by the vertical blank.
+; In: TXT after PAUSE. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_pause:
         call eval_num
         bit 7,h
@@ -1301,6 +1353,8 @@ st_pause:
 
 ; RANDOMIZE [n]: the same n gives the same numbers; without n they depend on
 ; the moment.
+; In: TXT after RANDOMIZE. Falls through into seed_set. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_randomize:
         call end_of_stmt
         jr z,.st_randomize_moment
@@ -1324,6 +1378,8 @@ seed_set:
         ret
 
 ; LIST [a][-[b]]: the lines from a to b; a key stops it.
+; In: TXT after LIST. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_list:
         ld hl,0
         ld (W1),hl
@@ -1396,6 +1452,7 @@ list_keys:
         ret
 
 ; HL = the line number at TXT, its digits or the value put before them.
+; In: TXT. Out: HL, TXT after the number.
 line_number:
         ld hl,(TXT)
         ld a,(hl)
@@ -1435,6 +1492,7 @@ list_line:
 
 ; Prints the text of a line at HL, up to its zero, as it was typed; HL ends
 ; after the zero.
+; In: HL. Out: HL. Keeps DE.
 list_text:
         ld c,0                      ; bit 0 in quotes, bit 1 after REM
 .list_line_ch:    ld a,(hl)
@@ -1528,6 +1586,7 @@ print_kw:
         ret
 
 ; RUN [line]: variables cleared, then from the first line or the one given.
+; In: TXT after RUN. Never returns: the program runs.
 st_run:
         call clear_all
         ld hl,PROG_START
@@ -1537,12 +1596,15 @@ st_run:
         jp go_line
 
 ; NEW: an empty program and the prompt.
+; Never returns.
 st_new:
         call do_new
         jp bas_ready
 
 ; CLEAR [n]: the variables go, the program stays. n, the text space of other
 ; BASICs, is read and has no use here: texts share the free memory.
+; In: TXT after CLEAR. Ends in clear_all. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 st_clear:
         call end_of_stmt
         call nz,eval_num            ; other BASICs' text space: none here
@@ -1550,6 +1612,7 @@ st_clear:
 
 ; MON: the machine-code monitor; its BASIC command comes back here, where CONT
 ; goes on after MON.
+; In: TXT after MON. Never returns: the monitor.
 st_mon:
         ld hl,(CUR_LINE)
         ld (CONT_LINE),hl
@@ -1564,6 +1627,7 @@ st_mon:
 
 ; Passes over the statement up to its colon or the end of the line, quotes and
 ; all: DATA when it runs, and DEF's formula.
+; In: TXT. Out: TXT and HL at the colon or the line's end. Keeps B, DE.
 skip_stmt:
         ld hl,(TXT)
         ld c,0                      ; bit 0 in quotes
@@ -1583,6 +1647,8 @@ skip_stmt:
         ret
 
 ; READ v, ...: the next items of the DATA lists, in the order of the program.
+; In: TXT after READ. Out: TXT at the statement's end. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 st_read:
         call var_ref
         jr c,.st_read_text
@@ -1662,6 +1728,7 @@ st_read:
 
 ; HL = the next DATA item after spaces, A = its first character; "Nincs több
 ; adat" when the lists are used up.
+; Out: HL, A.
 data_next:
         ld a,(DATA_IN)
         or a
@@ -1706,6 +1773,7 @@ data_next:
 
 ; After a DATA item that ended at HL: READ goes on after its comma, or looks
 ; for the next list.
+; In: HL.
 data_after:
         call skip_spaces
         ld b,0
@@ -1724,6 +1792,8 @@ data_after:
         ret
 
 ; RESTORE [line]: READ starts again at the first DATA, or at the line given.
+; In: TXT after RESTORE. Out: TXT at the statement's end. Destroys AF, BC, DE, HL,
+; IX and the alternates.
 st_restore:
         xor a
         ld (DATA_IN),a
@@ -1742,6 +1812,8 @@ st_restore:
 
 ; ON e GOTO l1, l2, ... and ON e GOSUB ...: the e-th line of the list; for e
 ; below 1 or past the list, the next statement.
+; In: TXT after ON. Out: TXT at the statement's end when no line is chosen; else
+; never returns. Destroys AF, BC, DE, HL, IX and the alternates.
 st_on:
         call eval_num
         ld (W1),hl
@@ -1788,6 +1860,8 @@ st_on:
 
 ; DEF FN f(x) = formula, in a program line: FN f(e) gives the formula with x = e.
 ; f and x are names as variables have; f's slot keeps where x stands.
+; In: TXT after DEF. Ends in skip_stmt. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 st_def:
         ld hl,(CUR_LINE)
         ld a,h
@@ -1807,6 +1881,8 @@ st_def:
 ; HL = the slot of the FN name and its bracket at TXT, passed: FN_DEFS for one
 ; letter, else a long name's value, made when A is not 0 and missing, or else a
 ; syntax error (no DEF for it has run).
+; In: A, TXT at the name. Out: HL, TXT past the bracket. Destroys AF, BC, DE, HL, IX
+; and the alternates.
 fn_slot:
         push af
         call name_read
@@ -1838,6 +1914,8 @@ fn_slot:
 
 ; The rest of a DEF FN's head at TXT, x) =: HL = where the number x is, TXT at
 ; the formula.
+; In: TXT at x. Out: HL, TXT at the formula. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 fn_head:
         call var_ref
         jp c,err_syntax             ; x is no text
