@@ -70,8 +70,9 @@ bas_getline:
         or a
         ret
 
-; Recall for BASIC's prompt: the last line BASIC took (TOKBUF), as LIST shows
-; it, or the one it refused, as typed, into the empty BAS_LINE.
+; Recall for BASIC's prompt: the last line BASIC took (TOKBUF), as LIST shows it,
+; or the one it refused, as typed, into the empty BAS_LINE. Out: the line in
+; BAS_LINE through ed_collect; OUTVEC back to scr_out.
 bas_recall:
         ld hl,ed_collect
         ld (OUTVEC),hl
@@ -99,7 +100,8 @@ bas_recall:
         ld (OUTVEC),hl
         ret
 
-; No AUTO, no line waiting for EDIT: after a start and a Reset.
+; No AUTO, no line waiting for EDIT: after a start and a Reset. Out: AUTO_NEXT,
+; EDIT_AT 0. Destroys HL.
 prompt_plain:
         ld hl,0
         ld (AUTO_NEXT),hl
@@ -122,7 +124,9 @@ auto_step:
 .next:  ld (AUTO_NEXT),hl
         ret
 
-; EDIT n: line n at the prompt, to be changed and entered again.
+; EDIT n: line n at the prompt, to be changed and entered again. In: TXT. Out:
+; EDIT_AT. Never returns: ends in bas_ready. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 st_edit:
         call line_value
         ex de,hl
@@ -154,6 +158,7 @@ st_auto:
         jp bas_ready
 
 ; HL = the expression at TXT as a line number, 1 to 32767; else "Hibás sorszám".
+; In: TXT. Out: HL. Destroys AF, BC, DE, HL, IX and the alternates.
 line_value:
         call eval_num
         ld a,h

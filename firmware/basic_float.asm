@@ -15,15 +15,16 @@
 
 FAC_SIZE:       equ 5               ; mantissa (3), exponent, sign
 
-; FAC = 0.
+; FAC = 0. Out: FAC. Destroys A.
 fac_zero:
         xor a
         ld (FAC_E),a
         ret
 
 ; C:D:E:B (C the highest byte, B the rounding byte below the mantissa) with the
-; exponent HL (16 bits, signed) and the sign in FAC_S, normalized and rounded
-; into FAC: 0 below the smallest number, "Túlcsordulás" above the largest.
+; exponent HL (16 bits, signed) and the sign in FAC_S, normalized and rounded into
+; FAC: 0 below the smallest number, "Túlcsordulás" above the largest. In: B, C, D,
+; E, HL, FAC_S. Out: FAC.
 fnorm:
         ld a,c
         or d
@@ -78,7 +79,7 @@ fnorm:
         jp m,fac_zero               ; below the smallest
         jp err_overflow
 
-; FAC = the signed whole number HL.
+; FAC = the signed whole number HL. In: HL. Out: FAC.
 fac_of_int:
         ld a,h
         and 0x80
@@ -93,7 +94,7 @@ fac_of_int:
         ld hl,128 + 16
         jr fnorm
 
-; FAC = the whole number HL, 0 to 65535.
+; FAC = the whole number HL, 0 to 65535. In: HL. Out: FAC.
 fac_of_uint:
         xor a
         ld (FAC_S),a
@@ -223,7 +224,7 @@ fsub:
         ld a,(hl)
         xor 0x80
         ld (hl),a
-; FAC = FAC + ARG.
+; FAC = FAC + ARG. In: FAC, ARG. Out: FAC; ARG may change.
 fadd:
         ld a,(ARG_E)
         or a
@@ -334,7 +335,7 @@ arg_to_fac:
         ldir
         ret
 
-; ARG = FAC.
+; ARG = FAC. In: FAC. Out: ARG. Keeps A.
 arg_of_fac:
         ld hl,FAC
         ld de,ARG
@@ -360,8 +361,8 @@ mul_sign:
         pop hl
         ret
 
-; FAC = FAC * ARG: the multiplier's bits from the lowest, the product shifted
-; right after each (a byte at once for a byte of zeros).
+; FAC = FAC * ARG: the multiplier's bits from the lowest, the product shifted right
+; after each (a byte at once for a byte of zeros). In: FAC, ARG. Out: FAC.
 fmul:
         ld a,(FAC_E)
         or a
@@ -497,7 +498,8 @@ fdiv:
         pop hl
         jp fnorm
 
-; Compares FAC with ARG: Z when equal, else carry when FAC is the smaller.
+; Compares FAC with ARG: Z when equal, else carry when FAC is the smaller. In: FAC,
+; ARG. Out: Z, carry.
 fcmp:
         ld a,(FAC_E)
         or a
@@ -539,8 +541,8 @@ fcmp:
         rla
         ret
 
-; HL = FAC when it is a whole number from -32768 to 32767, no carry; carry
-; when it is not.
+; HL = FAC when it is a whole number from -32768 to 32767, no carry; carry when it
+; is not. In: FAC. Out: HL, carry.
 fac_to_int:
         ld hl,0
         ld a,(FAC_E)
@@ -679,7 +681,8 @@ fac_unpack:
         ld h,a
         ret
 
-; FAC into the number cell at DE, as a whole number when it is one that fits.
+; FAC into the number cell at DE, as a whole number when it is one that fits. In:
+; DE, FAC. Out: the cell at DE.
 fac_pack:
         push de
         call fac_to_int
@@ -711,17 +714,20 @@ cell_put_int:
         ld (hl),a
         ret
 
-; ARG = the constant of FAC_SIZE bytes at HL, unpacked as FAC is. HL past it.
+; ARG = the constant of FAC_SIZE bytes at HL, unpacked as FAC is. HL past it. In:
+; HL. Out: ARG, HL. Keeps A.
 arg_const:
         ld de,ARG
         jp .arg_copy
 
-; FAC = the constant at HL, as arg_const. HL past it.
+; FAC = the constant at HL, as arg_const. HL past it. In: HL. Out: FAC, HL.
+; Keeps A.
 fac_const:
         ld de,FAC
         jp .arg_copy
 
-; FOUT_BUF = FAC, kept there while a function works.
+; FOUT_BUF = FAC, kept there while a function works. In: FAC. Out: FOUT_BUF.
+; Keeps A.
 fac_keep:
         ld hl,FAC
         ld de,FOUT_BUF
@@ -737,7 +743,8 @@ fac_push:
         push de
         jp (hl)
 
-; FAC = the number fac_push left on the stack under the return address.
+; FAC = the number fac_push left on the stack under the return address. Out: FAC,
+; the stack without it. Keeps BC.
 fac_pop:
         pop hl
         pop de
@@ -924,19 +931,21 @@ k_six_digits:   db 0x00, 0x24, 0xF4, 0x94, 0x00    ; 1000000
 k_ten10:        db 0xF9, 0x02, 0x95, 0xA2, 0x00    ; 10^10, the largest exact power
 k_seven_digits: db 0x80, 0x96, 0x98, 0x98, 0x00    ; 10000000
 
-; FAC = FAC * 10.
+; FAC = FAC * 10. In: FAC. Out: FAC; ARG = 10.
 fac_times10:
         ld hl,k_ten
         call arg_const
         jp fmul
 
-; FAC = FAC / 10.
+; FAC = FAC / 10. In: FAC. Out: FAC; ARG = 10. Destroys AF, BC, DE, HL and the
+; alternate BC, DE.
 fac_div10:
         ld hl,k_ten
         call arg_const
         jp fdiv
 
-; Compares FAC with the constant at HL, as fcmp.
+; Compares FAC with the constant at HL, as fcmp. In: FAC, HL. Out: Z, carry; ARG =
+; the constant.
 fac_cmp_const:
         call arg_const
         jp fcmp

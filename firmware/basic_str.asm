@@ -6,7 +6,8 @@
 ; and the text functions.
 ; Uses: the evaluator, mem_move, the errors.
 
-; HL = room for a text of A characters in TMP_AREA, its length byte set.
+; HL = room for a text of A characters in TMP_AREA, its length byte set. In: A.
+; Out: HL. Keeps BC, DE.
 tmp_alloc:
         push de
         push bc
@@ -28,7 +29,8 @@ tmp_alloc:
         pop de
         ret
 
-; "...": a text from the program.
+; "...": a text from the program. In: TXT after the quote. Out: HL, VTYPE 1, TXT
+; past the text.
 str_literal:
         call advance
         ld hl,(TXT)
@@ -80,7 +82,7 @@ str_var_addr:
         ret
 
 ; BC new empty texts at the end of the list; BC = the number of the first. The
-; arrays move up.
+; arrays move up. In: BC. Out: BC.
 str_make:
         push bc
         ld hl,(ARR_END)
@@ -119,7 +121,8 @@ str_make:
         ld (STR_COUNT),hl
         ret
 
-; HL = the text at HL, copied into TMP_AREA unless it is there already.
+; HL = the text at HL, copied into TMP_AREA unless it is there already. In: HL.
+; Out: HL.
 to_temp:
         ld de,TMP_AREA
         call .to_temp_below
@@ -145,7 +148,7 @@ to_temp:
         pop hl
         ret
 
-; Text BC := the text at HL. The texts after it move up or down.
+; Text BC := the text at HL. The texts after it move up or down. In: BC, HL.
 str_assign:
         push bc
         call to_temp
@@ -196,9 +199,9 @@ str_assign:
         ldir
         ret
 
-; HL = the text at DE followed by the text at HL. When the first is the last
-; text made, the second goes on where it ends, so that a chain of + needs room
-; for the result only.
+; HL = the text at DE followed by the text at HL. When the first is the last text
+; made, the second goes on where it ends, so that a chain of + needs room for the
+; result only. In: DE, HL. Out: HL, VTYPE 1.
 str_concat:
         ld a,(de)
         add a,(hl)
@@ -251,7 +254,8 @@ str_concat:
         ldir
         ret
 
-; Carry when the text at HL comes before the one at DE, Z when they are equal.
+; Carry when the text at HL comes before the one at DE, Z when they are equal. In:
+; HL, DE. Out: carry, Z.
 str_compare:
         ld b,(hl)
         ld a,(de)
@@ -283,7 +287,7 @@ str_compare:
 .str_compare_after: or 1
         ret
 
-; Prints the text at HL.
+; Prints the text at HL. In: HL.
 print_text:
         ld b,(hl)
         inc b
@@ -294,8 +298,9 @@ print_text:
         rst 8
         jr .print_text_ch
 
-; PRINT's value of a number: a space where a minus would stand, then the
-; digits (a float as print_float gives it).
+; PRINT's value of a number: a space where a minus would stand, then the digits (a
+; float as print_float gives it). In: HL or FAC by VTYPE. Destroys AF, BC, DE, HL,
+; IX and the alternates.
 print_value:
         ld a,(VTYPE)
         or a
@@ -307,14 +312,15 @@ print_value:
 .print_value_float:
         jp print_float
 
-; PRINT's whole numbers: a space where a minus would stand, then the digits.
+; PRINT's whole numbers: a space where a minus would stand, then the digits. In:
+; HL.
 print_num:
         bit 7,h
         jr nz,print_signed
         call print_space
         jp print_dec
 
-; Prints HL as a signed number.
+; Prints HL as a signed number. In: HL. Keeps HL.
 print_signed:
         bit 7,h
         jp z,print_dec
@@ -326,14 +332,15 @@ print_signed:
         pop hl
         ret
 
-; LEN(s).
+; LEN(s). Out: HL, VTYPE 0. Destroys AF, BC, DE, HL, IX and the alternates.
 fn_len:
         call fn_arg_str
         ld l,(hl)
         ld h,0
         jp num_result
 
-; ASC(s): the code of the first character; an error for an empty text.
+; ASC(s): the code of the first character; an error for an empty text. Out: HL,
+; VTYPE 0. Destroys AF, BC, DE, HL, IX and the alternates.
 fn_asc:
         call fn_arg_str
         ld a,(hl)
@@ -344,7 +351,8 @@ fn_asc:
         ld h,0
         jp num_result
 
-; CHR$(n): the character of code n (0 to 255).
+; CHR$(n): the character of code n (0 to 255). Out: HL, VTYPE 1. Destroys AF, BC,
+; DE, HL, IX and the alternates.
 fn_chr:
         call fn_arg_num
         ld a,h
@@ -370,8 +378,9 @@ char_one:
         call tmp_alloc
         jr text_result
 
-; STR$(n): the characters PRINT would show, without the space before a
-; number that is not negative, written through the output vector.
+; STR$(n): the characters PRINT would show, without the space before a number that
+; is not negative, written through the output vector. Out: HL, VTYPE 1. Destroys
+; AF, BC, DE, HL, IX and the alternates.
 fn_str:
         call fn_arg_value
         push hl
@@ -433,7 +442,8 @@ str_sink:
         pop hl
         ret
 
-; VAL(s): the number the text starts with, 0 when it starts with none.
+; VAL(s): the number the text starts with, 0 when it starts with none. Out: HL or
+; FAC by VTYPE. Destroys AF, BC, DE, HL, IX and the alternates.
 fn_val:
         call fn_arg_str
         ld a,(hl)
@@ -465,8 +475,9 @@ fn_val:
         ld hl,0
         jp num_result
 
-; The number at HL after spaces (a sign, digits with a point or none, an E
-; part or none): FAC with VTYPE 2, HL past it; carry when no digit comes.
+; The number at HL after spaces (a sign, digits with a point or none, an E part or
+; none): FAC with VTYPE 2, HL past it; carry when no digit comes. In: HL. Out: FAC,
+; HL, carry. Destroys AF, BC, DE, HL, IX and the alternates.
 parse_num:
         call skip_spaces
         ld b,0
@@ -493,21 +504,24 @@ parse_num:
         or a
         ret
 
-; The first argument of a text function: "(" and a text; HL = it.
+; The first argument of a text function: "(" and a text; HL = it. Out: HL. Destroys
+; AF, BC, DE, HL, IX and the alternates.
 fn_text_first:
         rst 0x30
         db '('
         call eval
         jp need_str
 
-; "," and a count of 0 to 255 in A.
+; "," and a count of 0 to 255 in A. Out: A. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 fn_count:
         rst 0x30
         db ','
         call eval_num
         jp byte_arg
 
-; LEFT$(s, n): the first n characters.
+; LEFT$(s, n): the first n characters. Out: HL, VTYPE 1. Destroys AF, BC, DE, HL,
+; IX and the alternates.
 fn_left:
         call fn_text_first
         push hl
@@ -516,7 +530,8 @@ fn_left:
         ld b,0
         jr fn_sub_end
 
-; RIGHT$(s, n): the last n characters.
+; RIGHT$(s, n): the last n characters. Out: HL, VTYPE 1. Destroys AF, BC, DE, HL,
+; IX and the alternates.
 fn_right:
         call fn_text_first
         push hl
@@ -532,6 +547,7 @@ fn_right:
         jr fn_sub_end
 
 ; MID$(s, p[, n]): n characters (all to the end without n) from the p-th (1 first).
+; Out: HL, VTYPE 1. Destroys AF, BC, DE, HL, IX and the alternates.
 fn_mid:
         call fn_text_first
         push hl
@@ -557,8 +573,8 @@ fn_sub_end:
         rst 0x30
         db ')'
         pop hl
-; HL = a new text of the characters of the text at HL from the B-th on (0
-; first), C of them at most.
+; HL = a new text of the characters of the text at HL from the B-th on (0 first), C
+; of them at most. In: HL, B, C. Out: HL, VTYPE 1.
 sub_text:
         ld a,(hl)
         sub b
@@ -586,8 +602,9 @@ sub_text:
 .sub_text_done:  pop hl
         jp text_result
 
-; INSTR([p,] s, t): where t first comes in s from the p-th character on (1
-; first), 0 when it does not.
+; INSTR([p,] s, t): where t first comes in s from the p-th character on (1 first),
+; 0 when it does not. Out: HL, VTYPE 0. Destroys AF, BC, DE, HL, IX and the
+; alternates.
 fn_instr:
         rst 0x30
         db '('
@@ -665,7 +682,8 @@ fn_instr:
         djnz .fn_instr_cmp
         ret
 
-; HEX$(n): n in hexadecimal, without leading zeros.
+; HEX$(n): n in hexadecimal, without leading zeros. Out: HL, VTYPE 1. Destroys AF,
+; BC, DE, HL, IX and the alternates.
 fn_hex:
         call fn_arg_num
         push hl
@@ -701,7 +719,8 @@ fn_hex:
         ld hl,(W4)
         jp text_result
 
-; STRING$(n, c): n times the character c, a code or the first of a text.
+; STRING$(n, c): n times the character c, a code or the first of a text. Out: HL,
+; VTYPE 1. Destroys AF, BC, DE, HL, IX and the alternates.
 fn_string:
         rst 0x30
         db '('
@@ -740,7 +759,8 @@ fn_string:
 .fn_string_done: pop hl
         jp text_result
 
-; SCREEN$(row, column): the character there as a text of one.
+; SCREEN$(row, column): the character there as a text of one. Out: HL, VTYPE 1.
+; Destroys AF, BC, DE, HL, IX and the alternates.
 fn_screen:
         rst 0x30
         db '('

@@ -4,8 +4,9 @@
 ; Offers: st_save, st_load, prog_walk, prog_adopt.
 ; Uses: tapecmd.asm's tape_seek, tape_block, tape_record, the evaluator.
 
-; The name after SAVE or LOAD, any text expression, into the buffer at DE (cut
-; to NAME_MAX characters).
+; The name after SAVE or LOAD, any text expression, into the buffer at DE (cut to
+; NAME_MAX characters). In: DE, TXT. Out: the name at DE with a closing 0. Destroys
+; AF, BC, DE, HL, IX and the alternates.
 tape_name_arg:
         push de
         call eval
@@ -28,7 +29,8 @@ tape_name_arg:
         ld (de),a
         ret
 
-; SAVE "name"
+; SAVE "name" In: TXT. Ends in print_cr; an error when the recording is not stored.
+; Destroys AF, BC, DE, HL, IX and the alternates.
 st_save:
         ld de,TAPE_NAME
         call tape_name_arg
@@ -49,9 +51,10 @@ st_save:
         call print_named
         jp print_cr
 
-; LOAD ["name"]: the named program, or the first one on the tape. It is read
-; into free memory first when it fits there, so that a failed load keeps the
-; program in memory.
+; LOAD ["name"]: the named program, or the first one on the tape. It is read into
+; free memory first when it fits there, so that a failed load keeps the program in
+; memory. In: TXT. Never returns: ends in bas_ready, or in bas_error when the load
+; fails. Destroys AF, BC, DE, HL, IX and the alternates.
 st_load:
         ld de,TAPE_WANT
         xor a
@@ -122,8 +125,8 @@ st_load:
         pop hl
         jp bas_error
 
-; Z when the TAPE_LEN bytes at W4 are program lines in rising order that end
-; with the end mark.
+; Z when the TAPE_LEN bytes at W4 are program lines in rising order that end with
+; the end mark. In: W4, TAPE_LEN. Out: Z.
 prog_valid:
         ld hl,(W4)
         ld de,(TAPE_LEN)
@@ -193,10 +196,11 @@ prog_walk:
         or 1
         ret
 
-; The lines at PROG_START are the program, whoever put them there: the
-; monitor's TÖLT may have loaded a recording of SAVE over the one PROG_END
-; belongs to. When they end elsewhere, PROG_END follows them and the variables
-; go. Lines that make no program are left to bas_check. Needs MEMTOP.
+; The lines at PROG_START are the program, whoever put them there: the monitor's
+; TÖLT may have loaded a recording of SAVE over the one PROG_END belongs to. When
+; they end elsewhere, PROG_END follows them and the variables go. Lines that make
+; no program are left to bas_check. Needs MEMTOP. In: MEMTOP, PROG_END. Out:
+; PROG_END. Ends in clear_all when PROG_END moves.
 prog_adopt:
         ld hl,(MEMTOP)
         ld de,-STR_HEADS
