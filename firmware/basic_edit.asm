@@ -109,7 +109,8 @@ prompt_plain:
         ret
 
 ; After a line is stored: AUTO, when on, offers the number a step past it, and
-; ends past 32767.
+; ends past 32767. In: LINE_NUM, AUTO_NEXT, AUTO_STEP. Out: AUTO_NEXT. Destroys AF,
+; DE, HL.
 auto_step:
         ld hl,(AUTO_NEXT)
         ld a,h
@@ -137,7 +138,8 @@ st_edit:
 
 ; AUTO [start[,step]]: each prompt offers a line number, from start (10) a step
 ; (10) past the line stored last, until an empty line, a number alone, a line
-; without a number or a Reset.
+; without a number or a Reset. In: TXT. Out: AUTO_STEP, AUTO_NEXT. Never returns:
+; ends in bas_ready.
 st_auto:
         ld hl,10
         ld (AUTO_STEP),hl

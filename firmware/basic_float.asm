@@ -103,7 +103,7 @@ fac_of_uint:
 ; FAC = the decimal number at DE: digits, a point among them or none, then E
 ; and a whole number with its sign, or none. DE past it; carry when no digit
 ; came. Up to 4 digits are gathered as a whole number, further ones with
-; floating point; then one scaling by a power of ten. Destroys ARG.
+; floating point; then one scaling by a power of ten. Destroys AF, BC, DE, HL, ARG.
 fin:
         ld hl,0
         ld bc,0                     ; B: the power of ten; C: bit 0 the point
@@ -428,7 +428,7 @@ fmul:
         ret
 
 ; FAC = FAC / ARG, by 32 steps of restoring division; "Osztás nullával" when
-; ARG is 0. Destroys the alternate BC, DE.
+; ARG is 0. Destroys AF, BC, DE, HL and the alternate BC, DE.
 fdiv:
         ld a,(ARG_E)
         or a
@@ -757,7 +757,8 @@ fac_pop:
         ret
 
 ; FAC = the polynomial in FAC whose B coefficients are at HL (constants as
-; arg_const takes them, the highest power's first). Destroys ARG, FOUT_BUF.
+; arg_const takes them, the highest power's first). Destroys AF, BC, DE, HL, ARG,
+; FOUT_BUF.
 poly:
         push bc
         push hl
@@ -781,7 +782,7 @@ poly:
         djnz .poly_term
         ret
 
-; FAC = the largest whole number not above FAC. Destroys ARG.
+; FAC = the largest whole number not above FAC. Destroys AF, BC, DE, HL, ARG.
 fac_floor:
         call fac_trunc
         ret z
@@ -795,7 +796,7 @@ fac_floor:
 
 ; FAC = the square root of FAC: e ^ (ln FAC / 2), then a step of Newton's, (y
 ; + FAC / y) / 2, which makes it exact where it can be; "Hibás érték" when it
-; is negative. Destroys ARG, FOUT_BUF.
+; is negative. Destroys AF, BC, DE, HL, ARG, FOUT_BUF.
 fac_sqr:
         ld a,(FAC_E)
         or a
@@ -819,7 +820,7 @@ fac_sqr:
 
 ; FAC = the natural logarithm of FAC, m 2 ^ e with m from the square root of
 ; 1/2 to that of 2: e ln 2 + 2 atanh t, t = (m - 1) / (m + 1), by a polynomial
-; in t * t. "Hibás érték" for 0 and below. Destroys ARG, FOUT_BUF.
+; in t * t. "Hibás érték" for 0 and below. Destroys AF, BC, DE, HL, ARG, FOUT_BUF.
 fac_log:
         ld a,(FAC_S)
         or a
@@ -876,7 +877,7 @@ fac_log:
 
 ; FAC = e ^ FAC, 2 ^ y for y = FAC log2 e: 2 to the fraction of y by a
 ; polynomial, the whole part added to the exponent. "Túlcsordulás" past the
-; range, 0 below it. Destroys ARG, FOUT_BUF.
+; range, 0 below it. Destroys AF, BC, DE, HL, ARG, FOUT_BUF.
 fac_exp_e:
         ld hl,k_log2e
         call arg_const
@@ -951,7 +952,7 @@ fac_cmp_const:
         jp fcmp
 
 ; FAC = FAC * 10 ^ A (A from -128 to 127), by one exact power of ten or a few:
-; 10 ^ 10 at a time, then 10 ^ n made by tens. Destroys ARG.
+; 10 ^ 10 at a time, then 10 ^ n made by tens. Destroys AF, BC, DE, HL, ARG.
 fac_scale10:
         ld b,0                      ; 0: multiply, 1: divide
         or a
@@ -1008,7 +1009,8 @@ fac_scale10:
 ; Prints FAC as the period's Microsoft BASICs do, without the space after it: a
 ; space or a minus, then at most 7 digits, rounded, without the zeros at the end
 ; and without a 0 before the point; past 7 places before or after the point, in
-; E notation (1.5E+07, 1E-10). Destroys FAC, ARG and the alternate BC, DE.
+; E notation (1.5E+07, 1E-10). Destroys AF, BC, DE, HL, FAC, ARG and the alternate
+; BC, DE.
 print_float:
         ld a,(FAC_S)
         or a
