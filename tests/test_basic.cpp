@@ -223,7 +223,7 @@ TEST_P(Fractions, PrintWhatAFloatingPointBasicPrints) {
 }
 
 const ProgramCase kFractions[] = {
-    {"ProbesOfTheIssue",
+    {"FractionProbes",
      "10 PRINT 5/9*(212-32);INT(-7/2);VAL(\"2.5\")\n20 PRINT 1E3;1e-2;2.5E+3\n"
      "30 FOR J=193*193 TO 200: NEXT: PRINT J",
      {" 100-4 2.5", " 1000 .01 2500", " 37249"}},

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -22,12 +23,6 @@ struct Result {
     std::string err;
 };
 
-std::string quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -36,19 +31,8 @@ std::string read_text(const fs::path& path) {
 class RunTest : public ::testing::Test {
   protected:
     Result run(const std::vector<std::string>& args) {
-        std::string command = quote(ZILVART_RUN);
-        for (const auto& a : args) command += " " + quote(a);
-        command += " 2>" + quote(path("stderr"));
-        Result r{};
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        const int status = pclose(p);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        r.err = read_text(path("stderr"));
-        return r;
+        const CommandResult c = run_command(ZILVART_RUN, args, " 2>" + shell_quote(path("stderr")));
+        return {c.status, c.out, read_text(path("stderr"))};
     }
     std::string path(const std::string& name) const { return files_.path(name); }
 

@@ -174,7 +174,9 @@ TEST_F(SymbolsTest, HexLookingLabelsAreTheLabels) {
         uint16_t value = 0;
         const bool ok = parse_address(c.text, value);
         EXPECT_EQ(ok, c.value != 0);
-        if (ok) EXPECT_EQ(value, c.value);
+        if (ok) {
+            EXPECT_EQ(value, c.value);
+        }
     }
 }
 

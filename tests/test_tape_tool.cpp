@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "command.h"
 #include "machine.h"
 #include "tape.h"
 #include "tape_signal.h"
@@ -19,12 +20,6 @@ namespace {
 
 using namespace basic;
 using namespace wav_variants;
-
-std::string quote(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::vector<uint8_t> decoded(const std::string& wav) {
     WavSound sound;
@@ -53,23 +48,9 @@ class TapeTool : public BasicWithTapes {
         wav_.assign(wav.begin(), wav.end());
     }
 
-    struct Result {
-        int status = -1;
-        std::string out;
-    };
+    using Result = CommandResult;
     Result tool(const std::vector<std::string>& args) {
-        std::string command = quote(ZILVART_TAPE);
-        for (const auto& a : args) command += " " + quote(a);
-        command += " 2>&1";
-        Result r;
-        FILE* p = popen(command.c_str(), "r");
-        if (!p) return r;
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) r.out.append(buffer, n);
-        const int status = pclose(p);
-        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return run_command(ZILVART_TAPE, args, " 2>&1");
     }
 
     Bytes image_;

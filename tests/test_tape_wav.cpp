@@ -52,11 +52,6 @@ Bytes wav_file(uint32_t rate, uint16_t channels, uint16_t bits, const Bytes& sam
     return b;
 }
 
-Bytes header_prefix(Bytes file, size_t size) {
-    file.resize(size);
-    return file;
-}
-
 class TapeWavTest : public MachineFileTest {
   protected:
     void SetUp() override {

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPen>
 #include <array>
+#include <initializer_list>
 
 QImage zilvart_icon_image(int size) {
     QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
@@ -46,25 +47,22 @@ QImage zilvart_icon_image(int size) {
 
 namespace {
 
+// A closed outline through `corners`, with the pen and brush set.
+void draw_outline(QPainter& p, std::initializer_list<QPointF> corners) {
+    QPainterPath path;
+    path.moveTo(*corners.begin());
+    for (auto c = corners.begin() + 1; c != corners.end(); ++c) path.lineTo(*c);
+    path.closeSubpath();
+    p.drawPath(path);
+}
+
 // A sheet of paper with its top right corner folded, on the 64 x 64 grid.
 void draw_sheet(QPainter& p) {
-    QPainterPath sheet;
-    sheet.moveTo(10, 2);
-    sheet.lineTo(42, 2);
-    sheet.lineTo(56, 16);
-    sheet.lineTo(56, 62);
-    sheet.lineTo(10, 62);
-    sheet.closeSubpath();
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 1.5));
     p.setBrush(QColor(0xFA, 0xFA, 0xF6));
-    p.drawPath(sheet);
-    QPainterPath fold;
-    fold.moveTo(42, 2);
-    fold.lineTo(42, 16);
-    fold.lineTo(56, 16);
-    fold.closeSubpath();
+    draw_outline(p, {{10, 2}, {42, 2}, {56, 16}, {56, 62}, {10, 62}});
     p.setBrush(QColor(0xD8, 0xD8, 0xD0));
-    p.drawPath(fold);
+    draw_outline(p, {{42, 2}, {42, 16}, {56, 16}});
     p.setPen(Qt::NoPen);
 }
 
@@ -95,14 +93,9 @@ void draw_screen(QPainter& p) {
 
 // A replay: the screen with the sign of playing over it.
 void draw_play(QPainter& p) {
-    QPainterPath play;
-    play.moveTo(27, 31);
-    play.lineTo(43, 39);
-    play.lineTo(27, 47);
-    play.closeSubpath();
     p.setPen(QPen(QColor(0x20, 0x28, 0x34), 1.5));
     p.setBrush(QColor(0x7C, 0xE0, 0x7C));
-    p.drawPath(play);
+    draw_outline(p, {{27, 31}, {43, 39}, {27, 47}});
     p.setPen(Qt::NoPen);
 }
 

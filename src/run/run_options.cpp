@@ -13,10 +13,10 @@
 #include "frame.h"
 #include "history.h"
 #include "host.h"
-#include "inspect.h"
 #include "keyboard.h"
 #include "machine.h"
 #include "memory.h"
+#include "probe.h"
 #include "replay.h"
 #include "runner.h"
 #include "screenshot.h"
@@ -394,32 +394,32 @@ void print_lines(const std::vector<std::string>& lines) {
 }
 
 int registers(Runner&, Values) {
-    print_lines(inspect_registers());
+    print_lines(probe_registers());
     return kGoOn;
 }
 
 int call_stack(Runner&, Values) {
-    print_lines(inspect_call_stack_lines());
+    print_lines(probe_call_stack_lines());
     return kGoOn;
 }
 
 int find(Runner&, Values v) {
     std::vector<uint8_t> bytes;
     std::string why;
-    if (!inspect_parse_bytes(v[0], bytes, why)) return bad("--find: " + why);
-    print_lines(inspect_find_lines(v[0]));
+    if (!probe_parse_bytes(v[0], bytes, why)) return bad("--find: " + why);
+    print_lines(probe_find_lines(v[0]));
     return kGoOn;
 }
 
 int who_wrote(Runner&, Values v) {
     uint16_t address = 0;
     if (!parse_address(v[0], address)) return bad("--who-wrote: not an address: " + v[0]);
-    print_lines(inspect_who_wrote_lines(address));
+    print_lines(probe_who_wrote_lines(address));
     return kGoOn;
 }
 
 int profile(Runner&, Values) {
-    print_lines(inspect_profile_lines());
+    print_lines(probe_profile_lines());
     return kGoOn;
 }
 

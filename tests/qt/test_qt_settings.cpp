@@ -216,10 +216,10 @@ TEST_F(DesktopTest, ARecentMemoryImageAsksForItsRangeAgain) {
 }
 
 TEST(StatusLine, Texts) {
-    TapeStatus ztp{TapeMedium::Image, "/tmp/x/game.ztp", false, false, 1234, 0};
+    TapeStatus ztp{TapeMedium::Image, "/tmp/x/game.ztp", false, false, 1234, 0, false, {}};
     TapeStatus ztp_rec = ztp;
     ztp_rec.recording = true;
-    TapeStatus wav{TapeMedium::Wav, "song.wav", true, false, 66'150, 44'100};
+    TapeStatus wav{TapeMedium::Wav, "song.wav", true, false, 66'150, 44'100, false, {}};
     TapeStatus wav_rec = wav;
     wav_rec.recording = true;
     TapeStatus wav_stopped = wav;
@@ -404,7 +404,9 @@ TEST_F(DesktopTest, SettingsFilesThatCannotBeUsedAreLeftAndLogged) {
     std::filesystem::create_directories(file("folder.ini"));
     ASSERT_EQ(::mkfifo(file("fifo.ini").c_str(), 0600), 0);
     const bool root = ::geteuid() == 0;
-    if (root) ASSERT_EQ(::mknod(file("null.ini").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    if (root) {
+        ASSERT_EQ(::mknod(file("null.ini").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    }
     struct Case {
         const char* name;
         std::string log;
@@ -442,7 +444,9 @@ TEST_F(DesktopTest, SettingsFilesThatCannotBeUsedAreLeftAndLogged) {
     EXPECT_EQ(read_file(file("garbage.bin")), garbage);
     EXPECT_TRUE(std::filesystem::is_fifo(file("fifo.ini")));
     EXPECT_TRUE(std::filesystem::is_directory(file("folder.ini")));
-    if (root) EXPECT_TRUE(std::filesystem::is_character_file(file("null.ini")));
+    if (root) {
+        EXPECT_TRUE(std::filesystem::is_character_file(file("null.ini")));
+    }
     EXPECT_EQ(std::filesystem::directory_iterator(file("folder.ini")),
               std::filesystem::directory_iterator());
 }

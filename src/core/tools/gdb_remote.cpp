@@ -9,8 +9,8 @@
 #include "cpu.h"
 #include "debugger.h"
 #include "history.h"
-#include "inspect.h"
 #include "memory.h"
+#include "probe.h"
 #include "symbols.h"
 
 namespace {
@@ -598,15 +598,15 @@ std::string gdb_monitor_command(std::string_view text) {
                           watchpoint_text(debugger_watchpoints()[static_cast<size_t>(at)]), 0);
     }
     if (word == "list") return list_points();
-    if (word == "registers") return joined(inspect_registers());
-    if (word == "stack") return joined(inspect_call_stack_lines());
-    if (word == "find") return joined(inspect_find_lines(rest));
-    if (word == "profile") return joined(inspect_profile_lines());
+    if (word == "registers") return joined(probe_registers());
+    if (word == "stack") return joined(probe_call_stack_lines());
+    if (word == "find") return joined(probe_find_lines(rest));
+    if (word == "profile") return joined(probe_profile_lines());
     if (word == "who") {
         uint16_t address = 0;
         if (!parse_address(rest, address))
             return "who: not an address: " + std::string(rest) + "\n";
-        return joined(inspect_who_wrote_lines(address));
+        return joined(probe_who_wrote_lines(address));
     }
     if (word == "delete") {
         while (!debugger_breakpoints().empty()) debugger_remove_breakpoint(0);

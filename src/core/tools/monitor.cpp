@@ -12,8 +12,8 @@
 #include "debugger.h"
 #include "dis.h"
 #include "host.h"
-#include "inspect.h"
 #include "memory.h"
+#include "probe.h"
 
 uint16_t monitor_addr = 0;
 int monitor_page = 0;
@@ -222,25 +222,25 @@ void monitor_show_text(std::vector<std::string> lines) {
 }
 
 void monitor_show_state() {
-    std::vector<std::string> lines = inspect_registers();
+    std::vector<std::string> lines = probe_registers();
     lines.emplace_back();
-    for (std::string& l : inspect_call_stack_lines()) lines.push_back(std::move(l));
+    for (std::string& l : probe_call_stack_lines()) lines.push_back(std::move(l));
     monitor_show_text(std::move(lines));
 }
 
 void monitor_show_profile() {
-    monitor_show_text(inspect_profile_lines(static_cast<size_t>(std::max(monitor_rows(), 3)) - 2));
+    monitor_show_text(probe_profile_lines(static_cast<size_t>(std::max(monitor_rows(), 3)) - 2));
 }
 
 void monitor_show_writer() {
-    monitor_show_text(inspect_who_wrote_lines(monitor_addr));
+    monitor_show_text(probe_who_wrote_lines(monitor_addr));
 }
 
 FindResult monitor_find(std::string_view query, std::string& error) {
     std::vector<uint8_t> bytes;
-    if (!inspect_parse_bytes(query, bytes, error)) return FindResult::BadQuery;
+    if (!probe_parse_bytes(query, bytes, error)) return FindResult::BadQuery;
     uint16_t found = 0;
-    if (!inspect_find(bytes, static_cast<uint16_t>(monitor_addr + 1), found))
+    if (!probe_find(bytes, static_cast<uint16_t>(monitor_addr + 1), found))
         return FindResult::NotFound;
     monitor_addr = found;
     if (monitor_page == 2) monitor_page = 1;

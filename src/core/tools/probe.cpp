@@ -1,7 +1,7 @@
 // The call stack, the last writer of a byte and the time per routine all come from one
 // walk through the kept past (history_replay), instruction by instruction, so that they
 // are what the machine did, not what its stack's bytes suggest.
-#include "inspect.h"
+#include "probe.h"
 
 #include <algorithm>
 #include <cctype>
@@ -98,7 +98,7 @@ std::string outcome_problem(HistoryOutcome o) {
 
 }  // namespace
 
-std::vector<std::string> inspect_registers() {
+std::vector<std::string> probe_registers() {
     const Z80State& r = machine.z80_state;
     const auto f = static_cast<uint8_t>(r.af);
     char line[3][128];
@@ -122,7 +122,7 @@ std::vector<std::string> inspect_registers() {
     return {line[0], line[1], line[2]};
 }
 
-CallStack inspect_call_stack() {
+CallStack probe_call_stack() {
     CallStack stack;
     std::vector<CallFrame> frames;  // outermost first while replaying
     bool whole = false;
@@ -167,8 +167,8 @@ CallStack inspect_call_stack() {
     return stack;
 }
 
-std::vector<std::string> inspect_call_stack_lines() {
-    const CallStack stack = inspect_call_stack();
+std::vector<std::string> probe_call_stack_lines() {
+    const CallStack stack = probe_call_stack();
     std::vector<std::string> lines;
     lines.push_back("at " + named(machine.z80_state.pc));
     if (!stack.known) {
@@ -187,7 +187,7 @@ std::vector<std::string> inspect_call_stack_lines() {
     return lines;
 }
 
-bool inspect_parse_bytes(std::string_view text, std::vector<uint8_t>& bytes, std::string& error) {
+bool probe_parse_bytes(std::string_view text, std::vector<uint8_t>& bytes, std::string& error) {
     bytes.clear();
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -220,7 +220,7 @@ bool inspect_parse_bytes(std::string_view text, std::vector<uint8_t>& bytes, std
     return true;
 }
 
-bool inspect_find(const std::vector<uint8_t>& bytes, uint16_t from, uint16_t& found) {
+bool probe_find(const std::vector<uint8_t>& bytes, uint16_t from, uint16_t& found) {
     if (bytes.empty()) return false;
     for (uint32_t i = 0; i < 0x10000; ++i) {
         const auto at = static_cast<uint16_t>(from + i);
@@ -234,14 +234,14 @@ bool inspect_find(const std::vector<uint8_t>& bytes, uint16_t from, uint16_t& fo
     return false;
 }
 
-std::vector<std::string> inspect_find_lines(std::string_view query, size_t most) {
+std::vector<std::string> probe_find_lines(std::string_view query, size_t most) {
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!inspect_parse_bytes(query, bytes, error)) return {error};
+    if (!probe_parse_bytes(query, bytes, error)) return {error};
     std::vector<std::string> lines;
     uint32_t from = 0;
     uint16_t at = 0;
-    while (from < 0x10000 && inspect_find(bytes, static_cast<uint16_t>(from), at) && at >= from) {
+    while (from < 0x10000 && probe_find(bytes, static_cast<uint16_t>(from), at) && at >= from) {
         if (lines.size() == most) {
             lines.push_back("... and more");
             break;
@@ -253,7 +253,7 @@ std::vector<std::string> inspect_find_lines(std::string_view query, size_t most)
     return lines;
 }
 
-std::vector<std::string> inspect_who_wrote_lines(uint16_t address) {
+std::vector<std::string> probe_who_wrote_lines(uint16_t address) {
     write_watch = WriteWatch{};
     write_watch.address = address;
     bool outside = false;
@@ -298,7 +298,7 @@ std::vector<std::string> inspect_who_wrote_lines(uint16_t address) {
     return {named(address) + " was not written within " + kept_span_text()};
 }
 
-std::vector<std::string> inspect_profile_lines(size_t most) {
+std::vector<std::string> probe_profile_lines(size_t most) {
     std::vector<uint64_t> spent(0x10000, 0);
     std::vector<uint32_t> ran(0x10000, 0);
     uint16_t pc = 0;

@@ -9,15 +9,15 @@
 
 #include "cpu.h"
 #include "history.h"
-#include "inspect.h"
 #include "machine_fixture.h"
 #include "monitor.h"
+#include "probe.h"
 #include "symbols.h"
 #include "temp_dir.h"
 
 namespace {
 
-class InspectTest : public MachineTest {
+class ProbeTest : public MachineTest {
   protected:
     void TearDown() override {
         symbols_clear_user();
@@ -52,7 +52,7 @@ const std::vector<uint8_t> kNested = [] {
     return m;
 }();
 
-TEST_F(InspectTest, TheCallStackIsTheCallsStillWaitingForTheirReturn) {
+TEST_F(ProbeTest, TheCallStackIsTheCallsStillWaitingForTheirReturn) {
     load(kNested);
     struct Case {
         int steps;                    // more steps from where the last case stood
@@ -69,7 +69,7 @@ TEST_F(InspectTest, TheCallStackIsTheCallsStillWaitingForTheirReturn) {
     for (const Case& c : cases) {
         steps(c.steps);
         SCOPED_TRACE("at " + std::to_string(machine.z80_state.pc));
-        const CallStack s = inspect_call_stack();
+        const CallStack s = probe_call_stack();
         ASSERT_TRUE(s.known);
         std::vector<uint16_t> calls;
         for (const CallFrame& f : s.frames) calls.push_back(f.call);
@@ -85,7 +85,7 @@ TEST_F(InspectTest, TheCallStackIsTheCallsStillWaitingForTheirReturn) {
     EXPECT_EQ(machine.z80_state.sp, 0x7F00);
 }
 
-TEST_F(InspectTest, RstConditionalCallsAndANewStack) {
+TEST_F(ProbeTest, RstConditionalCallsAndANewStack) {
     // 6000 ld sp,7E00 / 6003 xor a (Z set) / 6004 call nz,6010 (not taken) /
     // 6007 call z,6010 / ... 6010 rst 28h
     std::vector<uint8_t> code(0x11, 0x00);
@@ -95,7 +95,7 @@ TEST_F(InspectTest, RstConditionalCallsAndANewStack) {
     load(code);
     steps(5);
     ASSERT_EQ(machine.z80_state.pc, 0x0028);
-    const CallStack s = inspect_call_stack();
+    const CallStack s = probe_call_stack();
     ASSERT_EQ(s.frames.size(), 2u);
     EXPECT_EQ(s.frames[0].call, 0x6010);
     EXPECT_EQ(s.frames[0].routine, 0x0028);
@@ -103,7 +103,7 @@ TEST_F(InspectTest, RstConditionalCallsAndANewStack) {
     EXPECT_EQ(s.frames[1].call, 0x6007);
     // Below the stack the program set up waits nothing.
     EXPECT_TRUE(s.whole);
-    const std::string text = joined(inspect_call_stack_lines());
+    const std::string text = joined(probe_call_stack_lines());
     EXPECT_NE(text.find("called from 6010 into 0028 (rst_monitor), back to 6011 [stack 7DFC]"),
               std::string::npos)
         << text;
@@ -112,44 +112,44 @@ TEST_F(InspectTest, RstConditionalCallsAndANewStack) {
     // Without a stack of its own, calls before the kept past may lie below.
     load(kNested);
     steps(1);
-    EXPECT_NE(joined(inspect_call_stack_lines()).find("may lie below"), std::string::npos);
+    EXPECT_NE(joined(probe_call_stack_lines()).find("may lie below"), std::string::npos);
 }
 
-TEST_F(InspectTest, AnNmiIsAFrameToo) {
+TEST_F(ProbeTest, AnNmiIsAFrameToo) {
     load({0x00, 0x00, 0x00});
     steps(1);
     z80_raise_nmi();  // the Reset key, a command
     history_mark();
     steps(1);
     ASSERT_EQ(machine.z80_state.pc, 0x0066);
-    const CallStack s = inspect_call_stack();
+    const CallStack s = probe_call_stack();
     ASSERT_EQ(s.frames.size(), 1u);
     EXPECT_TRUE(s.frames[0].nmi);
     EXPECT_EQ(s.frames[0].ret, 0x6002);
 }
 
-TEST_F(InspectTest, WhoWroteAByteLast) {
+TEST_F(ProbeTest, WhoWroteAByteLast) {
     // 6000 ld a,5 / 6002 ld (7000h),a / 6005 ld a,6 / 6007 ld (7001h),a / 600A nop
     load({0x3E, 0x05, 0x32, 0x00, 0x70, 0x3E, 0x06, 0x32, 0x01, 0x70, 0x00, 0x00});
     steps(5);
-    EXPECT_EQ(joined(inspect_who_wrote_lines(0x7000)).substr(0, 58),
+    EXPECT_EQ(joined(probe_who_wrote_lines(0x7000)).substr(0, 58),
               "7000 was last written with 05 by the instruction at 6002, ");
-    EXPECT_NE(joined(inspect_who_wrote_lines(0x7000)).find("(37 T-states) ago"), std::string::npos)
-        << joined(inspect_who_wrote_lines(0x7000));
-    EXPECT_EQ(joined(inspect_who_wrote_lines(0x7100)).substr(0, 31),
+    EXPECT_NE(joined(probe_who_wrote_lines(0x7000)).find("(37 T-states) ago"), std::string::npos)
+        << joined(probe_who_wrote_lines(0x7000));
+    EXPECT_EQ(joined(probe_who_wrote_lines(0x7100)).substr(0, 31),
               "7100 was not written within the");
     // A change from outside is the last change, until an instruction writes again.
     machine.memory[0x7000] = 0x99;
     history_mark();
     steps(1);
-    EXPECT_EQ(joined(inspect_who_wrote_lines(0x7000)).substr(0, 39),
+    EXPECT_EQ(joined(probe_who_wrote_lines(0x7000)).substr(0, 39),
               "7000 was last changed from outside (a c");
     // Looking leaves the machine and the debugger's hooks as they were.
     EXPECT_EQ(machine.z80_state.pc, 0x600C);
     EXPECT_EQ(machine.memory[0x7000], 0x99);
 }
 
-TEST_F(InspectTest, TimePerRoutineOfALabelFile) {
+TEST_F(ProbeTest, TimePerRoutineOfALabelFile) {
     TempDir dir;
     std::ofstream(dir.path("p.sym")) << "main equ 0x6000\nsub equ 0x6010\n";
     std::string error;
@@ -161,27 +161,27 @@ TEST_F(InspectTest, TimePerRoutineOfALabelFile) {
     code[0x11] = 0xC9;
     load(code);
     steps(7);
-    const std::vector<std::string> lines = inspect_profile_lines();
+    const std::vector<std::string> lines = probe_profile_lines();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_NE(lines[0].find("(66 T-states)"), std::string::npos) << lines[0];
     EXPECT_EQ(lines[2], "main                               38  57.58%         1");
     EXPECT_EQ(lines[3], "sub                                28  42.42%         2");
 }
 
-TEST_F(InspectTest, FindingBytesAndText) {
+TEST_F(ProbeTest, FindingBytesAndText) {
     load({0xCD, 0x75, 0x03});
     machine.memory[0x7123] = 'H';
     machine.memory[0x7124] = 'I';
     uint16_t at = 0;
     std::vector<uint8_t> bytes;
     std::string error;
-    ASSERT_TRUE(inspect_parse_bytes("\"HI\"", bytes, error)) << error;
-    ASSERT_TRUE(inspect_find(bytes, 0x7000, at));
+    ASSERT_TRUE(probe_parse_bytes("\"HI\"", bytes, error)) << error;
+    ASSERT_TRUE(probe_find(bytes, 0x7000, at));
     EXPECT_EQ(at, 0x7123);
-    ASSERT_TRUE(inspect_parse_bytes("cd 75,03", bytes, error)) << error;
-    ASSERT_TRUE(inspect_find(bytes, 0x6001, at));  // round the top of memory and on
+    ASSERT_TRUE(probe_parse_bytes("cd 75,03", bytes, error)) << error;
+    ASSERT_TRUE(probe_find(bytes, 0x6001, at));  // round the top of memory and on
     EXPECT_NE(at, 0x6001);
-    EXPECT_NE(joined(inspect_find_lines("CD7503")).find("6000\n"), std::string::npos);
+    EXPECT_NE(joined(probe_find_lines("CD7503")).find("6000\n"), std::string::npos);
     // Bytes across the top of memory are found there.
     machine.memory[0xFFFF] = 0xAB;
     machine.memory[0x0000] = machine.memory[0x0000];
@@ -196,10 +196,10 @@ TEST_F(InspectTest, FindingBytesAndText) {
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.text);
-        EXPECT_FALSE(inspect_parse_bytes(b.text, bytes, error));
+        EXPECT_FALSE(probe_parse_bytes(b.text, bytes, error));
         EXPECT_EQ(error, b.error);
     }
-    EXPECT_EQ(joined(inspect_find_lines("\"no such text here\"")), "not found\n");
+    EXPECT_EQ(joined(probe_find_lines("\"no such text here\"")), "not found\n");
 
     // The monitor goes to the next place after its top line.
     monitor_addr = 0x7000;
@@ -211,7 +211,7 @@ TEST_F(InspectTest, FindingBytesAndText) {
     EXPECT_EQ(error, "not hexadecimal bytes: 4G");
 }
 
-TEST_F(InspectTest, TheFullRegisterSet) {
+TEST_F(ProbeTest, TheFullRegisterSet) {
     Z80State& r = machine.z80_state;
     r.pc = 0x6003;
     r.sp = 0x7F00;
@@ -222,7 +222,7 @@ TEST_F(InspectTest, TheFullRegisterSet) {
     r.im = 1;
     r.iff1 = 1;
     r.iff2 = 0;
-    const std::vector<std::string> lines = inspect_registers();
+    const std::vector<std::string> lines = probe_registers();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].substr(0, 25), "PC:6003 SP:7F00 AF:12C5 B");
     EXPECT_EQ(lines[1].substr(0, 36), "AF':A1B2 BC':0000 DE':0000 HL':0102 ");

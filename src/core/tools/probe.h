@@ -10,7 +10,7 @@
 #include <vector>
 
 // PC, SP, the pairs and their alternates, IX IY, I R, IFF1 IFF2, IM, the T-states, the flags.
-std::vector<std::string> inspect_registers();
+std::vector<std::string> probe_registers();
 
 struct CallFrame {
     uint16_t call = 0;     // the CALL or RST (or the instruction an NMI followed)
@@ -26,19 +26,19 @@ struct CallStack {
 };
 // The calls the machine is in, replayed from the kept past: every CALL, RST and NMI still
 // waiting for its return, and nothing guessed from the stack's bytes.
-CallStack inspect_call_stack();
-std::vector<std::string> inspect_call_stack_lines();
+CallStack probe_call_stack();
+std::vector<std::string> probe_call_stack_lines();
 
 // Bytes as a search takes them: "CD 75 03", "cd7503", or "TEXT" in double quotes.
-bool inspect_parse_bytes(std::string_view text, std::vector<uint8_t>& bytes, std::string& error);
+bool probe_parse_bytes(std::string_view text, std::vector<uint8_t>& bytes, std::string& error);
 // The first place at or after `from` (wrapping round) where `bytes` stand.
-bool inspect_find(const std::vector<uint8_t>& bytes, uint16_t from, uint16_t& found);
+bool probe_find(const std::vector<uint8_t>& bytes, uint16_t from, uint16_t& found);
 // Every place, at most `most`, one line each, with its label.
-std::vector<std::string> inspect_find_lines(std::string_view query, size_t most = 64);
+std::vector<std::string> probe_find_lines(std::string_view query, size_t most = 64);
 
 // The last write to the byte within the kept past: which instruction, its value, when.
-std::vector<std::string> inspect_who_wrote_lines(uint16_t address);
+std::vector<std::string> probe_who_wrote_lines(uint16_t address);
 
 // T-states spent in each routine (symbol_routine) over the kept past, most first, with
 // their share and how often each routine's first instruction ran.
-std::vector<std::string> inspect_profile_lines(size_t most = 40);
+std::vector<std::string> probe_profile_lines(size_t most = 40);
